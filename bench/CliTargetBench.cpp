@@ -23,45 +23,45 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 class BenchNode : public Core::DeviceComposite {
 public:
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
     std::string GetIdText() override { return GetAttributeString("ATTR_NAME_UNIQUE_ID"); }
     bool IsSameDevice(Core::Device& other) override { return &other == this; }
-    Ptr Clone() override { return Ptr(new BenchNode(*this)); }
+    Core::DevicePtr Clone() override { return Core::DevicePtr(new BenchNode(*this)); }
 };
 
-Ptr AttributeNode(const std::vector<std::pair<std::string, std::string>>& attributes,
-                  const Ptr& parent) {
-    const Ptr node(new BenchNode());
+Core::DevicePtr AttributeNode(const std::vector<std::pair<std::string, std::string>>& attributes,
+                              const Core::DevicePtr& parent) {
+    const Core::DevicePtr node(new BenchNode());
     for (const auto& [name, value] : attributes) node->SetAttributeFromString(name, value);
     if (parent) parent->ReceiveDevice(node);
     return node;
 }
 
-void Link(const Ptr& device, const char* name, const std::vector<Ptr>& devices) {
+void Link(const Core::DevicePtr& device, const char* name,
+          const std::vector<Core::DevicePtr>& devices) {
     Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& d : devices) association->ReceiveDevice(d);
+    for (const Core::DevicePtr& d : devices) association->ReceiveDevice(d);
     device->AddAssociation(association);
 }
 
 struct LargeController {
-    Ptr root;
-    Ptr controller;
+    Core::DevicePtr root;
+    Core::DevicePtr controller;
 };
 
 LargeController& Large() {
     static LargeController* large = [] {
         auto* made = new LargeController();
-        made->root = AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}}, Ptr());
+        made->root =
+            AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}}, Core::DevicePtr());
         made->controller = AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                           {"ATTR_NAME_SLOT", "1"},
                                           {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "BENCH0001"},
                                           {"ATTR_NAME_UNIQUE_ID", "bench-controller"}},
                                          made->root);
-        std::vector<Ptr> arrays;
+        std::vector<Core::DevicePtr> arrays;
         for (int a = 0; a < 25; ++a)
             arrays.push_back(AttributeNode(
                 {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
@@ -69,7 +69,7 @@ LargeController& Large() {
                  {"ATTR_NAME_ARRAY_NUMBER", std::to_string(a)},
                  {"ATTR_NAME_UNIQUE_ID", "array" + std::to_string(a)}},
                 made->controller));
-        std::vector<std::vector<Ptr>> data(arrays.size());
+        std::vector<std::vector<Core::DevicePtr>> data(arrays.size());
         for (int n = 0; n < 1000; ++n) {
             const int array = n / 21;
             const bool inArray = array < 25;
@@ -77,17 +77,18 @@ LargeController& Large() {
             const char* type = !inArray ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"
                                : spare  ? "ATTR_VALUE_DRIVE_TYPE_SPARE"
                                         : "ATTR_VALUE_DRIVE_TYPE_DATA";
-            const Ptr drive = AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                             {"ATTR_NAME_DRIVE_TYPE", type},
-                                             {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"},
-                                             {"ATTR_NAME_PORT", "1E"},
-                                             {"ATTR_NAME_BOX", std::to_string(n / 40 + 1)},
-                                             {"ATTR_NAME_BAY", std::to_string(n % 40 + 1)},
-                                             {"ATTR_NAME_DEVICE_NUMBER", std::to_string(n)},
-                                             {"ATTR_NAME_UNIQUE_ID", "drive" + std::to_string(n)}},
-                                            made->controller);
+            const Core::DevicePtr drive =
+                AttributeNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                               {"ATTR_NAME_DRIVE_TYPE", type},
+                               {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"},
+                               {"ATTR_NAME_PORT", "1E"},
+                               {"ATTR_NAME_BOX", std::to_string(n / 40 + 1)},
+                               {"ATTR_NAME_BAY", std::to_string(n % 40 + 1)},
+                               {"ATTR_NAME_DEVICE_NUMBER", std::to_string(n)},
+                               {"ATTR_NAME_UNIQUE_ID", "drive" + std::to_string(n)}},
+                              made->controller);
             if (!inArray) continue;
-            const Ptr& owner = arrays[static_cast<std::size_t>(array)];
+            const Core::DevicePtr& owner = arrays[static_cast<std::size_t>(array)];
             Link(drive, spare ? "ASSOCIATION_SPARE_DRIVE" : "ASSOCIATION_DATA_DRIVE", {owner});
             if (spare)
                 Link(owner, "ASSOCIATION_SPARE_DRIVE", {drive});

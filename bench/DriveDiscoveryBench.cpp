@@ -30,10 +30,8 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
-std::vector<Ptr> ChildrenOf(Core::Device& device, const char* type) {
-    std::vector<Ptr> out;
+std::vector<Core::DevicePtr> ChildrenOf(Core::Device& device, const char* type) {
+    std::vector<Core::DevicePtr> out;
     for (auto c = device.ChildrenBegin(); c != device.ChildrenEnd(); ++c)
         if ((*c)->AttributeEquals(ATTR_NAME_TYPE, type)) out.push_back(*c);
     return out;

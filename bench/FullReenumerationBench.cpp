@@ -25,15 +25,15 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // The association operations alone; no child goes stale.
 class AssociationPassOnly : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldReadChildren(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
-    bool ShouldMarkChildren(Ptr) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
+    bool ShouldMarkChildren(Core::DevicePtr) override { return false; }
 };
 
 // Nodes and association entries of the subtree.
@@ -54,7 +54,7 @@ void RunFullReenumeration(benchmark::State& state) {
     sim.SetCache(state.range(0) != 0);
     sim.controller->SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME,
                                            "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001");
-    const Ptr& root = sim.root;
+    const Core::DevicePtr& root = sim.root;
     Core::Device::ReenumeratePredicate everything;
     AssociationPassOnly associations;
     // The first pass builds the tree, learns the transfer sizes and fills the cache when it is on.

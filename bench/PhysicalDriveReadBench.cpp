@@ -27,8 +27,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr std::uint16_t kReadDrives = 256;
 
 std::string ReadBenchConfig() {
@@ -72,15 +70,15 @@ public:
             }
             d[DeviceAddress::kTarget] = target;
             d[DeviceAddress::kNodeKind] = "PHYSICAL_DRIVE";
-            Ptr drive(new Schema::PhysicalDrive(DeviceAddress::Join(d), index,
-                                                PhysicalDriveType::Data, 0));
+            Core::DevicePtr drive(new Schema::PhysicalDrive(DeviceAddress::Join(d), index,
+                                                            PhysicalDriveType::Data, 0));
             controller->ReceiveDevice(drive);
             drivesInTree.push_back(drive);
         }
     }
     bool ReadAll() {
         bool ok = true;
-        for (const Ptr& drive : drivesInTree) {
+        for (const Core::DevicePtr& drive : drivesInTree) {
             Common::shared_ptr<Core::DeviceOperation> read(new Operations::ReadPhysicalDriveInfo());
             ok = drive->PerformOperation(read).IsSuccess() && ok;
         }
@@ -98,7 +96,7 @@ public:
     }
 
     std::size_t commands = 0, bmic = 0;
-    std::vector<Ptr> drivesInTree;
+    std::vector<Core::DevicePtr> drivesInTree;
 };
 
 void BM_PhysicalDriveReadPass(benchmark::State& state) {

@@ -23,11 +23,11 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 class NoWriteOperations : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
 };
 
 void CountOffers(Core::Device& device, std::size_t& offered, std::size_t& refused) {

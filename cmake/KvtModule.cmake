@@ -70,6 +70,7 @@ function(kvt_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} kvt_testsupport
                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE KVT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    set_property(GLOBAL APPEND PROPERTY KVT_MODULE_TEST_EXECUTABLES ${name}_tests)
     kvt_layer_includes(${name}_tests TESTS)
     set(env "KVT_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
     set(shards 1)
@@ -122,4 +123,43 @@ std::string_view ${function}() {
 }  // namespace ${namespace}
 " @ONLY)
   target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# kvt_link_libraries_first()
+#
+# Called once every module exists. An inline function or template instance that both a test
+# source and a library use is compiled into both, and the linker keeps the first copy it reads: the
+# test executable's own objects come first on its link line, so the libraries' code would call the
+# test sources' copies, compiled with KVT_TEST_COMPILE_OPTIONS (unoptimised, without
+# UndefinedBehaviorSanitizer and with lighter AddressSanitizer checks), in place of its own. Each
+# module test executable therefore reads the module libraries it links, whole, before its own
+# objects: library code runs as the library was compiled (optimised, every check), and so does a
+# test's call of such a function. In a unity build the libraries' batches are all linked anyway.
+function(kvt_link_libraries_first)
+  get_property(modules GLOBAL PROPERTY KVT_MODULES)
+  get_property(executables GLOBAL PROPERTY KVT_MODULE_TEST_EXECUTABLES)
+  foreach(exe IN LISTS executables)
+    get_target_property(pending ${exe} LINK_LIBRARIES)
+    set(seen "")
+    set(files "")
+    while(pending)
+      list(POP_FRONT pending lib)
+      if(NOT TARGET ${lib} OR lib IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${lib})
+      if(lib IN_LIST modules)
+        list(APPEND files $<TARGET_FILE:${lib}>)
+      endif()
+      get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+      if(deps)
+        list(APPEND pending ${deps})
+      endif()
+    endwhile()
+    if(files)
+      list(JOIN files " " joined)
+      target_link_options(${exe} PRIVATE
+                          "SHELL:-Wl,--whole-archive ${joined} -Wl,--no-whole-archive")
+    endif()
+  endforeach()
 endfunction()

@@ -2,7 +2,8 @@
 # Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) into build/fuzz and runs each from its
 # committed seeds, the two side by side (each fuzzer is one process): the request reader for
 # KVT_FUZZ_SECONDS (default 60), the query parser for KVT_FUZZ_QUERY_SECONDS (default 10); fails on
-# any finding. --build-only builds them and stops.
+# any finding. --build-only builds them and stops; naming `request` or `query` runs that one alone
+# (scripts/test.sh runs the request reader beside other work on a processor of its own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
@@ -26,11 +27,17 @@ run() {
   grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
 }
 
-run request_fuzzer corpus "${KVT_FUZZ_SECONDS:-60}" 65536 &
-request=$!
-run query_fuzzer query-corpus "${KVT_FUZZ_QUERY_SECONDS:-10}" 4096 &
-query=$!
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(request query)
+pids=()
+for target in "${targets[@]}"; do
+  case "$target" in
+    request) run request_fuzzer corpus "${KVT_FUZZ_SECONDS:-60}" 65536 & ;;
+    query) run query_fuzzer query-corpus "${KVT_FUZZ_QUERY_SECONDS:-10}" 4096 & ;;
+    *) echo "unknown fuzz target: $target (request, query)" >&2; exit 2 ;;
+  esac
+  pids+=($!)
+done
 failed=0
-wait "$request" || failed=1
-wait "$query" || failed=1
+for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
 exit $failed

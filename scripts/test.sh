@@ -7,7 +7,8 @@
 # that run beside a write waiting on a busy controller under ThreadSanitizer, and last the fuzz
 # targets of the request reader and the query parser (scripts/fuzz.sh). The release,
 # ThreadSanitizer and fuzz builds compile beside the sanitizer tests, at a lower priority, on what
-# the tests leave idle, and the release tests run beside the ThreadSanitizer tests. KVT_JOBS=N runs
+# the tests leave idle; the release tests run beside the ThreadSanitizer tests, or once they have
+# ended the request reader's fuzzer runs beside those on a processor of its own. KVT_JOBS=N runs
 # N jobs (default: the processors it may use). Prints an estimate first, how long each stage took
 # and its processor time, and a summary at the end.
 set -euo pipefail
@@ -117,6 +118,14 @@ reap_beside() {
 }
 await() {
   local name=$1 code seconds cpu group alive
+  # The lower priority yields to this shell's own tests; once the shell waits on what runs beside,
+  # that is all there is to do, and on a machine others load it would run at a fraction of its
+  # share while they take the rest. The work still running beside gets the shell's own priority
+  # back (where the system lets a process raise it again; elsewhere it stays as it was).
+  [ -e "$beside_dir/$name.done" ] ||
+    for group in "${beside_groups[@]}"; do
+      renice -n "$(nice)" -g "$group" >/dev/null 2>&1 || true
+    done
   while [ ! -e "$beside_dir/$name.done" ]; do
     alive=0
     for group in "${beside_groups[@]}"; do kill -0 "$group" 2>/dev/null && alive=1; done
@@ -136,13 +145,13 @@ await() {
   fi
 }
 
-# Runs the gtest program $1 (with the arguments after KVT_TEST_DIR=$2) in $jobs shards side by
-# side, each on a part of its tests (GTEST_TOTAL_SHARDS); fails when any shard fails.
+# Runs the gtest program $2 (with the arguments after KVT_TEST_DIR=$3) in $1 shards side by side,
+# each on a part of its tests (GTEST_TOTAL_SHARDS); fails when any shard fails.
 sharded() {
-  local program=$1 dir=$2 shard pids=() failed=0
-  shift 2
-  for ((shard = 0; shard < jobs; shard++)); do
-    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard KVT_TEST_DIR=$dir "$program" "$@" \
+  local shards=$1 program=$2 dir=$3 shard pids=() failed=0
+  shift 3
+  for ((shard = 0; shard < shards; shard++)); do
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard KVT_TEST_DIR=$dir "$program" "$@" \
       > "$root/build/shard-$shard.log" 2>&1 &
     pids+=($!)
   done
@@ -152,14 +161,31 @@ sharded() {
       cat "$root/build/shard-$shard.log" >&2
     fi
   done
-  for ((shard = 0; shard < jobs; shard++)); do tail -n 3 "$root/build/shard-$shard.log"; done
+  for ((shard = 0; shard < shards; shard++)); do tail -n 3 "$root/build/shard-$shard.log"; done
+  return $failed
+}
+
+# The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer, then
+# the web server's listener, connections and proxy client, all threaded, in $1 shards side by side
+# (the build holds only those of the library's tests, THREAD_TESTS in
+# projects/LIBKVTCLIENT/CMakeLists.txt; the sanitizer build runs them all), then the page's and the
+# console's device trees at work side by side while a write waits on a busy controller.
+# Fails when any of them fails, whether or not the caller stops on errors.
+tsan_tests() {
+  local failed=0
+  KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" "$root/build/tsan/bin/kvt_veldmod_tests" \
+    --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*' || failed=1
+  sharded "$1" "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests" ||
+    failed=1
+  KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \
+    "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*' || failed=1
   return $failed
 }
 
 # A run from clean took this many processor seconds, and this many seconds more that no processor
 # shortens (the fuzzers' fixed run, the waits of the whole-system tests), measured here with 2
 # jobs (README: Set-up); a later run rebuilds only what changed.
-clean_cpu_seconds=2500
+clean_cpu_seconds=3225
 fixed_seconds=240
 if [ ! -d "$root/build/asan" ]; then
   printf '== test.sh: a run from clean as %s jobs: %s (%s now; KVT_JOBS=N sets the jobs)\n' \
@@ -173,14 +199,14 @@ bash "$root/scripts/setup.sh"
 
 # The cheap checks first: a misformatted file, an upward include, a key without an English text,
 # a header a file uses without including it, two file-local helpers of one name in a target, a
-# product function over 150 lines that scripts/long-functions.txt does not name or a product-header
-# comment block over ten lines that scripts/long-header-comments.txt does not allow fails before
-# the build.
+# product function over 150 lines that scripts/long-functions.txt does not name, a second copy
+# of a rule, a key or the device pointer's name, or a product-header comment block over ten lines
+# that scripts/long-header-comments.txt does not allow fails before the build.
 # They run side by side; each one's output is shown once all have ended.
 stage "checks"
 checks=("bash scripts/format.sh --check" "python3 scripts/check-layers.py"
   "python3 scripts/check-keys.py" "python3 scripts/check-includes.py"
-  "python3 scripts/check-file-locals.py"
+  "python3 scripts/check-file-locals.py" "python3 scripts/check-one-home.py"
   "python3 scripts/check-header-comments.py --check scripts/long-header-comments.txt"
   "bash scripts/function-lengths.sh --check scripts/long-functions.txt")
 checks_dir=$(mktemp -d)
@@ -204,12 +230,12 @@ bash "$root/scripts/build.sh" asan -j "$jobs"
 
 # Beside the tests, at a lower priority so that they take what the tests leave idle: the release
 # build of the kvt users get (scripts/run.sh), whose launcher and whole-system tests run again
-# below, then the ThreadSanitizer build (its test executables hold only the tests run under it, see
-# THREAD_TESTS in cmake/KvtModule.cmake), then the fuzz targets'.
+# below, then the fuzz targets', then the ThreadSanitizer build (its test executables hold only the
+# tests run under it, see THREAD_TESTS in cmake/KvtModule.cmake).
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
-  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests -j $jobs" \
-  "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only"
+  "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only" \
+  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests -j $jobs"
 
 # setup.sh installed what the whole-system tests use: a test that would skip fails instead.
 stage "asan tests"
@@ -228,25 +254,33 @@ beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_R
   KVT_E2E_SCREENS=0 KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
   ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_(launcher|e2e_.*|bench_order)\$'"
 
-# The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer, then
-# the web server's listener, connections and proxy client, all threaded, in shards side by side
-# (the build holds only those of the library's tests, THREAD_TESTS in
-# projects/LIBKVTCLIENT/CMakeLists.txt; the sanitizer build runs them all).
 await "tsan build"
-stage "tsan tests"
-KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
-  "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*'
-sharded "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests"
-# The page's and the console's device trees at work side by side while a write waits on a busy
-# controller.
-KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \
-  "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*'
-stage
-await "release tests"
-tail -n 3 "$beside_dir/release tests.log"
-
 await "fuzz build"
-stage "fuzz"
-bash "$root/scripts/fuzz.sh"
-stage
+if [ "$jobs" -gt 1 ] && [ -e "$beside_dir/release tests.done" ]; then
+  # Nothing else runs now: the request reader's fuzzer takes one processor for its fixed minute,
+  # while the ThreadSanitizer tests and then the query parser's fuzzer take the others.
+  stage "tsan tests, fuzz"
+  fuzz_log="$root/build/fuzz-request.log"
+  bash "$root/scripts/fuzz.sh" request > "$fuzz_log" 2>&1 &
+  fuzz_request=$!
+  fuzz_failed=0
+  tsan_tests $((jobs - 1)) || fuzz_failed=1
+  bash "$root/scripts/fuzz.sh" query || fuzz_failed=1
+  wait "$fuzz_request" || fuzz_failed=1
+  cat "$fuzz_log"
+  [ "$fuzz_failed" = 0 ] || { echo "test.sh: the ThreadSanitizer tests or a fuzzer failed" >&2; exit 1; }
+  stage
+  await "release tests"
+else
+  # The release tests still run (or one processor is all there is): the ThreadSanitizer tests
+  # beside them, then the fuzzers side by side once nothing else runs.
+  stage "tsan tests"
+  tsan_tests "$jobs"
+  stage
+  await "release tests"
+  stage "fuzz"
+  bash "$root/scripts/fuzz.sh"
+  stage
+fi
+tail -n 3 "$beside_dir/release tests.log"
 summary

@@ -44,7 +44,7 @@ constexpr std::int64_t kTopLevelInterval = 3;
 
 using KVTCOMMON::Logger;
 
-std::string UniqueIdOf(const DeviceHandle& device) {
+std::string UniqueIdOf(const Core::DevicePtr& device) {
     return device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
 }
 
@@ -156,9 +156,10 @@ void EnterEntry(Table& table, const std::string& id, const Value& value, Same sa
 }
 
 void EnterHandle(_SALDeviceManager::DeviceTable& table, const std::string& id,
-                 const DeviceHandle& device) {
-    EnterEntry(table, id, device,
-               [](const DeviceHandle& a, const DeviceHandle& b) { return a.Get() == b.Get(); });
+                 const Core::DevicePtr& device) {
+    EnterEntry(table, id, device, [](const Core::DevicePtr& a, const Core::DevicePtr& b) {
+        return a.Get() == b.Get();
+    });
 }
 
 void EnterId(_SALDeviceManager::MasterIdTable& table, const std::string& id,
@@ -178,21 +179,21 @@ std::string _SALDeviceManager::GetMasterDeviceId() const {
     return UniqueIdOf(master_);
 }
 
-DeviceHandle _SALDeviceManager::FindDevice(const std::string& id) const {
+Core::DevicePtr _SALDeviceManager::FindDevice(const std::string& id) const {
     auto it = devices_.find(id);
     if (it != devices_.end()) return it->second;
     auto master = masterIds_.find(id);
-    if (master == masterIds_.end()) return DeviceHandle();
+    if (master == masterIds_.end()) return Core::DevicePtr();
     it = devices_.find(master->second);
-    return it != devices_.end() ? it->second : DeviceHandle();
+    return it != devices_.end() ? it->second : Core::DevicePtr();
 }
 
-void _SALDeviceManager::AddDevice(const std::string& id, DeviceHandle device) {
+void _SALDeviceManager::AddDevice(const std::string& id, Core::DevicePtr device) {
     EnterHandle(devices_, id, device);
     EnterId(masterIds_, id, UniqueIdOf(GetMasterDeviceOf(device)));
 }
 
-void _SALDeviceManager::AddChildDevice(const std::string& id, const DeviceHandle& child,
+void _SALDeviceManager::AddChildDevice(const std::string& id, const Core::DevicePtr& child,
                                        const std::string& masterId) {
     EnterHandle(devices_, id, child);
     EnterId(masterIds_, id, masterId);
@@ -210,26 +211,26 @@ void _SALDeviceManager::NoteSubtreeRegistered(const std::string& id, const Core:
     registeredGeneration_ = Core::TreeGeneration();
 }
 
-DeviceHandle _SALDeviceManager::MasterAboveChildrenOf(const DeviceHandle& device) {
+Core::DevicePtr _SALDeviceManager::MasterAboveChildrenOf(const Core::DevicePtr& device) {
     // The steps of GetMasterDeviceOf's walk: a device without a handle of its own (the top)
     // ends it.
-    for (DeviceHandle at = device; at;) {
+    for (Core::DevicePtr at = device; at;) {
         if (!at->GetSelf()) break;
         if (IsMasterType(*at)) return at;
         at = at->GetParent();
     }
-    return DeviceHandle();
+    return Core::DevicePtr();
 }
 
-DeviceHandle _SALDeviceManager::MasterOfChild(const DeviceHandle& child,
-                                              const DeviceHandle& parentMaster) {
+Core::DevicePtr _SALDeviceManager::MasterOfChild(const Core::DevicePtr& child,
+                                                 const Core::DevicePtr& parentMaster) {
     if (child && IsMasterType(*child)) return child;
     return parentMaster;
 }
 
-DeviceHandle _SALDeviceManager::GetMasterDeviceOf(DeviceHandle device) {
+Core::DevicePtr _SALDeviceManager::GetMasterDeviceOf(Core::DevicePtr device) {
     if (!device || IsMasterType(*device)) return device;
-    for (DeviceHandle at = device; at->HasParent();) {
+    for (Core::DevicePtr at = device; at->HasParent();) {
         at = at->GetParent();
         if (!at) break;
         if (IsMasterType(*at)) return at;
@@ -247,7 +248,7 @@ void _SALDeviceManager::AddMasterId(const std::string& id, const std::string& ma
 }
 
 bool _SALDeviceManager::SelectDevice(const std::string& id) {
-    DeviceHandle device = FindDevice(id);
+    Core::DevicePtr device = FindDevice(id);
     std::string masterId = GetRegisteredMasterId(id);
     if (masterId.empty()) return false;
     // A dropped entry, or a device an earlier reenumeration lost (a passing fault can hide a
@@ -258,7 +259,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
             KVTCOMMON::ResetLibraryCaches(root_);
             ReenumerateTopLevel();
             Stamp(KVTSAL::kRootId);
-        } else if (DeviceHandle master = FindDevice(masterId); master && master->IsValid()) {
+        } else if (Core::DevicePtr master = FindDevice(masterId); master && master->IsValid()) {
             KVTCOMMON::ResetLibraryCaches(master);
             ReenumerateWithCallback(master);
             Stamp(masterId);
@@ -270,7 +271,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
         Forget(id);
         return false;
     }
-    const DeviceHandle master = GetMasterDeviceOf(device);
+    const Core::DevicePtr master = GetMasterDeviceOf(device);
     const bool changed = master.Get() != master_.Get();
 
     Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
@@ -282,7 +283,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     LogSALEvent({device}, reselection ? 1 : 0);
 
     if (changed) {
-        const DeviceHandle previous = master_;
+        const Core::DevicePtr previous = master_;
         if (previous && previous->HasOperation(OPERATION_WRITE_SET_ENCRYPTION_LOGOUT)) {
             // Selecting it again reads it afresh: the login has ended.
             g_reenumerationTimes.Insert(UniqueIdOf(previous), 0);
@@ -306,7 +307,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
         ReenumerateTopLevel();
     Stamp(masterId);
     // The reenumeration may have found the device gone since the page listed it.
-    const DeviceHandle now = FindDevice(id);
+    const Core::DevicePtr now = FindDevice(id);
     if (now && now->IsValid()) return true;
     Forget(id);
     selected.Clear();
@@ -321,7 +322,7 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
     if (distinct.Size() == 1) return SelectDevice(distinct[0]);
     if (distinct.Empty()) return false;
 
-    Common::list<DeviceHandle> devices;
+    Common::list<Core::DevicePtr> devices;
     for (const std::string& id : distinct) {
         auto it = devices_.find(id);
         if (it == devices_.end() || !it->second) return false;
@@ -348,7 +349,7 @@ void _SALDeviceManager::ClearDeviceSelection() {
 
 void _SALDeviceManager::ClearMasterDeviceSelection() {
     ClearDeviceSelection();
-    const DeviceHandle previous = master_;
+    const Core::DevicePtr previous = master_;
     if (previous) PerformIfOffered(previous, OPERATION_WRITE_SET_ENCRYPTION_LOGOUT);
     const bool leavingController = previous.Get() != root_.Get() || !previous;
     // The arrays go while the lock still keeps other processes off the controller.
@@ -363,7 +364,7 @@ void _SALDeviceManager::ClearMasterDeviceSelection() {
     LogSALEvent({root_, previous}, 3);
 }
 
-void _SALDeviceManager::DeleteEmptyArrays(DeviceHandle controller) {
+void _SALDeviceManager::DeleteEmptyArrays(Core::DevicePtr controller) {
     if (!KVTCOMMON::IsControllerLockHeld(controller) &&
         !KVTCOMMON::AcquireControllerLock(controller))
         return;  // another process is working on this controller
@@ -371,7 +372,7 @@ void _SALDeviceManager::DeleteEmptyArrays(DeviceHandle controller) {
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
     Core::DeviceList arrays;
     finder.FindAll(arrays, 2);
-    for (const DeviceHandle& array : arrays) {
+    for (const Core::DevicePtr& array : arrays) {
         if (!array || array->ChildrenBegin() != array->ChildrenEnd()) continue;
         auto discovered = logicalDriveDiscovery_.Find(UniqueIdOf(array));
         if (discovered == logicalDriveDiscovery_.End() || !discovered->second) continue;
@@ -379,7 +380,7 @@ void _SALDeviceManager::DeleteEmptyArrays(DeviceHandle controller) {
     }
 }
 
-bool _SALDeviceManager::AcquireDeviceLock(DeviceHandle device, bool take) {
+bool _SALDeviceManager::AcquireDeviceLock(Core::DevicePtr device, bool take) {
     if (!device) device = master_;
     if (!device) return false;
     if (KVTCOMMON::IsControllerLockHeld(device)) return true;
@@ -388,7 +389,7 @@ bool _SALDeviceManager::AcquireDeviceLock(DeviceHandle device, bool take) {
     return KVTCOMMON::AcquireControllerLock(device);
 }
 
-bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
+bool _SALDeviceManager::RefreshDevice(Core::DevicePtr device) {
     if (!device) return false;
     const std::string id = UniqueIdOf(device);
     Logger::Print("SAL: Refresh Device: %s", id.c_str());
@@ -405,7 +406,7 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
     // when a status changed (a task ended or began): the array's and the controller's reads
     // derive their own state from it (an array transforming), and the operations the relatives
     // offer, the device's own among them, are decided by those.
-    const DeviceHandle master = GetMasterDeviceOf(device);
+    const Core::DevicePtr master = GetMasterDeviceOf(device);
     const bool hasRelatives = master && master.Get() != device.Get() && master.Get() != root_.Get();
     const StatusWalk before = hasRelatives ? StatusesAtAndBelow(*device) : StatusWalk();
     ResetMasterDeviceCaches();
@@ -423,7 +424,7 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
 // The page shows an NVMe device as its slot, and the slot itself holds only what the platform's
 // slot table says: its refresh reads the adapter in the slot and answers as that adapter and its
 // drive did.
-bool _SALDeviceManager::RefreshSlot(DeviceHandle slot) {
+bool _SALDeviceManager::RefreshSlot(Core::DevicePtr slot) {
     const std::string id = UniqueIdOf(slot);
     KVTCOMMON::ReenumeratePredicateWithCallback everything(&OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(slot, everything));
@@ -434,7 +435,7 @@ bool _SALDeviceManager::RefreshSlot(DeviceHandle slot) {
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA));
         Core::DeviceList adapters;
         finder.FindAll(adapters, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const DeviceHandle& adapter : adapters)
+        for (const Core::DevicePtr& adapter : adapters)
             if (AdapterInSlot(*adapter, *slot) &&
                 (!RefreshDevice(adapter) || UnreadableBelow(*adapter)))
                 answered = false;
@@ -460,13 +461,13 @@ void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
     Stamp(masterId);
 }
 
-void _SALDeviceManager::ReenumerateBeforeOperation(DeviceHandle) {
+void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
     if (!erasePending_ || !master_) return;
     erasePending_ = false;
     ReenumerateMaster("SAL: Reenumerate Device Before operation: %s");
 }
 
-void _SALDeviceManager::ReenumerateAfterOperation(DeviceHandle device,
+void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
                                                   const std::string& operationName) {
     erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
@@ -528,10 +529,10 @@ void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     // need not have been discovered (that is left to the first caller that needs the whole tree),
     // and what lies below controllers and adapters is not copied at all.
     const bool topLevelDue = TopLevelDue();
-    const DeviceHandle modelRoot = topLevelDue ? Core::DeviceFactory().CreateRefreshedRoot()
-                                               : Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr modelRoot = topLevelDue ? Core::DeviceFactory().CreateRefreshedRoot()
+                                                  : Core::DeviceFactory().CreateRoot();
     root_ = modelRoot ? modelRoot->CloneTree(topLevelDue ? &CopiesChildrenAtStart : nullptr)
-                      : DeviceHandle();
+                      : Core::DevicePtr();
     Core::NoteTreeChange();
     if (!root_) return;
     root_->Refresh();
@@ -569,24 +570,24 @@ void _SALDeviceManager::SetBusRescanType(bool after) {
     root_->PerformOperation(operation);
 }
 
-void _SALDeviceManager::OnDeviceReenumerated(DeviceHandle device) {
+void _SALDeviceManager::OnDeviceReenumerated(Core::DevicePtr device) {
     if (!device) return;
     TheManager().RegisterVisited(device);
 }
 
-void _SALDeviceManager::RegisterVisited(const DeviceHandle& device) {
+void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
     const std::string id = UniqueIdOf(device);
     EnterHandle(devices_, id, device);
     int master = -1;
     if (IsMasterType(*device)) {
         visitedMasters_.emplace_back(device, id);
         master = static_cast<int>(visitedMasters_.size()) - 1;
-    } else if (const DeviceHandle parent = device->GetParent()) {
+    } else if (const Core::DevicePtr parent = device->GetParent()) {
         // GetMasterDeviceOf(device): the master above the parent's children, else the device.
         const auto known = visited_.find(parent.Get());
         if (known != visited_.end()) {
             master = known->second.master;
-        } else if (const DeviceHandle above = MasterAboveChildrenOf(parent)) {
+        } else if (const Core::DevicePtr above = MasterAboveChildrenOf(parent)) {
             visitedMasters_.emplace_back(above, UniqueIdOf(above));
             master = static_cast<int>(visitedMasters_.size()) - 1;
         }
@@ -596,7 +597,7 @@ void _SALDeviceManager::RegisterVisited(const DeviceHandle& device) {
 }
 
 Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
-    const DeviceHandle& device, Core::Device::ReenumeratePredicate& predicate) {
+    const Core::DevicePtr& device, Core::Device::ReenumeratePredicate& predicate) {
     // What an earlier reenumeration kept could have moved since.
     visited_.clear();
     visitedMasters_.clear();
@@ -606,7 +607,7 @@ Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
     return results;
 }
 
-void _SALDeviceManager::ReenumerateWithCallback(DeviceHandle device) {
+void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
     if (!device) return;
     KVTCOMMON::ReenumeratePredicateWithCallback predicate(&OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(device, predicate));
@@ -632,7 +633,7 @@ void _SALDeviceManager::Forget(const std::string& id) {
     if (masterIds_.erase(id) + devices_.erase(id) != 0) Core::NoteTreeChange();
 }
 
-void _SALDeviceManager::Drop(DeviceHandle& entry) {
+void _SALDeviceManager::Drop(Core::DevicePtr& entry) {
     if (!entry) return;
     entry.Reset();
     Core::NoteTreeChange();
@@ -650,7 +651,7 @@ void _SALDeviceManager::DropDevicesOf(const std::string& masterId) {
     }
 }
 
-bool _SALDeviceManager::PerformIfOffered(DeviceHandle device, const char* operationName) {
+bool _SALDeviceManager::PerformIfOffered(Core::DevicePtr device, const char* operationName) {
     if (!device || !device->HasOperation(operationName)) return false;
     Common::shared_ptr<Core::DeviceOperation> operation = device->NewOperation(operationName);
     if (!operation) return false;

@@ -54,8 +54,6 @@
 
 namespace KVTSAL_PRIVATE {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 class _SALDeviceManager : public Core::CloneConsumer {
 public:
     _SALDeviceManager() = default;
@@ -64,28 +62,29 @@ public:
     _SALDeviceManager& operator=(const _SALDeviceManager&) = delete;
 
     // Empty before start-up.
-    DeviceHandle GetRootDevice() const { return root_; }
+    Core::DevicePtr GetRootDevice() const { return root_; }
     // Empty before the first selection.
-    DeviceHandle GetMasterDevice() const { return master_; }
+    Core::DevicePtr GetMasterDevice() const { return master_; }
     // The master device's unique id; empty without one.
     std::string GetMasterDeviceId() const;
     // The handle under id; else, when id is only in the master-id table, the handle under that
     // master id; else empty (a dropped entry is empty too).
-    DeviceHandle FindDevice(const std::string& id) const;
+    Core::DevicePtr FindDevice(const std::string& id) const;
     // Registers device under id and the id of its master device (both replace).
-    void AddDevice(const std::string& id, DeviceHandle device);
+    void AddDevice(const std::string& id, Core::DevicePtr device);
     // The same for a device whose master device's unique id the caller knows (the id of
     // GetMasterDeviceOf(child), which a walk down the tree carries along): the walk up is spared.
-    void AddChildDevice(const std::string& id, const DeviceHandle& child,
+    void AddChildDevice(const std::string& id, const Core::DevicePtr& child,
                         const std::string& masterId);
     // What GetMasterDeviceOf finds above a child of device (the nearest array controller or HBA
     // at or above device that a walk up from the child reaches); empty when none.
-    static DeviceHandle MasterAboveChildrenOf(const DeviceHandle& device);
+    static Core::DevicePtr MasterAboveChildrenOf(const Core::DevicePtr& device);
     // The same for child given parentMaster, the answer for its parent.
-    static DeviceHandle MasterOfChild(const DeviceHandle& child, const DeviceHandle& parentMaster);
+    static Core::DevicePtr MasterOfChild(const Core::DevicePtr& child,
+                                         const Core::DevicePtr& parentMaster);
     // The device itself when it is an array controller or HBA, else the nearest such ancestor,
     // else the device itself.
-    static DeviceHandle GetMasterDeviceOf(DeviceHandle device);
+    static Core::DevicePtr GetMasterDeviceOf(Core::DevicePtr device);
     // Whether a walk down from device under id, registering every device below it with
     // AddChildDevice, was the last such walk noted (NoteSubtreeRegistered) and nothing changed
     // since in any tree or in these tables (the tree generation is the one noted): such a walk
@@ -105,12 +104,12 @@ public:
     void ClearMasterDeviceSelection();
     // Whether this process may change the device's (else the master device's) controller; with
     // take, takes its lock.
-    bool AcquireDeviceLock(DeviceHandle device, bool take);
+    bool AcquireDeviceLock(Core::DevicePtr device, bool take);
     // False when the device is gone or its reenumeration could read nothing of it (its
     // attributes are then those of an earlier read).
-    bool RefreshDevice(DeviceHandle device);
-    void ReenumerateBeforeOperation(DeviceHandle device);
-    void ReenumerateAfterOperation(DeviceHandle device, const std::string& operationName);
+    bool RefreshDevice(Core::DevicePtr device);
+    void ReenumerateBeforeOperation(Core::DevicePtr device);
+    void ReenumerateAfterOperation(Core::DevicePtr device, const std::string& operationName);
     // Takes the controllers written outside this tree (the command line's writes,
     // KVTCOMMON::TakeControllersWrittenElsewhere): the selected master among them is read again
     // now, the others when next selected.
@@ -123,19 +122,19 @@ public:
     void SetBusRescanType(bool after);
 
     // The predicates' callback: registers device on the one device manager.
-    static void OnDeviceReenumerated(DeviceHandle device);
+    static void OnDeviceReenumerated(Core::DevicePtr device);
 
 private:
     // A reenumeration whose visits OnDeviceReenumerated registers: the visits come parent first,
     // so what each visited device has above its children (MasterAboveChildrenOf) is kept for
     // them (GetMasterDeviceOf's walk up for none of them), and dropped when the reenumeration
     // ends.
-    Core::OperationReturnList ReenumerateRegistering(const DeviceHandle& device,
+    Core::OperationReturnList ReenumerateRegistering(const Core::DevicePtr& device,
                                                      Core::Device::ReenumeratePredicate& predicate);
-    void RegisterVisited(const DeviceHandle& device);
-    bool RefreshSlot(DeviceHandle slot);
+    void RegisterVisited(const Core::DevicePtr& device);
+    bool RefreshSlot(Core::DevicePtr slot);
     // Full reenumeration of device, every visited device registered.
-    void ReenumerateWithCallback(DeviceHandle device);
+    void ReenumerateWithCallback(Core::DevicePtr device);
     // The root, controllers and host bus adapters only, every visited device registered.
     void ReenumerateTopLevel();
     // ReenumerateTopLevelDevicesAtStart's log line, then its reenumeration when due.
@@ -146,29 +145,29 @@ private:
     // Takes id out of both tables.
     void Forget(const std::string& id);
     // Empties one device-table handle.
-    static void Drop(DeviceHandle& entry);
+    static void Drop(Core::DevicePtr& entry);
     // Empties every device-table handle but the root's.
     void DropAllButRoot();
     // Empties the handles of the devices registered under masterId.
     void DropDevicesOf(const std::string& masterId);
     // Performs the named operation on device when it offers it (result ignored); false when not.
-    static bool PerformIfOffered(DeviceHandle device, const char* operationName);
+    static bool PerformIfOffered(Core::DevicePtr device, const char* operationName);
     // Deletes the master controller's arrays left without logical drives (see above).
-    void DeleteEmptyArrays(DeviceHandle controller);
+    void DeleteEmptyArrays(Core::DevicePtr controller);
     // The master device's operation after an erase or other change: drop, log, reset, reenumerate.
     void ReenumerateMaster(const char* logFormat);
 
 public:
     // Hashed: a details page registers every device below the device again, and a lookup by id
     // in an ordered table compared the long ids a dozen times over.
-    using DeviceTable = std::unordered_map<std::string, DeviceHandle>;
+    using DeviceTable = std::unordered_map<std::string, Core::DevicePtr>;
     using MasterIdTable = std::unordered_map<std::string, std::string>;
 
 private:
-    DeviceHandle root_;
+    Core::DevicePtr root_;
     DeviceTable devices_;
     MasterIdTable masterIds_;
-    DeviceHandle master_;
+    Core::DevicePtr master_;
     bool erasePending_ = false;
     bool busRescanFlag_ = false;
     // Array unique id to the success of its last logical-drive discovery.
@@ -181,11 +180,11 @@ private:
     // other), the master above its children as the index of that master and its id in
     // visitedMasters_, or -1 for none.
     struct VisitedDevice {
-        DeviceHandle device;
+        Core::DevicePtr device;
         int master = -1;
     };
     std::unordered_map<const Core::Device*, VisitedDevice> visited_;
-    std::vector<std::pair<DeviceHandle, std::string>> visitedMasters_;
+    std::vector<std::pair<Core::DevicePtr, std::string>> visitedMasters_;
 };
 
 // Whole seconds of the platform clock's wall time.

@@ -11,11 +11,9 @@ namespace KVTSAL_PRIVATE {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 // The first device at or below start whose unique id is uniqueId.
-DeviceHandle FindBelow(const DeviceHandle& start, const std::string& uniqueId) {
-    if (!start) return DeviceHandle();
+Core::DevicePtr FindBelow(const Core::DevicePtr& start, const std::string& uniqueId) {
+    if (!start) return Core::DevicePtr();
     Core::DeviceFinder finder(start);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId));
     return finder.FindFirst(2);
@@ -36,7 +34,7 @@ int IntervalOf(_SALLEDManager::LEDManagerDurationOption option) {
 
 }  // namespace
 
-bool _SALLEDManager::SetIdentificationLEDs(Common::list<DeviceHandle>& devices,
+bool _SALLEDManager::SetIdentificationLEDs(Common::list<Core::DevicePtr>& devices,
                                            LEDManagerDurationOption option) {
     if (!current_) return false;
     durations_.Insert(current_->GetAttributeString(ATTR_NAME_UNIQUE_ID), option);
@@ -75,13 +73,13 @@ _SALLEDManager::LEDManagerDurationOption _SALLEDManager::GetRecordedOption(
     return it != durations_.End() ? it->second : LEDDurationOff;
 }
 
-bool _SALLEDManager::BlinkDevices(const Common::list<DeviceHandle>& devices, int interval) {
+bool _SALLEDManager::BlinkDevices(const Common::list<Core::DevicePtr>& devices, int interval) {
     if (devices.Empty()) return BlinkDevice(current_, false, interval) == kBlinkDone;
     bool concatenate = false;
     bool failed = false;
-    for (const DeviceHandle& listed : devices) {
+    for (const Core::DevicePtr& listed : devices) {
         if (!listed) continue;
-        const DeviceHandle found =
+        const Core::DevicePtr found =
             FindBelow(current_, listed->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         if (!found) continue;
         if (BlinkDevice(found, concatenate, interval) == kBlinkFailed) failed = true;
@@ -90,7 +88,7 @@ bool _SALLEDManager::BlinkDevices(const Common::list<DeviceHandle>& devices, int
     return concatenate && !failed;
 }
 
-int _SALLEDManager::BlinkDevice(DeviceHandle device, bool concatenate, int interval) {
+int _SALLEDManager::BlinkDevice(Core::DevicePtr device, bool concatenate, int interval) {
     if (!device || !device->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) return kBlinkSkipped;
     Common::shared_ptr<Core::DeviceOperation> blink =
         device->NewOperation(OPERATION_WRITE_DEVICE_BLINK);
@@ -106,7 +104,7 @@ int _SALLEDManager::BlinkDevice(DeviceHandle device, bool concatenate, int inter
 }
 
 void _SALLEDManager::SwitchOffDevice(const std::string& uniqueId) {
-    const DeviceHandle found = FindBelow(Globals().deviceManager.GetRootDevice(), uniqueId);
+    const Core::DevicePtr found = FindBelow(Globals().deviceManager.GetRootDevice(), uniqueId);
     if (found && found->IsValid()) BlinkDevice(found, false, 0);
 }
 

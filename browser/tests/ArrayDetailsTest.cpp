@@ -20,23 +20,22 @@ namespace {
 using namespace viewtest;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
-using viewtest::Ptr;
 
-std::string DriveKey(const Ptr& drive) {
+std::string DriveKey(const Core::DevicePtr& drive) {
     return KVTSAL::GetPhysicalDriveLabel(drive) + "|" + Id(drive);
 }
 
 // A controller below a root that lives as long as the process, as discovery places one (a device
 // reaches its parent's handle only once that parent was itself received).
-Ptr MakeArrayController(Attributes attributes = {}) {
-    static const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+Core::DevicePtr MakeArrayController(Attributes attributes = {}) {
+    static const Core::DevicePtr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
     return AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", attributes);
 }
 
 TEST(ArrayEntry, RowsLevelsAndIcons) {
     InFreshProcess([] {
-        const Ptr controller = MakeArrayController();
-        const Ptr array = AddNode(
+        const Core::DevicePtr controller = MakeArrayController();
+        const Core::DevicePtr array = AddNode(
             controller, ATTR_VALUE_TYPE_ARRAY, "A",
             {{ATTR_NAME_ARRAY_LABEL, "A<1>"},
              {ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SATA"},
@@ -106,9 +105,9 @@ TEST(ArrayDetails, StatusNamesTheDrivesOfTheMostSevereMessages) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            const Ptr controller = MakeArrayController();
-            const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
-                                      {{ATTR_NAME_STATUS, c.arrayStatus}});
+            const Core::DevicePtr controller = MakeArrayController();
+            const Core::DevicePtr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
+                                                  {{ATTR_NAME_STATUS, c.arrayStatus}});
             AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
                     {{ATTR_NAME_STATUS, c.logicalStatus}});
             if (*c.physicalStatus)
@@ -139,7 +138,7 @@ TEST(ArrayDetails, FreeUsedAndTotalSpace) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.freeKiB);
-            const Ptr array =
+            const Core::DevicePtr array =
                 MakeNode(ATTR_VALUE_TYPE_ARRAY, "A",
                          {{ATTR_NAME_FREE_KB, c.freeKiB}, {ATTR_NAME_PERCENT_FREE, c.percent}});
             const KVTSAL::DetailsPage page = KVTSAL::BuildArrayDetails(array, 3);
@@ -154,14 +153,14 @@ TEST(ArrayDetails, FreeUsedAndTotalSpace) {
             EXPECT_EQ("STR_LPD_COUNT|0|0", PageRow(page, "STR_LESS_INFO", "GUI_NUMBER_DRIVES"));
         }
 
-        const Ptr controller = MakeArrayController();
-        const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
-                                  {{ATTR_NAME_FREE_KB, "1048576"},
-                                   {ATTR_NAME_TOTAL_KB_PER_PHYSICAL_DRIVE, "1048576"},
-                                   {ATTR_NAME_PERCENT_USED, "66"}});
-        const Ptr d1 = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D1");
-        const Ptr d2 = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D2");
-        const Ptr d3 = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D3");
+        const Core::DevicePtr controller = MakeArrayController();
+        const Core::DevicePtr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
+                                              {{ATTR_NAME_FREE_KB, "1048576"},
+                                               {ATTR_NAME_TOTAL_KB_PER_PHYSICAL_DRIVE, "1048576"},
+                                               {ATTR_NAME_PERCENT_USED, "66"}});
+        const Core::DevicePtr d1 = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D1");
+        const Core::DevicePtr d2 = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D2");
+        const Core::DevicePtr d3 = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D3");
         Associate(array, ASSOCIATION_DATA_DRIVE, {d1, d2, d3});
         const KVTSAL::DetailsPage page = KVTSAL::BuildArrayDetails(array, 3);
         EXPECT_EQ("STR_GIB_PERCENT|2.0|66",
@@ -175,27 +174,30 @@ TEST(ArrayDetails, FreeUsedAndTotalSpace) {
 
 TEST(ArrayDetails, DataSpareAndFailedDrives) {
     InFreshProcess([] {
-        const Ptr controller = MakeArrayController({{ATTR_NAME_SLOT, "3"},
-                                                    {ATTR_NAME_CONTROLLER_NAME, "RA"},
-                                                    {ATTR_NAME_MARKETING_NAME, "Smart RA"}});
-        const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
+        const Core::DevicePtr controller =
+            MakeArrayController({{ATTR_NAME_SLOT, "3"},
+                                 {ATTR_NAME_CONTROLLER_NAME, "RA"},
+                                 {ATTR_NAME_MARKETING_NAME, "Smart RA"}});
+        const Core::DevicePtr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
         const auto drive = [&](const char* name, const char* bay, Attributes more = {}) {
-            const Ptr d = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, name, more);
+            const Core::DevicePtr d =
+                AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, name, more);
             d->SetAttribute(ATTR_NAME_PORT, Core::AttributeValue("1I"));
             d->SetAttribute(ATTR_NAME_BOX, Core::AttributeValue("1"));
             d->SetAttribute(ATTR_NAME_BAY, Core::AttributeValue(bay));
             return d;
         };
-        const Ptr good = drive("D1", "1");
-        const Ptr failed = drive("D2", "2",
-                                 {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
-                                  {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
-        const Ptr spare = drive("S1", "3");
-        const Ptr failedSpare = drive("S2", "4", {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
+        const Core::DevicePtr good = drive("D1", "1");
+        const Core::DevicePtr failed = drive("D2", "2",
+                                             {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
+                                              {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
+        const Core::DevicePtr spare = drive("S1", "3");
+        const Core::DevicePtr failedSpare =
+            drive("S2", "4", {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
         Associate(array, ASSOCIATION_DATA_DRIVE, {good, failed});
         Associate(array, ASSOCIATION_SPARE_DRIVE, {spare, failedSpare});
         Associate(failed, ASSOCIATION_ACTIVE_SPARE, {spare});
-        const Ptr logical =
+        const Core::DevicePtr logical =
             AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
                     {{ATTR_NAME_DRIVE_NUMBER, "0"}, {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}});
 
@@ -222,7 +224,7 @@ TEST(ArrayDetails, DataSpareAndFailedDrives) {
         EXPECT_EQ(path, *PageRows(page, "STR_DEVICE_PATH"));
 
         // The only data drive failed: an empty data section, then the failed one.
-        const Ptr lone = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "B");
+        const Core::DevicePtr lone = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "B");
         Associate(lone, ASSOCIATION_DATA_DRIVE, {failed});
         const KVTSAL::DetailsPage lonePage = KVTSAL::BuildArrayDetails(lone, 3);
         EXPECT_EQ(
@@ -232,14 +234,14 @@ TEST(ArrayDetails, DataSpareAndFailedDrives) {
         EXPECT_TRUE(PageRows(lonePage, "STR_PHYSICAL_DRIVES")->Empty());
 
         // An array without a controller: no device path, no controller rows.
-        const Ptr orphan = MakeNode(ATTR_VALUE_TYPE_ARRAY, "O");
+        const Core::DevicePtr orphan = MakeNode(ATTR_VALUE_TYPE_ARRAY, "O");
         EXPECT_EQ(nullptr, PageRows(KVTSAL::BuildArrayDetails(orphan, 3), "STR_DEVICE_PATH"));
     });
 }
 
 TEST(ArrayDetails, ControllerDependentRows) {
     InFreshProcess([] {
-        const Ptr controller = MakeArrayController(
+        const Core::DevicePtr controller = MakeArrayController(
             {{ATTR_NAME_IO_BYPASS_SUPPORTED, ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE},
              {ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
               "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"},
@@ -247,7 +249,7 @@ TEST(ArrayDetails, ControllerDependentRows) {
         static_cast<Node&>(*controller)
             .Offer(Common::shared_ptr<Core::DeviceOperation>(
                 new browsertest::Recording<OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR>));
-        const Ptr array =
+        const Core::DevicePtr array =
             AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
                     {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
                      {ATTR_NAME_ACCELERATION_MODE, "ATTR_VALUE_ACCELERATION_MODE_IO_BYPASS"},
@@ -294,20 +296,20 @@ TEST_F(ArrayDetailsInTree, SplitMirrorPartnerByTheFirstDrivesSignature) {
     InFreshProcess([this] {
         browsertest::Tree().controllers.clear();
         Start();
-        const Ptr controller =
+        const Core::DevicePtr controller =
             AddNode(Manager().GetRootDevice(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr primary =
+        const Core::DevicePtr primary =
             AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
                     {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY}});
-        const Ptr backup =
+        const Core::DevicePtr backup =
             AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "B",
                     {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP},
                      {ATTR_NAME_ARRAY_LABEL, "B|<x>"}});
-        const Ptr first =
+        const Core::DevicePtr first =
             AddNode(primary, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L1", {{ATTR_NAME_SIGNATURE, "111"}});
         AddNode(backup, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L2",
                 {{ATTR_NAME_SIGNATURE, "222"}, {ATTR_NAME_SIGNATURE_OTHER, "111"}});
-        const auto typeRow = [](const Ptr& array) {
+        const auto typeRow = [](const Core::DevicePtr& array) {
             return PageRow(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS",
                            ATTR_NAME_ARRAY_TYPE);
         };

@@ -42,8 +42,6 @@
 
 namespace browsertest {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // What the fixture discovery finds. Logical drive discovery of an array fails (and finds nothing)
 // while its failLogicalDriveDiscovery is set.
 struct FixtureArray {
@@ -114,7 +112,7 @@ public:
     using FixtureDiscovery::visit;
     Core::OperationReturn visit(Schema::ModRoot& root) override {
         for (const FixtureController& c : Tree().controllers) {
-            const Ptr controller(new Schema::ArrayController(c.address, 32, 128, c.id));
+            const Core::DevicePtr controller(new Schema::ArrayController(c.address, 32, 128, c.id));
             const auto name = Tree().controllerNames.find(c.id);
             if (name != Tree().controllerNames.end())
                 controller->SetAttribute(ATTR_NAME_CONTROLLER_NAME,
@@ -131,7 +129,7 @@ public:
     using FixtureDiscovery::visit;
     Core::OperationReturn visit(Schema::ModRoot& root) override {
         for (const std::string& address : Tree().hostBusAdapters)
-            root.ReceiveDevice(Ptr(new Schema::HostBusAdapter(address)));
+            root.ReceiveDevice(Core::DevicePtr(new Schema::HostBusAdapter(address)));
         return Core::OperationReturn();
     }
 };
@@ -143,7 +141,7 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& controller) override {
         if (const FixtureController* c = ControllerOf(controller))
             for (std::uint16_t i = 0; i < c->drives; ++i)
-                controller.ReceiveDevice(Ptr(
+                controller.ReceiveDevice(Core::DevicePtr(
                     new Schema::PhysicalDrive(c->address, i, PhysicalDriveType::Unassigned, 0)));
         return Core::OperationReturn();
     }
@@ -158,7 +156,7 @@ public:
         for (std::uint16_t n = 0; c && n < c->arrays.size(); ++n) {
             PhysicalDriveMap data(128);
             data.SetBit(n);  // arrays are told apart by their data drives
-            controller.ReceiveDevice(Ptr(new Schema::Array(
+            controller.ReceiveDevice(Core::DevicePtr(new Schema::Array(
                 n, LogicalDriveMap(32), data, PhysicalDriveMap(128), PhysicalDriveMap(128),
                 PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0)));
         }
@@ -171,7 +169,7 @@ public:
     const char* GetName() const override { return OPERATION_DISCOVER_LOGICAL_DRIVES; }
     using FixtureDiscovery::visit;
     Core::OperationReturn visit(Schema::Array& array) override {
-        const Ptr parent = array.GetParent();
+        const Core::DevicePtr parent = array.GetParent();
         auto* controller = dynamic_cast<Schema::ArrayController*>(parent.Get());
         const FixtureController* c = controller ? ControllerOf(*controller) : nullptr;
         const std::uint16_t number =
@@ -181,7 +179,7 @@ public:
         if (a.failLogicalDriveDiscovery)
             return Core::OperationReturn("ATTR_VALUE_STATUS_COMMUNICATION_FAILED");
         for (std::uint16_t i = 0; i < a.logicalDrives; ++i)
-            array.ReceiveDevice(Ptr(new Schema::LogicalDrive(number * 8 + i, "")));
+            array.ReceiveDevice(Core::DevicePtr(new Schema::LogicalDrive(number * 8 + i, "")));
         return Core::OperationReturn();
     }
 };
@@ -330,13 +328,14 @@ namespace browsertest {
 // The unique ids of the devices of a type at or below the manager's device of id.
 inline std::vector<std::string> IdsBelow(const std::string& id, const char* type) {
     std::vector<std::string> ids;
-    const Ptr start = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+    const Core::DevicePtr start = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
     if (!start) return ids;
     Core::DeviceFinder finder(start);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     Core::DeviceList found;
     finder.FindAll(found, 2);
-    for (const Ptr& device : found) ids.push_back(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    for (const Core::DevicePtr& device : found)
+        ids.push_back(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 

@@ -71,7 +71,7 @@ protected:
         Manager().AddDevice("C1", c1_);
     }
 
-    Ptr c1_, a_, b_, m_;
+    Core::DevicePtr c1_, a_, b_, m_;
 };
 
 TEST_F(CacheNodes, ManagerNodeOfOneSelectedControllerMapsBothNodeIds) {
@@ -93,8 +93,9 @@ TEST_F(CacheNodes, ManagerNodeOfOneSelectedControllerMapsBothNodeIds) {
         Select({"A"});
         EXPECT_TRUE(Listed<KVTSAL::EnumerateCacheManagerIds>().empty()) << "not a controller";
 
-        const Ptr hba = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "H",
-                                 {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA}});
+        const Core::DevicePtr hba =
+            MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "H",
+                     {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA}});
         Manager().AddDevice("H", hba);
         Select({"H"});
         EXPECT_TRUE(Listed<KVTSAL::EnumerateCacheManagerIds>().empty()) << "HBA mode";
@@ -116,8 +117,9 @@ TEST_F(CacheNodes, CacheListAndFilterHoldTheControllerCacheAndTheCachingArray) {
 
         // A spare of the caching array is grouped by its spare association; an unknown id by
         // the empty key; arrays in byte order of their ids.
-        const Ptr spare = AddNode(c1_, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "S",
-                                  {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
+        const Core::DevicePtr spare =
+            AddNode(c1_, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "S",
+                    {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
         Associate(spare, ASSOCIATION_SPARE_DRIVE, {a_});
         Manager().AddDevice("S", spare);
         Manager().AddDevice("M", m_);
@@ -207,8 +209,8 @@ TEST_F(CacheNodes, OperationsOfTheNodes) {
 }
 
 TEST(CacheDetails, HeadersByLevel) {
-    const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
-                           {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK}});
+    const Core::DevicePtr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
+                                       {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK}});
     const KVTSAL::DetailsRows managerHeader{{"LABEL", "STR_DEVICE_NAME_CACHE_MANAGER"},
                                             {"ICON", "ICON_CACHE_MANAGER"},
                                             {"DEVICE_TYPE", "TypeCacheManager"}};
@@ -238,7 +240,7 @@ TEST(CacheDetails, HeadersByLevel) {
 using CacheAttributes = std::vector<std::pair<std::string, std::string>>;
 
 KVTSAL::DetailsRows CachingSettings(const CacheAttributes& attributes) {
-    const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+    const Core::DevicePtr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
     for (const auto& [name, value] : attributes) c->SetAttribute(name, Core::AttributeValue(value));
     const KVTSAL::DetailsPage page = KVTSAL::BuildControllerCacheDetails(c, 3);
     return page.Size() == 3 ? page[2].second : KVTSAL::DetailsRows{{"<page>", "<wrong>"}};
@@ -318,10 +320,11 @@ TEST(CacheDetails, DisableCodeCarriesTheConditionOfTheCacheStatus) {
         {ATTR_VALUE_CACHE_STATUS_OK, "|7"},
     };
     for (const auto& [status, value] : cases) {
-        const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
-                               {{ATTR_NAME_CACHE_STATUS, status},
-                                {ATTR_NAME_CACHE_STATE_DISABLE_CODE, "7"},
-                                {ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK}});
+        const Core::DevicePtr c =
+            MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
+                     {{ATTR_NAME_CACHE_STATUS, status},
+                      {ATTR_NAME_CACHE_STATE_DISABLE_CODE, "7"},
+                      {ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK}});
         const KVTSAL::DetailsPage page = KVTSAL::BuildControllerCacheDetails(c, 3);
         ASSERT_EQ(3u, page.Size());
         const KVTSAL::DetailsRows expected{

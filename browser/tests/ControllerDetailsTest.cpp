@@ -19,9 +19,8 @@ using namespace viewtest;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
 using viewtest::Node;
-using viewtest::Ptr;
 
-Ptr MakeController(Attributes attributes = {}) {
+Core::DevicePtr MakeController(Attributes attributes = {}) {
     return MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", attributes);
 }
 
@@ -31,7 +30,7 @@ std::string YesValue(const std::string& name) {
 
 TEST(ControllerEntry, RowsNamesAndEscapedTexts) {
     InFreshProcess([] {
-        const Ptr controller =
+        const Core::DevicePtr controller =
             MakeController({{ATTR_NAME_CONTROLLER_NAME, "RA <840>"},
                             {ATTR_NAME_MARKETING_NAME, "Smart|Array"},
                             {ATTR_NAME_SLOT, "3"},
@@ -73,7 +72,7 @@ TEST(ControllerEntry, RowsNamesAndEscapedTexts) {
         const std::pair<const char*, const char*> vendors[] = {
             {" ZL  ", "h"}, {"Vantor", "h"}, {"zl", "m"}, {"ZLX", "m"}, {"", "m"}};
         for (const auto& [id, table] : vendors) {
-            const Ptr device = MakeController({{ATTR_NAME_CONTROLLER_VENDOR_ID, id}});
+            const Core::DevicePtr device = MakeController({{ATTR_NAME_CONTROLLER_VENDOR_ID, id}});
             EXPECT_EQ(table, PageRow(KVTSAL::BuildControllerDetails(device, 0), "L0", "VENDOR"))
                 << '"' << id << '"';
         }
@@ -94,7 +93,7 @@ TEST(ControllerEntry, IconByFailureAndEmbeddedSlot) {
             {ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, "3", "ICON_STANDUP_FAILED_ARRAY_CONTROLLER"},
         };
         for (const Case& c : cases) {
-            const Ptr device =
+            const Core::DevicePtr device =
                 MakeNode(c.type, "C", {{ATTR_NAME_SLOT, c.slot}, {ATTR_NAME_CONTROLLER_NAME, "N"}});
             EXPECT_EQ(c.icon, PageRow(KVTSAL::BuildControllerDetails(device, 0), "L0", "ICON"))
                 << c.type << " slot " << c.slot;
@@ -119,12 +118,12 @@ TEST(ControllerEntry, OverlayCountsTheWholeSubtree) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            const Ptr controller = MakeController();
+            const Core::DevicePtr controller = MakeController();
             if (c.fatal)
                 controller->SetAttribute(
                     ATTR_NAME_CONTROLLER_STATE,
                     Core::AttributeValue(ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE));
-            const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
+            const Core::DevicePtr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
             if (c.info)
                 AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
                         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_EXPANDING}});
@@ -139,19 +138,20 @@ TEST(ControllerEntry, OverlayCountsTheWholeSubtree) {
 
 TEST(ControllerEntry, BackplanesAtEveryLevelUnderTheirSeps) {
     InFreshProcess([] {
-        const Ptr controller = MakeController();
+        const Core::DevicePtr controller = MakeController();
         EXPECT_EQ((std::vector<std::string>{"L0"}),
                   PageSectionNames(KVTSAL::BuildControllerDetails(controller, 0)));
         EXPECT_TRUE(KVTSAL::BuildControllerDetails(controller, -1).Empty());
 
         // A backplane below no SEP makes the section appear without a row.
-        const Ptr loose = AddNode(controller, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B0");
+        const Core::DevicePtr loose = AddNode(controller, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B0");
         const KVTSAL::DetailsPage alone = KVTSAL::BuildControllerDetails(controller, 0);
         ASSERT_EQ((std::vector<std::string>{"L0", "STR_UBM_BACKPLANES"}), PageSectionNames(alone));
         EXPECT_TRUE(alone[1].second.Empty());
 
-        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
-        const Ptr sep =
+        const Core::DevicePtr enclosure =
+            AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
+        const Core::DevicePtr sep =
             AddNode(enclosure, ATTR_VALUE_TYPE_SEP, "S", {{ATTR_NAME_VENDOR_ID, "ZK "}});
         AddNode(controller, ATTR_VALUE_TYPE_SEP, "S2");  // no backplane: no heading
         AddNode(sep, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B1", {{ATTR_NAME_UBM_INSTANCE, "1"}});
@@ -218,7 +218,7 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
             {"ATTR_VALUE_PCIE_GEN_GEN5", "8", "<none>"},
         };
         for (const RateCase& c : rates) {
-            const Ptr device = MakeController(
+            const Core::DevicePtr device = MakeController(
                 {{ATTR_NAME_PCIE_GEN, c.generation}, {ATTR_NAME_PCIE_WIDTH, c.width}});
             EXPECT_EQ(c.value,
                       PageRow(KVTSAL::BuildControllerDetails(device, 3),
@@ -226,18 +226,19 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
                 << c.generation << " x" << c.width;
         }
 
-        const Ptr plain = MakeController({{ATTR_NAME_FIRMWARE_VERSION, "1.98"},
-                                          {ATTR_NAME_FIRMWARE_BUILD, "0"},
-                                          {ATTR_NAME_CONTROLLER_NAME, "RA"},
-                                          {ATTR_NAME_MARKETING_NAME, "Smart <RA>"}});
+        const Core::DevicePtr plain = MakeController({{ATTR_NAME_FIRMWARE_VERSION, "1.98"},
+                                                      {ATTR_NAME_FIRMWARE_BUILD, "0"},
+                                                      {ATTR_NAME_CONTROLLER_NAME, "RA"},
+                                                      {ATTR_NAME_MARKETING_NAME, "Smart <RA>"}});
         const KVTSAL::DetailsPage plainPage = KVTSAL::BuildControllerDetails(plain, 3);
         EXPECT_EQ("1.98-0",
                   PageRow(plainPage, "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_FIRMWARE_VERSION));
         EXPECT_EQ("Smart &lt;RA&gt;",
                   PageRow(plainPage, "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_CONTROLLER_NAME));
-        const Ptr quellan = MakeController({{ATTR_NAME_FIRMWARE_VERSION, "1.98<b>"},
-                                            {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                             ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN}});
+        const Core::DevicePtr quellan =
+            MakeController({{ATTR_NAME_FIRMWARE_VERSION, "1.98<b>"},
+                            {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                             ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN}});
         const KVTSAL::DetailsPage quellanPage = KVTSAL::BuildControllerDetails(quellan, 3);
         EXPECT_EQ("1.98&lt;b&gt;",
                   PageRow(quellanPage, "STR_CONTROLLER_HARDWARE_INFO", "STR_RAID_STACK_VERSION"));
@@ -255,9 +256,9 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
             {"0", "0", "STR_PORT_INFO_TEMPLATE_EXTERNAL_ONLY|3"},
         };
         for (const PortCase& c : ports) {
-            const Ptr device = MakeController({{ATTR_NAME_PORTS_INTERNAL, c.internal},
-                                               {ATTR_NAME_PORTS_EXTERNAL, c.external},
-                                               {ATTR_NAME_PORTS, "3"}});
+            const Core::DevicePtr device = MakeController({{ATTR_NAME_PORTS_INTERNAL, c.internal},
+                                                           {ATTR_NAME_PORTS_EXTERNAL, c.external},
+                                                           {ATTR_NAME_PORTS, "3"}});
             EXPECT_EQ(c.value, PageRow(KVTSAL::BuildControllerDetails(device, 3),
                                        "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_PORTS));
         }
@@ -307,7 +308,7 @@ TEST(ControllerSections, ModesDecideBootAdvancedAndConfiguration) {
               "STR_TEMPERATURE_SENSORS"}},
         };
         for (const Case& c : cases) {
-            const Ptr controller = MakeController();
+            const Core::DevicePtr controller = MakeController();
             for (const auto& [name, value] : c.attributes)
                 controller->SetAttribute(name, Core::AttributeValue(value));
             EXPECT_EQ(c.sections, PageSectionNames(KVTSAL::BuildControllerDetails(controller, 3)))
@@ -318,7 +319,7 @@ TEST(ControllerSections, ModesDecideBootAdvancedAndConfiguration) {
 
 TEST(ControllerSections, ManufacturingDataOnlyAfterASuccessfulRead) {
     InFreshProcess([] {
-        const Ptr controller =
+        const Core::DevicePtr controller =
             MakeController({{ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT,
                              ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_DEFAULT}});
         const auto offer = [&](Attributes values, bool succeed) {
@@ -366,7 +367,7 @@ TEST(ControllerSections, ManufacturingDataOnlyAfterASuccessfulRead) {
 // tree, or a failed read, reads it again.
 TEST(ControllerSections, ManufacturingDataIsReadOncePerTreeState) {
     InFreshProcess([] {
-        const Ptr controller =
+        const Core::DevicePtr controller =
             MakeController({{ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT,
                              ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_DEFAULT}});
         FixedResultOperation* failing =
@@ -398,7 +399,7 @@ TEST(ControllerSections, PowerWarningsAndPendingReboot) {
             Core::AttributeValue(ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE));
         reboot.PushBack(Core::AttributeValue(
             ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE));
-        const Ptr controller = MakeController(
+        const Core::DevicePtr controller = MakeController(
             {{ATTR_NAME_POWER_MODE_SUPPORTED, ATTR_VALUE_POWER_MODE_SUPPORTED_TRUE},
              {ATTR_NAME_POWER_MODE_CONFIGURED, "ATTR_VALUE_POWER_MODE_BALANCED"},
              {ATTR_NAME_POWER_MODE_OPERATIONAL, "ATTR_VALUE_POWER_MODE_BALANCED"},
@@ -421,7 +422,7 @@ TEST(ControllerSections, PowerWarningsAndPendingReboot) {
                                       "STR_LABEL_CONTROLLER_POWER_SETTINGS"));
 
         // No reboot reasons: the warning attribute as it stands, unless it says none is needed.
-        const Ptr plain = MakeController(
+        const Core::DevicePtr plain = MakeController(
             {{ATTR_NAME_SURVIVAL_MODE_SUPPORTED, ATTR_VALUE_SURVIVAL_MODE_SUPPORTED_TRUE},
              {ATTR_NAME_SURVIVAL_MODE_ENABLED, "ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE"},
              {ATTR_NAME_POWER_MODE_WARNING_REBOOT,
@@ -441,7 +442,7 @@ TEST(ControllerSections, PowerWarningsAndPendingReboot) {
 
 TEST(ControllerSections, PortsSensorsEnclosuresAndTapes) {
     InFreshProcess([] {
-        const Ptr controller = MakeController(
+        const Core::DevicePtr controller = MakeController(
             {{ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN},
              {ATTR_NAME_CONTROLLER_TEMPERATURE, "50"},
              {ATTR_NAME_BATTERY_PACK_COUNT, "0"}});
@@ -504,7 +505,7 @@ TEST(ControllerSections, PortsSensorsEnclosuresAndTapes) {
 
 TEST(ControllerSections, BootControllerRowOnlyOfflineAndState) {
     InFreshProcess([] {
-        const Ptr controller =
+        const Core::DevicePtr controller =
             MakeController({{ATTR_NAME_IS_BOOT_CONTROLLER, "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE"},
                             {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
                             {ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_X"}});

@@ -35,13 +35,13 @@ CapHandle LdParameter(const std::string& name, const std::vector<LdChoice>& choi
 }
 
 // An array whose data-drive association holds drives devices.
-optest::Ptr ArrayOfDataDrives(int drives) {
-    optest::Ptr array(new optest::Node("A", ATTR_VALUE_TYPE_ARRAY));
+Core::DevicePtr ArrayOfDataDrives(int drives) {
+    Core::DevicePtr array(new optest::Node("A", ATTR_VALUE_TYPE_ARRAY));
     Common::shared_ptr<Core::DeviceAssociation> data(
         new Core::DeviceAssociation(ASSOCIATION_DATA_DRIVE));
     for (int i = 0; i < drives; ++i)
-        data->ReceiveDevice(
-            optest::Ptr(new optest::Node("D" + std::to_string(i), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+        data->ReceiveDevice(Core::DevicePtr(
+            new optest::Node("D" + std::to_string(i), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     array->AddAssociation(data);
     return array;
 }

@@ -31,9 +31,9 @@ std::string Row(const KVTSAL::DetailsSection& section, const std::string& key) {
 }
 
 TEST(PartitionDetails, ExtentsOrderedByNumberText) {
-    const Ptr drive = MakeNode(ATTR_VALUE_TYPE_DISK_EXTENT, "X");
-    const Ptr volume = MakeNode("ATTR_VALUE_TYPE_STORAGE_VOLUME", "V",
-                                {{ATTR_NAME_DRIVE_ACCESS_NAME, "/dev/sdb"}});
+    const Core::DevicePtr drive = MakeNode(ATTR_VALUE_TYPE_DISK_EXTENT, "X");
+    const Core::DevicePtr volume = MakeNode("ATTR_VALUE_TYPE_STORAGE_VOLUME", "V",
+                                            {{ATTR_NAME_DRIVE_ACCESS_NAME, "/dev/sdb"}});
     AddNode(volume, ATTR_VALUE_TYPE_DISK_EXTENT, "E1",
             {{ATTR_NAME_DISK_EXTENT_NUMBER, "1"}, {ATTR_NAME_DISK_EXTENT_SIZE, "2097152"}});
     AddNode(volume, ATTR_VALUE_TYPE_DISK_EXTENT, "E2",
@@ -63,9 +63,9 @@ TEST(PartitionDetails, ExtentsOrderedByNumberText) {
 }
 
 TEST(StorageEnclosureDetails, NamesSectionsBaysAndPaths) {
-    const Ptr enclosure = MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
-                                   {{ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_INTERNAL},
-                                    {ATTR_NAME_MARKETING_NAME, "Storage Enclosure"}});
+    const Core::DevicePtr enclosure = MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                                               {{ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_INTERNAL},
+                                                {ATTR_NAME_MARKETING_NAME, "Storage Enclosure"}});
     AddNode(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE, "C1", {{ATTR_NAME_DRIVE_BAYS, "12"}});
     AddNode(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE, "C2", {{ATTR_NAME_DRIVE_BAYS, "4"}});
     AddNode(enclosure, ATTR_VALUE_TYPE_SEP, "S", {{ATTR_NAME_SEP_VERSION, "1.2"}});
@@ -107,10 +107,10 @@ TEST(StorageEnclosureDetails, NamesSectionsBaysAndPaths) {
     EXPECT_EQ(ATTR_NAME_LOCATION, page[3].first);
     EXPECT_EQ(expectedLocation, page[3].second);
 
-    const Ptr named = MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "N",
-                               {{ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_INTERNAL},
-                                {ATTR_NAME_MARKETING_NAME, "D3700 <x>"},
-                                {ATTR_NAME_SERIAL_NUMBER, "SN"}});
+    const Core::DevicePtr named = MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "N",
+                                           {{ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_INTERNAL},
+                                            {ATTR_NAME_MARKETING_NAME, "D3700 <x>"},
+                                            {ATTR_NAME_SERIAL_NUMBER, "SN"}});
     const KVTSAL::DetailsPage namedPage = KVTSAL::BuildStorageEnclosureDetails(named, 3);
     EXPECT_EQ("D3700 &lt;x&gt;", Row(namedPage[0], "LABEL"));
     EXPECT_EQ("ICON_STORAGE_ENCLOSURE_EXTERNAL", Row(namedPage[0], "ICON"));
@@ -119,10 +119,10 @@ TEST(StorageEnclosureDetails, NamesSectionsBaysAndPaths) {
 }
 
 TEST(BackplaneAndTapeDetails, EntriesAndLevels) {
-    const Ptr root = MakeNode("ATTR_VALUE_TYPE_MOD_ROOT", "R");
-    const Ptr controller =
+    const Core::DevicePtr root = MakeNode("ATTR_VALUE_TYPE_MOD_ROOT", "R");
+    const Core::DevicePtr controller =
         AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", {{ATTR_NAME_VENDOR_ID, "V"}});
-    const Ptr backplane = AddNode(controller, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B");
+    const Core::DevicePtr backplane = AddNode(controller, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B");
     const KVTSAL::DetailsPage entry = KVTSAL::BuildUBMBackplaneDetails(backplane, 2);
     ASSERT_EQ(1u, entry.Size());
     const KVTSAL::DetailsRows expected{{"LABEL", "STR_UBM_BACKPLANE"},
@@ -136,13 +136,13 @@ TEST(BackplaneAndTapeDetails, EntriesAndLevels) {
     EXPECT_EQ("STR_SEP|V| | ", page[2].second[0].first);
     EXPECT_TRUE(KVTSAL::BuildUBMBackplaneDetails(backplane, -1).Empty());
 
-    const Ptr boxed =
+    const Core::DevicePtr boxed =
         MakeNode(ATTR_VALUE_TYPE_TAPE_DRIVE, "T",
                  {{ATTR_NAME_PORT, "2I"}, {ATTR_NAME_BOX, "1"}, {ATTR_NAME_BAY, "3"}});
     EXPECT_EQ("STR_TAPE_DRIVE_PORT_BOX_BAY|2I|1|3",
               Row(KVTSAL::BuildTapeDriveDetails(boxed, 0)[0], "LABEL"));
-    const Ptr loose = MakeNode(ATTR_VALUE_TYPE_TAPE_DRIVE, "T2",
-                               {{ATTR_NAME_PORT, "2I"}, {ATTR_NAME_PRODUCT_ID, "LTO"}});
+    const Core::DevicePtr loose = MakeNode(ATTR_VALUE_TYPE_TAPE_DRIVE, "T2",
+                                           {{ATTR_NAME_PORT, "2I"}, {ATTR_NAME_PRODUCT_ID, "LTO"}});
     const KVTSAL::DetailsPage tape = KVTSAL::BuildTapeDriveDetails(loose, 3);
     ASSERT_EQ(2u, tape.Size());
     EXPECT_EQ("STR_TAPE_DRIVE", Row(tape[0], "LABEL"));
@@ -155,14 +155,14 @@ class DeviceDetails : public browsertest::BrowserTest {};
 TEST_F(DeviceDetails, DispatchLevelsSelectionsAndActivityRows) {
     InFreshProcess([this] {
         browsertest::AppLog log;
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr tape = AddNode(controller, ATTR_VALUE_TYPE_TAPE_DRIVE, "T");
-        const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
-        const Ptr drive = AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
-                                  {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_EXPANDING},
-                                   {ATTR_NAME_EXPAND_PERCENT_COMPLETE, "45.678"}});
-        const Ptr physical = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P");
-        for (const Ptr& device : {controller, tape, array, drive, physical})
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr tape = AddNode(controller, ATTR_VALUE_TYPE_TAPE_DRIVE, "T");
+        const Core::DevicePtr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
+        const Core::DevicePtr drive = AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
+                                              {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_EXPANDING},
+                                               {ATTR_NAME_EXPAND_PERCENT_COMPLETE, "45.678"}});
+        const Core::DevicePtr physical = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P");
+        for (const Core::DevicePtr& device : {controller, tape, array, drive, physical})
             Manager().AddDevice(Id(device), device);
 
         const KVTSAL::DetailsPage level0 = KVTSAL::GetDeviceDetails(Id(tape), 0, false);
@@ -210,10 +210,12 @@ TEST_F(DeviceDetails, DispatchLevelsSelectionsAndActivityRows) {
 
 TEST_F(DeviceDetails, StatusSectionCountsTasksBelowFromLevelTwo) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
-        const Ptr erasing = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
-                                    {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING}});
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr enclosure =
+            AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
+        const Core::DevicePtr erasing =
+            AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                    {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING}});
         Manager().AddDevice(Id(enclosure), enclosure);
         const KVTSAL::DetailsPage level1 = KVTSAL::GetDeviceDetails(Id(enclosure), 1, false);
         const KVTSAL::DetailsSection* own = FindSection(level1, "STATUS");
@@ -231,14 +233,15 @@ TEST_F(DeviceDetails, StatusSectionCountsTasksBelowFromLevelTwo) {
 
 TEST_F(DeviceDetails, EnclosureBehindTheMasterDevicesBootPort) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
         AddNode(controller, ATTR_VALUE_TYPE_PORT, "P1", {{ATTR_NAME_PORT_NAME, "1I"}});
         AddNode(controller, ATTR_VALUE_TYPE_PORT, "P2",
                 {{ATTR_NAME_PORT_NAME, "1E"},
                  {ATTR_NAME_PORT_IS_BOOT_CONNECTOR, "ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_TRUE"}});
-        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
-                                      {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, "2"}});
-        const Ptr other =
+        const Core::DevicePtr enclosure =
+            AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                    {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, "2"}});
+        const Core::DevicePtr other =
             AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "F", {{ATTR_NAME_PORT, "1I|"}});
         Manager().AddDevice(Id(controller), controller);
         ASSERT_TRUE(Manager().SelectDevice(Id(controller)));

@@ -22,7 +22,6 @@ namespace {
 using browsertest::BrowserTest;
 using optest::AddMenuNode;
 using optest::IdOf;
-using optest::Ptr;
 using servicestest::InFreshProcess;
 using Attrs = std::map<std::string, std::string>;
 
@@ -31,9 +30,9 @@ std::vector<std::string> List(const char* type) {
     return std::vector<std::string>(ids.begin(), ids.end());
 }
 
-std::vector<std::string> IdsOf(std::initializer_list<Ptr> devices) {
+std::vector<std::string> IdsOf(std::initializer_list<Core::DevicePtr> devices) {
     std::vector<std::string> ids;
-    for (const Ptr& device : devices) ids.push_back(IdOf(device));
+    for (const Core::DevicePtr& device : devices) ids.push_back(IdOf(device));
     return ids;
 }
 
@@ -60,7 +59,7 @@ protected:
 
     void Build() {
         Start();
-        const Ptr root = Manager().GetRootDevice();
+        const Core::DevicePtr root = Manager().GetRootDevice();
         ASSERT_TRUE(root);
         const auto controller = [&](const std::string& key, const char* slot) {
             Attrs attributes;
@@ -78,8 +77,9 @@ protected:
                                {ATTR_NAME_PORT_MODE_CHANGED, ATTR_VALUE_PORT_MODE_CHANGED_TRUE},
                                {ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED}});
         port2I_ = AddMenuNode(c1_, "PT:2I", ATTR_VALUE_TYPE_PORT, {{ATTR_NAME_PORT_NAME, "2I"}});
-        const auto drive = [](const Ptr& parent, const std::string& key, const char* interfaceType,
-                              const char* port, const char* box, const char* bay) {
+        const auto drive = [](const Core::DevicePtr& parent, const std::string& key,
+                              const char* interfaceType, const char* port, const char* box,
+                              const char* bay) {
             return AddMenuNode(parent, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
                                {{ATTR_NAME_INTERFACE, interfaceType},
                                 {ATTR_NAME_PORT, port},
@@ -99,7 +99,7 @@ protected:
         none_ = controller("AC:N", nullptr);
         failed_ = AddMenuNode(root, "FC:3", ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
                               {{ATTR_NAME_SLOT, "3"}});
-        const Ptr failedArray = AddMenuNode(failed_, "AR:F", ATTR_VALUE_TYPE_ARRAY);
+        const Core::DevicePtr failedArray = AddMenuNode(failed_, "AR:F", ATTR_VALUE_TYPE_ARRAY);
         AddMenuNode(failedArray, "LD:F", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         hba_ = AddMenuNode(root, "HBA:1", ATTR_VALUE_TYPE_HBA,
                            {{ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME}});
@@ -116,8 +116,8 @@ protected:
         slotA_ = AddMenuNode(root, "NS:a", ATTR_VALUE_TYPE_NVME_SLOT);
     }
 
-    Ptr c10_, arrayB_, ldB_, c2_, c1_, port1I_, port2I_, ssd2I_, ssd1I_, hdd_, arrayA_, ldA_,
-        partition_, tape_, enclosure_, cage_, ssd1E_, none_, failed_, hba_, nvmeS2_, nvmeS1_,
+    Core::DevicePtr c10_, arrayB_, ldB_, c2_, c1_, port1I_, port2I_, ssd2I_, ssd1I_, hdd_, arrayA_,
+        ldA_, partition_, tape_, enclosure_, cage_, ssd1E_, none_, failed_, hba_, nvmeS2_, nvmeS1_,
         slotB_, slotA_;
 };
 
@@ -211,7 +211,8 @@ TEST_F(FixtureMachine, SeveralSelectedOrAnIdOfNothingListNothing) {
                 EXPECT_TRUE(List(type).empty()) << type;
             }
         }
-        const Ptr orphan = AddMenuNode(Ptr(), "AR:O", ATTR_VALUE_TYPE_ARRAY);
+        const Core::DevicePtr orphan =
+            AddMenuNode(Core::DevicePtr(), "AR:O", ATTR_VALUE_TYPE_ARRAY);
         selected.Clear();
         selected.PushBack(IdOf(orphan));
         EXPECT_TRUE(List(KVTSAL::kTypeQuorvexController).empty());
@@ -276,7 +277,7 @@ TEST_F(FixtureMachine, PortDetailsRows) {
         Build();
         List(KVTSAL::kTypeQuorvexController);
         ASSERT_TRUE(Manager().SelectDevice(IdOf(c1_)));
-        const Ptr port = AddMenuNode(
+        const Core::DevicePtr port = AddMenuNode(
             c1_, "PT:3I", ATTR_VALUE_TYPE_PORT,
             {{ATTR_NAME_PORT_NAME, "3I"},
              {ATTR_NAME_PORT_IS_BOOT_CONNECTOR, "ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_TRUE"},
@@ -328,7 +329,8 @@ TEST_F(FixtureMachine, PortDetailsRows) {
 TEST_F(BrowserTest, NVMeSlotDetailsReenumerateOnlyAtLevelThree) {
     InFreshProcess([this] {
         Start();
-        const Ptr slot = AddMenuNode(Manager().GetRootDevice(), "NS:1", ATTR_VALUE_TYPE_NVME_SLOT);
+        const Core::DevicePtr slot =
+            AddMenuNode(Manager().GetRootDevice(), "NS:1", ATTR_VALUE_TYPE_NVME_SLOT);
         const std::size_t before = Commands();
         KVTSAL::BuildNVMeSlotDetails(slot, 2);
         EXPECT_EQ(before, Commands());

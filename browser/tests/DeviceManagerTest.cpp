@@ -62,7 +62,7 @@ TEST_F(DeviceManager, AMasterIsReenumeratedOnlyTenSecondsAfterItsLastReenumerati
         ASSERT_EQ(2u, controllers.size());
         const std::string a = controllers[0], b = controllers[1];
         ASSERT_TRUE(Manager().SelectDevice(a));
-        ASSERT_TRUE(Manager().AcquireDeviceLock(Ptr(), true));
+        ASSERT_TRUE(Manager().AcquireDeviceLock(Core::DevicePtr(), true));
         const std::vector<std::string> drives = IdsBelow(a, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         ASSERT_EQ(2u, drives.size()) << "selecting the controller discovers below it";
 
@@ -77,7 +77,7 @@ TEST_F(DeviceManager, AMasterIsReenumeratedOnlyTenSecondsAfterItsLastReenumerati
 
         AppLog log;
         mark = Commands();
-        const Ptr masterA = Manager().GetMasterDevice();
+        const Core::DevicePtr masterA = Manager().GetMasterDevice();
         EXPECT_TRUE(Manager().SelectDevice(b));
         EXPECT_EQ(1u, log.Count("SAL: Master Device Changed"));
         EXPECT_FALSE(KVTCOMMON::IsControllerLockHeld(masterA)) << "A's lock is released";
@@ -97,7 +97,7 @@ TEST_F(DeviceManager, RefreshSkipsARecentMasterButAlwaysRereadsADrive) {
     InFreshProcess([this] {
         const std::string a = StartWithControllers()[0];
         ASSERT_TRUE(Manager().SelectDevice(a));
-        const Ptr master = Manager().GetMasterDevice();
+        const Core::DevicePtr master = Manager().GetMasterDevice();
         Advance(2);
         std::size_t mark = Commands();
         Manager().RefreshDevice(master);
@@ -123,9 +123,10 @@ TEST_F(DeviceManager, AReenumerationRegistersEveryDeviceUnderItsOwnMaster) {
         Core::DeviceList devices;
         finder.FindAll(devices, Core::DeviceFinder::DIRECTION_DOWN);
         std::size_t drives = 0;
-        for (const Ptr& device : devices) {
+        for (const Core::DevicePtr& device : devices) {
             const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-            const Ptr master = KVTSAL_PRIVATE::_SALDeviceManager::GetMasterDeviceOf(device);
+            const Core::DevicePtr master =
+                KVTSAL_PRIVATE::_SALDeviceManager::GetMasterDeviceOf(device);
             EXPECT_EQ(device.Get(), Manager().FindDevice(id).Get()) << id;
             EXPECT_EQ(master->GetAttributeString(ATTR_NAME_UNIQUE_ID),
                       Manager().GetRegisteredMasterId(id))
@@ -219,8 +220,10 @@ TEST_F(DeviceManager, AnEraseOfALogicalDriveRereadsTheMasterBeforeTheNextOperati
     InFreshProcess([this] {
         const std::string a = StartWithControllers()[0];
         ASSERT_TRUE(Manager().SelectDevice(a));
-        const Ptr drive = Manager().FindDevice(IdsBelow(a, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).at(0));
-        const Ptr logical = Manager().FindDevice(IdsBelow(a, ATTR_VALUE_TYPE_LOGICAL_DRIVE).at(0));
+        const Core::DevicePtr drive =
+            Manager().FindDevice(IdsBelow(a, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).at(0));
+        const Core::DevicePtr logical =
+            Manager().FindDevice(IdsBelow(a, ATTR_VALUE_TYPE_LOGICAL_DRIVE).at(0));
         ASSERT_TRUE(logical);
 
         Manager().ReenumerateAfterOperation(drive, OPERATION_WRITE_ERASE_DRIVE);
@@ -253,7 +256,7 @@ TEST_F(LeavingAController, DeletesUnderItsLockOnlyArraysKnownToBeEmpty) {
         ASSERT_TRUE(Manager().SelectDevice(a));
         const std::vector<std::string> arrays = IdsBelow(a, ATTR_VALUE_TYPE_ARRAY);
         ASSERT_EQ(3u, arrays.size());
-        const Ptr controller = Manager().GetMasterDevice();
+        const Core::DevicePtr controller = Manager().GetMasterDevice();
 
         Manager().ClearMasterDeviceSelection();
         const std::vector<OperationRun> deleted = RunsOf(OPERATION_WRITE_DELETE_ARRAY);
@@ -268,10 +271,10 @@ TEST_F(LeavingAController, DeletesNothingWhileAnotherProcessHoldsTheLock) {
     InFreshProcess([this] {
         const std::string a = StartWithControllers()[0];
         ASSERT_TRUE(Manager().SelectDevice(a));
-        const Ptr controller = Manager().GetMasterDevice();
+        const Core::DevicePtr controller = Manager().GetMasterDevice();
         const auto other = namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*controller));
         ASSERT_TRUE(other);
-        EXPECT_FALSE(Manager().AcquireDeviceLock(Ptr(), false));
+        EXPECT_FALSE(Manager().AcquireDeviceLock(Core::DevicePtr(), false));
         Manager().ClearMasterDeviceSelection();
         EXPECT_TRUE(RunsOf(OPERATION_WRITE_DELETE_ARRAY).empty());
     });
@@ -279,7 +282,7 @@ TEST_F(LeavingAController, DeletesNothingWhileAnotherProcessHoldsTheLock) {
 
 TEST(DeviceManagerAlone, HasNoDeviceToLockBeforeStartUp) {
     KVTSAL_PRIVATE::_SALDeviceManager manager;
-    EXPECT_FALSE(manager.AcquireDeviceLock(Ptr(), true));
+    EXPECT_FALSE(manager.AcquireDeviceLock(Core::DevicePtr(), true));
     EXPECT_FALSE(manager.SelectDevice("MR:0"));
     EXPECT_FALSE(manager.FindDevice("MR:0"));
 }

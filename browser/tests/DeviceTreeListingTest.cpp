@@ -64,7 +64,7 @@ TEST_F(DeviceTreeListing, ControllersAndAdaptersWithNothingSelected) {
 TEST_F(DeviceTreeListing, BrowserTypesOfIdsAndManagerEntries) {
     InFreshProcess([this] {
         const std::string controller = StartAndListControllers()[0];
-        const Ptr device = Manager().FindDevice(controller);
+        const Core::DevicePtr device = Manager().FindDevice(controller);
         for (const char* suffix : {":CM", ":CC", ":EM"})
             Manager().AddDevice(controller + suffix, device);
         ASSERT_TRUE(Manager().SelectDevice(controller));
@@ -123,36 +123,39 @@ TEST_F(DeviceTreeListing, TypesWithoutSortListsKeepTheEmptyFilter) {
 // A small tree of schema devices with the attributes the rules read.
 class ListingRules : public ::testing::Test {
 protected:
-    Ptr Add(const Ptr& parent, Core::Device* child) {
-        const Ptr handle(child);
+    Core::DevicePtr Add(const Core::DevicePtr& parent, Core::Device* child) {
+        const Core::DevicePtr handle(child);
         parent->ReceiveDevice(handle);
         return handle;
     }
-    Ptr CacheArray(const Ptr& controller, std::uint16_t number, const char* ldStatus) {
+    Core::DevicePtr CacheArray(const Core::DevicePtr& controller, std::uint16_t number,
+                               const char* ldStatus) {
         PhysicalDriveMap data(128);
         data.SetBit(number);
-        const Ptr array = Add(
+        const Core::DevicePtr array = Add(
             controller, new Schema::Array(number, LogicalDriveMap(32), data, PhysicalDriveMap(128),
                                           PhysicalDriveMap(128), PhysicalDriveMap(128),
                                           PhysicalDriveMap(128), {}, 0, 0));
         array->SetAttribute(ATTR_NAME_ARRAY_TYPE,
                             Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
-        const Ptr ld = Add(array, new Schema::LogicalDrive(number, ""));
+        const Core::DevicePtr ld = Add(array, new Schema::LogicalDrive(number, ""));
         ld->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                          Core::AttributeValue(ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE));
         ld->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ldStatus));
         return array;
     }
 
-    Ptr root_ = Schema::ModRoot::Create();
-    Ptr controller_ = Add(root_, new Schema::ArrayController("", 32, 128, "rules"));
+    Core::DevicePtr root_ = Schema::ModRoot::Create();
+    Core::DevicePtr controller_ = Add(root_, new Schema::ArrayController("", 32, 128, "rules"));
 };
 
 TEST_F(ListingRules, SupportedCacheArraysAndDrivesAreRegisteredButNotListed) {
-    const Ptr supported = CacheArray(controller_, 0, "ATTR_VALUE_STATUS_OK");
-    const Ptr unsupported =
+    const Core::DevicePtr supported = CacheArray(controller_, 0, "ATTR_VALUE_STATUS_OK");
+    const Core::DevicePtr unsupported =
         CacheArray(controller_, 1, ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER);
-    const auto id = [](const Ptr& d) { return d->GetAttributeString(ATTR_NAME_UNIQUE_ID); };
+    const auto id = [](const Core::DevicePtr& d) {
+        return d->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    };
 
     Common::vector<std::string> arrays;
     KVTSAL::CollectChildDeviceIds(controller_, ATTR_VALUE_TYPE_ARRAY, arrays);
@@ -170,8 +173,8 @@ TEST_F(ListingRules, SupportedCacheArraysAndDrivesAreRegisteredButNotListed) {
 
 TEST_F(ListingRules, HBAModeByControllerModeOrByEveryPort) {
     EXPECT_FALSE(KVTSAL::IsControllerInHBAMode(controller_)) << "no ports: not in HBA mode";
-    const Ptr p1 = Add(controller_, new Schema::Port("1I", 1));
-    const Ptr p2 = Add(controller_, new Schema::Port("2I", 2));
+    const Core::DevicePtr p1 = Add(controller_, new Schema::Port("1I", 1));
+    const Core::DevicePtr p2 = Add(controller_, new Schema::Port("2I", 2));
     p1->SetAttribute(ATTR_NAME_PORT_MODE, Core::AttributeValue(ATTR_VALUE_PORT_MODE_HBA));
     EXPECT_FALSE(KVTSAL::IsControllerInHBAMode(controller_)) << "a port without a mode";
     p2->SetAttribute(ATTR_NAME_PORT_MODE, Core::AttributeValue(ATTR_VALUE_PORT_MODE_HBA));
@@ -181,7 +184,7 @@ TEST_F(ListingRules, HBAModeByControllerModeOrByEveryPort) {
     controller_->SetAttribute(ATTR_NAME_CONTROLLER_MODE,
                               Core::AttributeValue(ATTR_VALUE_CONTROLLER_MODE_HBA));
     EXPECT_TRUE(KVTSAL::IsControllerInHBAMode(controller_));
-    EXPECT_FALSE(KVTSAL::IsControllerInHBAMode(Ptr()));
+    EXPECT_FALSE(KVTSAL::IsControllerInHBAMode(Core::DevicePtr()));
 }
 
 }  // namespace

@@ -53,13 +53,14 @@ TEST(DisplayText, AttributesFormattedByName) {
 }
 
 TEST(DisplayText, RowsOfADevice) {
-    const Ptr drive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD",
-                               {{ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
-                                {ATTR_NAME_STRIPE_SIZE_KB, "1024"},
-                                {ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB, "3072"},
-                                {ATTR_NAME_CURRENT_TEMPERATURE, "40"},
-                                {ATTR_NAME_BOOT_VOLUME_PRIMARY, "00000000000000000000000000000000"},
-                                {ATTR_NAME_BOOT_VOLUME_SECONDARY, "ABC|"}});
+    const Core::DevicePtr drive =
+        MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD",
+                 {{ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                  {ATTR_NAME_STRIPE_SIZE_KB, "1024"},
+                  {ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB, "3072"},
+                  {ATTR_NAME_CURRENT_TEMPERATURE, "40"},
+                  {ATTR_NAME_BOOT_VOLUME_PRIMARY, "00000000000000000000000000000000"},
+                  {ATTR_NAME_BOOT_VOLUME_SECONDARY, "ABC|"}});
     KVTSAL::DetailsSection section = KVTSAL::MakeSection("S");
     KVTSAL::AddAttributeRow(ATTR_NAME_SERIAL_NUMBER, drive, section);  // absent: no row
     KVTSAL::AddStripeSizeRow(drive, section);
@@ -91,13 +92,13 @@ TEST(CapacityText, BinaryThenDecimal) {
         {4000787030016, "3.64 TiB (4.00 TB)"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, KVTSAL::FormatCapacityText(c.bytes)) << c.bytes;
-    const Ptr drive =
+    const Core::DevicePtr drive =
         MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD", {{ATTR_NAME_VOLUME_SIZE_KB, "488386584"}});
     EXPECT_EQ("465.76 GiB (500.11 GB)", KVTSAL::GetLogicalDriveSizeText(drive));
 }
 
 TEST(SsdCacheStatisticsRows, CountersAndRoundedHitRates) {
-    const Ptr drive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD");
+    const Core::DevicePtr drive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD");
     KVTSAL::DetailsSection section = KVTSAL::MakeSection("S");
     EXPECT_FALSE(KVTSAL::AddSsdCacheStatisticsRows(drive, section));
     EXPECT_TRUE(section.second.Empty());
@@ -116,7 +117,7 @@ TEST(SsdCacheStatisticsRows, CountersAndRoundedHitRates) {
     };
     EXPECT_EQ(expected, section.second);
 
-    const Ptr failing = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD2");
+    const Core::DevicePtr failing = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD2");
     OfferFixedResult(failing, OPERATION_READ_SSD_CACHE_STATS, {});
     KVTSAL::DetailsSection rates = KVTSAL::MakeSection("S");
     EXPECT_TRUE(KVTSAL::AddSsdCacheStatisticsRows(failing, rates));
@@ -160,14 +161,14 @@ TEST(StatusMessages, CountsGroupsAndRows) {
 }
 
 TEST(Activities, TasksInTreeOrderWithOverlaysAndMessages) {
-    const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-    const Ptr a1 = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A1");
-    const Ptr l1 = AddNode(a1, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L1",
-                           {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_EXPANDING},
-                            {ATTR_NAME_EXPAND_PERCENT_COMPLETE, "45.678"}});
+    const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+    const Core::DevicePtr a1 = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A1");
+    const Core::DevicePtr l1 = AddNode(a1, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L1",
+                                       {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_EXPANDING},
+                                        {ATTR_NAME_EXPAND_PERCENT_COMPLETE, "45.678"}});
     AddNode(a1, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L2",
             {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_RECOVERING}});
-    const Ptr a2 = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A2");
+    const Core::DevicePtr a2 = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A2");
     AddNode(a2, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L3",
             {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING}});
     AddNode(a2, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L4",  // expanding without progress: no task
@@ -244,7 +245,8 @@ TEST(DisplayNames, ControllerBySlot) {
         {{{ATTR_NAME_CONTROLLER_NAME, "X"}}, false, "STR_CONTROLLER_LOCATION_UNKNOWN", "", "kept"},
     };
     for (const Case& c : cases) {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", c.attributes);
+        const Core::DevicePtr controller =
+            MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", c.attributes);
         bool embedded = !c.embedded;
         std::string location, label, marketing = "kept";
         KVTSAL::GetControllerName(controller, embedded, location, label, marketing);
@@ -263,24 +265,24 @@ TEST(DisplayNames, ControllerBySlot) {
 }
 
 TEST(DisplayNames, SepHeadingInAndOutsideAnEnclosure) {
-    const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-    const Ptr loose =
+    const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+    const Core::DevicePtr loose =
         AddNode(controller, ATTR_VALUE_TYPE_SEP, "S1", {{ATTR_NAME_VENDOR_ID, "  V  "}});
     EXPECT_EQ("STR_SEP|V| | ", KVTSAL::GetSEPDisplayText(loose));
-    const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
-    const Ptr inside = AddNode(enclosure, ATTR_VALUE_TYPE_SEP, "S2",
-                               {{ATTR_NAME_PRODUCT_ID, "P"},
-                                {ATTR_NAME_WWID, "W"},
-                                {ATTR_NAME_PORT, "1I"},
-                                {ATTR_NAME_ACTIVE_PATH_PORT, "2E"},
-                                {ATTR_NAME_ACTIVE_PATH_BOX, "9"}});
+    const Core::DevicePtr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
+    const Core::DevicePtr inside = AddNode(enclosure, ATTR_VALUE_TYPE_SEP, "S2",
+                                           {{ATTR_NAME_PRODUCT_ID, "P"},
+                                            {ATTR_NAME_WWID, "W"},
+                                            {ATTR_NAME_PORT, "1I"},
+                                            {ATTR_NAME_ACTIVE_PATH_PORT, "2E"},
+                                            {ATTR_NAME_ACTIVE_PATH_BOX, "9"}});
     EXPECT_EQ("STR_SEP_ENCLOSURE| |P|W|2E| ", KVTSAL::GetSEPDisplayText(inside));
 }
 
 TEST(DisplayNames, ArrayByKind) {
-    const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-    const Ptr spare = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P");
-    const Ptr backup =
+    const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+    const Core::DevicePtr spare = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P");
+    const Core::DevicePtr backup =
         AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "B",
                 {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN},
                  {ATTR_NAME_ARRAY_LABEL, "B"}});
@@ -289,12 +291,12 @@ TEST(DisplayNames, ArrayByKind) {
     EXPECT_EQ("STR_SPLIT_MIRROR_SET_BACKUP_ARRAY_NAME|B|1",
               KVTSAL::GetArrayDisplayName(backup, false));
 
-    const Ptr plain =
+    const Core::DevicePtr plain =
         AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A", {{ATTR_NAME_ARRAY_LABEL, "A|"}});
     EXPECT_EQ("STR_ARRAY_NAME_SHORT|A&#x7C;|0", KVTSAL::GetArrayDisplayName(plain, true));
     Associate(plain, ASSOCIATION_SPARE_DRIVE, {spare});
     AddNode(plain, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L1");
-    const Ptr nested = AddNode(plain, ATTR_VALUE_TYPE_MIRROR_GROUP, "G");
+    const Core::DevicePtr nested = AddNode(plain, ATTR_VALUE_TYPE_MIRROR_GROUP, "G");
     AddNode(nested, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L2");
     EXPECT_EQ("STR_ARRAY_NAME_WITH_SPARE_SHORT|A&#x7C;|2",
               KVTSAL::GetArrayDisplayName(plain, true));

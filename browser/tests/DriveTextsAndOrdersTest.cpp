@@ -25,17 +25,17 @@ constexpr char kMulti[] = "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE";
 
 std::vector<std::string> DriveNames(const Core::DeviceList& list) {
     std::vector<std::string> names;
-    for (const Ptr& device : list) names.push_back(device->GetIdText());
+    for (const Core::DevicePtr& device : list) names.push_back(device->GetIdText());
     return names;
 }
 
-Core::DeviceList ListOf(std::initializer_list<Ptr> devices) {
+Core::DeviceList ListOf(std::initializer_list<Core::DevicePtr> devices) {
     Core::DeviceList list;
-    for (const Ptr& device : devices) list.PushBack(device);
+    for (const Core::DevicePtr& device : devices) list.PushBack(device);
     return list;
 }
 
-Ptr Drive(const std::string& name, Attributes attributes) {
+Core::DevicePtr Drive(const std::string& name, Attributes attributes) {
     return MakeNode(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, name, attributes);
 }
 
@@ -44,7 +44,7 @@ Ptr Drive(const std::string& name, Attributes attributes) {
 TEST(DeviceOrders, PortBoxBayOrderWithTiesMissingPortsAndLuns) {
     struct Case {
         const char* what;
-        std::vector<Ptr> input;
+        std::vector<Core::DevicePtr> input;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -80,7 +80,7 @@ TEST(DeviceOrders, PortBoxBayOrderWithTiesMissingPortsAndLuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Core::DeviceList list;
-        for (const Ptr& device : c.input) list.PushBack(device);
+        for (const Core::DevicePtr& device : c.input) list.PushBack(device);
         KVTSAL::SortDevicesByPortBoxBay(list.Begin(), list.End());
         EXPECT_EQ(c.expected, DriveNames(list));
     }
@@ -91,7 +91,7 @@ TEST(DeviceOrders, PortBoxBayOrderWithTiesMissingPortsAndLuns) {
 
 // The location order as it read the attributes on every comparison, before the keys were read
 // once per sort: the reference the random lists below are checked against.
-bool ReadingPortBoxBay(const Ptr& a, const Ptr& b) {
+bool ReadingPortBoxBay(const Core::DevicePtr& a, const Core::DevicePtr& b) {
     if (!a || !b) return true;
     if (!a->HasAttribute(ATTR_NAME_PORT) || !b->HasAttribute(ATTR_NAME_PORT)) return true;
     const std::string pa = a->GetAttributeString(ATTR_NAME_PORT);
@@ -114,7 +114,7 @@ bool ReadingPortBoxBay(const Ptr& a, const Ptr& b) {
     const std::string boxB = b->GetAttributeString(ATTR_NAME_BOX);
     if (boxA != boxB) return Common::StringToInt(boxA) < Common::StringToInt(boxB);
     if (!a->HasAttribute(ATTR_NAME_BAY) || !b->HasAttribute(ATTR_NAME_BAY)) return true;
-    const auto number = [](const Ptr& d, const char* name) {
+    const auto number = [](const Core::DevicePtr& d, const char* name) {
         std::uint64_t value = 0;
         Common::ParseUInt64(value, d->GetAttributeString(name));
         return value;
@@ -138,11 +138,11 @@ TEST(DeviceOrders, RandomListsGetTheOrderOfTheReadingComparison) {
         const int count = static_cast<int>(random() % 25);
         for (int d = 0; d < count; ++d) {
             if (random() % 30 == 0) {
-                sorted.PushBack(Ptr());
-                reference.PushBack(Ptr());
+                sorted.PushBack(Core::DevicePtr());
+                reference.PushBack(Core::DevicePtr());
                 continue;
             }
-            const Ptr drive = Drive("d" + std::to_string(d), {});
+            const Core::DevicePtr drive = Drive("d" + std::to_string(d), {});
             const auto maybe = [&](const char* name, const std::vector<const char*>& values) {
                 if (const char* value = pick(values)) drive->SetAttributeFromString(name, value);
             };
@@ -156,8 +156,9 @@ TEST(DeviceOrders, RandomListsGetTheOrderOfTheReadingComparison) {
         }
         KVTSAL::SortDevicesByPortBoxBay(sorted.Begin(), sorted.End());
         SortDevicesBy(reference.Begin(), reference.End(), &ReadingPortBoxBay);
-        ASSERT_TRUE(std::equal(sorted.begin(), sorted.end(), reference.begin(), reference.end(),
-                               [](const Ptr& a, const Ptr& b) { return a.Get() == b.Get(); }));
+        ASSERT_TRUE(std::equal(
+            sorted.begin(), sorted.end(), reference.begin(), reference.end(),
+            [](const Core::DevicePtr& a, const Core::DevicePtr& b) { return a.Get() == b.Get(); }));
     }
 }
 
@@ -189,39 +190,41 @@ TEST(DeviceOrders, UniqueIdsAndSerialNumbersByTheirBytes) {
 // ---- relations ----
 
 TEST(DriveRelations, HolderIsTheEnclosureOfACage) {
-    const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
-    const Ptr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC");
-    const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "SE");
-    const Ptr cage = AddNode(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE, "CG");
-    const Ptr caged = AddNode(cage, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD1");
-    const Ptr direct = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD2");
+    const Core::DevicePtr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+    const Core::DevicePtr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC");
+    const Core::DevicePtr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "SE");
+    const Core::DevicePtr cage = AddNode(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE, "CG");
+    const Core::DevicePtr caged = AddNode(cage, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD1");
+    const Core::DevicePtr direct = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD2");
     EXPECT_EQ(Id(enclosure), KVTSAL::GetDriveParentId(caged));
     EXPECT_EQ(Id(controller), KVTSAL::GetDriveParentId(direct));
     EXPECT_EQ(Id(root), KVTSAL::GetDriveParentId(root)) << "no parent: itself";
-    EXPECT_EQ("", KVTSAL::GetDriveParentId(Ptr()));
+    EXPECT_EQ("", KVTSAL::GetDriveParentId(Core::DevicePtr()));
 }
 
 TEST(DriveRelations, PortByActivePathElseFirstAssociatedPortElseUnknown) {
-    const Ptr p0 = MakeNode(ATTR_VALUE_TYPE_PORT, "P0", {{ATTR_NAME_PORT_CONNECTION_NUMBER, "4"}});
-    const Ptr p1 = MakeNode(ATTR_VALUE_TYPE_PORT, "P1", {{ATTR_NAME_PORT_CONNECTION_NUMBER, "5"}});
-    const Ptr multi = Drive("MD", {{ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, "1"},
-                                   {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "4"},
-                                   {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "5"}});
+    const Core::DevicePtr p0 =
+        MakeNode(ATTR_VALUE_TYPE_PORT, "P0", {{ATTR_NAME_PORT_CONNECTION_NUMBER, "4"}});
+    const Core::DevicePtr p1 =
+        MakeNode(ATTR_VALUE_TYPE_PORT, "P1", {{ATTR_NAME_PORT_CONNECTION_NUMBER, "5"}});
+    const Core::DevicePtr multi = Drive("MD", {{ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, "1"},
+                                               {ATTR_NAME_DRIVE_CONNECTOR_PHY0, "4"},
+                                               {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "5"}});
     Associate(multi, ASSOCIATION_PORT_DEVICE, {p0, p1});
     EXPECT_EQ("P1", KVTSAL::GetDrivePortId(multi)) << "the active path's port, not the first";
 
-    const Ptr noMatch = Drive("NM", {{ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, "2"},
-                                     {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "5"}});
+    const Core::DevicePtr noMatch = Drive("NM", {{ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, "2"},
+                                                 {ATTR_NAME_DRIVE_CONNECTOR_PHY1, "5"}});
     Associate(noMatch, ASSOCIATION_PORT_DEVICE, {p0, p1});
     EXPECT_EQ("P0", KVTSAL::GetDrivePortId(noMatch));
 
-    const Ptr badPath =
+    const Core::DevicePtr badPath =
         Drive("BP", {{ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH, "9"}, {ATTR_NAME_PORT, "1I"}});
     Associate(badPath, ASSOCIATION_PORT_DEVICE, {p1});
     EXPECT_EQ("P1", KVTSAL::GetDrivePortId(badPath)) << "no master device: no port-name match";
 
     EXPECT_EQ("STR_UNKNOWN", KVTSAL::GetDrivePortId(Drive("LONE", {{ATTR_NAME_PORT, "1I"}})));
-    EXPECT_EQ("STR_UNKNOWN", KVTSAL::GetDrivePortId(Ptr()));
+    EXPECT_EQ("STR_UNKNOWN", KVTSAL::GetDrivePortId(Core::DevicePtr()));
 }
 
 // ---- texts ----
@@ -241,7 +244,7 @@ TEST(DriveTexts, DecimalCapacities) {
 TEST(DriveTexts, LocationAndBayLabels) {
     struct Case {
         const char* what;
-        Ptr drive;
+        Core::DevicePtr drive;
         const char* location;
         const char* bay;
     };
@@ -288,7 +291,7 @@ TEST(DriveTexts, LocationAndBayLabels) {
 TEST(DriveTexts, LabelFormsAndSuffixes) {
     struct Case {
         const char* what;
-        Ptr drive;
+        Core::DevicePtr drive;
         const char* label;
     };
     const Case cases[] = {
@@ -337,7 +340,7 @@ TEST(DriveTexts, LabelFormsAndSuffixes) {
     }
 
     std::string location, bay, size, interfaceType, protocol, media, sector, smr, sed = "pre";
-    const Ptr drive =
+    const Core::DevicePtr drive =
         Drive("k", {{ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD},
                     {ATTR_NAME_BAY, "7"},
                     {ATTR_NAME_DRIVE_FEATURE_SED, "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}});
@@ -349,11 +352,12 @@ TEST(DriveTexts, LabelFormsAndSuffixes) {
 }
 
 TEST(DriveTexts, SanitizeLabels) {
-    const Ptr located = Drive("a", {{ATTR_NAME_PORT, "1I"},
-                                    {ATTR_NAME_BOX, "1"},
-                                    {ATTR_NAME_BAY, "3"},
-                                    {ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME, "2500"},
-                                    {ATTR_NAME_SANITIZE_ESTIMATED_TIME, "125"}});
+    const Core::DevicePtr located =
+        Drive("a", {{ATTR_NAME_PORT, "1I"},
+                    {ATTR_NAME_BOX, "1"},
+                    {ATTR_NAME_BAY, "3"},
+                    {ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME, "2500"},
+                    {ATTR_NAME_SANITIZE_ESTIMATED_TIME, "125"}});
     const std::string parts = "|0 GB||||||[STR_PORT_BOX_BAY|1I|1|3]";
     EXPECT_EQ(
         "STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_CRYPTO_SCRAMBLE_WITH_LOCATION" + parts + "|2|500",
@@ -365,9 +369,10 @@ TEST(DriveTexts, SanitizeLabels) {
     EXPECT_EQ(KVTSAL::GetPhysicalDriveLabel(located),
               KVTSAL::GetPhysicalDriveSanitizeLabel(located, "ATTR_VALUE_ERASE_PATTERN_ZERO"));
 
-    const Ptr unlocated = Drive("b", {{ATTR_NAME_SERIAL_NUMBER, "SN"},
-                                      {ATTR_NAME_SANITIZE_ESTIMATED_TIME, "-61"},
-                                      {ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME, "0"}});
+    const Core::DevicePtr unlocated =
+        Drive("b", {{ATTR_NAME_SERIAL_NUMBER, "SN"},
+                    {ATTR_NAME_SANITIZE_ESTIMATED_TIME, "-61"},
+                    {ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME, "0"}});
     EXPECT_EQ(
         "STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_BLOCK|0 GB||||||-1|-1",
         KVTSAL::GetPhysicalDriveSanitizeLabel(unlocated, ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE))
@@ -379,11 +384,11 @@ TEST(DriveTexts, SanitizeLabels) {
 }
 
 TEST(DriveTexts, ActiveSpareTotalSizeAndPhyRates) {
-    const Ptr spare = Drive("SP", {{ATTR_NAME_SERIAL_NUMBER, "S"}});
-    const Ptr data = Drive("D", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
+    const Core::DevicePtr spare = Drive("SP", {{ATTR_NAME_SERIAL_NUMBER, "S"}});
+    const Core::DevicePtr data = Drive("D", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
     Associate(data, ASSOCIATION_ACTIVE_SPARE, {spare});
     EXPECT_EQ("STR_PDRIVE_LABEL_WITH_SN|0 GB||||||S|SP", KVTSAL::GetMappedActiveSpareText(data));
-    const Ptr notData = Drive("U", {});
+    const Core::DevicePtr notData = Drive("U", {});
     Associate(notData, ASSOCIATION_ACTIVE_SPARE, {spare});
     EXPECT_EQ("", KVTSAL::GetMappedActiveSpareText(notData));
 
@@ -391,7 +396,7 @@ TEST(DriveTexts, ActiveSpareTotalSizeAndPhyRates) {
     EXPECT_EQ("1.00 TiB (1.10 TB)", KVTSAL::GetPhysicalDriveTotalSizeText(
                                         Drive("T", {{ATTR_NAME_TOTAL_KB, "1073741824"}})));
 
-    const Ptr drive = Drive("PD", {});
+    const Core::DevicePtr drive = Drive("PD", {});
     AddNode(drive, ATTR_VALUE_TYPE_PHY, "PHY0",
             {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}, {ATTR_NAME_NEGOTIATED_LINK_RATE, "12G"}});
     AddNode(drive, "ATTR_VALUE_TYPE_OTHER", "X", {{ATTR_NAME_NEGOTIATED_LINK_RATE, "1G"}});
@@ -417,12 +422,12 @@ TEST(DriveTexts, ActiveSpareTotalSizeAndPhyRates) {
 }
 
 TEST(DriveTexts, GroupAssignmentRowsNumberEveryGroupAndListItsDrives) {
-    const Ptr logicalDrive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD");
+    const Core::DevicePtr logicalDrive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD");
     AddNode(logicalDrive, ATTR_VALUE_TYPE_MIRROR_GROUP, "G1");
-    const Ptr second = AddNode(logicalDrive, ATTR_VALUE_TYPE_MIRROR_GROUP, "G2");
-    const Ptr parity = AddNode(logicalDrive, ATTR_VALUE_TYPE_PARITY_GROUP, "P1");
-    const Ptr a = Drive("A", {{ATTR_NAME_SERIAL_NUMBER, "SA"}});
-    const Ptr b = Drive("B", {{ATTR_NAME_SERIAL_NUMBER, "SB"}});
+    const Core::DevicePtr second = AddNode(logicalDrive, ATTR_VALUE_TYPE_MIRROR_GROUP, "G2");
+    const Core::DevicePtr parity = AddNode(logicalDrive, ATTR_VALUE_TYPE_PARITY_GROUP, "P1");
+    const Core::DevicePtr a = Drive("A", {{ATTR_NAME_SERIAL_NUMBER, "SA"}});
+    const Core::DevicePtr b = Drive("B", {{ATTR_NAME_SERIAL_NUMBER, "SB"}});
     Associate(second, ASSOCIATION_DATA_DRIVE,
               {a, MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "SE"), b});
     Associate(parity, ASSOCIATION_DATA_DRIVE, {b});
@@ -475,7 +480,7 @@ TEST(EnclosureLabels, BaseNameAndLocationParts) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ptr enclosure =
+        const Core::DevicePtr enclosure =
             MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "SE:" + std::to_string(n++), c.attributes);
         KVTSAL_PRIVATE::Globals().deviceManager.AddDevice(Id(enclosure), enclosure);
         EXPECT_EQ(c.label, KVTSAL::GetEnclosureLabel(Id(enclosure)));

@@ -30,7 +30,6 @@ using browsertest::BrowserTest;
 using optest::AddMenuNode;
 using optest::CapabilityHandle;
 using optest::IdOf;
-using optest::Ptr;
 using servicestest::InFreshProcess;
 using Attrs = std::map<std::string, std::string>;
 
@@ -39,15 +38,16 @@ std::vector<std::string> ListViewIds(const char* type) {
     return std::vector<std::string>(ids.begin(), ids.end());
 }
 
-std::vector<std::string> ViewIdsOf(std::initializer_list<Ptr> devices) {
+std::vector<std::string> ViewIdsOf(std::initializer_list<Core::DevicePtr> devices) {
     std::vector<std::string> ids;
-    for (const Ptr& device : devices) ids.push_back(IdOf(device));
+    for (const Core::DevicePtr& device : devices) ids.push_back(IdOf(device));
     return ids;
 }
 
-void LinkDevices(const Ptr& device, const char* name, std::initializer_list<Ptr> partners) {
+void LinkDevices(const Core::DevicePtr& device, const char* name,
+                 std::initializer_list<Core::DevicePtr> partners) {
     Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& partner : partners) association->ReceiveDevice(partner);
+    for (const Core::DevicePtr& partner : partners) association->ReceiveDevice(partner);
     device->AddAssociation(association);
 }
 
@@ -60,13 +60,14 @@ class DriveViews : public BrowserTest {
 protected:
     void Build() {
         Start();
-        const Ptr root = Manager().GetRootDevice();
+        const Core::DevicePtr root = Manager().GetRootDevice();
         ASSERT_TRUE(root);
         c_ = AddMenuNode(root, "AC:C", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         e_ = AddMenuNode(c_, "SE:E", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE,
                          {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, "1"}});
-        const auto drive = [](const Ptr& parent, const std::string& key, const char* interfaceType,
-                              const char* driveType, const char* port, const char* bay) {
+        const auto drive = [](const Core::DevicePtr& parent, const std::string& key,
+                              const char* interfaceType, const char* driveType, const char* port,
+                              const char* bay) {
             Attrs attributes = {{ATTR_NAME_INTERFACE, interfaceType},
                                 {ATTR_NAME_DRIVE_TYPE, driveType},
                                 {ATTR_NAME_BOX, "1"},
@@ -108,7 +109,8 @@ protected:
         LinkDevices(sata_, ASSOCIATION_DATA_DRIVE, {cache_});
     }
 
-    Ptr c_, e_, d10_, d9_, spare_, sata_, a10_, ld10_, a9_, ld9_, cache_, port1E_, port2I_;
+    Core::DevicePtr c_, e_, d10_, d9_, spare_, sata_, a10_, ld10_, a9_, ld9_, cache_, port1E_,
+        port2I_;
 };
 
 TEST_F(DriveViews, AssignedViewListsASharedSpareOncePerArrayUnderItsFirstArray) {
@@ -207,19 +209,21 @@ TEST_F(DriveViews, PhysicalDeviceViewGroupsByInterfaceHolderAndPort) {
 TEST_F(DriveViews, AHostBusAdapterListsEveryDriveBelowIt) {
     InFreshProcess([this] {
         Start();
-        const Ptr root = Manager().GetRootDevice();
+        const Core::DevicePtr root = Manager().GetRootDevice();
         ASSERT_TRUE(root);
-        const Ptr adapter = AddMenuNode(root, "HBA:H", ATTR_VALUE_TYPE_HBA);
-        const auto drive = [](const Ptr& parent, const std::string& key, const char* interfaceType,
-                              const char* serial) {
+        const Core::DevicePtr adapter = AddMenuNode(root, "HBA:H", ATTR_VALUE_TYPE_HBA);
+        const auto drive = [](const Core::DevicePtr& parent, const std::string& key,
+                              const char* interfaceType, const char* serial) {
             return AddMenuNode(
                 parent, key, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
                 {{ATTR_NAME_INTERFACE, interfaceType}, {ATTR_NAME_SERIAL_NUMBER, serial}});
         };
-        const Ptr hdd = drive(adapter, "NQ:1", ATTR_VALUE_INTERFACE_SAS, "B");
-        const Ptr ssd = drive(adapter, "NQ:2", ATTR_VALUE_INTERFACE_SATA_SSD, "C");
-        const Ptr enclosure = AddMenuNode(adapter, "SE:H", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-        const Ptr enclosed = drive(enclosure, "NQ:3", ATTR_VALUE_INTERFACE_SAS_SSD, "A");
+        const Core::DevicePtr hdd = drive(adapter, "NQ:1", ATTR_VALUE_INTERFACE_SAS, "B");
+        const Core::DevicePtr ssd = drive(adapter, "NQ:2", ATTR_VALUE_INTERFACE_SATA_SSD, "C");
+        const Core::DevicePtr enclosure =
+            AddMenuNode(adapter, "SE:H", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        const Core::DevicePtr enclosed =
+            drive(enclosure, "NQ:3", ATTR_VALUE_INTERFACE_SAS_SSD, "A");
         EXPECT_EQ(ViewIdsOf({adapter}), ListViewIds(KVTSAL::kTypeHostBusAdapter));
         EXPECT_TRUE(ListViewIds(KVTSAL::kTypePhysicalDrive).empty()) << "nothing selected";
         ASSERT_TRUE(Manager().SelectDevice(IdOf(adapter)));
@@ -339,8 +343,8 @@ protected:
         return names;
     }
 
-    Ptr c_;
-    std::vector<Ptr> drives_;
+    Core::DevicePtr c_;
+    std::vector<Core::DevicePtr> drives_;
 };
 
 TEST_F(DriveSelections, CreateCheckReasons) {

@@ -22,7 +22,7 @@ namespace {
 using namespace viewtest;
 using servicestest::InFreshProcess;
 
-void Set(const Ptr& device, const std::string& name, const std::string& value) {
+void Set(const Core::DevicePtr& device, const std::string& name, const std::string& value) {
     device->SetAttribute(name, Core::AttributeValue(value));
 }
 
@@ -123,10 +123,10 @@ protected:
 
 TEST_F(EncryptionManager, TheNodeIsListedForOneSelectedControllerOutsideHBAMode) {
     InFreshProcess([this] {
-        const Ptr c =
+        const Core::DevicePtr c =
             MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
                      {{ATTR_NAME_ENCRYPTION_SUPPORTED, "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE"}});
-        const Ptr d = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "D");
+        const Core::DevicePtr d = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "D");
         Manager().AddDevice("C", c);
         Manager().AddDevice("D", d);
         auto& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
@@ -155,7 +155,7 @@ TEST_F(EncryptionManager, TheNodeIsListedForOneSelectedControllerOutsideHBAMode)
 }
 
 TEST(ShowsManagerNode, MixedModeAsksThePorts) {
-    const Ptr c =
+    const Core::DevicePtr c =
         MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
                  {{ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"},
                   {ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED,
@@ -163,9 +163,10 @@ TEST(ShowsManagerNode, MixedModeAsksThePorts) {
     // No ports: both HBA answers are true.
     EXPECT_FALSE(KVTSAL::ShowsManagerNode(c, "cache"));
     EXPECT_FALSE(KVTSAL::ShowsManagerNode(c, "encryption"));
-    const Ptr port = AddNode(c, ATTR_VALUE_TYPE_PORT, "P",
-                             {{ATTR_NAME_PORT_MODE, "ATTR_VALUE_PORT_MODE_RAID"},
-                              {ATTR_NAME_PENDING_PORT_MODE, "ATTR_VALUE_PENDING_PORT_MODE_RAID"}});
+    const Core::DevicePtr port =
+        AddNode(c, ATTR_VALUE_TYPE_PORT, "P",
+                {{ATTR_NAME_PORT_MODE, "ATTR_VALUE_PORT_MODE_RAID"},
+                 {ATTR_NAME_PENDING_PORT_MODE, "ATTR_VALUE_PENDING_PORT_MODE_RAID"}});
     EXPECT_TRUE(KVTSAL::ShowsManagerNode(c, "cache"));
     EXPECT_TRUE(KVTSAL::ShowsManagerNode(c, "encryption"));
     Set(c, ATTR_NAME_CACHE_OPERATIONS_SUPPORTED, "ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_FALSE");
@@ -175,7 +176,7 @@ TEST(ShowsManagerNode, MixedModeAsksThePorts) {
 }
 
 TEST(EncryptionManagerDetails, LoginStateAndOperation) {
-    const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+    const Core::DevicePtr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
     EXPECT_TRUE(KVTSAL::BuildEncryptionManagerDetails(c, -1).Empty());
     KVTSAL::DetailsPage page = KVTSAL::BuildEncryptionManagerDetails(c, 0);
     ASSERT_EQ(1u, page.Size());
@@ -207,7 +208,7 @@ TEST(EncryptionManagerDetails, LoginStateAndOperation) {
 TEST_F(EncryptionManager, DashboardCases) {
     InFreshProcess([this] {
         EXPECT_TRUE(KVTSAL::GetEncryptionDashboard().Empty()) << "no master device";
-        const Ptr m = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "M");
+        const Core::DevicePtr m = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "M");
         Manager().AddDevice("M", m);
         ASSERT_TRUE(Manager().SelectDevice("M"));
 
@@ -333,7 +334,7 @@ TEST_F(EncryptionManagerOnSimulator, TheReadControllerShowsWhatAFixtureOfItsStat
         ExpectKeyManagerBootPassword(read);
 
         // A fixture controller with the attributes that state stands for shows the same.
-        const Ptr fixture = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "F");
+        const Core::DevicePtr fixture = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "F");
         for (const char* name :
              {ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET, ATTR_NAME_ENCRYPTION_ENABLED,
               ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_SET,

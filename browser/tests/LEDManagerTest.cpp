@@ -43,7 +43,8 @@ TEST_F(LEDManager, TimedBlinkingIsLeftToTheDevices) {
     InFreshProcess([this] {
         StartAndSelectFirst();
         const std::vector<std::string> drives = IdsBelow(a_, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-        Common::list<Ptr> chosen{Manager().FindDevice(drives[0]), Manager().FindDevice(drives[1])};
+        Common::list<Core::DevicePtr> chosen{Manager().FindDevice(drives[0]),
+                                             Manager().FindDevice(drives[1])};
         Leds().SetIdentificationLEDs(chosen, LED::LEDDurationTime1);
         std::vector<OperationRun> blinks = Blinks();
         ASSERT_EQ(2u, blinks.size());
@@ -63,7 +64,7 @@ TEST_F(LEDManager, TimedBlinkingIsLeftToTheDevices) {
 TEST_F(LEDManager, TheDefaultDurationStopsWhenTheUserLeavesTheController) {
     InFreshProcess([this] {
         StartAndSelectFirst();
-        Common::list<Ptr> none;
+        Common::list<Core::DevicePtr> none;
         Leds().SetIdentificationLEDs(none, LED::LEDDurationDefault);
         ASSERT_EQ(1u, Blinks().size());
         EXPECT_EQ(a_, Blinks()[0].device);
@@ -83,7 +84,7 @@ TEST_F(LEDManager, TheDefaultDurationStopsWhenTheUserLeavesTheController) {
 TEST_F(LEDManager, UntilExitBlinkingStopsAtShutdownOnly) {
     InFreshProcess([this] {
         StartAndSelectFirst();
-        Common::list<Ptr> none;
+        Common::list<Core::DevicePtr> none;
         Leds().SetIdentificationLEDs(none, LED::LEDDurationTerminate);
         ASSERT_TRUE(Manager().SelectDevice(b_));
         ASSERT_EQ(1u, Blinks().size());
@@ -100,7 +101,7 @@ TEST_F(LEDManager, UntilExitBlinkingStopsAtShutdownOnly) {
 TEST_F(LEDManager, SwitchingOffBlinksTheControllerItselfWhateverWasListed) {
     InFreshProcess([this] {
         StartAndSelectFirst();
-        Common::list<Ptr> drives{
+        Common::list<Core::DevicePtr> drives{
             Manager().FindDevice(IdsBelow(a_, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).at(0))};
         Leds().SetIdentificationLEDs(drives, LED::LEDDurationOff);
         ASSERT_EQ(1u, Blinks().size());
@@ -111,7 +112,7 @@ TEST_F(LEDManager, SwitchingOffBlinksTheControllerItselfWhateverWasListed) {
 
 TEST(LEDManagerAlone, KeepsNothingWithoutACurrentDevice) {
     LED leds;
-    Common::list<Ptr> none;
+    Common::list<Core::DevicePtr> none;
     leds.SetIdentificationLEDs(none, LED::LEDDurationDefault);
     EXPECT_FALSE(leds.IsActive());
     EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(""));

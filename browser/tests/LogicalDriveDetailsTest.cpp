@@ -19,7 +19,6 @@ using namespace viewtest;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
 using viewtest::Node;
-using viewtest::Ptr;
 
 // Every value under that key in the section, in order.
 std::vector<std::string> DriveRowsOf(const KVTSAL::DetailsPage& page, const std::string& section,
@@ -41,13 +40,14 @@ struct DriveTree {
     KVTSAL::DetailsPage Page(std::int32_t level = 3) const {
         return KVTSAL::BuildLogicalDriveDetails(drive, level);
     }
-    Ptr root;  // a device reaches its parent's handle once that parent was itself received
-    Ptr controller;
-    Ptr array;
-    Ptr drive;
+    Core::DevicePtr
+        root;  // a device reaches its parent's handle once that parent was itself received
+    Core::DevicePtr controller;
+    Core::DevicePtr array;
+    Core::DevicePtr drive;
 };
 
-void OfferCacheStatistics(const Ptr& drive, Attributes counters) {
+void OfferCacheStatistics(const Core::DevicePtr& drive, Attributes counters) {
     OfferFixedResult(drive, OPERATION_READ_SSD_CACHE_STATS, counters);
 }
 
@@ -106,7 +106,7 @@ TEST(LogicalDriveEntry, LabelsNumbersAndRows) {
              ""},
         };
         for (const Case& c : cases) {
-            const Ptr drive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "D");
+            const Core::DevicePtr drive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "D");
             for (const auto& [name, value] : c.attributes)
                 drive->SetAttribute(name, Core::AttributeValue(value));
             const KVTSAL::DetailsPage entry = KVTSAL::BuildLogicalDriveDetails(drive, 0);
@@ -341,7 +341,7 @@ TEST(LogicalDriveDetails, BootRowByVolumeIdentifier) {
                 << c.what;
         }
         // A drive without an array or controller above it still gets its page.
-        const Ptr alone =
+        const Core::DevicePtr alone =
             MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "X",
                      {{ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "V1"},
                       {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED}});
@@ -355,7 +355,7 @@ TEST(LogicalDriveDetails, BootRowByVolumeIdentifier) {
 class LogicalDriveUnderMaster : public browsertest::BrowserTest {
 protected:
     // C (the master device, in the manager's tree) with array A and drive L.
-    Ptr Build(Attributes drive, Attributes controller) {
+    Core::DevicePtr Build(Attributes drive, Attributes controller) {
         browsertest::Tree().controllers.clear();
         Start();
         controller_ =
@@ -367,13 +367,13 @@ protected:
         array_ = AddNode(controller_, ATTR_VALUE_TYPE_ARRAY, "A");
         return AddNode(array_, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L", drive);
     }
-    Ptr controller_;
-    Ptr array_;
+    Core::DevicePtr controller_;
+    Core::DevicePtr array_;
 };
 
 TEST_F(LogicalDriveUnderMaster, SurfaceScanManagedSedAndDevicePath) {
     InFreshProcess([this] {
-        const Ptr drive = Build(
+        const Core::DevicePtr drive = Build(
             {{ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED,
               "ATTR_VALUE_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED_TRUE"},
              {ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS, "3725"},
@@ -408,7 +408,7 @@ TEST_F(LogicalDriveUnderMaster, SurfaceScanManagedSedAndDevicePath) {
 
 TEST_F(LogicalDriveUnderMaster, ControllerCacheAndSsdCacheAccelerators) {
     InFreshProcess([this] {
-        const Ptr drive =
+        const Core::DevicePtr drive =
             Build({{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
                    {ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                     ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE},
@@ -424,7 +424,7 @@ TEST_F(LogicalDriveUnderMaster, ControllerCacheAndSsdCacheAccelerators) {
             {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED}};
         EXPECT_EQ(disabled, accelerator());
         // The preferred path names the controller whose cache counts: one with a working cache.
-        const Ptr other =
+        const Core::DevicePtr other =
             AddNode(Manager().GetRootDevice(), ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C2");
         Associate(drive, ASSOCIATION_PREFERRED_PATH, {other});
         const KVTSAL::DetailsRows enabled{
@@ -439,12 +439,13 @@ TEST_F(LogicalDriveUnderMaster, ControllerCacheAndSsdCacheAccelerators) {
         drive->SetAttribute(ATTR_NAME_CACHING_ASSOCIATION,
                             Core::AttributeValue(ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN));
         drive->SetAttribute(ATTR_NAME_CACHE_LUN, Core::AttributeValue("07"));
-        const Ptr cacheArray = AddNode(controller_, ATTR_VALUE_TYPE_ARRAY, "CA");
-        const Ptr cacheDrive = AddNode(cacheArray, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "CL",
-                                       {{ATTR_NAME_DRIVE_NUMBER, "7"},
-                                        {ATTR_NAME_RAID, "ATTR_VALUE_RAID_0"},
-                                        {ATTR_NAME_VOLUME_SIZE_KB, "2048"},
-                                        {ATTR_NAME_SSD_CACHING_CACHE_LINE_SIZE_KB, "256"}});
+        const Core::DevicePtr cacheArray = AddNode(controller_, ATTR_VALUE_TYPE_ARRAY, "CA");
+        const Core::DevicePtr cacheDrive =
+            AddNode(cacheArray, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "CL",
+                    {{ATTR_NAME_DRIVE_NUMBER, "7"},
+                     {ATTR_NAME_RAID, "ATTR_VALUE_RAID_0"},
+                     {ATTR_NAME_VOLUME_SIZE_KB, "2048"},
+                     {ATTR_NAME_SSD_CACHING_CACHE_LINE_SIZE_KB, "256"}});
         OfferCacheStatistics(cacheDrive, {{ATTR_NAME_WRITE_CACHE_HITS, "12"}});
         const KVTSAL::DetailsRows cached{{"STR_LOGICAL_DRIVE_ACCELERATOR_SHORT",
                                           "STR_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE_SHORT"},

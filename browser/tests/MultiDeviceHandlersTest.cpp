@@ -92,7 +92,7 @@ public:
         const char* const names[] = {"1I", "2I"};
         const char* const ids[] = {"A1", "B2"};
         for (std::uint16_t i = 0; i < 2; ++i) {
-            const Ptr port(new Schema::Port(Tree().controllers[0].address, i));
+            const Core::DevicePtr port(new Schema::Port(Tree().controllers[0].address, i));
             port->SetAttribute(ATTR_NAME_PORT_NAME, Core::AttributeValue(names[i]));
             port->SetAttribute(ATTR_NAME_PORT_ID, Core::AttributeValue(ids[i]));
             controller.ReceiveDevice(port);

@@ -93,7 +93,7 @@ TEST_F(OperationCommands, TheListIsEmptyWhileAnotherProcessHoldsTheController) {
     InFreshProcess([this] {
         StartAndSelectController();
         Manager().ClearDeviceSelection();
-        const Ptr controller = Manager().GetMasterDevice();
+        const Core::DevicePtr controller = Manager().GetMasterDevice();
         {
             const auto other = namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*controller));
             ASSERT_TRUE(other);
@@ -204,7 +204,7 @@ TEST_F(OperationCommands, RefusedSubmissionsExecuteNothing) {
         }
 
         // Another process took the controller since the page was opened.
-        const Ptr controller = Manager().GetMasterDevice();
+        const Core::DevicePtr controller = Manager().GetMasterDevice();
         {
             const auto other = namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*controller));
             ASSERT_TRUE(other);
@@ -261,7 +261,7 @@ TEST_F(OperationCommands, ApplicationSettingsOfferTheLanguagesAndKeepTheChoice) 
         EXPECT_TRUE(page->Buttons[1].DefaultButton) << "cancel is the default";
 
         // The settings touch no controller: another process holding it does not refuse them.
-        const Ptr controller = Manager().GetMasterDevice();
+        const Core::DevicePtr controller = Manager().GetMasterDevice();
         const auto other = namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*controller));
         ASSERT_TRUE(other);
         page = KVTSAL::ExecuteOperation(Pairs(

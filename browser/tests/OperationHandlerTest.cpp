@@ -643,13 +643,13 @@ TEST_F(HandlerPages, ADeviceGoneSinceThePageWasBuiltIsNoLongerValid) {
         Tree().controllers[0].arrays = {FixtureArray{}};
         OnControllers<kBootController>();
         StartOn();
-        const Ptr controller = Manager().GetMasterDevice();
+        const Core::DevicePtr controller = Manager().GetMasterDevice();
         SALOperationHandler::Handle handler = SALOperationHandler::Create(kBootController);
         ASSERT_TRUE(handler->Device);
-        const Ptr array = [&] {
+        const Core::DevicePtr array = [&] {
             for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it)
                 if ((*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) return *it;
-            return Ptr();
+            return Core::DevicePtr();
         }();
         ASSERT_TRUE(array);
         ASSERT_NE(array->ChildrenBegin(), array->ChildrenEnd());
@@ -863,7 +863,7 @@ TEST_F(HandlerPages, AnArraysSparesAreLitForTheChosenTime) {
         const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
         ASSERT_EQ(4u, drives.size());
         ASSERT_EQ(1u, arrays.size());
-        const browsertest::Ptr array = Manager().FindDevice(arrays[0]);
+        const Core::DevicePtr array = Manager().FindDevice(arrays[0]);
         Common::shared_ptr<Core::DeviceAssociation> spares(
             new Core::DeviceAssociation(ASSOCIATION_SPARE_DRIVE));
         spares->ReceiveDevice(Manager().FindDevice(drives[2]));

@@ -85,21 +85,21 @@ protected:
         DeclareOperations();
         KVTSAL::FillOperationHints();
         // A device is reenumerated through its parent: the root hangs below a top node.
-        top_ = AddMenuNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
+        top_ = AddMenuNode(Core::DevicePtr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         root_ = AddMenuNode(top_, "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
     }
     void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
     // The list of the one selected device.
-    std::vector<std::string> ListOf(const Ptr& device) {
+    std::vector<std::string> ListOf(const Core::DevicePtr& device) {
         Evaluate(root_);
         KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear();
         KVTSAL_PRIVATE::Globals().SelectedDeviceIds.PushBack(IdOf(device));
         return Names(KVTSAL::EnumerateDeviceOperations());
     }
 
-    Ptr top_;
-    Ptr root_;
+    Core::DevicePtr top_;
+    Core::DevicePtr root_;
 };
 
 // ---- catalogue ----
@@ -230,20 +230,20 @@ TEST(OperationPage, InvalidateEscapeAndCopy) {
 TEST_F(OperationMenu, AllPortsModeNeedsTwoModesAndMixedModeSupport) {
     const std::string offers =
         Offers({OPERATION_WRITE_SET_PORT_MODE, OPERATION_WRITE_CREATE_ARRAY});
-    const Ptr supported = AddMenuNode(
+    const Core::DevicePtr supported = AddMenuNode(
         root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
         {{ATTR_NAME_TEST_OFFERS, offers},
          {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"}});
     EXPECT_EQ((std::vector<std::string>{OPERATION_WRITE_SET_ALL_PORTS_MODE,
                                         OPERATION_WRITE_CREATE_ARRAY}),
               ListOf(supported));
-    const Ptr unsupported = AddMenuNode(
+    const Core::DevicePtr unsupported = AddMenuNode(
         root_, "AC:2", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
         {{ATTR_NAME_TEST_OFFERS, offers},
          {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_FALSE"}});
     EXPECT_EQ(std::vector<std::string>{OPERATION_WRITE_CREATE_ARRAY}, ListOf(unsupported));
-    const Ptr absent = AddMenuNode(root_, "AC:3", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                   {{ATTR_NAME_TEST_OFFERS, offers}});
+    const Core::DevicePtr absent = AddMenuNode(root_, "AC:3", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                               {{ATTR_NAME_TEST_OFFERS, offers}});
     EXPECT_EQ(std::vector<std::string>{OPERATION_WRITE_CREATE_ARRAY}, ListOf(absent));
 }
 
@@ -276,8 +276,8 @@ TEST_F(OperationMenu, ModeSwitchEntriesStandWhereTheHbaModeOperationStood) {
     for (const Case& c : cases) {
         std::map<std::string, std::string> attributes = c.attributes;
         attributes[ATTR_NAME_TEST_OFFERS] = offers;
-        const Ptr controller = AddMenuNode(root_, "AC:" + std::to_string(10 + n++),
-                                           ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
+        const Core::DevicePtr controller = AddMenuNode(
+            root_, "AC:" + std::to_string(10 + n++), ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
         std::vector<std::string> expected = {OPERATION_WRITE_CREATE_ARRAY};
         expected.insert(expected.end(), c.entries.begin(), c.entries.end());
         expected.push_back(OPERATION_WRITE_DELETE_ARRAY);
@@ -287,14 +287,14 @@ TEST_F(OperationMenu, ModeSwitchEntriesStandWhereTheHbaModeOperationStood) {
 
 TEST_F(OperationMenu, CachingArraysRenameTheirDeletionAndKeepTheBlinkLogicalDrivesNever) {
     const std::string offers = Offers({OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DEVICE_BLINK});
-    const Ptr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const Ptr caching = AddMenuNode(
+    const Core::DevicePtr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr caching = AddMenuNode(
         controller, "A:0", ATTR_VALUE_TYPE_ARRAY,
         {{ATTR_NAME_TEST_OFFERS, offers}, {ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
     EXPECT_EQ((std::vector<std::string>{OPERATION_WRITE_DELETE_CACHING_ARRAY,
                                         OPERATION_WRITE_DEVICE_BLINK}),
               ListOf(caching));
-    const Ptr logical =
+    const Core::DevicePtr logical =
         AddMenuNode(caching, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                     {{ATTR_NAME_TEST_OFFERS,
                       Offers({OPERATION_WRITE_DELETE_LOGICAL_DRIVE, OPERATION_WRITE_DEVICE_BLINK})},
@@ -304,7 +304,7 @@ TEST_F(OperationMenu, CachingArraysRenameTheirDeletionAndKeepTheBlinkLogicalDriv
 }
 
 TEST_F(OperationMenu, ReadsOtherThanTheStorageSystemReadNeverShow) {
-    const Ptr drive = AddMenuNode(
+    const Core::DevicePtr drive = AddMenuNode(
         root_, "PD:0", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
         {{ATTR_NAME_TEST_OFFERS,
           Offers({OPERATION_WRITE_DEVICE_BLINK, OPERATION_READ_STORAGE_SYSTEM_INFO, kReadOther})}});
@@ -316,11 +316,11 @@ TEST_F(OperationMenu, ReadsOtherThanTheStorageSystemReadNeverShow) {
 }
 
 TEST_F(OperationMenu, ArraysSwapTheirAccelerationEntry) {
-    const Ptr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const std::string offers = Offers({OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION});
-    const Ptr plain =
+    const Core::DevicePtr plain =
         AddMenuNode(controller, "A:0", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_TEST_OFFERS, offers}});
-    const Ptr accelerated = AddMenuNode(
+    const Core::DevicePtr accelerated = AddMenuNode(
         controller, "A:1", ATTR_VALUE_TYPE_ARRAY,
         {{ATTR_NAME_TEST_OFFERS, offers},
          {ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}});
@@ -336,7 +336,8 @@ TEST_F(OperationMenu, ArraysSwapTheirAccelerationEntry) {
 
 class DeviceOrder : public OperationMenu {
 protected:
-    Ptr Drive(const std::string& key, const std::map<std::string, std::string>& attributes) {
+    Core::DevicePtr Drive(const std::string& key,
+                          const std::map<std::string, std::string>& attributes) {
         return AddMenuNode(root_, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, attributes);
     }
     bool Before(const std::map<std::string, std::string>& a,
@@ -388,26 +389,27 @@ TEST_F(DeviceOrder, PortsBoxesAndBays) {
 }
 
 TEST_F(DeviceOrder, ArrayNumbersAsTextAndLogicalDrivesFirst) {
-    const Ptr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const Ptr array9 =
+    const Core::DevicePtr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr array9 =
         AddMenuNode(controller, "A:9", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "9"}});
-    const Ptr array10 =
+    const Core::DevicePtr array10 =
         AddMenuNode(controller, "A:10", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "10"}});
     EXPECT_TRUE(KVTSAL::CompareArrayNumber(array10, array9));
     EXPECT_FALSE(KVTSAL::CompareArrayNumber(array9, array10));
 
-    const Ptr array0 =
+    const Core::DevicePtr array0 =
         AddMenuNode(controller, "A:0", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "0"}});
-    const Ptr array1 =
+    const Core::DevicePtr array1 =
         AddMenuNode(controller, "A:1", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "1"}});
-    const Ptr spare = AddMenuNode(controller, "PD:1", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                                  {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
-    const Ptr data = AddMenuNode(controller, "PD:2", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                                 {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
-    const Ptr ld1 = AddMenuNode(array1, "LD:1", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    const Ptr ld0 = AddMenuNode(array0, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Core::DevicePtr spare =
+        AddMenuNode(controller, "PD:1", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                    {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
+    const Core::DevicePtr data = AddMenuNode(controller, "PD:2", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                             {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
+    const Core::DevicePtr ld1 = AddMenuNode(array1, "LD:1", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Core::DevicePtr ld0 = AddMenuNode(array0, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     KVTSAL::DeviceIdList ids;
-    for (const Ptr& device : {spare, data, ld1, ld0}) ids.PushBack(IdOf(device));
+    for (const Core::DevicePtr& device : {spare, data, ld1, ld0}) ids.PushBack(IdOf(device));
     Common::vector<std::uint64_t> order = {0, 1, 2, 3};
     KVTSAL::SortRange(order, 0, order.Size(), KVTSAL::LogicalDriveFirstIndexPredicate(ids));
     EXPECT_EQ((std::vector<std::uint64_t>{3, 2, 1, 0}),
@@ -438,12 +440,12 @@ protected:
         }
         return root;
     }
-    Ptr Enclosure(const std::string& key, const std::string& box) {
+    Core::DevicePtr Enclosure(const std::string& key, const std::string& box) {
         return AddMenuNode(controller_, key, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
                            {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, box}});
     }
-    std::string Drive(const Ptr& enclosure, const std::string& key, const std::string& bay,
-                      const std::string& kb) {
+    std::string Drive(const Core::DevicePtr& enclosure, const std::string& key,
+                      const std::string& bay, const std::string& kb) {
         return IdOf(AddMenuNode(enclosure, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
                                 {{ATTR_NAME_PORT, "1E"},
                                  {ATTR_NAME_BOX, enclosure->GetAttributeString(ATTR_NAME_BOX)},
@@ -457,11 +459,11 @@ protected:
         OperationMenu::SetUp();
         controller_ = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     }
-    Ptr controller_;
+    Core::DevicePtr controller_;
 };
 
 TEST_F(FilterGroups, OneEnclosureGivesTheWholeGroupBySizeAndLocationOnly) {
-    const Ptr box = Enclosure("SE:1", "1");
+    const Core::DevicePtr box = Enclosure("SE:1", "1");
     const std::vector<std::string> drives = {Drive(box, "PD:0", "3", "500"),
                                              Drive(box, "PD:1", "1", "100"),
                                              Drive(box, "PD:2", "2", "300")};
@@ -484,8 +486,8 @@ TEST_F(FilterGroups, OneEnclosureGivesTheWholeGroupBySizeAndLocationOnly) {
 }
 
 TEST_F(FilterGroups, TwoEnclosuresAddTheEnclosureGroupByBay) {
-    const Ptr first = Enclosure("SE:1", "1");
-    const Ptr second = Enclosure("SE:2", "2");
+    const Core::DevicePtr first = Enclosure("SE:1", "1");
+    const Core::DevicePtr second = Enclosure("SE:2", "2");
     const std::vector<std::string> drives = {Drive(second, "PD:0", "1", "100"),
                                              Drive(first, "PD:1", "5", "100"),
                                              Drive(first, "PD:2", "4", "100")};
@@ -508,7 +510,7 @@ TEST_F(FilterGroups, TwoEnclosuresAddTheEnclosureGroupByBay) {
 }
 
 TEST_F(FilterGroups, AnIdWithoutADeviceKeepsItsIndexButJoinsNoEnclosure) {
-    const Ptr box = Enclosure("SE:1", "1");
+    const Core::DevicePtr box = Enclosure("SE:1", "1");
     const std::vector<std::string> drives = {"gone", Drive(box, "PD:1", "1", "100")};
     KVTSAL::DeviceFilter filter;
     KVTSAL::BuildDriveFilterGroups(Values(drives), Capability({{"G", drives}}), filter);
@@ -553,7 +555,7 @@ TEST_F(OperationMenu, DashboardCellsAndLinks) {
 }
 
 TEST_F(OperationMenu, OperationLinksOpenThePageOrSayWhyNot) {
-    const Ptr controller =
+    const Core::DevicePtr controller =
         AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                     {{ATTR_NAME_TEST_OFFERS, Offers({OPERATION_WRITE_CREATE_ARRAY})}});
     Evaluate(root_);
@@ -583,12 +585,12 @@ TEST_F(OperationMenu, OperationLinksOpenThePageOrSayWhyNot) {
 // The writes a device's list would show that its filters refuse, each with the refusal's reason
 // and advice: reads, excluded and offered operations never among them.
 TEST_F(OperationMenu, RefusedWritesOfTheListWithTheirReasonAndAdvice) {
-    const Ptr controller =
+    const Core::DevicePtr controller =
         AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                     {{ATTR_NAME_TEST_OFFERS, Offers({OPERATION_WRITE_CREATE_ARRAY})},
                      {ATTR_NAME_TEST_FIX_ADVICE, "Add a drive"}});
-    const Ptr logical = AddMenuNode(controller, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    const auto refused = [&](const Ptr& device) {
+    const Core::DevicePtr logical = AddMenuNode(controller, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const auto refused = [&](const Core::DevicePtr& device) {
         ListOf(device);
         std::vector<std::string> lines;
         for (const KVTSAL::RefusedOperation& entry : KVTSAL::EnumerateRefusedOperations())

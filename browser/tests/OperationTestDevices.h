@@ -26,7 +26,6 @@ inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_TEST[] = "ATTR_VALUE_UNAVAIL
 inline constexpr char ATTR_NAME_TEST_FIX_ADVICE[] = "ATTR_NAME_TEST_FIX_ADVICE";
 inline constexpr char kNodeRegistryType[] = "ATTR_VALUE_TYPE_BROWSER_TEST_NODE";
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using CapabilityHandle = Common::shared_ptr<Core::Capability>;
 
 // Operation id to the capability it publishes on a device (by the device's unique id).
@@ -46,7 +45,7 @@ public:
         auto* node = dynamic_cast<Node*>(&other);
         return node && node->key_ == key_;
     }
-    Ptr Clone() override { return Ptr(new Node(*this)); }
+    Core::DevicePtr Clone() override { return Core::DevicePtr(new Node(*this)); }
     // No discovery reports test nodes again: they stay through reenumerations.
     bool CanBeStale() override { return false; }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
@@ -60,7 +59,7 @@ private:
 class OffersFilter : public Core::Filter {
 public:
     explicit OffersFilter(std::string name) : name_(std::move(name)) {}
-    Core::FilterReturn Apply(Ptr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         if (!device || device->GetAttributeString(ATTR_NAME_TEST_OFFERS).find(name_ + ";") ==
                            std::string::npos)
@@ -83,7 +82,7 @@ public:
     Common::shared_ptr<Core::Filter> pFilterImpl() const override {
         return Common::shared_ptr<Core::Filter>(new OffersFilter(Name));
     }
-    CapabilityHandle GetCapability(Ptr device) override {
+    CapabilityHandle GetCapability(Core::DevicePtr device) override {
         auto it = Capabilities().find(Name);
         if (it == Capabilities().end() || !device) return CapabilityHandle();
         return it->second(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -100,9 +99,10 @@ inline void Declare() {
 
 // A node of type below parent (the root when parent is empty) with key and attributes,
 // registered with the device manager.
-inline Ptr AddMenuNode(const Ptr& parent, const std::string& key, const std::string& type,
-                       const std::map<std::string, std::string>& attributes = {}) {
-    Ptr node(new Node(key, type));
+inline Core::DevicePtr AddMenuNode(const Core::DevicePtr& parent, const std::string& key,
+                                   const std::string& type,
+                                   const std::map<std::string, std::string>& attributes = {}) {
+    Core::DevicePtr node(new Node(key, type));
     for (const auto& [name, value] : attributes)
         node->SetAttribute(name, Core::AttributeValue(value));
     if (parent)
@@ -114,19 +114,19 @@ inline Ptr AddMenuNode(const Ptr& parent, const std::string& key, const std::str
     return node;
 }
 
-inline std::string IdOf(const Ptr& device) {
+inline std::string IdOf(const Core::DevicePtr& device) {
     return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
 // The ids of devices, in the order given.
-inline KVTSAL::DeviceIdList IdListOf(std::initializer_list<Ptr> devices) {
+inline KVTSAL::DeviceIdList IdListOf(std::initializer_list<Core::DevicePtr> devices) {
     KVTSAL::DeviceIdList ids;
-    for (const Ptr& device : devices) ids.PushBack(IdOf(device));
+    for (const Core::DevicePtr& device : devices) ids.PushBack(IdOf(device));
     return ids;
 }
 
 // Reads and write operations evaluated afresh over the whole tree below root.
-inline void Evaluate(const Ptr& root) {
+inline void Evaluate(const Core::DevicePtr& root) {
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
 }

@@ -27,7 +27,6 @@ using KVTSAL::OperationDetailsHandle;
 using optest::AddMenuNode;
 using optest::CapabilityHandle;
 using optest::IdOf;
-using optest::Ptr;
 using Lines = std::vector<std::string>;
 using Attributes = std::map<std::string, std::string>;
 
@@ -73,17 +72,17 @@ Lines PageNotesOf(const OperationDetails& page) {
 class PageNotes : public ::testing::Test {
 protected:
     void SetUp() override {
-        top_ = AddMenuNode(Ptr(), "PN-TOP", ATTR_VALUE_TYPE_MOD_ROOT);
+        top_ = AddMenuNode(Core::DevicePtr(), "PN-TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         root_ = AddMenuNode(top_, "PN-MR", ATTR_VALUE_TYPE_MOD_ROOT);
     }
     void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
-    Ptr Node(const Ptr& parent, const std::string& key, const char* type,
-             const Attributes& attributes = {}) {
+    Core::DevicePtr Node(const Core::DevicePtr& parent, const std::string& key, const char* type,
+                         const Attributes& attributes = {}) {
         return AddMenuNode(parent, key, type, attributes);
     }
     // The page of id for device with controls after the notes and values steps.
-    static OperationDetailsHandle Build(const std::string& id, const Ptr& device,
+    static OperationDetailsHandle Build(const std::string& id, const Core::DevicePtr& device,
                                         const OperationControlList& controls = {},
                                         const CapabilityHandle& capability = CapabilityHandle()) {
         KVTSAL::SALOperationHandler handler(id);
@@ -94,14 +93,14 @@ protected:
         handler.SetControlValues(page);
         return page;
     }
-    static Lines Notes(const std::string& id, const Ptr& device,
+    static Lines Notes(const std::string& id, const Core::DevicePtr& device,
                        const OperationControlList& controls = {},
                        const CapabilityHandle& capability = CapabilityHandle()) {
         return PageNotesOf(*Build(id, device, controls, capability));
     }
 
-    Ptr top_;
-    Ptr root_;
+    Core::DevicePtr top_;
+    Core::DevicePtr root_;
 };
 
 TEST_F(PageNotes, CreateLogicalDriveNamesTheSizeLimitsItsFreeSpacePasses) {
@@ -119,7 +118,7 @@ TEST_F(PageNotes, CreateLogicalDriveNamesTheSizeLimitsItsFreeSpacePasses) {
         SCOPED_TRACE(free ? free : "(absent)");
         Attributes attributes;
         if (free) attributes["ATTR_NAME_FREE_KB"] = free;
-        const Ptr array =
+        const Core::DevicePtr array =
             Node(root_, "PN-A" + std::to_string(n++), ATTR_VALUE_TYPE_ARRAY, attributes);
         Lines expected = {"NOTE:STR_NOTE_LD_ALIGNMENT"};
         expected.insert(expected.end(), size.begin(), size.end());
@@ -129,12 +128,12 @@ TEST_F(PageNotes, CreateLogicalDriveNamesTheSizeLimitsItsFreeSpacePasses) {
 
 // The clear page lists what is lost: each logical drive with its size, and an array without one.
 TEST_F(PageNotes, ClearingTheConfigurationAddsTheLockedDriveLineLastAndListsTheLosses) {
-    const Ptr controller = Node(root_, "PN-C", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const Ptr array = Node(controller, "PN-CA", ATTR_VALUE_TYPE_ARRAY);
-    const Ptr drive =
+    const Core::DevicePtr controller = Node(root_, "PN-C", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr array = Node(controller, "PN-CA", ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr drive =
         Node(array, "PN-CL", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
              {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-    const Ptr empty = Node(controller, "PN-CB", ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr empty = Node(controller, "PN-CB", ATTR_VALUE_TYPE_ARRAY);
     const std::string three =
         "CONFIRMCRITICAL:STR_WARNING_CLEAR_CONFIG_1/STR_WARNING_CLEAR_CONFIG_2/"
         "STR_WARNING_CLEAR_CONFIG_3";
@@ -154,23 +153,23 @@ TEST_F(PageNotes, ClearingTheConfigurationAddsTheLockedDriveLineLastAndListsTheL
 // Each logical drive's page names what is lost: the drive with its size, and its array when the
 // drive is the array's only one.
 TEST_F(PageNotes, DeletingALogicalDriveSaysWhetherItIsTheLastAndWhatIsLost) {
-    const Ptr array = Node(root_, "PN-DA", ATTR_VALUE_TYPE_ARRAY,
-                           {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "2"}});
-    const Ptr first = Node(array, "PN-D1", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                           {{"ATTR_NAME_DRIVE_NUMBER", "1"},
-                            {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
-                            {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-    const Ptr last = Node(array, "PN-D2", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                          {{"ATTR_NAME_DRIVE_NUMBER", "2"},
-                           {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
-                           {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-    const Ptr alone = Node(root_, "PN-DB", ATTR_VALUE_TYPE_ARRAY,
-                           {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "3"}});
-    const Ptr only = Node(alone, "PN-D3", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                          {{"ATTR_NAME_DRIVE_NUMBER", "3"},
-                           {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
-                           {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-    const auto lost = [](const Ptr& drive) {
+    const Core::DevicePtr array = Node(root_, "PN-DA", ATTR_VALUE_TYPE_ARRAY,
+                                       {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "2"}});
+    const Core::DevicePtr first = Node(array, "PN-D1", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                       {{"ATTR_NAME_DRIVE_NUMBER", "1"},
+                                        {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                                        {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+    const Core::DevicePtr last = Node(array, "PN-D2", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                      {{"ATTR_NAME_DRIVE_NUMBER", "2"},
+                                       {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                                       {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+    const Core::DevicePtr alone = Node(root_, "PN-DB", ATTR_VALUE_TYPE_ARRAY,
+                                       {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "3"}});
+    const Core::DevicePtr only = Node(alone, "PN-D3", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                      {{"ATTR_NAME_DRIVE_NUMBER", "3"},
+                                       {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"},
+                                       {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+    const auto lost = [](const Core::DevicePtr& drive) {
         return "CONFIRMCRITICAL:STR_WARNING_LOSES_LOGICAL_DRIVE|LABEL|" + IdOf(drive) +
                "|1.00 GiB (1.07 GB)";
     };
@@ -187,7 +186,7 @@ TEST_F(PageNotes, DeletingALogicalDriveSaysWhetherItIsTheLastAndWhatIsLost) {
 }
 
 TEST_F(PageNotes, PasswordLimitsGoIntoTheRulesNoteAsTheyAre) {
-    const Ptr controller = Node(root_, "PN-PC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr controller = Node(root_, "PN-PC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const OperationControlList controls =
         ControlListOf({MakeControl("ATTR_NAME_NEW_PASSWORD", {{"MAXIMUM_VALUE", "16"}})});
     EXPECT_EQ((Lines{"NOTE:STR_NOTE_SET_ENCRYPTION_PASSWORD_1||16/HTML_BEGIN_UL/"
@@ -239,7 +238,7 @@ TEST_F(PageNotes, EncryptionSetupStatesTheKeyNameLimitsOfTheModesOnOffer) {
         if (row.remoteMode)
             attributes["ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_REMOTE_MODE"] =
                 std::string("ATTR_VALUE_ENCRYPTION_FEATURE_ENABLED_REMOTE_MODE_") + row.remoteMode;
-        const Ptr controller =
+        const Core::DevicePtr controller =
             Node(root_, "PN-E" + std::to_string(n++), ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
         Lines expected = {"NOTE:STR_NOTE_SET_ENCRYPTION_ONE_BUTTON"};
         expected.insert(expected.end(), row.tail.begin(), row.tail.end());
@@ -248,7 +247,7 @@ TEST_F(PageNotes, EncryptionSetupStatesTheKeyNameLimitsOfTheModesOnOffer) {
 }
 
 TEST_F(PageNotes, AnIdWithoutARowLeavesNoNotes) {
-    const Ptr controller = Node(root_, "PN-U", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr controller = Node(root_, "PN-U", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     KVTSAL::SALOperationHandler handler("OPERATION_WRITE_NOT_A_PAGE_FOR_TEST");
     handler.Device = controller;
     OperationDetailsHandle page(new OperationDetails("OPERATION_WRITE_NOT_A_PAGE_FOR_TEST"));
@@ -265,9 +264,9 @@ TEST_F(PageNotes, AnIdWithoutARowLeavesNoNotes) {
 
 // Device texts reach a note only escaped: a label can add neither a parameter nor markup.
 TEST_F(PageNotes, AnArrayLabelIsEscapedInItsNote) {
-    const Ptr array =
+    const Core::DevicePtr array =
         Node(root_, "PN-MA", ATTR_VALUE_TYPE_ARRAY, {{"ATTR_NAME_ARRAY_LABEL", "A|<b>x</b>"}});
-    const Ptr drive = Node(array, "PN-ML", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Core::DevicePtr drive = Node(array, "PN-ML", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     const Lines notes = Notes("OPERATION_WRITE_MOVE_LOGICAL_DRIVE", drive);
     ASSERT_EQ(2u, notes.size());
     EXPECT_EQ("NOTE:STR_NOTE_MOVE_LOGICAL_DRIVE_TIME_CONSUMING", notes[0]);
@@ -279,11 +278,13 @@ TEST_F(PageNotes, AnArrayLabelIsEscapedInItsNote) {
 }
 
 TEST_F(PageNotes, ErasingADriveWarnsOfItsControllersFrozenSanitizeLock) {
-    const Ptr controller = Node(root_, "PN-SC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                {{"ATTR_NAME_CONTROLLER_NAME", "Test"},
-                                 {"ATTR_NAME_SANITIZE_LOCK", "ATTR_VALUE_SANITIZE_LOCK_FREEZE"}});
-    const Ptr enclosure = Node(controller, "PN-SE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
-    const Ptr drive = Node(enclosure, "PN-SD", ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    const Core::DevicePtr controller =
+        Node(root_, "PN-SC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+             {{"ATTR_NAME_CONTROLLER_NAME", "Test"},
+              {"ATTR_NAME_SANITIZE_LOCK", "ATTR_VALUE_SANITIZE_LOCK_FREEZE"}});
+    const Core::DevicePtr enclosure =
+        Node(controller, "PN-SE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
+    const Core::DevicePtr drive = Node(enclosure, "PN-SD", ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     EXPECT_EQ((Lines{"WARNING:STR_NOTE_SANITIZE_LOCK_FREEZE", "NOTE:STR_NOTE_ERASE",
                      "NOTE:STR_NOTE_ERASE_UPD"}),
               Notes("OPERATION_WRITE_ERASE_DRIVE", drive));
@@ -292,7 +293,7 @@ TEST_F(PageNotes, ErasingADriveWarnsOfItsControllersFrozenSanitizeLock) {
 // ---- transformations ----
 
 TEST_F(PageNotes, ExpandingByDriveGroupsNamesTheExactCount) {
-    const Ptr array = Node(root_, "PN-XA", ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr array = Node(root_, "PN-XA", ATTR_VALUE_TYPE_ARRAY);
     const auto page = [&](const std::string& min, const std::string& max, const std::string& inc) {
         OperationControl type =
             MakeControl("ATTR_NAME_EXPAND_TYPE", {}, {"ATTR_VALUE_EXPAND_TYPE_ORIGINAL"});
@@ -313,7 +314,7 @@ TEST_F(PageNotes, ExpandingByDriveGroupsNamesTheExactCount) {
 }
 
 TEST_F(PageNotes, ShrinkLimitsChooseTheRemovalLineForm) {
-    const Ptr array = Node(root_, "PN-RA", ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr array = Node(root_, "PN-RA", ATTR_VALUE_TYPE_ARRAY);
     const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
         {{"1", "4", "1"}, "STR_NOTE_SHRINK_ARRAY_REMOVE_DRIVES_MIN_MAX|1|4"},
         {{"2", "4", "2"}, "STR_NOTE_SHRINK_ARRAY_REMOVE_DRIVES_MIN_MAX_INCREMENT|2|4|2"},
@@ -372,8 +373,8 @@ TEST_F(PageNotes, MovingToDrivesOfTwoSizesWarnsOfWastedCapacity) {
     for (const Row& row : rows) {
         SCOPED_TRACE(n);
         const std::string tag = "PN-W" + std::to_string(n++);
-        const Ptr array = Node(root_, tag + "A", ATTR_VALUE_TYPE_ARRAY);
-        const Ptr drive = Node(array, tag + "L", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const Core::DevicePtr array = Node(root_, tag + "A", ATTR_VALUE_TYPE_ARRAY);
+        const Core::DevicePtr drive = Node(array, tag + "L", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         Common::shared_ptr<Core::DeviceAssociation> data(
             new Core::DeviceAssociation("ASSOCIATION_DATA_DRIVE"));
         for (int d = 0; d < row.dataDrives; ++d)
@@ -382,7 +383,7 @@ TEST_F(PageNotes, MovingToDrivesOfTwoSizesWarnsOfWastedCapacity) {
         array->AddAssociation(data);
         std::vector<std::string> offered;
         for (std::size_t s = 0; s < row.sizes.size(); ++s) {
-            const Ptr free =
+            const Core::DevicePtr free =
                 Node(root_, tag + "F" + std::to_string(s), ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
                      {{"ATTR_NAME_TOTAL_KB", row.sizes[s]}});
             offered.push_back(optest::IdOf(free));
@@ -400,7 +401,7 @@ TEST_F(PageNotes, MovingToDrivesOfTwoSizesWarnsOfWastedCapacity) {
 // ---- values ----
 
 TEST_F(PageNotes, ShrinkSelectorAsksForTheDrivesToRemove) {
-    const Ptr array = Node(root_, "PN-SA", ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr array = Node(root_, "PN-SA", ATTR_VALUE_TYPE_ARRAY);
     OperationControl type =
         MakeControl("ATTR_NAME_SHRINK_TYPE", {}, {"ATTR_VALUE_SHRINK_TYPE_ORIGINAL"});
     type.AddValueWithChildren("ATTR_VALUE_SHRINK_TYPE_ORIGINAL",
@@ -415,7 +416,7 @@ TEST_F(PageNotes, ShrinkSelectorAsksForTheDrivesToRemove) {
 }
 
 TEST_F(PageNotes, LatencySettingsFoldToThree) {
-    const Ptr controller = Node(root_, "PN-LC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr controller = Node(root_, "PN-LC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const std::string p = "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_";
     const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> rows = {
         {"MIDDLE_100", {"LOW_250", "1"}},
@@ -449,7 +450,7 @@ TEST_F(PageNotes, LatencySettingsFoldToThree) {
 }
 
 TEST_F(PageNotes, RapidRebuildKeepsTheRebuildPriorityControl) {
-    const auto page = [&](const Ptr& controller) {
+    const auto page = [&](const Core::DevicePtr& controller) {
         return Build(
             "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controller,
             ControlListOf({MakeControl("ATTR_NAME_REBUILD_PRIORITY", {{"CONTROL_TYPE", "Radio"}}),
@@ -473,7 +474,7 @@ TEST_F(PageNotes, RapidRebuildKeepsTheRebuildPriorityControl) {
 }
 
 TEST_F(PageNotes, TheKeyManagerPageOffersOnlyTheOtherMode) {
-    const Ptr controller = Node(root_, "PN-K", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr controller = Node(root_, "PN-K", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const std::string on = "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE";
     const std::string off = "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE";
     for (const auto& [current, other] : {std::pair{on, off}, std::pair{off, on}}) {
@@ -493,14 +494,15 @@ TEST_F(PageNotes, TheKeyManagerPageOffersOnlyTheOtherMode) {
 // Rows that read the selection's controller, not the page's own device.
 TEST_F(PageNotes, RowsOfTheSelectedControllerReadItsAttributes) {
     servicestest::InFreshProcess([this] {
-        const Ptr controller = Node(root_, "PN-SEL", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                    {{"ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
-                                      "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"},
-                                     {"ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED",
-                                      "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE"}});
-        const Ptr array = Node(controller, "PN-SELA", ATTR_VALUE_TYPE_ARRAY);
-        const Ptr drive = Node(array, "PN-SELL", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-        const Ptr port = Node(controller, "PN-SELP", "ATTR_VALUE_TYPE_PORT");
+        const Core::DevicePtr controller =
+            Node(root_, "PN-SEL", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                 {{"ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
+                   "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"},
+                  {"ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED",
+                   "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE"}});
+        const Core::DevicePtr array = Node(controller, "PN-SELA", ATTR_VALUE_TYPE_ARRAY);
+        const Core::DevicePtr drive = Node(array, "PN-SELL", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const Core::DevicePtr port = Node(controller, "PN-SELP", "ATTR_VALUE_TYPE_PORT");
         ASSERT_TRUE(KVTSAL_PRIVATE::Globals().deviceManager.SelectDevice(optest::IdOf(drive)));
         ASSERT_EQ(controller.Get(),
                   KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice().Get());

@@ -72,9 +72,10 @@ std::size_t CountDriveRows(const DriveRows& rows, const std::string& key) {
     return n;
 }
 
-Ptr AddDetailsDrive(const Ptr& parent, const std::string& name, const DriveAttributes& attributes,
-                    const char* type = ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
-    const Ptr drive = AddNode(parent, type, name);
+Core::DevicePtr AddDetailsDrive(const Core::DevicePtr& parent, const std::string& name,
+                                const DriveAttributes& attributes,
+                                const char* type = ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
+    const Core::DevicePtr drive = AddNode(parent, type, name);
     for (const auto& [key, value] : attributes)
         drive->SetAttribute(key, Core::AttributeValue(value));
     return drive;
@@ -95,9 +96,9 @@ class PhysicalDriveDetails : public browsertest::BrowserTest {
 protected:
     KVTSAL_PRIVATE::_SALDeviceManager& Manager() { return KVTSAL_PRIVATE::Globals().deviceManager; }
     // A controller registered and selected, so that it is the master device.
-    Ptr Master(const std::string& name, const DriveAttributes& attributes,
-               const char* type = ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
-        const Ptr controller = MakeNode(type, name);
+    Core::DevicePtr Master(const std::string& name, const DriveAttributes& attributes,
+                           const char* type = ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
+        const Core::DevicePtr controller = MakeNode(type, name);
         for (const auto& [key, value] : attributes)
             controller->SetAttribute(key, Core::AttributeValue(value));
         Manager().AddDevice(name, controller);
@@ -108,18 +109,19 @@ protected:
 
 TEST_F(PhysicalDriveDetails, LevelsHeaderAndSectionOrder) {
     InFreshProcess([] {
-        const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr d = AddDetailsDrive(c, "D",
-                                      {{ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SAS},
-                                       {ATTR_NAME_MEDIA_TYPE, ATTR_VALUE_MEDIA_TYPE_HDD},
-                                       {ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS},
-                                       {ATTR_NAME_PORT, "1I"},
-                                       {ATTR_NAME_BOX, "1"},
-                                       {ATTR_NAME_BAY, "4"},
-                                       {ATTR_NAME_TOTAL_KB, "976762584"},
-                                       {ATTR_NAME_SERIAL_NUMBER, " SN<1>   "},
-                                       {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA},
-                                       {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+        const Core::DevicePtr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr d =
+            AddDetailsDrive(c, "D",
+                            {{ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SAS},
+                             {ATTR_NAME_MEDIA_TYPE, ATTR_VALUE_MEDIA_TYPE_HDD},
+                             {ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS},
+                             {ATTR_NAME_PORT, "1I"},
+                             {ATTR_NAME_BOX, "1"},
+                             {ATTR_NAME_BAY, "4"},
+                             {ATTR_NAME_TOTAL_KB, "976762584"},
+                             {ATTR_NAME_SERIAL_NUMBER, " SN<1>   "},
+                             {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA},
+                             {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
         EXPECT_TRUE(KVTSAL::BuildPhysicalDriveDetails(d, -1).Empty());
         for (int level : {0, 1, 2})
             EXPECT_EQ(std::vector<std::string>{"L0"},
@@ -232,7 +234,7 @@ TEST(PhysicalDriveHeader, FlagsIconsAndOverlays) {
         const char* type = std::string(c.what) == "drive behind a non-RAID path"
                                ? ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE
                                : ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
-        const Ptr d = MakeNode(type, "D");
+        const Core::DevicePtr d = MakeNode(type, "D");
         for (const auto& [key, value] : c.attributes)
             d->SetAttribute(key, Core::AttributeValue(value));
         const DriveRows header = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 0), "L0");
@@ -243,35 +245,36 @@ TEST(PhysicalDriveHeader, FlagsIconsAndOverlays) {
 
 TEST_F(PhysicalDriveDetails, SpareTypesAndStatusOverlay) {
     InFreshProcess([] {
-        const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr a =
+        const Core::DevicePtr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr a =
             AddNode(c, ATTR_VALUE_TYPE_ARRAY, "A",
                     {{ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED}});
-        const Ptr b = AddNode(c, ATTR_VALUE_TYPE_ARRAY, "B");
-        const Ptr roaming =
+        const Core::DevicePtr b = AddNode(c, ATTR_VALUE_TYPE_ARRAY, "B");
+        const Core::DevicePtr roaming =
             AddNode(c, ATTR_VALUE_TYPE_ARRAY, "R",
                     {{ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING}});
         const DriveAttributes spare = {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}};
         struct Case {
             const char* what;
-            Ptr drive;
+            Core::DevicePtr drive;
             const char* driveType;
             const char* overlay;
         };
         const auto make = [&](const char* name, DriveAttributes attributes,
-                              std::vector<Ptr> spareOf) {
-            const Ptr d = AddDetailsDrive(c, name, attributes);
+                              std::vector<Core::DevicePtr> spareOf) {
+            const Core::DevicePtr d = AddDetailsDrive(c, name, attributes);
             if (!spareOf.empty()) {
                 Common::shared_ptr<Core::DeviceAssociation> association(
                     new Core::DeviceAssociation(ASSOCIATION_SPARE_DRIVE));
-                for (const Ptr& array : spareOf) association->ReceiveDevice(array);
+                for (const Core::DevicePtr& array : spareOf) association->ReceiveDevice(array);
                 d->AddAssociation(association);
             }
             return d;
         };
         DriveAttributes active = spare;
         active.push_back({ATTR_NAME_IS_ACTIVE_SPARE, ATTR_VALUE_IS_ACTIVE_SPARE_TRUE});
-        const Ptr both = make("DS", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}}, {a});
+        const Core::DevicePtr both =
+            make("DS", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}}, {a});
         Associate(both, ASSOCIATION_DATA_DRIVE, {b});
         const std::vector<Case> cases = {
             {"active spare", make("S1", active, {a}), ATTR_VALUE_DRIVE_TYPE_SPARE_ACTIVE,
@@ -293,11 +296,12 @@ TEST_F(PhysicalDriveDetails, SpareTypesAndStatusOverlay) {
         }
 
         // The worst severity among the drive's messages.
-        const Ptr failing = AddDetailsDrive(c, "F",
-                                            {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
-                                             {ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
-                                              ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE}});
-        const Ptr informing = AddDetailsDrive(
+        const Core::DevicePtr failing =
+            AddDetailsDrive(c, "F",
+                            {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
+                             {ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT,
+                              ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE}});
+        const Core::DevicePtr informing = AddDetailsDrive(
             c, "I",
             {{ATTR_NAME_EXINFO_HAS_56DAY_WARNING, ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE}});
         EXPECT_EQ(
@@ -313,10 +317,11 @@ TEST_F(PhysicalDriveDetails, SpareTypesAndStatusOverlay) {
 
 TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
     InFreshProcess([this] {
-        const Ptr c = Master("C", {});
-        const Ptr a = AddNode(c, ATTR_VALUE_TYPE_ARRAY, "A", {{ATTR_NAME_ARRAY_LABEL, "A"}});
+        const Core::DevicePtr c = Master("C", {});
+        const Core::DevicePtr a =
+            AddNode(c, ATTR_VALUE_TYPE_ARRAY, "A", {{ATTR_NAME_ARRAY_LABEL, "A"}});
         AddNode(a, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L");
-        const Ptr erasing =
+        const Core::DevicePtr erasing =
             AddDetailsDrive(c, "E",
                             {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ERASING},
                              {ATTR_NAME_ERASE_PERCENT_COMPLETE, "37"},
@@ -330,7 +335,7 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
                              {ATTR_NAME_ERASE_PATTERN, "STR_ERASE_PATTERN_BLOCK_ERASE"}}),
                   DriveRows(erasingRows.begin(), erasingRows.begin() + 2));
 
-        const Ptr completed =
+        const Core::DevicePtr completed =
             AddDetailsDrive(c, "K",
                             {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_COMPLETED},
                              {ATTR_NAME_ERASE_PATTERN, ATTR_VALUE_ERASE_PATTERN_OVERWRITE},
@@ -349,7 +354,7 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
             << "the summary keeps the drive's own status";
 
         // Role, unsupported reasons, identity texts (escaped), firmware with a recommendation.
-        const Ptr data = AddDetailsDrive(
+        const Core::DevicePtr data = AddDetailsDrive(
             c, "D",
             {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA},
              {ATTR_NAME_BLOCK_SIZE, "512"},
@@ -383,7 +388,7 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
                   DriveRowValue(rows, ATTR_NAME_ROTATIONAL_SPEED));
         EXPECT_EQ("0 MiB (0 MB)", DriveRowValue(rows, ATTR_NAME_VOLUME_SIZE_KB));
 
-        const Ptr unassigned = AddDetailsDrive(c, "U", {});
+        const Core::DevicePtr unassigned = AddDetailsDrive(c, "U", {});
         EXPECT_EQ(
             ATTR_VALUE_DRIVE_TYPE_UNASSIGNED,
             DriveRowValue(PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(unassigned, 3),
@@ -399,8 +404,9 @@ TEST_F(PhysicalDriveDetails, StatusRoleAndIdentityRows) {
 }
 
 TEST(PhysicalDriveMainSection, PathsAndRedundantPaths) {
-    const Ptr d = MakeNode(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D",
-                           {{ATTR_NAME_PHY_COUNT, "2"}, {ATTR_NAME_CURRENT_TEMPERATURE, "30"}});
+    const Core::DevicePtr d =
+        MakeNode(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D",
+                 {{ATTR_NAME_PHY_COUNT, "2"}, {ATTR_NAME_CURRENT_TEMPERATURE, "30"}});
     d->SetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS,
                     DrivePathList({{{ATTR_NAME_PORT, "1I"},
                                     {ATTR_NAME_BOX, "1"},
@@ -424,7 +430,7 @@ TEST(PhysicalDriveMainSection, PathsAndRedundantPaths) {
               DriveRowsFrom(rows, "GUI_NAME_REDUNDANT_PATH", 4));
 
     // A drive behind a non-RAID path has no path or PHY rows, but its temperature.
-    const Ptr direct =
+    const Core::DevicePtr direct =
         MakeNode(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "N",
                  {{ATTR_NAME_PHY_COUNT, "2"}, {ATTR_NAME_CURRENT_TEMPERATURE, "30"}});
     direct->SetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS,
@@ -485,7 +491,7 @@ TEST(PhysicalDriveMainSection, SsdWearMessages) {
           {ATTR_NAME_EXINFO_SSD_UTILIZATION, "0.00%"}}},
     };
     for (const Case& c : cases) {
-        const Ptr d = MakeNode(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "D");
+        const Core::DevicePtr d = MakeNode(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "D");
         for (const auto& [key, value] : c.attributes)
             d->SetAttribute(key, Core::AttributeValue(value));
         const DriveRows rows = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3),
@@ -521,8 +527,8 @@ TEST_F(PhysicalDriveDetails, ControllerSideRows) {
              ATTR_VALUE_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED_TRUE},
             {ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED,
              ATTR_VALUE_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED_TRUE}};
-        const Ptr supporting = Master("C", controllerSupport);
-        const Ptr d = AddDetailsDrive(supporting, "D", drive);
+        const Core::DevicePtr supporting = Master("C", controllerSupport);
+        const Core::DevicePtr d = AddDetailsDrive(supporting, "D", drive);
         const DriveRows rows = PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(d, 3),
                                                    "STR_PHYSICAL_DRIVE_DETAILS");
         EXPECT_EQ(ATTR_VALUE_ENCRYPTION_ENCRYPTED_DRIVE_TRUE,
@@ -553,7 +559,7 @@ TEST_F(PhysicalDriveDetails, ControllerSideRows) {
         Master("C", controllerSupport);
         DriveAttributes hidden = drive;
         hidden[1].second = "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_FALSE";
-        const Ptr h = AddDetailsDrive(supporting, "H", hidden);
+        const Core::DevicePtr h = AddDetailsDrive(supporting, "H", hidden);
         EXPECT_EQ(kNoDriveRow,
                   DriveRowValue(PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(h, 3),
                                                     "STR_PHYSICAL_DRIVE_DETAILS"),
@@ -567,18 +573,18 @@ TEST_F(PhysicalDriveDetails, AuthenticationSection) {
             {ATTR_NAME_CONTROLLER_OEM_ID, ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR},
             {ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
              ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE}};
-        const Ptr c = Master("C", ownMake);
-        const Ptr ok = AddDetailsDrive(
+        const Core::DevicePtr c = Master("C", ownMake);
+        const Core::DevicePtr ok = AddDetailsDrive(
             c, "OK",
             {{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
              {ATTR_NAME_CARRIER_APPLICATION_VERSION, "1<2"},
              {ATTR_NAME_CARRIER_BOOTLOADER_VERSION, "3"}});
-        const Ptr failed =
+        const Core::DevicePtr failed =
             AddDetailsDrive(c, "NO",
                             {{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                               ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_NO_COMMUNICATION},
                              {ATTR_NAME_CARRIER_APPLICATION_VERSION, "1"}});
-        const Ptr unknown = AddDetailsDrive(c, "UN", {});
+        const Core::DevicePtr unknown = AddDetailsDrive(c, "UN", {});
         EXPECT_EQ((DriveRows{{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
                               ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK},
                              {ATTR_NAME_CARRIER_APPLICATION_VERSION, "1&lt;2"},
@@ -611,26 +617,28 @@ TEST_F(PhysicalDriveDetails, AuthenticationSection) {
 
 TEST_F(PhysicalDriveDetails, DevicePathRows) {
     InFreshProcess([this] {
-        const Ptr c = Master("C", {{ATTR_NAME_SLOT, "3"},
-                                   {ATTR_NAME_CONTROLLER_NAME, "N"},
-                                   {ATTR_NAME_MARKETING_NAME, "Kv 8i"}});
-        const Ptr a = AddNode(c, ATTR_VALUE_TYPE_ARRAY, "A", {{ATTR_NAME_ARRAY_LABEL, "A"}});
-        const Ptr b = AddNode(c, ATTR_VALUE_TYPE_ARRAY, "B", {{ATTR_NAME_ARRAY_LABEL, "B"}});
-        const Ptr data = AddDetailsDrive(c, "D", {});
+        const Core::DevicePtr c = Master("C", {{ATTR_NAME_SLOT, "3"},
+                                               {ATTR_NAME_CONTROLLER_NAME, "N"},
+                                               {ATTR_NAME_MARKETING_NAME, "Kv 8i"}});
+        const Core::DevicePtr a =
+            AddNode(c, ATTR_VALUE_TYPE_ARRAY, "A", {{ATTR_NAME_ARRAY_LABEL, "A"}});
+        const Core::DevicePtr b =
+            AddNode(c, ATTR_VALUE_TYPE_ARRAY, "B", {{ATTR_NAME_ARRAY_LABEL, "B"}});
+        const Core::DevicePtr data = AddDetailsDrive(c, "D", {});
         Associate(data, ASSOCIATION_DATA_DRIVE, {a});
-        const Ptr spare = AddDetailsDrive(c, "S", {});
+        const Core::DevicePtr spare = AddDetailsDrive(c, "S", {});
         Associate(spare, ASSOCIATION_SPARE_DRIVE, {a, b});
-        const Ptr both = AddDetailsDrive(c, "X", {});
+        const Core::DevicePtr both = AddDetailsDrive(c, "X", {});
         Associate(both, ASSOCIATION_SPARE_DRIVE, {b});
         Associate(both, ASSOCIATION_DATA_DRIVE, {a});
-        const Ptr emptyData = AddDetailsDrive(c, "E", {});
+        const Core::DevicePtr emptyData = AddDetailsDrive(c, "E", {});
         Associate(emptyData, ASSOCIATION_DATA_DRIVE, {});
         Associate(emptyData, ASSOCIATION_SPARE_DRIVE, {b});
         const std::pair<std::string, std::string> controllerRow{
             "STR_CONTROLLER_NAME_SLOT|Kv 8i|3|C", ""};
         const std::pair<std::string, std::string> aRow{"STR_ARRAY_NAME_SHORT|A|0|A", ""};
         const std::pair<std::string, std::string> bRow{"STR_ARRAY_NAME_SHORT|B|0|B", ""};
-        const auto path = [](const Ptr& drive) {
+        const auto path = [](const Core::DevicePtr& drive) {
             return PhysicalDriveRowsOf(KVTSAL::BuildPhysicalDriveDetails(drive, 3),
                                        "STR_DEVICE_PATH");
         };
@@ -640,8 +648,8 @@ TEST_F(PhysicalDriveDetails, DevicePathRows) {
         EXPECT_EQ((DriveRows{controllerRow, bRow}), path(emptyData))
             << "an empty association is absent";
 
-        const Ptr hba = Master("H", {}, ATTR_VALUE_TYPE_HBA);
-        const Ptr direct =
+        const Core::DevicePtr hba = Master("H", {}, ATTR_VALUE_TYPE_HBA);
+        const Core::DevicePtr direct =
             AddDetailsDrive(hba, "N", {}, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE);
         const KVTSAL::DetailsPage page = KVTSAL::BuildPhysicalDriveDetails(direct, 3);
         EXPECT_EQ(DriveRows{}, PhysicalDriveRowsOf(page, "STR_DEVICE_PATH"))
@@ -653,8 +661,8 @@ TEST_F(PhysicalDriveDetails, HealthLogSections) {
     InFreshProcess([this] {
         const DriveAttributes logPages = {
             {ATTR_NAME_NVME_LOGPAGES_SUPPORTED, "ATTR_VALUE_NVME_LOGPAGES_SUPPORTED_TRUE"}};
-        const Ptr c = Master("C", logPages);
-        const Ptr both = AddDetailsDrive(
+        const Core::DevicePtr c = Master("C", logPages);
+        const Core::DevicePtr both = AddDetailsDrive(
             c, "B",
             {{ATTR_NAME_DRIVE_HEALTH_LOG_SUPPORT, ATTR_VALUE_DRIVE_HEALTH_LOG_SUPPORT_TRUE},
              {ATTR_NAME_DRIVE_HEALTH_LOG_EXTENDED_SUPPORT,
@@ -691,9 +699,10 @@ TEST_F(PhysicalDriveDetails, HealthLogSections) {
         EXPECT_EQ("STR_LESS_INFO", DriveSectionNames(page).back());
         EXPECT_EQ(2u, summary.size());
 
-        const Ptr extended = AddDetailsDrive(c, "X",
-                                             {{ATTR_NAME_DRIVE_HEALTH_LOG_EXTENDED_SUPPORT,
-                                               ATTR_VALUE_DRIVE_HEALTH_LOG_EXTENDED_SUPPORT_TRUE}});
+        const Core::DevicePtr extended =
+            AddDetailsDrive(c, "X",
+                            {{ATTR_NAME_DRIVE_HEALTH_LOG_EXTENDED_SUPPORT,
+                              ATTR_VALUE_DRIVE_HEALTH_LOG_EXTENDED_SUPPORT_TRUE}});
         const KVTSAL::DetailsPage extendedPage = KVTSAL::BuildPhysicalDriveDetails(extended, 3);
         EXPECT_EQ((std::vector<std::string>{"L0", "STR_PHYSICAL_DRIVE_DETAILS", "STR_DEVICE_PATH",
                                             "STR_NVME_LOG_PAGE_2", "STR_LESS_INFO"}),
@@ -733,7 +742,7 @@ TEST_F(DrivePagesOnMachine, EveryDrivePage) {
         ASSERT_FALSE(config.empty());
         LoadConfig(config);
         STORAGEMOD::RegisterOperations();
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
         KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
@@ -741,17 +750,18 @@ TEST_F(DrivePagesOnMachine, EveryDrivePage) {
         std::string listing;
         std::size_t drives = 0;
         for (const char* adapterType : {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA}) {
-            for (const Ptr& adapter : Schema::FindDevicesOfType(root, adapterType)) {
+            for (const Core::DevicePtr& adapter : Schema::FindDevicesOfType(root, adapterType)) {
                 manager.AddDevice(Id(adapter), adapter);
                 ASSERT_TRUE(manager.SelectDevice(Id(adapter)));
-                const Ptr master = manager.GetMasterDevice();
+                const Core::DevicePtr master = manager.GetMasterDevice();
                 listing += "master " + Id(master) + "\n";
                 if (std::string(adapterType) == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
                     listing += " controller cache\n" +
                                FlattenDrivePage(KVTSAL::BuildControllerCacheDetails(master, 3));
                 for (const char* driveType :
                      {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE})
-                    for (const Ptr& drive : Schema::FindDevicesOfType(master, driveType)) {
+                    for (const Core::DevicePtr& drive :
+                         Schema::FindDevicesOfType(master, driveType)) {
                         ++drives;
                         listing += " drive " + Id(drive) + "\n" +
                                    FlattenDrivePage(KVTSAL::BuildPhysicalDriveDetails(drive, 3));
@@ -761,7 +771,7 @@ TEST_F(DrivePagesOnMachine, EveryDrivePage) {
         // A drive outside every adapter (none expected) would show up here.
         for (const char* driveType :
              {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE})
-            for (const Ptr& drive : Schema::FindDevicesOfType(root, driveType))
+            for (const Core::DevicePtr& drive : Schema::FindDevicesOfType(root, driveType))
                 if (!Schema::FindOwningAdapter(drive)) listing += "outside " + Id(drive) + "\n";
         EXPECT_GE(drives, 8u);
         kvt::test::ExpectGolden("physical_drive_pages_machine.txt", listing);

@@ -21,28 +21,28 @@ namespace {
 
 using optest::AddMenuNode;
 using optest::IdOf;
-using optest::Ptr;
 using Attrs = std::map<std::string, std::string>;
 
 class SortLists : public ::testing::Test {
 protected:
     void SetUp() override {
-        top_ = AddMenuNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
+        top_ = AddMenuNode(Core::DevicePtr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         root_ = AddMenuNode(top_, "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
         controller_ = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     }
-    Ptr Array(const std::string& key, const char* type, const char* number) {
+    Core::DevicePtr Array(const std::string& key, const char* type, const char* number) {
         Attrs attributes = {{ATTR_NAME_ARRAY_NUMBER, number}};
         if (type) attributes[ATTR_NAME_ARRAY_TYPE] = type;
         return AddMenuNode(controller_, key, ATTR_VALUE_TYPE_ARRAY, attributes);
     }
-    Ptr Box(const std::string& key, const char* port, const char* box) {
+    Core::DevicePtr Box(const std::string& key, const char* port, const char* box) {
         return AddMenuNode(controller_, key, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE,
                            {{ATTR_NAME_PORT, port}, {ATTR_NAME_BOX, box}});
     }
     // A drive in parent at port, box and bay with an interface and a size in KiB.
-    Ptr Drive(const Ptr& parent, const std::string& key, const char* interfaceType,
-              const char* port, const char* box, const char* bay, const char* kib) {
+    Core::DevicePtr Drive(const Core::DevicePtr& parent, const std::string& key,
+                          const char* interfaceType, const char* port, const char* box,
+                          const char* bay, const char* kib) {
         Attrs attributes = {{ATTR_NAME_INTERFACE, interfaceType},
                             {ATTR_NAME_PORT, port},
                             {ATTR_NAME_BOX, box},
@@ -51,16 +51,16 @@ protected:
         return AddMenuNode(parent, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, attributes);
     }
 
-    Ptr top_, root_, controller_;
+    Core::DevicePtr top_, root_, controller_;
 };
 
 // ---- arrays and logical drives ----
 
 TEST_F(SortLists, ArrayTypeFilters) {
-    const Ptr a9 = Array("AR:9", ATTR_VALUE_ARRAY_TYPE_DATA, "9");
-    const Ptr a10 = Array("AR:10", ATTR_VALUE_ARRAY_TYPE_DATA, "10");
-    const Ptr cache = Array("AR:C", ATTR_VALUE_ARRAY_TYPE_CACHE, "2");
-    const Ptr untyped = Array("AR:U", nullptr, "3");
+    const Core::DevicePtr a9 = Array("AR:9", ATTR_VALUE_ARRAY_TYPE_DATA, "9");
+    const Core::DevicePtr a10 = Array("AR:10", ATTR_VALUE_ARRAY_TYPE_DATA, "10");
+    const Core::DevicePtr cache = Array("AR:C", ATTR_VALUE_ARRAY_TYPE_CACHE, "2");
+    const Core::DevicePtr untyped = Array("AR:U", nullptr, "3");
     struct Case {
         const char* what;
         KVTSAL::DeviceIdList ids;
@@ -94,19 +94,19 @@ TEST_F(SortLists, ArrayTypeFilters) {
 }
 
 TEST_F(SortLists, LogicalDriveFiltersGroupByArrayInDataOffsetOrder) {
-    const Ptr a = Array("AR:A", ATTR_VALUE_ARRAY_TYPE_DATA, "0");
-    const Ptr b = Array("AR:B", ATTR_VALUE_ARRAY_TYPE_DATA, "1");
-    const auto drive = [](const Ptr& array, const std::string& key, const char* type,
+    const Core::DevicePtr a = Array("AR:A", ATTR_VALUE_ARRAY_TYPE_DATA, "0");
+    const Core::DevicePtr b = Array("AR:B", ATTR_VALUE_ARRAY_TYPE_DATA, "1");
+    const auto drive = [](const Core::DevicePtr& array, const std::string& key, const char* type,
                           const char* offset) {
         Attrs attributes = {{ATTR_NAME_LOGICAL_DRIVE_TYPE, type}};
         if (offset) attributes[ATTR_NAME_DATA_OFFSET] = offset;
         return AddMenuNode(array, key, ATTR_VALUE_TYPE_LOGICAL_DRIVE, attributes);
     };
     const char* const data = "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA";
-    const Ptr a100 = drive(a, "LD:1", data, "100");
-    const Ptr b5 = drive(b, "LD:2", data, "5");
-    const Ptr a20 = drive(a, "LD:3", data, "20");
-    const Ptr aNone = drive(a, "LD:4", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE", nullptr);
+    const Core::DevicePtr a100 = drive(a, "LD:1", data, "100");
+    const Core::DevicePtr b5 = drive(b, "LD:2", data, "5");
+    const Core::DevicePtr a20 = drive(a, "LD:3", data, "20");
+    const Core::DevicePtr aNone = drive(a, "LD:4", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE", nullptr);
 
     KVTSAL::DeviceFilter one;
     KVTSAL::BuildLogicalDriveTypeFilter(optest::IdListOf({a100, b5, a20}), one);
@@ -162,10 +162,13 @@ TEST(SortListOrders, TrailingNumbers) {
 // ---- drive filters ----
 
 TEST_F(SortLists, DriveInterfaceFilters) {
-    const Ptr box = Box("SE:1", "1E", "1");
-    const Ptr sas3 = Drive(box, "PD:1", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "3", "500");
-    const Ptr sas1 = Drive(box, "PD:2", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "1", "500");
-    const Ptr sata = Drive(controller_, "PD:3", ATTR_VALUE_INTERFACE_SATA, "1I", "0", "2", "100");
+    const Core::DevicePtr box = Box("SE:1", "1E", "1");
+    const Core::DevicePtr sas3 =
+        Drive(box, "PD:1", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "3", "500");
+    const Core::DevicePtr sas1 =
+        Drive(box, "PD:2", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "1", "500");
+    const Core::DevicePtr sata =
+        Drive(controller_, "PD:3", ATTR_VALUE_INTERFACE_SATA, "1I", "0", "2", "100");
     const std::string e = IdOf(box);
     const std::string c = IdOf(controller_);
     struct Case {
@@ -206,7 +209,7 @@ TEST_F(SortLists, DriveInterfaceFilters) {
 }
 
 TEST_F(SortLists, DriveOrdersWithoutSizesAndLunsOfOneDrive) {
-    const Ptr box = Box("SE:1", "1E", "1");
+    const Core::DevicePtr box = Box("SE:1", "1E", "1");
     const char multi[] = "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE";
     const auto lun = [&](const std::string& key, const char* number) {
         return AddMenuNode(box, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
@@ -219,9 +222,10 @@ TEST_F(SortLists, DriveOrdersWithoutSizesAndLunsOfOneDrive) {
                             {ATTR_NAME_LUN_NUMBER, number},
                             {ATTR_NAME_TOTAL_KB, "100"}});
     };
-    const Ptr lun1 = lun("PD:L1", "1");
-    const Ptr lun0 = lun("PD:L0", "0");
-    const Ptr unsized = Drive(box, "PD:N", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "2", nullptr);
+    const Core::DevicePtr lun1 = lun("PD:L1", "1");
+    const Core::DevicePtr lun0 = lun("PD:L0", "0");
+    const Core::DevicePtr unsized =
+        Drive(box, "PD:N", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "2", nullptr);
 
     KVTSAL::DeviceFilter luns;
     KVTSAL::BuildDriveTypeFilter(optest::IdListOf({lun1, lun0}), luns);
@@ -242,11 +246,13 @@ TEST_F(SortLists, DriveOrdersWithoutSizesAndLunsOfOneDrive) {
 // capability offers twice, one the values do not hold and an attribute that is no drive id take
 // no index of their own.
 TEST_F(SortLists, CreateArrayFilterIndexesFollowTheValueList) {
-    const Ptr box = Box("SE:1", "1E", "1");
-    const Ptr d0 = Drive(box, "PD:0", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "1", "300");
-    const Ptr d1 = Drive(box, "PD:1", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "2", "100");
-    const Ptr d2 = Drive(controller_, "PD:2", ATTR_VALUE_INTERFACE_SATA, "1I", "0", "1", "200");
-    const Ptr other = Drive(box, "PD:9", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "9", "50");
+    const Core::DevicePtr box = Box("SE:1", "1E", "1");
+    const Core::DevicePtr d0 = Drive(box, "PD:0", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "1", "300");
+    const Core::DevicePtr d1 = Drive(box, "PD:1", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "2", "100");
+    const Core::DevicePtr d2 =
+        Drive(controller_, "PD:2", ATTR_VALUE_INTERFACE_SATA, "1I", "0", "1", "200");
+    const Core::DevicePtr other =
+        Drive(box, "PD:9", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "9", "50");
 
     using optest::CapabilityHandle;
     const auto group = [](const char* key, std::vector<std::vector<std::string>> offers) {

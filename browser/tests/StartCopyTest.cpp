@@ -28,7 +28,6 @@
 namespace {
 
 using servicestest::InFreshProcess;
-using Handle = Common::shared_ptr<Core::Device>;
 
 // What the identification of an NVMe drive publishes on its adapter: a tree whose adapters were
 // never discovered below lacks it until the adapter is first read in full.
@@ -72,7 +71,7 @@ struct Outcome {
 
 // The start's steps on a copy of the model root: read the root, name the supported
 // controllers, reenumerate the top level; what the tree is then and what was sent.
-Outcome TopLevelOf(const Handle& copy, const sim::Machine& machine) {
+Outcome TopLevelOf(const Core::DevicePtr& copy, const sim::Machine& machine) {
     KVTCOMMON::ResetLibraryCaches(Core::DeviceFactory().CreateRoot());
     const std::uint64_t mark = machine.Log().Mark();
     copy->Refresh();
@@ -122,11 +121,12 @@ TEST_F(StartCopy, TheShortCopyEndsAsTheFullOneOnEveryMachine) {
                 StartOnTheLibrary();
                 EXPECT_EQ(1u, CountDevices(*Core::DeviceFactory().CreateRefreshedRoot()))
                     << "the start discovered nothing in the model root";
-                const Handle model = Core::DeviceFactory().CreateRoot();
+                const Core::DevicePtr model = Core::DeviceFactory().CreateRoot();
                 ASSERT_TRUE(model);
                 EXPECT_GT(CountDevices(*model), 10u)
                     << "discovered for the first caller needing it";
-                const Handle managers = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
+                const Core::DevicePtr managers =
+                    KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
                 ASSERT_TRUE(managers);
                 ASSERT_NE(managers.Get(), model.Get());
 
@@ -151,8 +151,8 @@ TEST_F(StartCopy, WithoutTheTopLevelReenumerationTheCopyIsWhole) {
     clock_.SetNow(std::chrono::system_clock::time_point{} + std::chrono::seconds(1));
     InFreshProcess([] {
         StartOnTheLibrary();
-        const Handle model = Core::DeviceFactory().CreateRoot();
-        const Handle managers = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
+        const Core::DevicePtr model = Core::DeviceFactory().CreateRoot();
+        const Core::DevicePtr managers = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
         ASSERT_TRUE(model && managers);
         EXPECT_GT(CountDevices(*model), 20u);
         EXPECT_EQ(CountDevices(*model), CountDevices(*managers));

@@ -115,11 +115,11 @@ TEST_F(StartUp, TheVariablesInTheirOrder) {
 
 TEST(SALEvents, LogLines) {
     AppLog log;
-    const Ptr a = Schema::ModRoot::Create();
-    const Ptr b = Schema::ModRoot::Create();
+    const Core::DevicePtr a = Schema::ModRoot::Create();
+    const Core::DevicePtr b = Schema::ModRoot::Create();
     struct Case {
         int code;
-        Common::list<Ptr> devices;
+        Common::list<Core::DevicePtr> devices;
         std::string line;
     };
     const std::string ids = a->GetAttributeString(ATTR_NAME_UNIQUE_ID) + ", " +
@@ -143,7 +143,7 @@ TEST(SALEvents, LogLines) {
     }
     EXPECT_EQ(b.Get(), KVTSAL_PRIVATE::Globals().ledManager.GetCurrentDevice().Get())
         << "a master change hands the new master to the LED manager";
-    KVTSAL_PRIVATE::Globals().ledManager.SetCurrentDevice(Ptr());
+    KVTSAL_PRIVATE::Globals().ledManager.SetCurrentDevice(Core::DevicePtr());
 }
 
 TEST(SortRange, ExchangesNeighboursInFixedPasses) {

@@ -31,7 +31,6 @@ using namespace viewtest;
 using servicestest::InFreshProcess;
 using viewtest::Attributes;
 using viewtest::Node;
-using viewtest::Ptr;
 using Lines = std::vector<std::string>;
 
 // The "yes" value of a yes/no attribute name (ATTR_NAME_X gives ATTR_VALUE_X_TRUE).
@@ -56,7 +55,7 @@ Lines Summary(const KVTSAL_PRIVATE::StatusMessageSet& set, bool ids = false) {
     return lines;
 }
 
-Lines Messages(const Ptr& device, const std::string& id = "", bool children = false) {
+Lines Messages(const Core::DevicePtr& device, const std::string& id = "", bool children = false) {
     KVTSAL_PRIVATE::StatusMessageSet set;
     KVTSAL::BuildStatusMessages(id.empty() ? Id(device) : id, device, set, children);
     return Summary(set);
@@ -83,10 +82,10 @@ public:
     std::map<std::string, std::string> refusals;
 };
 
-RuleNode* MakeRuleNode(Ptr& handle, const std::string& type, const std::string& name,
+RuleNode* MakeRuleNode(Core::DevicePtr& handle, const std::string& type, const std::string& name,
                        Attributes attributes = {}) {
     auto* node = new RuleNode(type, name, attributes);
-    handle = Ptr(node);
+    handle = Core::DevicePtr(node);
     return node;
 }
 
@@ -99,14 +98,15 @@ struct Case {
 void RunCases(const char* type, const std::vector<Case>& cases, const std::string& suffix = "") {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ptr device = MakeNode(type, "D");
+        const Core::DevicePtr device = MakeNode(type, "D");
         for (const auto& [name, value] : c.attributes)
             device->SetAttribute(name, Core::AttributeValue(value));
         EXPECT_EQ(c.expected, Messages(device, "D" + suffix));
     }
 }
 
-void SetList(const Ptr& device, const char* name, std::initializer_list<const char*> values) {
+void SetList(const Core::DevicePtr& device, const char* name,
+             std::initializer_list<const char*> values) {
     Core::AttributeList list;
     for (const char* value : values) list.PushBack(Core::AttributeValue(value));
     device->SetAttribute(name, Core::AttributeValue(list));
@@ -118,31 +118,32 @@ class StatusFrame : public browsertest::BrowserTest {};
 
 TEST_F(StatusFrame, OwnMessagesThenEncryptionNodeThenChildrenDepthFirst) {
     InFreshProcess([this] {
-        const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
-        const Ptr controller = AddNode(
+        const Core::DevicePtr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+        const Core::DevicePtr controller = AddNode(
             root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
             {{ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED},
              {ATTR_NAME_ENCRYPTION_SUPPORTED, True(ATTR_NAME_ENCRYPTION_SUPPORTED)},
              {ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE},
              {ATTR_NAME_CACHE_READ_WRITE_OVERRIDDEN, ATTR_VALUE_CACHE_READ_WRITE_OVERRIDDEN_TRUE}});
-        const Ptr array =
+        const Core::DevicePtr array =
             AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
                     {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE}});
-        const Ptr logical = AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
-                                    {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_RECOVERING}});
-        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
-                                      {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_DEGRADED}});
-        const Ptr failed = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
-                                   {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
+        const Core::DevicePtr logical = AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
+                                                {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_RECOVERING}});
+        const Core::DevicePtr enclosure =
+            AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                    {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_DEGRADED}});
+        const Core::DevicePtr failed = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                                               {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
         // An untyped node has no rules of its own; its children still count.
-        const Ptr untyped = AddNode(controller, "", "U");
+        const Core::DevicePtr untyped = AddNode(controller, "", "U");
         untyped->RemoveAttribute(ATTR_NAME_TYPE);
-        const Ptr tape = AddNode(untyped, ATTR_VALUE_TYPE_TAPE_DRIVE, "T",
-                                 {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK_ZRNT_MODE}});
+        const Core::DevicePtr tape = AddNode(untyped, ATTR_VALUE_TYPE_TAPE_DRIVE, "T",
+                                             {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK_ZRNT_MODE}});
 
         // Without children: the controller's own messages only, nothing registered.
         EXPECT_EQ((Lines{"WARN 772 STR_MSG_BATTERY_RECHARGING"}), Messages(controller));
-        for (const Ptr& child : {array, logical, enclosure, failed, untyped, tape})
+        for (const Core::DevicePtr& child : {array, logical, enclosure, failed, untyped, tape})
             EXPECT_FALSE(Manager().FindDevice(Id(child)));
 
         KVTSAL_PRIVATE::StatusMessageSet set;
@@ -150,7 +151,7 @@ TEST_F(StatusFrame, OwnMessagesThenEncryptionNodeThenChildrenDepthFirst) {
         std::string listing;
         for (const std::string& line : Summary(set, true)) listing += line + "\n";
         kvt::test::ExpectGolden("status_messages_frame.txt", listing);
-        for (const Ptr& child : {array, logical, enclosure, failed, untyped, tape})
+        for (const Core::DevicePtr& child : {array, logical, enclosure, failed, untyped, tape})
             EXPECT_EQ(child, Manager().FindDevice(Id(child)));
         EXPECT_EQ(1u, set.Count(KVTSAL::STATUS_INFO));
         EXPECT_EQ(4u, set.Count(KVTSAL::STATUS_WARN));
@@ -186,13 +187,15 @@ TEST_F(StatusFrame, OwnMessagesThenEncryptionNodeThenChildrenDepthFirst) {
 // scope the second build is the first one's, but only for the same id, device and depth.
 TEST_F(StatusFrame, AScopeBuildsEachSubtreeOnceAndTellsThemApart) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(
+        const Core::DevicePtr controller = MakeNode(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
             {{ATTR_NAME_CACHE_READ_WRITE_OVERRIDDEN, ATTR_VALUE_CACHE_READ_WRITE_OVERRIDDEN_TRUE}});
-        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
-                                      {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_FAILURE}});
-        const Ptr drive = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
-                                  {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
+        const Core::DevicePtr enclosure =
+            AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                    {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_FAILURE}});
+        const Core::DevicePtr drive =
+            AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                    {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
         const Lines whole = Messages(controller, "", true);
         const Lines ownOnly = Messages(controller);
         const Lines enclosureAndDrive = Messages(enclosure, "", true);
@@ -217,13 +220,13 @@ TEST_F(StatusFrame, AScopeBuildsEachSubtreeOnceAndTellsThemApart) {
 TEST_F(StatusFrame, ABuildRegistersItsSubtreeAgainAfterAnyChange) {
     InFreshProcess([this] {
         KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-        const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
-        const Ptr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
-        const Ptr first = AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P1");
+        const Core::DevicePtr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+        const Core::DevicePtr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr array = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A");
+        const Core::DevicePtr first = AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P1");
         const auto expectRegistered = [&](const char* when) {
             SCOPED_TRACE(when);
-            for (const Ptr& device : {array, first}) {
+            for (const Core::DevicePtr& device : {array, first}) {
                 EXPECT_EQ(device.Get(), manager.FindDevice(Id(device)).Get()) << Id(device);
                 EXPECT_EQ(Id(controller), manager.GetRegisteredMasterId(Id(device)));
             }
@@ -242,7 +245,7 @@ TEST_F(StatusFrame, ABuildRegistersItsSubtreeAgainAfterAnyChange) {
         expectRegistered("after an entry changed");
 
         // The tree changed: a new drive.
-        const Ptr second = AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P2");
+        const Core::DevicePtr second = AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P2");
         Messages(controller, "", true);
         expectRegistered("after a drive joined");
         EXPECT_EQ(second.Get(), manager.FindDevice(Id(second)).Get());
@@ -252,11 +255,13 @@ TEST_F(StatusFrame, ABuildRegistersItsSubtreeAgainAfterAnyChange) {
 
 TEST_F(StatusFrame, DetailsPageStatusSectionShowsTheMessages) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
-                                      {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_FAILURE}});
-        const Ptr drive = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
-                                  {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr enclosure =
+            AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                    {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_FAILURE}});
+        const Core::DevicePtr drive =
+            AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                    {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
         Manager().AddDevice(Id(enclosure), enclosure);
         const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(Id(enclosure), 2, false);
         ASSERT_FALSE(page.Empty());
@@ -285,11 +290,11 @@ TEST(StatusFrameTexts, PrefixAttributeTextAndShortIds) {
               KVTSAL::PrefixAttributeText("", reason));
 
     // An id too short for a suffix names the device itself.
-    const Ptr controller =
+    const Core::DevicePtr controller =
         MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", {{ATTR_NAME_PHYSICAL_DRIVE_COUNT, "0"}});
     EXPECT_EQ((Lines{"WARN 267 STR_ERR_NO_DRIVES"}), Messages(controller, "EM"));
     KVTSAL_PRIVATE::StatusMessageSet set;
-    KVTSAL::BuildStatusMessages("x", Ptr(), set, true);
+    KVTSAL::BuildStatusMessages("x", Core::DevicePtr(), set, true);
     EXPECT_TRUE(set.Messages().Empty());
 }
 
@@ -420,11 +425,12 @@ TEST(ControllerStatus, RuleTable) {
 }
 
 TEST(ControllerStatus, RebootReasonsListInOrder) {
-    const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
-                                    {{ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS,
-                                      True(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS)},
-                                     {ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED,
-                                      True(ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED)}});
+    const Core::DevicePtr controller =
+        MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
+                 {{ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS,
+                   True(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS)},
+                  {ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED,
+                   True(ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED)}});
     SetList(controller, ATTR_NAME_CONTROLLER_REBOOT_STATUS,
             {ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_FW_UPDATE});
     EXPECT_EQ((Lines{"WARN 973 "
@@ -449,51 +455,52 @@ TEST(ControllerStatus, RebootReasonsListInOrder) {
 
 TEST(ControllerStatus, CacheNotConfiguredCountsTheDrivesThatWouldUseIt) {
     const auto controller = [](const char* dataCount) {
-        const Ptr c = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
-                               {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED},
-                                {ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX}});
+        const Core::DevicePtr c =
+            MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
+                     {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED},
+                      {ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX}});
         if (dataCount)
             c->SetAttribute(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, Core::AttributeValue(dataCount));
         return c;
     };
-    const auto drive = [](const Ptr& array, const char* name, const char* accelerator) {
+    const auto drive = [](const Core::DevicePtr& array, const char* name, const char* accelerator) {
         AddNode(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE, name,
                 {{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
                  {ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, accelerator}});
     };
     const Lines warning{"WARN 347 STR_MSG_CACHE_NOT_CONFIGURED"};
 
-    const Ptr bypassing = controller("2");
-    const Ptr a = AddNode(bypassing, ATTR_VALUE_TYPE_ARRAY, "A");
+    const Core::DevicePtr bypassing = controller("2");
+    const Core::DevicePtr a = AddNode(bypassing, ATTR_VALUE_TYPE_ARRAY, "A");
     drive(a, "L1", ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
     drive(a, "L2", ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
     EXPECT_EQ(Lines{}, Messages(bypassing));
 
-    const Ptr mixed = controller("2");
-    const Ptr b = AddNode(mixed, ATTR_VALUE_TYPE_ARRAY, "B");
+    const Core::DevicePtr mixed = controller("2");
+    const Core::DevicePtr b = AddNode(mixed, ATTR_VALUE_TYPE_ARRAY, "B");
     drive(b, "L1", ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
     drive(b, "L2", "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_ENABLED");
     EXPECT_EQ(warning, Messages(mixed));
 
     EXPECT_EQ(Lines{}, Messages(controller("0")));      // nothing would use the cache
     EXPECT_EQ(warning, Messages(controller(nullptr)));  // count unknown
-    const Ptr hba = controller("2");
+    const Core::DevicePtr hba = controller("2");
     hba->SetAttribute(ATTR_NAME_CONTROLLER_MODE,
                       Core::AttributeValue(ATTR_VALUE_CONTROLLER_MODE_HBA));
     EXPECT_EQ(Lines{}, Messages(hba));
-    const Ptr noMode = controller("2");
+    const Core::DevicePtr noMode = controller("2");
     noMode->RemoveAttribute(ATTR_NAME_CONTROLLER_MODE);
     noMode->SetAttribute(ATTR_NAME_HBA_MODE_ENABLED,
                          Core::AttributeValue(ATTR_VALUE_HBA_MODE_ENABLED_TRUE));
     EXPECT_EQ((Lines{"INFO 834 STR_WARNING_CONTROLLER_MODE_HBA"}), Messages(noMode));
-    const Ptr noDrives = controller("2");
+    const Core::DevicePtr noDrives = controller("2");
     noDrives->SetAttribute(ATTR_NAME_PHYSICAL_DRIVE_COUNT, Core::AttributeValue("0"));
     EXPECT_EQ((Lines{"WARN 267 STR_ERR_NO_DRIVES"}), Messages(noDrives));
 }
 
 TEST(ControllerStatus, MixedPortModesOverThePortsBelow) {
     const auto controller = [](const char* bitmap, const char* mode, bool changed, bool reasons) {
-        const Ptr c = MakeNode(
+        const Core::DevicePtr c = MakeNode(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
             {{ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, True(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)},
              {ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, "1"},
@@ -503,7 +510,7 @@ TEST(ControllerStatus, MixedPortModesOverThePortsBelow) {
                 ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS,
                 Core::AttributeValue(True(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS)));
         AddNode(c, ATTR_VALUE_TYPE_PORT, "P1", {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "1"}});
-        const Ptr port =
+        const Core::DevicePtr port =
             AddNode(c, ATTR_VALUE_TYPE_PORT, "P2",
                     {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, bitmap}, {ATTR_NAME_PORT_MODE, mode}});
         if (changed)
@@ -525,7 +532,7 @@ TEST(ControllerStatus, MixedPortModesOverThePortsBelow) {
 }
 
 TEST(ControllerStatus, CacheBackupFailureWhenRecoveryIsOffered) {
-    Ptr handle;
+    Core::DevicePtr handle;
     RuleNode* controller = MakeRuleNode(handle, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
     EXPECT_EQ(Lines{}, Messages(handle));
     controller->offered.insert(OPERATION_WRITE_RECOVER_CACHE_MODULE);
@@ -534,8 +541,8 @@ TEST(ControllerStatus, CacheBackupFailureWhenRecoveryIsOffered) {
 
 TEST_F(StatusFrame, ControllerLockedByAnotherProcess) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr other = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "O");
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr other = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "O");
         // No master device: there is no lock to ask about.
         EXPECT_EQ(Lines{}, Messages(controller));
         Manager().AddDevice(Id(controller), controller);
@@ -673,7 +680,7 @@ TEST(LogicalDriveStatus, CacheDriveTellsWhyItCannotBeDeleted) {
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Ptr handle;
+        Core::DevicePtr handle;
         RuleNode* drive =
             MakeRuleNode(handle, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L",
                          {{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE},
@@ -683,7 +690,7 @@ TEST(LogicalDriveStatus, CacheDriveTellsWhyItCannotBeDeleted) {
         EXPECT_EQ(c.expected, Messages(handle));  // and no hidden-drive message: a cache drive
     }
 
-    Ptr primary;
+    Core::DevicePtr primary;
     RuleNode* lun =
         MakeRuleNode(primary, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "P",
                      {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
@@ -709,11 +716,11 @@ TEST(ArrayStatus, RuleTable) {
     };
     RunCases(ATTR_VALUE_TYPE_ARRAY, cases);
 
-    const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
-    const Ptr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
-                                   {{ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
-                                     True(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)}});
-    const Ptr mixed =
+    const Core::DevicePtr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+    const Core::DevicePtr controller = AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
+                                               {{ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
+                                                 True(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)}});
+    const Core::DevicePtr mixed =
         AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
                 {{ATTR_NAME_ARRAY_MANAGED_SED_TYPE, ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_MIXED}});
     EXPECT_EQ((Lines{"WARN 978 STR_MSG_ARRAY_MANAGED_SED_HAS_MIXED_DRIVES"}), Messages(mixed));
@@ -721,14 +728,14 @@ TEST(ArrayStatus, RuleTable) {
 
 TEST_F(StatusFrame, SplitMirrorArraysNameTheirPartnerEscaped) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
-        const Ptr primary =
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr primary =
             AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "A",
                     {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY},
                      {ATTR_NAME_ARRAY_LABEL, "A<b>|x"}});
         AddNode(primary, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L1",
                 {{ATTR_NAME_SIGNATURE, "S1"}, {ATTR_NAME_SIGNATURE_OTHER, "S2"}});
-        const Ptr backup =
+        const Core::DevicePtr backup =
             AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "B",
                     {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP},
                      {ATTR_NAME_ARRAY_LABEL, "B"}});
@@ -816,13 +823,13 @@ TEST(PhysicalDriveStatus, RuleTable) {
 TEST(PhysicalDriveStatus, CarrierAuthenticationOnlyBehindTheMakersControllers) {
     for (const char* vendor : {"ZL", "OTHER"}) {
         SCOPED_TRACE(vendor);
-        const Ptr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
-        const Ptr controller =
+        const Core::DevicePtr root = MakeNode(ATTR_VALUE_TYPE_MOD_ROOT, "R");
+        const Core::DevicePtr controller =
             AddNode(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C",
                     {{ATTR_NAME_CONTROLLER_NAME, "RA"}, {ATTR_NAME_CONTROLLER_VENDOR_ID, vendor}});
-        const Ptr drive = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
-                                  {{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
-                                    ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL}});
+        const Core::DevicePtr drive = AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                                              {{ATTR_NAME_CARRIER_AUTHENTICATION_STATUS,
+                                                ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_FAIL}});
         const Lines expected = std::string(vendor) == "ZL"
                                    ? Lines{"WARN 281 STR_MSG_DRIVE_AUTHENTICATION_FAILED"}
                                    : Lines{};
@@ -832,19 +839,19 @@ TEST(PhysicalDriveStatus, CarrierAuthenticationOnlyBehindTheMakersControllers) {
 
 TEST_F(StatusFrame, DrivesOnAnHbaModePortAreNotUsedForRaid) {
     InFreshProcess([this] {
-        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Core::DevicePtr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
         // Before any selection nothing is known of the drive's port: used for RAID.
-        const Ptr early =
+        const Core::DevicePtr early =
             AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "D0",
                     {{ATTR_NAME_PORT, "1I"},
                      {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID}});
         EXPECT_EQ((Lines{"WARN 360 STR_MSG_UNSUPPORTED_FOR_RAID_NOT_EXPOSED_TO_OS"}),
                   Messages(early));
-        const Ptr port =
+        const Core::DevicePtr port =
             AddNode(controller, ATTR_VALUE_TYPE_PORT, "P1",
                     {{ATTR_NAME_PORT_NAME, "1I"}, {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}});
         const auto drive = [&](bool exposed) {
-            const Ptr d =
+            const Core::DevicePtr d =
                 AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, exposed ? "D1" : "D2",
                         {{ATTR_NAME_PORT, "1I"},
                          {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID}});
@@ -853,8 +860,8 @@ TEST_F(StatusFrame, DrivesOnAnHbaModePortAreNotUsedForRaid) {
                                 Core::AttributeValue(True(ATTR_NAME_DRIVE_EXPOSED_TO_OS)));
             return d;
         };
-        const Ptr seen = drive(true);
-        const Ptr unseen = drive(false);
+        const Core::DevicePtr seen = drive(true);
+        const Core::DevicePtr unseen = drive(false);
         Manager().AddDevice(Id(controller), controller);
         ASSERT_TRUE(Manager().SelectDevice(Id(controller)));
         Manager().AddDevice(Id(port), port);
@@ -962,7 +969,7 @@ TEST_F(StatusOnMachine, WholeSystemCheck) {
         config.replace(at, mirror.size(), R"("name": "mirror", "status": "recovering"})");
         LoadConfig(config);
         STORAGEMOD::RegisterOperations();
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
 

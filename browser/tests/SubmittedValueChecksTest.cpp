@@ -55,7 +55,7 @@ std::vector<Note> NotesOf(const KVTSAL::OperationDetails& page) {
 class SubmittedValueChecks : public ::testing::Test {
 protected:
     void SetUp() override {
-        top_ = AddMenuNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
+        top_ = AddMenuNode(Core::DevicePtr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
         parity_ = AddMenuNode(
             top_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
             {{"ATTR_NAME_PARITY_RAID_SUPPORTED", "ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE"}});
@@ -68,38 +68,40 @@ protected:
     void TearDown() override { KVTSAL_PRIVATE::Globals().SelectedDeviceIds.Clear(); }
 
     // A drive whose key is its unique id (so unique in the tree), of 1000 blocks unless given.
-    Ptr Drive(const Ptr& controller, const std::string& key,
-              std::map<std::string, std::string> attributes = {}) {
+    Core::DevicePtr Drive(const Core::DevicePtr& controller, const std::string& key,
+                          std::map<std::string, std::string> attributes = {}) {
         attributes.emplace("ATTR_NAME_MARKETING_BLOCKS", "1000");
         return AddMenuNode(controller, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, attributes);
     }
     // An array of the drives, holding a logical drive of that level unless it is empty.
-    Ptr ArrayOf(const Ptr& controller, const std::string& key, const std::vector<Ptr>& drives,
-                const std::string& raid = "") {
-        const Ptr array = AddMenuNode(controller, key, ATTR_VALUE_TYPE_ARRAY);
+    Core::DevicePtr ArrayOf(const Core::DevicePtr& controller, const std::string& key,
+                            const std::vector<Core::DevicePtr>& drives,
+                            const std::string& raid = "") {
+        const Core::DevicePtr array = AddMenuNode(controller, key, ATTR_VALUE_TYPE_ARRAY);
         Common::shared_ptr<Core::DeviceAssociation> data(
             new Core::DeviceAssociation(ASSOCIATION_DATA_DRIVE));
-        for (const Ptr& drive : drives) data->ReceiveDevice(drive);
+        for (const Core::DevicePtr& drive : drives) data->ReceiveDevice(drive);
         array->AddAssociation(data);
         if (!raid.empty())
             AddMenuNode(array, key + "LD", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                         {{"ATTR_NAME_RAID", raid}});
         return array;
     }
-    std::vector<Ptr> Drives(const Ptr& controller, const std::string& prefix, int count) {
-        std::vector<Ptr> drives;
+    std::vector<Core::DevicePtr> Drives(const Core::DevicePtr& controller,
+                                        const std::string& prefix, int count) {
+        std::vector<Core::DevicePtr> drives;
         for (int i = 0; i < count; ++i)
             drives.push_back(Drive(controller, prefix + std::to_string(i)));
         return drives;
     }
 
-    Ptr top_, parity_, dualParity_, noParity_;
+    Core::DevicePtr top_, parity_, dualParity_, noParity_;
 };
 
 struct CheckRow {
     const char* what;
     std::string operation;
-    Ptr device;
+    Core::DevicePtr device;
     Pairs submitted;
     std::vector<Note> notes;  // of the first submission; none: it runs at once
     std::string status;
@@ -108,31 +110,36 @@ struct CheckRow {
 };
 
 TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
-    const Ptr small = Drive(parity_, "S", {{"ATTR_NAME_MARKETING_BLOCKS", "500"}});
-    const Ptr failing =
+    const Core::DevicePtr small = Drive(parity_, "S", {{"ATTR_NAME_MARKETING_BLOCKS", "500"}});
+    const Core::DevicePtr failing =
         Drive(parity_, "P", {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE"}});
-    const Ptr failed = Drive(parity_, "F", {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}});
-    const Ptr boot =
+    const Core::DevicePtr failed =
+        Drive(parity_, "F", {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}});
+    const Core::DevicePtr boot =
         Drive(parity_, "B", {{"ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE"}});
-    const Ptr noParityBoot =
+    const Core::DevicePtr noParityBoot =
         Drive(noParity_, "NB", {{"ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE"}});
-    const std::vector<Ptr> four = Drives(parity_, "R", 4);
-    const std::vector<Ptr> six = Drives(parity_, "K", 6);
-    const Ptr wide = ArrayOf(parity_, "A:6", six);
-    const Ptr mirror = ArrayOf(parity_, "A:M", Drives(parity_, "PM", 2), "ATTR_VALUE_RAID_1");
-    const Ptr extra = Drive(parity_, "PX");
-    const Ptr dualMirror =
+    const std::vector<Core::DevicePtr> four = Drives(parity_, "R", 4);
+    const std::vector<Core::DevicePtr> six = Drives(parity_, "K", 6);
+    const Core::DevicePtr wide = ArrayOf(parity_, "A:6", six);
+    const Core::DevicePtr mirror =
+        ArrayOf(parity_, "A:M", Drives(parity_, "PM", 2), "ATTR_VALUE_RAID_1");
+    const Core::DevicePtr extra = Drive(parity_, "PX");
+    const Core::DevicePtr dualMirror =
         ArrayOf(dualParity_, "A:D", Drives(dualParity_, "DM", 2), "ATTR_VALUE_RAID_1");
-    const std::vector<Ptr> three = Drives(dualParity_, "DX", 3);
-    const Ptr plainMirror =
+    const std::vector<Core::DevicePtr> three = Drives(dualParity_, "DX", 3);
+    const Core::DevicePtr plainMirror =
         ArrayOf(noParity_, "A:N", Drives(noParity_, "NM", 2), "ATTR_VALUE_RAID_1");
-    const Ptr raid5Of14 = ArrayOf(parity_, "A:14", Drives(parity_, "W", 14), "ATTR_VALUE_RAID_5");
-    const Ptr raid5Of13 = ArrayOf(parity_, "A:13", Drives(parity_, "T", 13), "ATTR_VALUE_RAID_5");
-    const Ptr dataDrive = Drive(parity_, "D", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
-    const Ptr cacheArray = ArrayOf(parity_, "A:C", {});
-    const auto ids = [](std::initializer_list<Ptr> drives) {
+    const Core::DevicePtr raid5Of14 =
+        ArrayOf(parity_, "A:14", Drives(parity_, "W", 14), "ATTR_VALUE_RAID_5");
+    const Core::DevicePtr raid5Of13 =
+        ArrayOf(parity_, "A:13", Drives(parity_, "T", 13), "ATTR_VALUE_RAID_5");
+    const Core::DevicePtr dataDrive =
+        Drive(parity_, "D", {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
+    const Core::DevicePtr cacheArray = ArrayOf(parity_, "A:C", {});
+    const auto ids = [](std::initializer_list<Core::DevicePtr> drives) {
         std::string text;
-        for (const Ptr& drive : drives) text += (text.empty() ? "" : "|") + IdOf(drive);
+        for (const Core::DevicePtr& drive : drives) text += (text.empty() ? "" : "|") + IdOf(drive);
         return text;
     };
     const char* kTransformType = "ATTR_NAME_TRANSFORMATION_TYPE";

@@ -20,10 +20,9 @@
 
 namespace viewtest {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::initializer_list<std::pair<std::string, std::string>>;
 
-class Node : public Common::CloneableInherit<Core::DeviceComposite, Ptr, Node> {
+class Node : public Common::CloneableInherit<Core::DeviceComposite, Core::DevicePtr, Node> {
 public:
     Node(const std::string& type, const std::string& name, Attributes attributes) : name_(name) {
         SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
@@ -63,31 +62,32 @@ private:
 };
 
 // device (a Node) offers the operation.
-inline void OfferNamedOperation(const Ptr& device, const std::string& operation) {
+inline void OfferNamedOperation(const Core::DevicePtr& device, const std::string& operation) {
     dynamic_cast<Node&>(*device).Offer(
         Common::shared_ptr<Core::DeviceOperation>(new NamedOperation(operation)));
 }
 
-inline Ptr MakeNode(const std::string& type, const std::string& name, Attributes attributes = {}) {
-    return Ptr(new Node(type, name, attributes));
+inline Core::DevicePtr MakeNode(const std::string& type, const std::string& name,
+                                Attributes attributes = {}) {
+    return Core::DevicePtr(new Node(type, name, attributes));
 }
 
 // Receives a new node below parent, as a discovery does (parent, mutex and unique id set).
-inline Ptr AddNode(const Ptr& parent, const std::string& type, const std::string& name,
-                   Attributes attributes = {}) {
-    const Ptr child = MakeNode(type, name, attributes);
+inline Core::DevicePtr AddNode(const Core::DevicePtr& parent, const std::string& type,
+                               const std::string& name, Attributes attributes = {}) {
+    const Core::DevicePtr child = MakeNode(type, name, attributes);
     parent->ReceiveDevice(child);
     return child;
 }
 
-inline void Associate(const Ptr& device, const std::string& name,
-                      std::initializer_list<Ptr> partners) {
+inline void Associate(const Core::DevicePtr& device, const std::string& name,
+                      std::initializer_list<Core::DevicePtr> partners) {
     Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& partner : partners) association->ReceiveDevice(partner);
+    for (const Core::DevicePtr& partner : partners) association->ReceiveDevice(partner);
     device->AddAssociation(association);
 }
 
-inline std::string Id(const Ptr& device) {
+inline std::string Id(const Core::DevicePtr& device) {
     return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
@@ -114,7 +114,7 @@ private:
 };
 
 // Offers a new fixed-result operation on a Node and answers it.
-inline FixedResultOperation* OfferFixedResult(const Ptr& node, const std::string& name,
+inline FixedResultOperation* OfferFixedResult(const Core::DevicePtr& node, const std::string& name,
                                               Attributes values, bool succeed = true) {
     auto* operation = new FixedResultOperation(name, values, succeed);
     static_cast<Node&>(*node).Offer(Common::shared_ptr<Core::DeviceOperation>(operation));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALGlobals.h"
@@ -19,11 +20,8 @@ namespace KVTSAL {
 namespace {
 
 using ValuesPage = OperationDetails;
-using ValuesDevice = Common::shared_ptr<Core::Device>;
 
-constexpr char kValuesUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-
-bool ValuesDeviceIs(const ValuesDevice& device, const char* name, const char* value) {
+bool ValuesDeviceIs(const Core::DevicePtr& device, const char* name, const char* value) {
     return device && device->AttributeEquals(name, value);
 }
 
@@ -160,7 +158,7 @@ bool ApplySimpleRules(const std::string& id, ValuesPage& page) {
         }
     for (const UniqueIdLabel& rule : kUniqueIdLabels)
         if (id == rule.id) {
-            ValuesLabel(page.Controls, kValuesUniqueId, rule.label);
+            ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, rule.label);
             return true;
         }
     if (IsModeSwitchPage(id)) {
@@ -176,7 +174,7 @@ void HideTopIfSingle(ValuesPage& page, const char* name) {
     if (control && OperationControl::HasSingleValue(*control)) control->DisplayType = "HIDDEN";
 }
 
-void ControllerParameters(ValuesPage& page, const ValuesDevice& device) {
+void ControllerParameters(ValuesPage& page, const Core::DevicePtr& device) {
     for (const char* name :
          {"ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT", "ATTR_NAME_NOTIFY_DRIVER_ON_EVENT",
           "ATTR_NAME_POST_PROMPT_TIMEOUT", "ATTR_NAME_RIGHT_PHYS_ENABLED"})
@@ -192,35 +190,31 @@ void ControllerParameters(ValuesPage& page, const ValuesDevice& device) {
     ValuesTypeAs(page.Controls, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", "CSurfaceAnalysis");
 }
 
-constexpr char kLatencyDefault[] = "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_DEFAULT";
-constexpr char kLatencyLow250[] = "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_LOW_250";
-constexpr char kLatencyMiddle50[] = "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50";
-
 // The six latency settings shown as three.
 void FoldLatencySetting(OperationControl& control) {
     const std::string current = control.GetCurrentValue();
-    std::string value = kLatencyDefault;
+    std::string value = ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_DEFAULT;
     std::string index = "0";
-    if (IsOneOfIds(current,
-                   {kLatencyLow250, "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_100"})) {
-        value = kLatencyLow250;
+    if (IsOneOfIds(current, {ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_LOW_250,
+                             "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_100"})) {
+        value = ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_LOW_250;
         index = "1";
-    } else if (IsOneOfIds(
-                   current,
-                   {kLatencyMiddle50, "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_30",
-                    "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_10"})) {
-        value = kLatencyMiddle50;
+    } else if (IsOneOfIds(current,
+                          {ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50,
+                           "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_30",
+                           "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_10"})) {
+        value = ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50;
         index = "2";
     }
     control.Values.Clear();
-    control.Values.PushBack(kLatencyDefault);
-    control.Values.PushBack(kLatencyLow250);
-    control.Values.PushBack(kLatencyMiddle50);
+    control.Values.PushBack(ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_DEFAULT);
+    control.Values.PushBack(ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_LOW_250);
+    control.Values.PushBack(ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_50);
     control.SetOperationAttribute("CURRENT_VALUE", value);
     control.SetOperationAttribute("CURRENT_VALUE_INDEX", index);
 }
 
-void AdvancedControllerParameters(ValuesPage& page, const ValuesDevice& device) {
+void AdvancedControllerParameters(ValuesPage& page, const Core::DevicePtr& device) {
     for (const char* name :
          {"ATTR_NAME_RAID1_WRITE_BUFFERING",
           "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION",
@@ -264,26 +258,26 @@ void DestinationSelection(ValuesPage& page, const char* typeName, const char* ne
     if (OperationControl::HasSingleValue(*type)) {
         type->DisplayType = "HIDDEN";
         if (type->Values[0] == newArray) {
-            ValuesLabel(page.Controls, kValuesUniqueId, "STR_CREATE_NEW_ARRAY");
+            ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_CREATE_NEW_ARRAY");
         } else {
-            ValuesLabel(page.Controls, kValuesUniqueId, "STR_SEL_DEST_ARRAY");
-            ValuesTypeAs(page.Controls, kValuesUniqueId, "SingleDeviceSelector");
+            ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_SEL_DEST_ARRAY");
+            ValuesTypeAs(page.Controls, ATTR_NAME_UNIQUE_ID, "SingleDeviceSelector");
         }
         return;
     }
     for (auto& entry : type->ValuesAndChildren) {
         if (entry.first == newArray) {
-            ValuesLabel(entry.second, kValuesUniqueId, "STR_CREATE_NEW_ARRAY");
+            ValuesLabel(entry.second, ATTR_NAME_UNIQUE_ID, "STR_CREATE_NEW_ARRAY");
         } else {
-            ValuesLabel(entry.second, kValuesUniqueId, "STR_SEL_DEST_ARRAY");
-            ValuesTypeAs(entry.second, kValuesUniqueId, "SingleDeviceSelector");
+            ValuesLabel(entry.second, ATTR_NAME_UNIQUE_ID, "STR_SEL_DEST_ARRAY");
+            ValuesTypeAs(entry.second, ATTR_NAME_UNIQUE_ID, "SingleDeviceSelector");
         }
     }
 }
 
 // The capability says how many drives stay; the page asks which to remove.
 void ShrinkArray(ValuesPage& page) {
-    ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVE_FOR_SHRINK");
+    ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_MSG_SEL_PDRIVE_FOR_SHRINK");
     HideTopIfSingle(page, "ATTR_NAME_SHRINK_TYPE");
     OperationControl* type = ValuesTop(page, "ATTR_NAME_SHRINK_TYPE");
     if (!type) return;
@@ -299,7 +293,7 @@ void ShrinkArray(ValuesPage& page) {
 }
 
 void CreateCachingLogicalDrive(ValuesPage& page) {
-    const ValuesDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     if (ValuesDeviceIs(master, "ATTR_NAME_SSD_CACHING_VERSION", "1")) {
         if (ValuesHas(page, "ATTR_NAME_PRIMARY_LUN_TO_CACHE"))
             ValuesTypeAs(page.Controls, "ATTR_NAME_PRIMARY_LUN_TO_CACHE", "SingleDeviceSelector");
@@ -337,8 +331,8 @@ void CreateLogicalDrive(ValuesPage& page) {
 }
 
 void JoinArray(ValuesPage& page) {
-    page.SetControlDisplayType(kValuesUniqueId, "HIDDEN");
-    if (OperationControl* other = ValuesTop(page, kValuesUniqueId))
+    page.SetControlDisplayType(ATTR_NAME_UNIQUE_ID, "HIDDEN");
+    if (OperationControl* other = ValuesTop(page, ATTR_NAME_UNIQUE_ID))
         if (!other->ValuesAndChildren.Empty())
             for (OperationControl& child : other->ValuesAndChildren[0].second)
                 child.DisplayType = "HIDDEN";
@@ -396,9 +390,9 @@ void PromptWith(OperationControl& control, const std::string& titleKey, const st
     control.SetControlType("TextBoxWithPrompt");
 }
 
-void ImportForeignDrive(ValuesPage& page, const ValuesDevice& device) {
-    if (ValuesHas(page, kValuesUniqueId))
-        ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVES");
+void ImportForeignDrive(ValuesPage& page, const Core::DevicePtr& device) {
+    if (ValuesHas(page, ATTR_NAME_UNIQUE_ID))
+        ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_MSG_SEL_PDRIVES");
     if (!ValuesDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return;
     const auto prompt = [&](const char* control, const char* hexControl, const char* identifier) {
         if (!device->HasAttribute(identifier)) return;
@@ -414,7 +408,7 @@ void ImportForeignDrive(ValuesPage& page, const ValuesDevice& device) {
            "ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER");
 }
 
-void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const ValuesDevice& device) {
+void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Core::DevicePtr& device) {
     if (id == "OPERATION_WRITE_SET_ENCRYPTION_MODE") {
         EncryptionMode(page);
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE_ENCRYPTION") {
@@ -446,8 +440,8 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Values
         if (ValuesHas(page, "ATTR_NAME_ENCRYPTION_PASSWORD") &&
             !ValuesHas(page, "ATTR_NAME_ENCRYPTION_MYROLE"))
             ValuesLabel(page.Controls, "ATTR_NAME_ENCRYPTION_PASSWORD", "STR_CRYPTO_PASSWORD");
-        if (ValuesHas(page, kValuesUniqueId))
-            ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_LUN_ENCODE");
+        if (ValuesHas(page, ATTR_NAME_UNIQUE_ID))
+            ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_MSG_SEL_LUN_ENCODE");
         if (page.Controls.Empty()) ValuesPopUp(page);
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD") {
         if (OperationControl* answer = ValuesTop(page, "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER")) {
@@ -502,7 +496,7 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Values
     } else if (IsOneOfIds(id, {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP",
                                "OPERATION_MANAGED_SED_REVERT_KWEX_OWNED"})) {
         if (ValuesDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVES");
+            ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_MSG_SEL_PDRIVES");
         else if (ValuesDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             ValuesPopUp(page);
     } else if (id == "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE") {
@@ -519,10 +513,10 @@ void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
     if (ApplySimpleRules(id, page)) return;
     if (id == "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP") {
         ValuesPopUp(page);
-        ValuesOmit(page, kValuesUniqueId);
+        ValuesOmit(page, ATTR_NAME_UNIQUE_ID);
     } else if (id == "OPERATION_WRITE_SPLIT_ARRAY") {
         ValuesPopUp(page);
-        ValuesOmit(page, kValuesUniqueId);
+        ValuesOmit(page, ATTR_NAME_UNIQUE_ID);
         ValuesOmit(page, "ATTR_NAME_HIDE_BACKUP_VOLUME");
     } else if (id == "OPERATION_WRITE_SET_BOOT_VOLUME") {
         ValuesTypeAs(page.Controls, "ATTR_NAME_BOOT_VOLUME_PRECEDENCE", "BootVolumeSelector");
@@ -550,14 +544,14 @@ void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
         ControllerParameters(page, Device);
     } else if (id == "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR") {
         ValuesOmit(page, "ATTR_NAME_WAIT_FOR_CACHE_ROOM");
-        ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_ARRAY_ACC");
+        ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_MSG_SEL_ARRAY_ACC");
         ValuesTypeAs(page.Controls, "ATTR_NAME_CACHE_RATIO_READ_PERCENT", "CacheSlider");
         ValuesTypeAs(page.Controls, "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE",
                      "BypassThresholdSlider");
     } else if (id == "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS") {
         AdvancedControllerParameters(page, Device);
     } else if (id == "OPERATION_WRITE_EXPAND_ARRAY") {
-        ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVES_FOR_EXPAND");
+        ValuesLabel(page.Controls, ATTR_NAME_UNIQUE_ID, "STR_MSG_SEL_PDRIVES_FOR_EXPAND");
         HideTopIfSingle(page, "ATTR_NAME_EXPAND_TYPE");
     } else if (id == "OPERATION_WRITE_MOVE_LOGICAL_DRIVE") {
         DestinationSelection(page, "ATTR_NAME_MOVE_TYPE", "ATTR_VALUE_MOVE_TYPE_NEW_ARRAY");

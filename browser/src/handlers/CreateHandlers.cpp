@@ -21,8 +21,6 @@ namespace KVTSAL {
 
 namespace {
 
-using CreateDevice = Common::shared_ptr<Core::Device>;
-
 struct CreateControlKind {
     const char* name;
     const char* controlType;
@@ -68,15 +66,15 @@ enum class NewArrayPage { Continued, NegativeNumber, NotFound };
 // The page of the follow-up operation on the array the operation made: that array (matched by
 // its own number in the result) becomes the only operation target.
 NewArrayPage ContinueWithNewArray(const Core::OperationReturn& result, OperationDetails& page,
-                                  const CreateDevice& device, const std::string& followUp) {
+                                  const Core::DevicePtr& device, const std::string& followUp) {
     std::int64_t number = 0;
     if (!ParseWholeNumber(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER), number))
         return NewArrayPage::NotFound;
     if (number < 0) return NewArrayPage::NegativeNumber;
     // The new array is the one that carries the number the operation answered, not the one at
     // that position: arrays need not be listed in number order.
-    CreateDevice array;
-    for (const CreateDevice& candidate : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
+    Core::DevicePtr array;
+    for (const Core::DevicePtr& candidate : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
         if (candidate && candidate->HasAttribute(ATTR_NAME_ARRAY_NUMBER) &&
             Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_ARRAY_NUMBER)) ==
                 number) {
@@ -97,7 +95,7 @@ NewArrayPage ContinueWithNewArray(const Core::OperationReturn& result, Operation
 }
 
 Common::vector<OperationButton> CreateVolumeButtons(const std::string& operationId,
-                                                    const CreateDevice& device,
+                                                    const Core::DevicePtr& device,
                                                     const char* deleteArray, const char* warning,
                                                     const char* question) {
     Common::vector<OperationButton> buttons;
@@ -119,18 +117,18 @@ Common::vector<OperationButton> CreateVolumeButtons(const std::string& operation
 
 // The logical drive below the master whose own number the operation answered; none when the
 // number is missing, not a whole number or negative.
-CreateDevice NewLogicalDrive(const Core::OperationReturn& result) {
+Core::DevicePtr NewLogicalDrive(const Core::OperationReturn& result) {
     std::int64_t number = -1;
     if (!ParseWholeNumber(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), number) || number < 0)
-        return CreateDevice();
-    for (const CreateDevice& candidate :
+        return Core::DevicePtr();
+    for (const Core::DevicePtr& candidate :
          DevicesBelow(KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(),
                       ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
             Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)) ==
                 number)
             return candidate;
-    return CreateDevice();
+    return Core::DevicePtr();
 }
 
 }  // namespace
@@ -304,8 +302,8 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
                                                    OperationDetailsHandle page) {
     if (!page) return;
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    const CreateDevice drive = NewLogicalDrive(result);
-    const CreateDevice array = drive ? drive->GetParent() : CreateDevice();
+    const Core::DevicePtr drive = NewLogicalDrive(result);
+    const Core::DevicePtr array = drive ? drive->GetParent() : Core::DevicePtr();
     globals.OperationDeviceIds.Clear();
     globals.OperationDeviceIds.PushBack(array ? array->GetAttributeString(ATTR_NAME_UNIQUE_ID)
                                               : globals.deviceManager.GetMasterDeviceId());
@@ -338,8 +336,8 @@ void SALCreateCacheLunHandler::BuildResultPage(Core::OperationReturn result,
                                                OperationDetailsHandle page) {
     if (!page) return;
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    const CreateDevice drive = NewLogicalDrive(result);
-    const CreateDevice array = drive ? drive->GetParent() : CreateDevice();
+    const Core::DevicePtr drive = NewLogicalDrive(result);
+    const Core::DevicePtr array = drive ? drive->GetParent() : Core::DevicePtr();
     page->Status = "ExecutedWithMessage";
     page->InvalidateAllDeviceTypes();
     if (!drive || !array) {
@@ -350,9 +348,9 @@ void SALCreateCacheLunHandler::BuildResultPage(Core::OperationReturn result,
         return;
     }
     const std::string driveId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    const CreateDevice started =
+    const Core::DevicePtr started =
         globals.OperationDeviceIds.Empty()
-            ? CreateDevice()
+            ? Core::DevicePtr()
             : globals.deviceManager.FindDevice(globals.OperationDeviceIds[0]);
     globals.OperationDeviceIds.Clear();
     globals.OperationDeviceIds.PushBack(array->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -402,7 +400,7 @@ OperationDetailsHandle SALManageArrayAcceleratorHandler::PerformOperation(std::i
 
 OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32_t phase) {
     bool withArray = false;
-    if (const CreateDevice array = Device ? Device->GetParent() : CreateDevice()) {
+    if (const Core::DevicePtr array = Device ? Device->GetParent() : Core::DevicePtr()) {
         array->Refresh();
         if (DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1) {
             OperationName = "OPERATION_WRITE_DELETE_ARRAY";

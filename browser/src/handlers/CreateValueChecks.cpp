@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -17,11 +18,8 @@ namespace KVTSAL {
 
 namespace {
 
-using CreateCheckDevice = Common::shared_ptr<Core::Device>;
-
 constexpr char kRaidAndCachePolicy[] = "STR_RAID_AND_CACHE_WRITE_POLICY";
 constexpr char kPolicyJoin[] = "_WITH_";
-constexpr char kWriteBack[] = "ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK";
 constexpr char kCacheLinePrefix[] = "STR_KIB|";
 
 // What a caching array switches off, as one list.
@@ -50,10 +48,10 @@ std::string WholeTebibytes(std::uint64_t kib) {
 }
 
 // The controller above an array (its parent), when it is one.
-CreateCheckDevice ControllerParent(const CreateCheckDevice& device) {
-    const CreateCheckDevice parent = device ? device->GetParent() : CreateCheckDevice();
+Core::DevicePtr ControllerParent(const Core::DevicePtr& device) {
+    const Core::DevicePtr parent = device ? device->GetParent() : Core::DevicePtr();
     if (!parent || !parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-        return CreateCheckDevice();
+        return Core::DevicePtr();
     return parent;
 }
 
@@ -141,7 +139,7 @@ void CheckCreateLogicalDrive(SubmittedCheck& c) {
             c.Confirm("STR_WARNING_PARITY_INITIALIZING");
         if (overprovisioning == "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE")
             c.Confirm("STR_WARNING_OVERPROVISIONING_OPTIMIZATION_ENABLED");
-        const CreateCheckDevice controller = ControllerParent(c.Device);
+        const Core::DevicePtr controller = ControllerParent(c.Device);
         if (controller && controller->HasAttribute("ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB")) {
             const std::uint64_t cache = static_cast<std::uint64_t>(Common::ParseInt64Value(
                 controller->GetAttributeString("ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB")));
@@ -192,17 +190,16 @@ void CheckCreateCachingArray(SubmittedCheck& c) {
 }
 
 // The caching array of a caching logical drive page: the page's array, else the master's first.
-CreateCheckDevice CachingArrayFor(const CreateCheckDevice& device,
-                                  const CreateCheckDevice& master) {
+Core::DevicePtr CachingArrayFor(const Core::DevicePtr& device, const Core::DevicePtr& master) {
     if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) return device;
-    if (!master) return CreateCheckDevice();
+    if (!master) return Core::DevicePtr();
     Core::DeviceFinder finder(master);
     finder.AddAttribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
 void CheckCreateCachingLogicalDrive(SubmittedCheck& c) {
-    const CreateCheckDevice master = CheckMasterDevice();
+    const Core::DevicePtr master = CheckMasterDevice();
     const bool version1 =
         master && master->GetAttributeString("ATTR_NAME_SSD_CACHING_VERSION") == "1";
     if (!version1) {
@@ -219,16 +216,19 @@ void CheckCreateCachingLogicalDrive(SubmittedCheck& c) {
         if (!version1)
             for (const auto& [name, value] : c.Pairs) {
                 if (name != kRaidAndCachePolicy) continue;
-                if (StartsWith(value, std::string(kWriteBack) + kPolicyJoin) && master &&
+                if (StartsWith(value, std::string(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK) +
+                                          kPolicyJoin) &&
+                    master &&
                     master->AttributeEquals("ATTR_NAME_NO_BATTERY_WRITE_CACHE",
                                             "ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED") &&
                     !master->AttributeEquals("ATTR_NAME_BATTERY_STATUS",
                                              "ATTR_VALUE_BATTERY_STATUS_OK"))
                     c.Confirm("STR_NOTE_SSD_CACHING_WRITEBACK_WITH_NO_BATTERY", "CONFIRMCRITICAL");
-                if (value == std::string(kWriteBack) + kPolicyJoin + "ATTR_VALUE_RAID_0")
+                if (value == std::string(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK) + kPolicyJoin +
+                                 "ATTR_VALUE_RAID_0")
                     c.Confirm("STR_NOTE_MODIFY_SSD_CACHING_WRITEBACK_RAID_0");
             }
-        const CreateCheckDevice array = CachingArrayFor(c.Device, master);
+        const Core::DevicePtr array = CachingArrayFor(c.Device, master);
         if (array && ArrayHasSelfEncryptingDrive(array))
             c.Confirm("STR_WARNING_LOGICAL_DRIVE_CONTAINS_SED");
         if (c.Fired()) return;
@@ -254,7 +254,7 @@ void CheckSsdCachingParameters(SubmittedCheck& c) {
         return;
     const std::int32_t lun = Common::StringToInt(
         c.Device ? c.Device->GetAttributeString("ATTR_NAME_CACHE_LUN") : std::string());
-    for (const CreateCheckDevice& drive :
+    for (const Core::DevicePtr& drive :
          DevicesBelow(CheckMasterDevice(), ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
             Common::ParseInt64Value(drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)) == lun) {
@@ -315,7 +315,7 @@ void CheckEraseDrive(SubmittedCheck& c) {
     const char* noteType = "CONFIRM";
     Common::vector<std::string> lines;
     if (StartsWith(c.NameAt(0), "ATTR_NAME_ERASE_PATTERN") && !selected.Empty()) {
-        const CreateCheckDevice drive = CheckFindDevice(selected[0]);
+        const Core::DevicePtr drive = CheckFindDevice(selected[0]);
         if (drive && drive->IsValid()) {
             if (c.Device &&
                 c.Device->AttributeEquals("ATTR_NAME_SANITIZE_WHITELISTED_DRIVE",
@@ -346,7 +346,7 @@ void CheckEraseDrives(SubmittedCheck& c) {
             if (!group) continue;
             for (const std::string& id :
                  SplitPipeList(group->GetOperationAttribute("CONTAINED_DEVICES"))) {
-                const CreateCheckDevice drive = CheckFindDevice(id);
+                const Core::DevicePtr drive = CheckFindDevice(id);
                 if (!drive || !drive->IsValid()) continue;
                 const bool notListed =
                     drive->AttributeEquals("ATTR_NAME_SANITIZE_WHITELISTED_DRIVE",

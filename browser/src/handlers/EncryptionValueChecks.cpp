@@ -5,6 +5,7 @@
 // typed.
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -15,8 +16,6 @@
 namespace KVTSAL {
 
 namespace {
-
-using EncryptionCheckDevice = Common::shared_ptr<Core::Device>;
 
 struct FixedEncryptionPair {
     const char* operationId;
@@ -51,17 +50,11 @@ constexpr FixedEncryptionPair kFixedEncryptionPairs[] = {
      "ATTR_VALUE_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_FALSE"},
 };
 
-constexpr char kEncryptionEnabled[] = "ATTR_NAME_ENCRYPTION_ENABLED";
-constexpr char kEncryptionEnabledTrue[] = "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE";
-constexpr char kStandaloneTrue[] = "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE";
-constexpr char kStandaloneFalse[] = "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE";
-constexpr char kUefiKms[] = "ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED";
-
-bool IsTypeOf(const EncryptionCheckDevice& device, const char* type) {
+bool IsTypeOf(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-std::string DeviceText(const EncryptionCheckDevice& device, const char* name) {
+std::string DeviceText(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
@@ -72,7 +65,7 @@ std::string RecordParameter(std::string text) {
 }
 
 // "|system|controller|slot|serial" of a key record.
-std::string RecordIdentity(const EncryptionCheckDevice& device) {
+std::string RecordIdentity(const Core::DevicePtr& device) {
     std::string system;
     for (const auto& [name, value] : GetVariables())
         if (name == "SystemName") {
@@ -109,11 +102,11 @@ void CheckEnableEncryption(SubmittedCheck& c) {
     bool seen = false;
     c.BuildNothing();
     for (const auto& [name, value] : c.Pairs) {
-        const bool enabled = name == kEncryptionEnabled;
+        const bool enabled = name == ATTR_NAME_ENCRYPTION_ENABLED;
         seen = seen || enabled;
-        c.Add(name, enabled ? std::string(kEncryptionEnabledTrue) : value);
+        c.Add(name, enabled ? std::string(ATTR_VALUE_ENCRYPTION_ENABLED_TRUE) : value);
     }
-    if (!seen) c.Add(kEncryptionEnabled, kEncryptionEnabledTrue);
+    if (!seen) c.Add(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
 }
 
 void CheckEncryptionSetup(SubmittedCheck& c) {
@@ -128,28 +121,29 @@ void CheckEncryptionSetup(SubmittedCheck& c) {
             c.Confirm("STR_NOTE_LOCAL_EXPRESS_ENCODE_FALSE", "WARNING");
         return;
     }
-    if (c.Check && c.Page.HasControl(kEncryptionEnabled, true)) {
+    if (c.Check && c.Page.HasControl(ATTR_NAME_ENCRYPTION_ENABLED, true)) {
         const std::string standalone = c.LastValue("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
-        if (standalone == kStandaloneTrue)
+        if (standalone == ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE)
             AddKeyNameRecord(c);
-        else if (standalone == kStandaloneFalse && c.Device && c.Device->IsAttributeTrue(kUefiKms))
+        else if (standalone == ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE && c.Device &&
+                 c.Device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED))
             c.Confirm("STR_NOTE_SET_ENCRYPTION_REBOOT_UEFI_KMS", "CONFIRMNOTE");
         if (c.Fired()) return;
     }
     c.BuildNothing();
     for (const auto& [name, value] : c.Pairs) {
-        if (name != kEncryptionEnabled) {
+        if (name != ATTR_NAME_ENCRYPTION_ENABLED) {
             c.Add(name, value);
             continue;
         }
         const bool plaintext = value == "STR_ENCRYPTION_ENABLED_WITH_PLAINTEXT";
         if (plaintext || value == "STR_ENCRYPTION_ENABLED_WITHOUT_PLAINTEXT") {
-            c.Add(kEncryptionEnabled, kEncryptionEnabledTrue);
+            c.Add(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
             c.Add("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
                   plaintext ? "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"
                             : "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE");
         } else {
-            c.Add(kEncryptionEnabled, "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE");
+            c.Add(ATTR_NAME_ENCRYPTION_ENABLED, "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE");
         }
     }
 }
@@ -158,8 +152,8 @@ void CheckKeyManagerOrName(SubmittedCheck& c, bool keyManager) {
     if (!c.Check) return;
     const std::string standalone =
         DeviceText(c.Device, "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
-    if ((keyManager && standalone == kStandaloneFalse) ||
-        (!keyManager && standalone == kStandaloneTrue)) {
+    if ((keyManager && standalone == ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE) ||
+        (!keyManager && standalone == ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE)) {
         AddKeyNameRecord(c);
         if (keyManager && c.Device) {
             Core::DeviceFinder finder(c.Device);
@@ -178,10 +172,10 @@ void CheckKeyManagerOrName(SubmittedCheck& c, bool keyManager) {
                 c.Confirm("STR_NOTE_SET_ENCRYPTION_CHANGE_TO_LOCAL_MODE_VOLATILE_KEY");
         }
     }
-    if (c.Device && c.Device->IsAttributeTrue(kUefiKms)) {
-        if (keyManager && standalone == kStandaloneTrue)
+    if (c.Device && c.Device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED)) {
+        if (keyManager && standalone == ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE)
             c.Confirm("STR_NOTE_SET_ENCRYPTION_REMOTE_MANAGEMENT_MODE_UEFI_KMS");
-        else if (!keyManager && standalone == kStandaloneFalse)
+        else if (!keyManager && standalone == ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE)
             c.Confirm("STR_NOTE_SET_ENCRYPTION_KEK_UEFI_KMS");
     }
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/maintenance/MaintenanceWriteKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
@@ -17,12 +18,6 @@ namespace KVTSAL {
 namespace {
 
 constexpr char kEraseGroupPrefix[] = "STR_SEL_ERASE_TYPE_GROUP";
-constexpr char kCompletionMode[] = "ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE";
-constexpr char kUnrestricted[] = "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED";
-constexpr char kRestricted[] = "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED";
-// Stands in a group's values when its drives complete a sanitize unrestricted; never a choice.
-constexpr char kUnrestrictedMarker[] = "ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE";
-constexpr char kPatternFour[] = "ATTR_VALUE_ERASE_PATTERN_4";
 constexpr char kOtherDrivesContinue[] = "STR_ERROR_OTHER_DRIVES_WILL_CONTINUE";
 
 bool IsSanitizePattern(const std::string& value) {
@@ -43,21 +38,25 @@ bool OffersUnrestricted(const Common::shared_ptr<Core::Capability>& instance) {
         const std::string name = CapabilityAttributeName(*c);
         if (!*c || name.empty()) continue;
         for (auto i = (*c)->ChildrenBegin(); i != (*c)->ChildrenEnd(); ++i)
-            if (*i && (*i)->AttributeEquals(name, kUnrestricted)) return true;
+            if (*i &&
+                (*i)->AttributeEquals(name, ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED))
+                return true;
     }
     return false;
 }
 
 OperationControl CompletionModeControl(const std::string& group, bool unrestricted) {
     OperationControl control;
-    control.Name = kCompletionMode + group;
-    control.Label = kCompletionMode;
+    control.Name = ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE + group;
+    control.Label = ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE;
     control.AppendOperationAttribute("CONTROL_TYPE", "Radio");
     control.AppendOperationAttribute("DATA_TYPE", "String");
     control.AppendOperationAttribute("CARDINALITY", "Single");
-    if (unrestricted) control.Values.PushBack(kUnrestricted);
-    control.Values.PushBack(kRestricted);
-    control.AddOperationAttribute("DEFAULT_VALUE", kRestricted);
+    if (unrestricted)
+        control.Values.PushBack(ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED);
+    control.Values.PushBack(ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED);
+    control.AddOperationAttribute("DEFAULT_VALUE",
+                                  ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED);
     // The index of the default among the values shown.
     control.AddOperationAttribute("DEFAULT_VALUE_INDEX", unrestricted ? "1" : "0");
     return control;
@@ -122,7 +121,7 @@ void AddDriveToEraseGroup(EraseGroups& groups, std::string driveId) {
             if (!unrestricted) unrestricted = OffersUnrestricted(*i);
         }
         if (unrestricted && !marked) {
-            values.PushBack(kUnrestrictedMarker);
+            values.PushBack(ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE);
             marked = true;
         }
     }
@@ -153,7 +152,7 @@ OperationControlList SALEraseDrivesHandler::GetControls(CapabilityHandle) {
     for (std::size_t j = 0; j < groups.Size(); ++j) {
         const std::string number = std::to_string(j);
         const StringList& values = groups[j].first;
-        const bool unrestricted = ListHas(values, kUnrestrictedMarker);
+        const bool unrestricted = ListHas(values, ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE);
         OperationControl control;
         control.Name = kEraseGroupPrefix + number;
         control.Label = "STR_SEL_ERASE_TYPE";
@@ -161,14 +160,14 @@ OperationControlList SALEraseDrivesHandler::GetControls(CapabilityHandle) {
         control.AppendOperationAttribute("DATA_TYPE", "String");
         control.AppendOperationAttribute("CARDINALITY", "Single");
         for (const std::string& value : values) {
-            if (value == kUnrestrictedMarker) continue;
+            if (value == ATTR_VALUE_SANITIZE_UNRESTRICTED_SUPPORTED_TRUE) continue;
             control.Values.PushBack(value);
             if (IsSanitizePattern(value)) {
                 OperationControlList children;
                 children.PushBack(CompletionModeControl(number, unrestricted));
                 control.AddValueWithChildren(value, children);
             }
-            if (value == kPatternFour) {
+            if (value == ATTR_VALUE_ERASE_PATTERN_4) {
                 control.AddOperationAttribute("DEFAULT_VALUE", value);
                 control.AddOperationAttribute("DEFAULT_VALUE_INDEX", "0");
             }
@@ -202,7 +201,8 @@ OperationDetailsHandle SALEraseDrivesHandler::PerformOperation(std::int32_t phas
             Common::pair<std::string, std::string>("ATTR_NAME_ERASE_PATTERN", pattern));
         bool refused = false;
         if (IsSanitizePattern(pattern)) {
-            const std::string childName = kCompletionMode + name.substr(prefix);
+            const std::string childName =
+                ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE + name.substr(prefix);
             for (const OperationControl& child : control->GetChildControls(pattern)) {
                 if (child.Name != childName) continue;
                 std::string mode = child.GetDefaultValue();
@@ -212,7 +212,8 @@ OperationDetailsHandle SALEraseDrivesHandler::PerformOperation(std::int32_t phas
                     refused = true;
                     break;
                 }
-                arguments.PushBack(Common::pair<std::string, std::string>(kCompletionMode, mode));
+                arguments.PushBack(Common::pair<std::string, std::string>(
+                    ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE, mode));
             }
         }
         if (refused) {

@@ -1,9 +1,11 @@
 // The handler's factory (a table of page ids with a class of their own), constructor and its two
 // request flows (building a page, executing one).
 
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/BrowserKeys.h"
@@ -19,8 +21,6 @@
 namespace KVTSAL {
 
 namespace {
-
-using FrameworkDevice = Common::shared_ptr<Core::Device>;
 
 SALOperationHandler::Factory& HandlerFactory() {
     static SALOperationHandler::Factory factory;
@@ -124,12 +124,12 @@ bool IsPageWithoutOperation(const std::string& id) {
 }
 
 // The first caching array below a controller; any other device stands for itself.
-FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
+Core::DevicePtr CachingArrayOf(const Core::DevicePtr& device) {
     if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
-    for (const FrameworkDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return array;
-    return FrameworkDevice();
+    for (const Core::DevicePtr& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
+        if (Schema::IsCacheArray(array)) return array;
+    return Core::DevicePtr();
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void BlankSecretValues(NameValueList& pairs, OperationDetails& page) {
         const OperationControl* control = page.FindControl(pair.first, true);
         if (control ? IsSecretControl(*control)
                     : pair.first != "Button" && pair.first != "Operation")
-            pair.second.clear();
+            Common::WipeText(pair.second);
     }
 }
 
@@ -156,7 +156,7 @@ SALOperationHandler::SALOperationHandler(std::string operationId)
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string first =
         globals.OperationDeviceIds.Empty() ? std::string() : globals.OperationDeviceIds[0];
-    Device = first.empty() ? FrameworkDevice() : globals.deviceManager.FindDevice(first);
+    Device = first.empty() ? Core::DevicePtr() : globals.deviceManager.FindDevice(first);
     if (IsOneOfIds(operationId_, {"OPERATION_WRITE_DELETE_CACHING_ARRAY",
                                   "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE"}))
         Device = CachingArrayOf(Device);
@@ -259,7 +259,7 @@ OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDet
         for (const auto& pair : submitted)
             if (const OperationControl* control = current->FindControl(pair.first, true))
                 if (IsSecretControl(*control) && !pair.second.empty())
-                    current->HeldSecrets.PushBack(pair);
+                    current->HeldSecrets.PushBack({pair.first, Common::SecretText(pair.second)});
     BlankSecretValues(submitted, *current);
     current->GUIParams = submitted;
     return current;

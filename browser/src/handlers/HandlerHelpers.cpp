@@ -11,16 +11,14 @@ namespace KVTSAL {
 
 namespace {
 
-using HelperDevice = Common::shared_ptr<Core::Device>;
-
-HelperDevice FindHelperDevice(const std::string& id) {
+Core::DevicePtr FindHelperDevice(const std::string& id) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
 }
 
 template <class Test>
 bool AnyDevice(const IdList& ids, Test test) {
     for (const std::string& id : ids)
-        if (const HelperDevice device = FindHelperDevice(id))
+        if (const Core::DevicePtr device = FindHelperDevice(id))
             if (test(*device)) return true;
     return false;
 }
@@ -33,7 +31,7 @@ std::int64_t MarketingBlocks(Core::Device& device) {
     return Common::ParseInt64Value(device.GetAttributeString("ATTR_NAME_MARKETING_BLOCKS"));
 }
 
-bool AssociationHasSed(const HelperDevice& array, const char* association) {
+bool AssociationHasSed(const Core::DevicePtr& array, const char* association) {
     if (!array || !array->HasAssociation(association)) return false;
     const Common::shared_ptr<Core::DeviceAssociation> found = array->GetAssociation(association);
     if (!found) return false;
@@ -44,7 +42,7 @@ bool AssociationHasSed(const HelperDevice& array, const char* association) {
 
 }  // namespace
 
-Core::DeviceList AssociationDevices(const HelperDevice& device, const char* name) {
+Core::DeviceList AssociationDevices(const Core::DevicePtr& device, const char* name) {
     Core::DeviceList devices;
     if (!device || !device->HasAssociation(name)) return devices;
     const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
@@ -54,7 +52,7 @@ Core::DeviceList AssociationDevices(const HelperDevice& device, const char* name
     return devices;
 }
 
-Core::DeviceList DevicesBelow(const HelperDevice& device, const char* type) {
+Core::DeviceList DevicesBelow(const Core::DevicePtr& device, const char* type) {
     Core::DeviceList found;
     if (!device) return found;
     Core::DeviceFinder finder(device);
@@ -90,16 +88,16 @@ std::string GetCapabilityAttribute(const Common::shared_ptr<Core::Capability>& n
     return node ? node->GetAttributeString(name) : std::string();
 }
 
-std::size_t CountNonRaid0LogicalDrives(const HelperDevice& device) {
+std::size_t CountNonRaid0LogicalDrives(const Core::DevicePtr& device) {
     std::size_t count = 0;
-    for (const HelperDevice& drive : DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const Core::DevicePtr& drive : DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         count += drive->GetAttributeString(ATTR_NAME_RAID) != "ATTR_VALUE_RAID_0";
     return count;
 }
 
-std::size_t CountLogicalDrivesWithRaid(const HelperDevice& device, const std::string& raid) {
+std::size_t CountLogicalDrivesWithRaid(const Core::DevicePtr& device, const std::string& raid) {
     std::size_t count = 0;
-    for (const HelperDevice& drive : DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const Core::DevicePtr& drive : DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         count += drive->AttributeEquals(ATTR_NAME_RAID, raid);
     return count;
 }
@@ -116,7 +114,7 @@ bool HasMixedDriveSizes(const IdList& ids) {
     });
 }
 
-bool HasDriveSizeMismatchWithArray(const IdList& ids, const HelperDevice& array) {
+bool HasDriveSizeMismatchWithArray(const IdList& ids, const Core::DevicePtr& array) {
     std::int64_t smallest = 0;
     bool members = false;
     if (array && array->HasAssociation("ASSOCIATION_DATA_DRIVE"))
@@ -176,19 +174,19 @@ bool AnySanitizeEraseSupported(const IdList& ids) {
     });
 }
 
-bool ArrayHasSelfEncryptingDataDrive(const HelperDevice& array) {
+bool ArrayHasSelfEncryptingDataDrive(const Core::DevicePtr& array) {
     return AssociationHasSed(array, "ASSOCIATION_DATA_DRIVE");
 }
 
-bool ArrayHasSelfEncryptingSpareDrive(const HelperDevice& array) {
+bool ArrayHasSelfEncryptingSpareDrive(const Core::DevicePtr& array) {
     return AssociationHasSed(array, "ASSOCIATION_SPARE_DRIVE");
 }
 
-bool ArrayHasSelfEncryptingDrive(const HelperDevice& array) {
+bool ArrayHasSelfEncryptingDrive(const Core::DevicePtr& array) {
     return ArrayHasSelfEncryptingDataDrive(array) || ArrayHasSelfEncryptingSpareDrive(array);
 }
 
-IdList GetDataDriveIds(const HelperDevice& array) {
+IdList GetDataDriveIds(const Core::DevicePtr& array) {
     IdList ids;
     if (!array || !array->HasAssociation("ASSOCIATION_DATA_DRIVE")) return ids;
     if (const auto data = array->GetAssociation("ASSOCIATION_DATA_DRIVE"))
@@ -197,7 +195,7 @@ IdList GetDataDriveIds(const HelperDevice& array) {
     return ids;
 }
 
-std::uint16_t DataDriveCountOf(const HelperDevice& array) {
+std::uint16_t DataDriveCountOf(const Core::DevicePtr& array) {
     if (!array || !array->HasAssociation("ASSOCIATION_DATA_DRIVE")) return 0;
     const auto data = array->GetAssociation("ASSOCIATION_DATA_DRIVE");
     return data ? static_cast<std::uint16_t>(data->DeviceCount()) : 0;

@@ -25,7 +25,7 @@ namespace {
 constexpr std::int64_t kAbove502GiB = 526385152;
 constexpr std::int64_t kAbove2TiB = 2147483648;
 
-void AddSanitizeLockNotes(const NoteDevice& controller, MessageList& messages) {
+void AddSanitizeLockNotes(const Core::DevicePtr& controller, MessageList& messages) {
     if (!NoteDeviceIs(controller, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return;
     if (NoteDeviceIs(controller, "ATTR_NAME_SANITIZE_LOCK", "ATTR_VALUE_SANITIZE_LOCK_FREEZE"))
         AddNote(messages, "WARNING", "STR_NOTE_SANITIZE_LOCK_FREEZE");
@@ -86,7 +86,7 @@ void AddCreateLogicalDriveMessages(const MessageContext& c, MessageList& message
 }
 
 void AddManageSpareMessages(const MessageContext& c, MessageList& messages) {
-    const NoteDevice parent = NoteParentOf(c.device);
+    const Core::DevicePtr parent = NoteParentOf(c.device);
     if (NoteDeviceIs(parent, "ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                      "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED")) {
         AddNote(messages, "WARNING", "STR_WARNING_ENABLE_PSA_MODE");
@@ -121,10 +121,10 @@ void AddSpareModeMessages(const MessageContext& c, MessageList& messages) {
 // What deleting device loses, one line each, each device named by its label: a logical drive with
 // its size, and its array when it holds no other; for a controller or an array, every logical
 // drive below it and every array that holds none.
-void AddLossMessages(const NoteDevice& device, MessageList& messages) {
+void AddLossMessages(const Core::DevicePtr& device, MessageList& messages) {
     if (!device) return;
     Common::vector<std::string> lines;
-    const auto lose = [&lines](const char* key, const NoteDevice& lost, std::string size) {
+    const auto lose = [&lines](const char* key, const Core::DevicePtr& lost, std::string size) {
         std::string line =
             std::string(key) + "|LABEL|" + lost->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (!size.empty()) line += "|" + Param(size);
@@ -132,15 +132,15 @@ void AddLossMessages(const NoteDevice& device, MessageList& messages) {
     };
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         lose("STR_WARNING_LOSES_LOGICAL_DRIVE", device, GetLogicalDriveSizeText(device));
-        const NoteDevice array = NoteParentOf(device);
+        const Core::DevicePtr array = NoteParentOf(device);
         if (array && array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
             DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1)
             lose("STR_WARNING_LOSES_ARRAY_TOO", array, std::string());
     } else {
-        for (const NoteDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY)) {
+        for (const Core::DevicePtr& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY)) {
             const Core::DeviceList drives = DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
             if (drives.Empty()) lose("STR_WARNING_LOSES_ARRAY", array, std::string());
-            for (const NoteDevice& drive : drives)
+            for (const Core::DevicePtr& drive : drives)
                 lose("STR_WARNING_LOSES_LOGICAL_DRIVE", drive, GetLogicalDriveSizeText(drive));
         }
     }
@@ -184,7 +184,7 @@ void AddDeleteArrayMessages(const MessageContext& c, MessageList& messages) {
 }
 
 void AddDeleteLogicalDriveMessages(const MessageContext& c, MessageList& messages) {
-    const NoteDevice parent = NoteParentOf(c.device);
+    const Core::DevicePtr parent = NoteParentOf(c.device);
     const int number = Common::StringToInt(NoteDeviceText(c.device, "ATTR_NAME_DRIVE_NUMBER"));
     const int last =
         Common::StringToInt(NoteDeviceText(parent, "ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE"));
@@ -201,7 +201,7 @@ void AddDeleteLogicalDriveMessages(const MessageContext& c, MessageList& message
 }
 
 void AddDeleteCachingLogicalDriveMessages(const MessageContext& c, MessageList& messages) {
-    const NoteDevice parent = NoteParentOf(c.device);
+    const Core::DevicePtr parent = NoteParentOf(c.device);
     AddNote(messages, "CONFIRMCRITICAL", "STR_WARNING_DISABLE_LUMBREL");
     if (parent && LogicalDrivesBelow(parent) == 1)
         AddNote(messages, "CONFIRMCRITICAL",
@@ -253,15 +253,15 @@ void AddEncryptionPasswordMessages(const MessageContext& c, MessageList& message
 
 }  // namespace
 
-NoteDevice NoteMasterDevice() {
+Core::DevicePtr NoteMasterDevice() {
     return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
 }
 
-NoteDevice NoteFindDevice(const std::string& id) {
+Core::DevicePtr NoteFindDevice(const std::string& id) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
 }
 
-bool PassesMultiPathTest(const NoteDevice& device) {
+bool PassesMultiPathTest(const Core::DevicePtr& device) {
     return NoteDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
            NoteDeviceHas(device, "ATTR_NAME_MULTI_PATH_SUPPORTED");
 }
@@ -270,14 +270,14 @@ void AddMixedPathNote(MessageList& messages) {
     AddNote(messages, "NOTE", "STR_NOTE_MIXED_1P_2P_SAS_DRIVES");
 }
 
-std::size_t DataDriveCount(const NoteDevice& array) {
+std::size_t DataDriveCount(const Core::DevicePtr& array) {
     if (!array || !array->HasAssociation("ASSOCIATION_DATA_DRIVE")) return 0;
     const Common::shared_ptr<Core::DeviceAssociation> data =
         array->GetAssociation("ASSOCIATION_DATA_DRIVE");
     return data ? data->DeviceCount() : 0;
 }
 
-std::size_t LogicalDrivesBelow(const NoteDevice& device) {
+std::size_t LogicalDrivesBelow(const Core::DevicePtr& device) {
     return DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size();
 }
 
@@ -311,7 +311,7 @@ bool AddCreateAndMaintenanceMessages(const MessageContext& c, MessageList& messa
                     ? "STR_NOTE_NO_BATTERY_WRITE_CACHE_WARNING_BACKUP_POWER_TYPE_NONE"
                     : "STR_NOTE_NO_BATTERY_WRITE_CACHE_WARNING");
     } else if (id == "OPERATION_WRITE_DISABLE_ZL_SSD_BRISKLANE") {
-        const NoteDevice parent = NoteParentOf(c.device);
+        const Core::DevicePtr parent = NoteParentOf(c.device);
         AddNote(
             messages, "NOTE",
             NoteDeviceIs(parent, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&

@@ -23,12 +23,11 @@
 namespace KVTSAL {
 
 using MessageList = Common::vector<OperationMessage>;
-using NoteDevice = Common::shared_ptr<Core::Device>;
 using NoteCapability = Common::shared_ptr<Core::Capability>;
 
 struct MessageContext {
     const std::string& id;
-    NoteDevice device;
+    Core::DevicePtr device;
     OperationDetails& page;
     NoteCapability capability;
 };
@@ -45,23 +44,23 @@ inline void AddNote(MessageList& messages, const char* type, Common::vector<std:
     messages.PushBack(OperationMessage(type, std::move(lines)));
 }
 
-inline bool NoteDeviceIs(const NoteDevice& device, const char* name, const char* value) {
+inline bool NoteDeviceIs(const Core::DevicePtr& device, const char* name, const char* value) {
     return device && device->AttributeEquals(name, value);
 }
-inline bool NoteDeviceHas(const NoteDevice& device, const char* name) {
+inline bool NoteDeviceHas(const Core::DevicePtr& device, const char* name) {
     return device && device->HasAttribute(name);
 }
-inline bool NoteDeviceTrue(const NoteDevice& device, const char* name) {
+inline bool NoteDeviceTrue(const Core::DevicePtr& device, const char* name) {
     return device && device->IsAttributeTrue(name);
 }
-inline bool NoteDeviceFalse(const NoteDevice& device, const char* name) {
+inline bool NoteDeviceFalse(const Core::DevicePtr& device, const char* name) {
     return device && device->IsAttributeFalse(name);
 }
-inline std::string NoteDeviceText(const NoteDevice& device, const char* name) {
+inline std::string NoteDeviceText(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
-inline NoteDevice NoteParentOf(const NoteDevice& device) {
-    return device ? device->GetParent() : NoteDevice();
+inline Core::DevicePtr NoteParentOf(const Core::DevicePtr& device) {
+    return device ? device->GetParent() : Core::DevicePtr();
 }
 
 // A row that always shows the same message; a page id may have several, shown in table order.
@@ -84,16 +83,16 @@ bool AddFixedNoteRows(const FixedNoteRow (&rows)[N], const std::string& id, Mess
 }
 
 // The master device of the current selection (the top-level controller).
-NoteDevice NoteMasterDevice();
+Core::DevicePtr NoteMasterDevice();
 // The device the device manager knows under id; empty when none.
-NoteDevice NoteFindDevice(const std::string& id);
+Core::DevicePtr NoteFindDevice(const std::string& id);
 // A controller that reports multi-path support: the page adds the mixed-path note.
-bool PassesMultiPathTest(const NoteDevice& device);
+bool PassesMultiPathTest(const Core::DevicePtr& device);
 void AddMixedPathNote(MessageList& messages);
 // The number of devices in the array's data-drive association.
-std::size_t DataDriveCount(const NoteDevice& array);
+std::size_t DataDriveCount(const Core::DevicePtr& array);
 // The number of logical drives below the device.
-std::size_t LogicalDrivesBelow(const NoteDevice& device);
+std::size_t LogicalDrivesBelow(const Core::DevicePtr& device);
 // The seven-line password rules note whose first line is first.
 void AddPasswordRulesNote(MessageList& messages, const std::string& first);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -24,19 +25,16 @@ namespace KVTSAL {
 
 namespace {
 
-using PerformDevice = Common::shared_ptr<Core::Device>;
 using Lines = Common::vector<std::string>;
 
 constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
 // The logical drives a failed creation left on the controller (numbers, comma-separated).
-constexpr const char* kLogicalDrivesCreated = "ATTR_NAME_LOGICAL_DRIVES_CREATED";
 // Those it made and deleted again.
-constexpr const char* kLogicalDrivesTakenBack = "ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK";
 
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
 // was deleted; a delete that fails is reported.
-bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
+bool DeleteEmptyCreatedArray(const Core::DevicePtr& array, Lines& messages) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (!array || globals.arrayCreatedInDialogue.empty() ||
         array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
@@ -46,7 +44,7 @@ bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
     const Common::shared_ptr<Core::DeviceOperation> remove =
         array->NewOperation("OPERATION_WRITE_DELETE_ARRAY");
     if (!remove) return false;
-    const PerformDevice parent = array->GetParent();
+    const Core::DevicePtr parent = array->GetParent();
     const Core::OperationReturn result = array->PerformOperation(remove);
     globals.deviceManager.ReenumerateAfterOperation(parent ? parent : array,
                                                     "OPERATION_WRITE_DELETE_ARRAY");
@@ -60,12 +58,12 @@ bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
 
 // The array a create-array page just made, by the number the operation answered: a failed
 // logical drive on it later may delete it again as this dialogue's own.
-void RememberCreatedArray(const PerformDevice& controller, const Core::OperationReturn& result) {
+void RememberCreatedArray(const Core::DevicePtr& controller, const Core::OperationReturn& result) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     globals.arrayCreatedInDialogue.clear();
     if (!controller || !result.HasAttribute(ATTR_NAME_ARRAY_NUMBER)) return;
     const std::string number = result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER);
-    for (const PerformDevice& array : DevicesBelow(controller, ATTR_VALUE_TYPE_ARRAY))
+    for (const Core::DevicePtr& array : DevicesBelow(controller, ATTR_VALUE_TYPE_ARRAY))
         if (array && array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER) == number) {
             globals.arrayCreatedInDialogue = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             return;
@@ -73,30 +71,30 @@ void RememberCreatedArray(const PerformDevice& controller, const Core::Operation
 }
 
 // What a failed write had done before it failed (the lines the console prints too).
-void AddWhatWasDone(const std::string& operationId, const PerformDevice& device,
+void AddWhatWasDone(const std::string& operationId, const Core::DevicePtr& device,
                     const Core::OperationReturn& result, Lines& messages, bool& arrayDeleted) {
     for (const std::string& line : KVTCOMMON::WhatAWriteDid(result)) messages.PushBack(line);
     if (operationId != "OPERATION_WRITE_CREATE_LOGICAL_DRIVE") return;
     // A drive the controller made before a later step failed is named above, whether it went
     // again or stayed (a retry would then make a second one): the tree must be read again. A
     // creation that leaves nothing leaves no array of its own.
-    if (result.HasAttribute(kLogicalDrivesCreated)) {
+    if (result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED)) {
         arrayDeleted = true;
         return;
     }
     if (!arrayDeleted) arrayDeleted = DeleteEmptyCreatedArray(device, messages);
-    if (result.HasAttribute(kLogicalDrivesTakenBack)) arrayDeleted = true;
+    if (result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK)) arrayDeleted = true;
 }
 
-std::string AttributeOf(const PerformDevice& device, const char* name) {
+std::string AttributeOf(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
-bool DeviceHasAttribute(const PerformDevice& device, const char* name) {
+bool DeviceHasAttribute(const Core::DevicePtr& device, const char* name) {
     return device && device->HasAttribute(name);
 }
 
-bool DeviceOfType(const PerformDevice& device, const char* type) {
+bool DeviceOfType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
@@ -125,7 +123,7 @@ void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reaso
             break;
         }
     }
-    const PerformDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     std::string attempts;
     std::string lockout;
     if (role == "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO") {
@@ -147,20 +145,21 @@ void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reaso
     }
 }
 
-bool PagePerformer::LockController(const PerformDevice&) {
+bool PagePerformer::LockController(const Core::DevicePtr&) {
     // The page's commands take the master device's lock when they list its operations and again
     // before an execution; here only a lock another process holds refuses the run.
     KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-    const PerformDevice master = manager.GetMasterDevice();
+    const Core::DevicePtr master = manager.GetMasterDevice();
     return !master || manager.AcquireDeviceLock(master, false);
 }
 
-void PagePerformer::ReenumerateBefore(const PerformDevice& device) {
+void PagePerformer::ReenumerateBefore(const Core::DevicePtr& device) {
     if (reenumerateBefore_)
         KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateBeforeOperation(device);
 }
 
-void PagePerformer::ReenumerateAfter(const PerformDevice& device, const std::string& operationName,
+void PagePerformer::ReenumerateAfter(const Core::DevicePtr& device,
+                                     const std::string& operationName,
                                      const Core::OperationReturn&) {
     KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName);
 }
@@ -296,16 +295,20 @@ void SALOperationHandler::AddFailureMessages(Lines& messages, const std::string&
         }
         messages.PushBack(generic ? std::string("STR_ENCRYPTION_CONTROLLER_PASSWORD_LOGIN_ERROR")
                                   : reason);
-        const char* left =
-            "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT";
-        const char* timer = "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER";
-        if (!DeviceHasAttribute(Device, left)) return;
-        const std::string attempts = AttributeOf(Device, left);
+        if (!DeviceHasAttribute(
+                Device, ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT))
+            return;
+        const std::string attempts = AttributeOf(
+            Device, ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT);
         messages.PushBack("STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT|" +
                           attempts);
-        if (attempts == "0" && DeviceHasAttribute(Device, timer))
-            messages.PushBack("STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER|" +
-                              AttributeOf(Device, timer));
+        if (attempts == "0" &&
+            DeviceHasAttribute(Device,
+                               ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER))
+            messages.PushBack(
+                "STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER|" +
+                AttributeOf(Device,
+                            ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER));
     } else if (id == "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE" && generic) {
         if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             messages.PushBack("STR_NOTE_MANAGED_SED_IMPORT_FOREIGN_DRIVE_FAILED");

@@ -7,6 +7,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
@@ -153,18 +154,23 @@ bool InTable(const std::string& id, const char* const (&table)[N]) {
 }
 
 std::string PowerModeNote(Core::Device& device) {
-    const char* const list = "ATTR_NAME_CONTROLLER_REBOOT_STATUS";
-    const char* const plain = "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE";
-    const char* const savings = "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_SAVINGS";
-    const char* const performance =
-        "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE";
     if (device.IsAttributeTrue("ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS") &&
-        (device.AttributeListContains(list, plain) || device.AttributeListContains(list, savings) ||
-         device.AttributeListContains(list, performance))) {
+        (device.AttributeListContains(ATTR_NAME_CONTROLLER_REBOOT_STATUS,
+                                      ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE) ||
+         device.AttributeListContains(
+             ATTR_NAME_CONTROLLER_REBOOT_STATUS,
+             ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_SAVINGS) ||
+         device.AttributeListContains(
+             ATTR_NAME_CONTROLLER_REBOOT_STATUS,
+             ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE))) {
         std::string reason = "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE2";
-        if (device.AttributeListContains(list, savings))
+        if (device.AttributeListContains(
+                ATTR_NAME_CONTROLLER_REBOOT_STATUS,
+                ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_SAVINGS))
             reason = "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_SAVINGS2";
-        else if (device.AttributeListContains(list, performance))
+        else if (device.AttributeListContains(
+                     ATTR_NAME_CONTROLLER_REBOOT_STATUS,
+                     ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE))
             reason = "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE2";
         const bool cold = device.IsAttributeTrue("ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED");
         const std::string boot = cold ? "STR_BOOT_TYPE_COLD" : "STR_BOOT_TYPE_WARM";

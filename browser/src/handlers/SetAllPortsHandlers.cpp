@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
@@ -17,16 +19,12 @@ namespace KVTSAL {
 
 namespace {
 
-using PortDevice = Common::shared_ptr<Core::Device>;
 using PortPair = Common::pair<std::string, std::string>;
 
 constexpr char kSetPortMode[] = "OPERATION_WRITE_SET_PORT_MODE";
 constexpr char kSetPhyLimit[] = "OPERATION_WRITE_SET_PORT_PHY_LIMIT";
 constexpr char kSetDiscovery[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
 
-constexpr char kModeHba[] = "ATTR_VALUE_PORT_MODE_HBA";
-constexpr char kModeRaid[] = "ATTR_VALUE_PORT_MODE_QUORVEX";
-constexpr char kModeMixed[] = "ATTR_VALUE_PORT_MODE_MIXED";
 constexpr char kModeSeparately[] = "STR_SET_PORT_MODE_SET_TYPE_SEPARATELY";
 constexpr char kModeForPort[] = "STR_SEL_PORT_MODE_FOR_PORT_";
 constexpr char kPhySeparately[] = "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY";
@@ -35,19 +33,17 @@ constexpr char kDiscoveryChoice[] = "STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTION
 constexpr char kDiscoverySeparately[] = "STR_SET_BACKPLANE_DISCOVERY_PROTOCOL_SEPARATELY";
 constexpr char kDiscoveryForPort[] = "STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_X";
 constexpr char kTargetCountForPort[] = "STR_SEL_TARGET_COUNT_FOR_PORT_X";
-constexpr char kDirectAttach[] = "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH";
 constexpr char kNoLongerValid[] = "STR_ERROR_DEVICE_NO_LONGER_VALID";
 constexpr char kNoLongerSupported[] = "STR_ERROR_OPERATION_NO_LONGER_SUPPORTED";
-constexpr char kUnknownReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 
 struct AllPortsMode {
     const char* mode;
     const char* allPorts;
 };
 constexpr AllPortsMode kAllPortsModes[] = {
-    {kModeRaid, "ATTR_VALUE_ALL_PORT_MODE_QUORVEX"},
-    {kModeHba, "ATTR_VALUE_ALL_PORT_MODE_HBA"},
-    {kModeMixed, "ATTR_VALUE_ALL_PORT_MODE_MIXED"},
+    {ATTR_VALUE_PORT_MODE_QUORVEX, "ATTR_VALUE_ALL_PORT_MODE_QUORVEX"},
+    {ATTR_VALUE_PORT_MODE_HBA, "ATTR_VALUE_ALL_PORT_MODE_HBA"},
+    {ATTR_VALUE_PORT_MODE_MIXED, "ATTR_VALUE_ALL_PORT_MODE_MIXED"},
 };
 
 std::string AllPortsValueOf(const std::string& mode) {
@@ -62,11 +58,11 @@ std::string ModeOfAllPortsValue(const std::string& value) {
     return std::string();
 }
 
-PortDevice Master() {
+Core::DevicePtr Master() {
     return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
 }
 
-Core::DeviceList PortsBelow(const PortDevice& device) {
+Core::DeviceList PortsBelow(const Core::DevicePtr& device) {
     return device ? DevicesBelow(device, ATTR_VALUE_TYPE_PORT) : Core::DeviceList();
 }
 
@@ -80,17 +76,17 @@ bool PortIdOf(const std::string& name, const char* prefix, std::string& id) {
 }
 
 // The first port of the list whose port id is id (each looked up again by its unique id).
-PortDevice PortById(const StringList& uniqueIds, const std::string& id) {
+Core::DevicePtr PortById(const StringList& uniqueIds, const std::string& id) {
     for (const std::string& uniqueId : uniqueIds) {
-        const PortDevice port = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(uniqueId);
+        const Core::DevicePtr port = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(uniqueId);
         if (port && port->GetAttributeString(ATTR_NAME_PORT_ID) == id) return port;
     }
-    return PortDevice();
+    return Core::DevicePtr();
 }
 
 StringList UniqueIdsOf(const Core::DeviceList& devices) {
     StringList ids;
-    for (const PortDevice& device : devices)
+    for (const Core::DevicePtr& device : devices)
         if (device) ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
@@ -113,7 +109,7 @@ void AddSeparately(OperationControl& first, const char* key, const OperationCont
     first.AddValueWithChildren(key, ports);
 }
 
-std::string PortLabel(const PortDevice& port) {
+std::string PortLabel(const Core::DevicePtr& port) {
     return "STR_PORT_NOBOX_NOBAY|" +
            EscapeOperationValue(port->GetAttributeString(ATTR_NAME_PORT_NAME));
 }
@@ -129,7 +125,7 @@ NameValueList OneArgument(const char* name, const std::string& value) {
 }
 
 // The controller-wide run: what it adds to the lines (a failure's reason after prefix lines).
-void RunOnController(const PortDevice& device, const char* operation,
+void RunOnController(const Core::DevicePtr& device, const char* operation,
                      const NameValueList& arguments, StringList& lines, bool nameThePort) {
     const DeviceRun run = RunDeviceOperation(device, operation, arguments);
     switch (run.outcome) {
@@ -151,7 +147,7 @@ void RunOnController(const PortDevice& device, const char* operation,
 
 // One port's run of the page: the port is named on every line but a plain failure's when
 // nameOnFailure is false.
-void RunOnPort(const PortDevice& port, const char* operation, const NameValueList& arguments,
+void RunOnPort(const Core::DevicePtr& port, const char* operation, const NameValueList& arguments,
                StringList& lines, bool nameOnFailure) {
     const DeviceRun run = RunDeviceOperation(port, operation, arguments);
     switch (run.outcome) {
@@ -165,7 +161,7 @@ void RunOnPort(const PortDevice& port, const char* operation, const NameValueLis
             break;
         case DeviceRunOutcome::NoStatus:
             lines.PushBack(PortNameLine(port));
-            lines.PushBack(kUnknownReason);
+            lines.PushBack(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
             break;
         case DeviceRunOutcome::Failed:
             if (nameOnFailure) lines.PushBack(PortNameLine(port));
@@ -198,7 +194,7 @@ std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode)
 }
 
 OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
-    const PortDevice master = Master();
+    const Core::DevicePtr master = Master();
     OperationControl first =
         RadioControl("STR_SEL_PORT_MODE_SET_TYPE", "STR_SEL_CONTROLLER_PORT_OPTIONS", true);
     std::string controllerCurrent;
@@ -208,7 +204,7 @@ OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
         if (value.isCurrent) controllerCurrent = value.value;
     }
     OperationControlList ports;
-    for (const PortDevice& port : PortsBelow(master)) {
+    for (const Core::DevicePtr& port : PortsBelow(master)) {
         if (!OffersOperation(port, kSetPortMode)) continue;
         OperationControl control = RadioControl(
             kModeForPort + port->GetAttributeString(ATTR_NAME_PORT_ID),
@@ -237,27 +233,28 @@ OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
 
 OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t phase) {
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
-    const PortDevice master = Master();
+    const Core::DevicePtr master = Master();
     StringList offering;
     bool allHba = true;
-    for (const PortDevice& port : PortsBelow(master)) {
+    for (const Core::DevicePtr& port : PortsBelow(master)) {
         if (OffersOperation(port, kSetPortMode)) {
             offering.PushBack(port->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         } else {
-            const bool hba = port->HasAttribute(ATTR_NAME_PENDING_PORT_MODE)
-                                 ? port->AttributeEquals(ATTR_NAME_PENDING_PORT_MODE,
-                                                         "ATTR_VALUE_PENDING_PORT_MODE_HBA")
-                                 : port->AttributeEquals("ATTR_NAME_PORT_MODE", kModeHba);
+            const bool hba =
+                port->HasAttribute(ATTR_NAME_PENDING_PORT_MODE)
+                    ? port->AttributeEquals(ATTR_NAME_PENDING_PORT_MODE,
+                                            "ATTR_VALUE_PENDING_PORT_MODE_HBA")
+                    : port->AttributeEquals("ATTR_NAME_PORT_MODE", ATTR_VALUE_PORT_MODE_HBA);
             allHba = allHba && hba;
         }
     }
     const std::string choice = SubmittedChoice(SubmittedValues);
     const std::string mode = ModeOfAllPortsValue(choice);
-    if (mode == kModeRaid || mode == kModeMixed) {
+    if (mode == ATTR_VALUE_PORT_MODE_QUORVEX || mode == ATTR_VALUE_PORT_MODE_MIXED) {
         allHba = false;
     } else if (mode.empty()) {
         for (std::size_t i = 1; i < SubmittedValues.Size() && allHba; ++i)
-            allHba = SubmittedValues[i].second == kModeHba;
+            allHba = SubmittedValues[i].second == ATTR_VALUE_PORT_MODE_HBA;
     }
     if (allHba && Device && Device->IsAttributeFalse("ATTR_NAME_HBA_ENCRYPTION_SUPPORTED") &&
         Device->IsAttributeTrue("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET")) {
@@ -276,15 +273,16 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
             for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
                 const std::string& value = SubmittedValues[i].second;
                 std::string id;
-                const PortDevice port = PortIdOf(SubmittedValues[i].first, kModeForPort, id)
-                                            ? PortById(offering, id)
-                                            : PortDevice();
+                const Core::DevicePtr port = PortIdOf(SubmittedValues[i].first, kModeForPort, id)
+                                                 ? PortById(offering, id)
+                                                 : Core::DevicePtr();
                 if (!port) {
                     if (pass == 1) lines.PushBack(kNoLongerValid);
                     continue;
                 }
-                const bool runs =
-                    pass == 1 ? (value == kModeMixed || value == kModeRaid) : value == kModeHba;
+                const bool runs = pass == 1 ? (value == ATTR_VALUE_PORT_MODE_MIXED ||
+                                               value == ATTR_VALUE_PORT_MODE_QUORVEX)
+                                            : value == ATTR_VALUE_PORT_MODE_HBA;
                 if (!runs) continue;
                 const std::string text = SetPortMode(port, value);
                 if (text.empty()) continue;
@@ -303,13 +301,13 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
 // ---- PHY rate limit ----
 
 OperationControlList SALSetAllPortsPhyLimitHandler::GetControls(CapabilityHandle) {
-    const PortDevice master = Master();
+    const Core::DevicePtr master = Master();
     OperationControl first = RadioControl("STR_SEL_PORT_PHY_LIMIT_SET_TYPE",
                                           "STR_SEL_CONTROLLER_PORT_PHY_LIMIT_OPTIONS", true);
     for (const CapabilityValue& value : ReadOperationValues(master, kSetPhyLimit))
         if (value.hasAttribute) first.Values.PushBack(value.value);
     OperationControlList ports;
-    for (const PortDevice& port : PortsBelow(master)) {
+    for (const Core::DevicePtr& port : PortsBelow(master)) {
         if (!OffersOperation(port, kSetPhyLimit)) continue;
         OperationControl control = RadioControl(
             kPhyForPort + port->GetAttributeString(ATTR_NAME_PORT_ID), PortLabel(port), false);
@@ -337,9 +335,9 @@ OperationDetailsHandle SALSetAllPortsPhyLimitHandler::PerformOperation(std::int3
         const StringList ports = UniqueIdsOf(PortsBelow(Device));
         for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
             std::string id;
-            const PortDevice port = PortIdOf(SubmittedValues[i].first, kPhyForPort, id)
-                                        ? PortById(ports, id)
-                                        : PortDevice();
+            const Core::DevicePtr port = PortIdOf(SubmittedValues[i].first, kPhyForPort, id)
+                                             ? PortById(ports, id)
+                                             : Core::DevicePtr();
             if (!port) {
                 lines.PushBack(kNoLongerValid);
                 continue;
@@ -359,7 +357,7 @@ OperationDetailsHandle SALSetAllPortsPhyLimitHandler::PerformOperation(std::int3
 // ---- backplane discovery protocol ----
 
 OperationControlList SALSetAllBackplaneDiscoveryProtocoHandler::GetControls(CapabilityHandle) {
-    const PortDevice master = Master();
+    const Core::DevicePtr master = Master();
     OperationControl first = RadioControl(kDiscoveryChoice, kDiscoveryChoice, true);
     for (const CapabilityValue& value : ReadOperationValues(master, kSetDiscovery)) {
         if (value.hasAttribute) first.Values.PushBack(value.value);
@@ -367,7 +365,7 @@ OperationControlList SALSetAllBackplaneDiscoveryProtocoHandler::GetControls(Capa
         if (!children.Empty()) first.AddValueWithChildren(value.value, children);
     }
     OperationControlList ports;
-    for (const PortDevice& port : PortsBelow(master)) {
+    for (const Core::DevicePtr& port : PortsBelow(master)) {
         if (!OffersOperation(port, kSetDiscovery)) continue;
         const std::string id = port->GetAttributeString(ATTR_NAME_PORT_ID);
         OperationControl control = RadioControl(kDiscoveryForPort + id, PortLabel(port), false);
@@ -414,7 +412,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
     } else {
         const Core::DeviceList ports = PortsBelow(Device);
         StringList portIds;
-        for (const PortDevice& port : ports)
+        for (const Core::DevicePtr& port : ports)
             portIds.PushBack(port->GetAttributeString(ATTR_NAME_PORT_ID));
         // A protocol submitted for a port that is no longer there.
         for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
@@ -424,7 +422,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
             for (const std::string& portId : portIds) known = known || portId == id;
             if (!known) lines.PushBack(kNoLongerValid);
         }
-        for (const PortDevice& port : ports) {
+        for (const Core::DevicePtr& port : ports) {
             const std::string id = port->GetAttributeString(ATTR_NAME_PORT_ID);
             std::string protocol;
             bool found = false;
@@ -442,7 +440,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
             if (!found) continue;
             NameValueList arguments =
                 OneArgument("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", protocol);
-            if (protocol == kDirectAttach)
+            if (protocol == ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH)
                 arguments.PushBack(PortPair("ATTR_NAME_TARGET_COUNT", count));
             RunOnPort(port, kSetDiscovery, arguments, lines, true);
         }

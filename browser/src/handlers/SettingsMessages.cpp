@@ -133,13 +133,13 @@ void AddKekNotes(MessageList& messages, const std::string& limits) {
     AddNote(messages, "NOTE", "STR_NOTE_SET_ENCRYPTION_KEK_RECORD");
 }
 
-bool UefiKmsRemote(const NoteDevice& device) {
+bool UefiKmsRemote(const Core::DevicePtr& device) {
     return NoteDeviceTrue(device, "ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED") &&
            NoteDeviceFalse(device, "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
 }
 
 void AddEncryptionSetupMessages(const MessageContext& c, MessageList& messages) {
-    const NoteDevice& d = c.device;
+    const Core::DevicePtr& d = c.device;
     if (!NoteDeviceFalse(d, "ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_EXPRESS")) {
         AddNote(messages, "NOTE", "STR_NOTE_SET_ENCRYPTION_ONE_BUTTON");
         const OperationControl* setup =
@@ -210,18 +210,18 @@ void AddKeyManagerMessages(const MessageContext& c, MessageList& messages) {
 // Data can be preserved when the master device holds devices and the first selected device's
 // encode capability offers to preserve it.
 bool EncodeCanPreserveData() {
-    const NoteDevice master = NoteMasterDevice();
+    const Core::DevicePtr master = NoteMasterDevice();
     if (!master) return false;
     Core::DeviceFinder below(master);
     Core::DeviceList found;
     below.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     bool others = false;
-    for (const NoteDevice& device : found)
+    for (const Core::DevicePtr& device : found)
         if (device.Get() != master.Get()) others = true;
     if (!others) return false;
     const IdList& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Empty()) return false;
-    const NoteDevice first = NoteFindDevice(selected[0]);
+    const Core::DevicePtr first = NoteFindDevice(selected[0]);
     if (!first || !first->HasOperation("OPERATION_WRITE_SET_ENCRYPTION_ENCODE")) return false;
     const Common::shared_ptr<Core::DeviceOperation> encode =
         first->GetOperation("OPERATION_WRITE_SET_ENCRYPTION_ENCODE");
@@ -263,7 +263,7 @@ void AddMasterKeyIdentifierNote(const MessageContext& c, MessageList& messages) 
 }
 
 // Notes that depend on what the device is: controller, array or drive keys.
-void AddByDeviceType(const NoteDevice& device, MessageList& messages, const char* controller,
+void AddByDeviceType(const Core::DevicePtr& device, MessageList& messages, const char* controller,
                      const char* array, const char* drive) {
     if (NoteDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         if (controller) AddNote(messages, "NOTE", controller);
@@ -309,7 +309,7 @@ void AddWriteCachePolicyMessages(const MessageContext& c, MessageList& messages)
 
 void AddCachingParameterMessages(const MessageContext& c, MessageList& messages) {
     AddNote(messages, "NOTE", "STR_NOTE_MODIFY_SSD_CACHING_WRITEBACK");
-    const NoteDevice master = NoteMasterDevice();
+    const Core::DevicePtr master = NoteMasterDevice();
     if (!master) return;
     Core::DeviceFinder finder(master);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
@@ -325,12 +325,13 @@ void AddCachingParameterMessages(const MessageContext& c, MessageList& messages)
 
 bool AddSettingsMessages(const MessageContext& c, MessageList& messages) {
     const std::string& id = c.id;
-    const NoteDevice& d = c.device;
+    const Core::DevicePtr& d = c.device;
     if (AddFixedNoteRows(kSettingsRows, id, messages)) return true;
     if (id == "OPERATION_WRITE_JOIN_ARRAY") {
         // The array joined with is the selector's default; without it the note is left out.
         const OperationControl* other = SettingsControl(c, ATTR_NAME_UNIQUE_ID, false);
-        const NoteDevice joined = other ? NoteFindDevice(other->GetDefaultValue()) : NoteDevice();
+        const Core::DevicePtr joined =
+            other ? NoteFindDevice(other->GetDefaultValue()) : Core::DevicePtr();
         if (joined)
             AddNote(messages, "NOTE",
                     "STR_NOTE_ARRAY_RESYNC|" + Param(NoteDeviceText(d, "ATTR_NAME_ARRAY_LABEL")) +

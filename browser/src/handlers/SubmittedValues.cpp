@@ -32,8 +32,8 @@ void RestoreHeldSecrets(NameValueList& values, const OperationDetails& page) {
     std::size_t next = 0;
     for (SubmittedPair& pair : values) {
         if (!pair.second.empty() || next >= page.HeldSecrets.Size()) continue;
-        if (pair.first == page.HeldSecrets[next].first)
-            pair.second = page.HeldSecrets[next++].second;
+        if (pair.first == page.HeldSecrets[next].name)
+            pair.second = page.HeldSecrets[next++].value.Text();
     }
 }
 

@@ -98,19 +98,20 @@ NoteCapability DriveChoiceOfKind(const NoteCapability& root, const char* value) 
 
 // The drives listed under each drive set of a drive-choice node, as devices (ids the device
 // manager does not know are left out).
-std::vector<std::vector<NoteDevice>> DriveSetsOf(const NoteCapability& choice, std::size_t& listed,
-                                                 std::vector<std::size_t>& counts) {
-    std::vector<std::vector<NoteDevice>> sets;
+std::vector<std::vector<Core::DevicePtr>> DriveSetsOf(const NoteCapability& choice,
+                                                      std::size_t& listed,
+                                                      std::vector<std::size_t>& counts) {
+    std::vector<std::vector<Core::DevicePtr>> sets;
     listed = 0;
     if (!choice) return sets;
     for (auto set = choice->ChildrenBegin(); set != choice->ChildrenEnd(); ++set) {
         const NoteCapability drives = FirstCapabilityChild(*set);
-        std::vector<NoteDevice> devices;
+        std::vector<Core::DevicePtr> devices;
         std::size_t children = 0;
         if (drives)
             for (auto d = drives->ChildrenBegin(); d != drives->ChildrenEnd(); ++d, ++children)
                 if (*d)
-                    if (NoteDevice device =
+                    if (Core::DevicePtr device =
                             NoteFindDevice(GetCapabilityAttribute(*d, ATTR_NAME_UNIQUE_ID)))
                         devices.push_back(device);
         counts.push_back(children);
@@ -125,12 +126,12 @@ std::vector<std::vector<NoteDevice>> DriveSetsOf(const NoteCapability& choice, s
 bool WastesCapacity(const NoteCapability& choice, std::size_t dataDrives) {
     std::size_t listed = 0;
     std::vector<std::size_t> counts;
-    const std::vector<std::vector<NoteDevice>> sets = DriveSetsOf(choice, listed, counts);
+    const std::vector<std::vector<Core::DevicePtr>> sets = DriveSetsOf(choice, listed, counts);
     bool wastes = false;
     for (std::size_t s = 0; s < sets.size(); ++s) {
         if (counts[s] <= dataDrives || dataDrives < 2) continue;
         std::vector<std::pair<std::uint64_t, std::size_t>> sizes;
-        for (const NoteDevice& drive : sets[s]) {
+        for (const Core::DevicePtr& drive : sets[s]) {
             std::uint64_t kib = 0;
             Common::ParseUInt64(kib, drive->GetAttributeString("ATTR_NAME_TOTAL_KB"));
             bool known = false;
@@ -152,9 +153,9 @@ bool WastesCapacity(const NoteCapability& choice, std::size_t dataDrives) {
 bool MixesBootConnectors(const NoteCapability& choice) {
     std::size_t listed = 0;
     std::vector<std::size_t> counts;
-    for (const std::vector<NoteDevice>& set : DriveSetsOf(choice, listed, counts)) {
+    for (const std::vector<Core::DevicePtr>& set : DriveSetsOf(choice, listed, counts)) {
         std::string reference;
-        for (const NoteDevice& drive : set) {
+        for (const Core::DevicePtr& drive : set) {
             if (!drive->HasAttribute("ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR")) continue;
             const std::string value =
                 drive->GetAttributeString("ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR");
@@ -265,7 +266,7 @@ void AddManageDataDrivesMessages(const MessageContext& c, MessageList& messages)
 void AddShrinkArrayMessages(const MessageContext& c, MessageList& messages) {
     AddNote(messages, "NOTE", "STR_NOTE_SHRINK_ARRAY");
     bool nested = false;
-    for (const NoteDevice& drive : DevicesBelow(c.device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    for (const Core::DevicePtr& drive : DevicesBelow(c.device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (drive && (drive->AttributeEquals(ATTR_NAME_RAID, "ATTR_VALUE_RAID_50") ||
                       drive->AttributeEquals(ATTR_NAME_RAID, "ATTR_VALUE_RAID_60")))
             nested = true;
@@ -340,7 +341,7 @@ void AddReplaceArrayMessages(const MessageContext& c, MessageList& messages) {
 }
 
 void AddMoveLogicalDriveMessages(const MessageContext& c, MessageList& messages) {
-    const NoteDevice array = NoteParentOf(c.device);
+    const Core::DevicePtr array = NoteParentOf(c.device);
     AddNote(messages, "NOTE", "STR_NOTE_MOVE_LOGICAL_DRIVE_TIME_CONSUMING");
     if (array && LogicalDrivesBelow(array) == 1)
         AddNote(messages, "NOTE",

@@ -17,8 +17,6 @@ namespace KVTSAL {
 
 namespace {
 
-using TransformDevice = Common::shared_ptr<Core::Device>;
-
 enum class TransformRule { None, Move, Replace, Shrink, Mirror, Expand };
 
 TransformRule RuleOfTransformationType(const std::string& type) {
@@ -38,7 +36,7 @@ TransformRule RuleOfTransformationType(const std::string& type) {
     return TransformRule::None;
 }
 
-bool HasSpares(const TransformDevice& device) {
+bool HasSpares(const Core::DevicePtr& device) {
     return device && device->HasAssociation(ASSOCIATION_SPARE_DRIVE);
 }
 
@@ -46,7 +44,7 @@ bool HasSpares(const TransformDevice& device) {
 template <class Devices>
 std::uint64_t SmallestSize(const Devices& devices) {
     std::uint64_t smallest = 0;
-    for (const TransformDevice& device : devices) {
+    for (const Core::DevicePtr& device : devices) {
         if (!device) continue;
         const std::uint64_t size =
             Common::ParseUInt64Value(device->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS"));
@@ -55,17 +53,17 @@ std::uint64_t SmallestSize(const Devices& devices) {
     return smallest;
 }
 
-Common::vector<TransformDevice> DevicesOfIds(const IdList& ids) {
-    Common::vector<TransformDevice> devices;
+Common::vector<Core::DevicePtr> DevicesOfIds(const IdList& ids) {
+    Common::vector<Core::DevicePtr> devices;
     for (const std::string& id : ids) devices.PushBack(CheckFindDevice(id));
     return devices;
 }
 
-std::uint16_t DataDrivesOf(const TransformDevice& array) {
+std::uint16_t DataDrivesOf(const Core::DevicePtr& array) {
     return static_cast<std::uint16_t>(AssociationDevices(array, ASSOCIATION_DATA_DRIVE).Size());
 }
 
-bool IsControllerDevice(const TransformDevice& device) {
+bool IsControllerDevice(const Core::DevicePtr& device) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
@@ -160,12 +158,12 @@ void CheckMirrorArray(SubmittedCheck& c) {
 
 // The controller whose RAID support decides an expansion: the first below the array's parent,
 // or the second when the first is a redundant partner that is not active.
-TransformDevice DecidingController(const TransformDevice& array) {
-    const Core::DeviceList found = DevicesBelow(array ? array->GetParent() : TransformDevice(),
+Core::DevicePtr DecidingController(const Core::DevicePtr& array) {
+    const Core::DeviceList found = DevicesBelow(array ? array->GetParent() : Core::DevicePtr(),
                                                 ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     auto it = found.begin();
-    if (it == found.end()) return TransformDevice();
-    const TransformDevice first = *it;
+    if (it == found.end()) return Core::DevicePtr();
+    const Core::DevicePtr first = *it;
     if (++it != found.end() &&
         !first->AttributeEquals("ATTR_NAME_REDUNDANT_STATE", "ATTR_VALUE_REDUNDANT_STATE_ACTIVE"))
         return *it;
@@ -177,7 +175,7 @@ void CheckExpandArray(SubmittedCheck& c) {
     if (c.Check) {
         const std::size_t total = added.Size() + GetDataDriveIds(c.Device).Size();
         bool mirrored = false, singleParity = false;
-        for (const TransformDevice& drive : DevicesBelow(c.Device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+        for (const Core::DevicePtr& drive : DevicesBelow(c.Device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             mirrored = mirrored || drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1") ||
                        drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_10");
             singleParity = singleParity ||
@@ -185,7 +183,7 @@ void CheckExpandArray(SubmittedCheck& c) {
                            drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_4");
         }
         if (mirrored && added.Size() % 2 == 1) {
-            const TransformDevice controller = DecidingController(c.Device);
+            const Core::DevicePtr controller = DecidingController(c.Device);
             const bool parity =
                 controller && controller->AttributeEquals("ATTR_NAME_PARITY_RAID_SUPPORTED",
                                                           "ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE");
@@ -227,14 +225,14 @@ void CheckHealArray(SubmittedCheck& c) {
 }
 
 void CheckMoveLogicalDrive(SubmittedCheck& c) {
-    const TransformDevice master = CheckMasterDevice();
+    const Core::DevicePtr master = CheckMasterDevice();
     const bool managedSed =
         master && master->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
     const bool secured =
         c.Device && c.Device->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
     if (c.ValueAt(0) != "ATTR_VALUE_MOVE_TYPE_NEW_ARRAY") {
         if (c.Check) {
-            const TransformDevice target = CheckFindDevice(c.ValueAt(1));
+            const Core::DevicePtr target = CheckFindDevice(c.ValueAt(1));
             if (target && ArrayHasSelfEncryptingDrive(target))
                 c.Confirm("STR_WARNING_DATA_DRIVE_CONTAINS_SED");
             if (managedSed && target) {
@@ -275,8 +273,8 @@ void CheckMoveLogicalDrive(SubmittedCheck& c) {
 
 void CheckMigrateLogicalDrive(SubmittedCheck& c) {
     if (c.Check) {
-        const TransformDevice array = c.Device ? c.Device->GetParent() : TransformDevice();
-        const TransformDevice master = CheckMasterDevice();
+        const Core::DevicePtr array = c.Device ? c.Device->GetParent() : Core::DevicePtr();
+        const Core::DevicePtr master = CheckMasterDevice();
         if (HasSpares(array) && master &&
             master->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                                     "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED") &&
@@ -323,7 +321,7 @@ void CheckExtendLogicalDrive(SubmittedCheck& c) {
     c.Confirm("STR_WARNING_EXTENT");
     const std::uint64_t size = static_cast<std::uint64_t>(
         Common::ParseInt64Value(c.FirstValue("ATTR_NAME_VOLUME_SIZE_KB")));
-    const TransformDevice master = CheckMasterDevice();
+    const Core::DevicePtr master = CheckMasterDevice();
     if (!IsControllerDevice(master) ||
         !master->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||
         !master->HasAttribute("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB"))

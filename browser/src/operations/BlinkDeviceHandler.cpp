@@ -16,7 +16,6 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
 using LED = KVTSAL_PRIVATE::_SALLEDManager;
 
 // The page's durations, in the order of the LED manager's options 1 to 5.
@@ -36,13 +35,13 @@ constexpr KindRow kKinds[] = {{2, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_DA
                               {8, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_TRANSIENT"},
                               {1, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_UNASSIGNED"}};
 
-bool IsType(const DeviceHandle& device, const char* type) {
+bool IsType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-DeviceHandle TargetDevice() {
+Core::DevicePtr TargetDevice() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    if (globals.OperationDeviceIds.Empty()) return DeviceHandle();
+    if (globals.OperationDeviceIds.Empty()) return Core::DevicePtr();
     return globals.deviceManager.FindDevice(globals.OperationDeviceIds[0]);
 }
 
@@ -65,7 +64,7 @@ void SetDefault(OperationControl& control, std::size_t index) {
 }
 
 // The kinds of an array's drives, from its associations.
-std::uint32_t ArrayDriveKinds(const DeviceHandle& array) {
+std::uint32_t ArrayDriveKinds(const Core::DevicePtr& array) {
     const bool spares = array->HasAssociation(ASSOCIATION_SPARE_DRIVE);
     const std::size_t transient =
         AssociationDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
@@ -75,7 +74,7 @@ std::uint32_t ArrayDriveKinds(const DeviceHandle& array) {
 }
 
 // Whether drives of the controller are identifying already.
-bool DrivesIdentifying(const DeviceHandle& controller) {
+bool DrivesIdentifying(const Core::DevicePtr& controller) {
     if (!controller->HasOperation(OPERATION_READ_DEVICE_LED_INFO)) return false;
     Common::shared_ptr<Core::DeviceOperation> read =
         controller->NewOperation(OPERATION_READ_DEVICE_LED_INFO);
@@ -106,12 +105,12 @@ bool IsIdentifyOperation(const std::string& operationId) {
            operationId == OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS;
 }
 
-void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandle>& devices,
+void CollectIdentifyDevices(const Core::DevicePtr& device, Common::list<Core::DevicePtr>& devices,
                             std::uint32_t mask) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (mask == 255) {
         for (const std::string& id : globals.OperationDeviceIds)
-            if (const DeviceHandle target = globals.deviceManager.FindDevice(id))
+            if (const Core::DevicePtr target = globals.deviceManager.FindDevice(id))
                 devices.PushBack(target);
         return;
     }
@@ -120,7 +119,7 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         Core::DeviceList drives;
         finder.FindAll(drives, 2);
-        for (const DeviceHandle& drive : drives) {
+        for (const Core::DevicePtr& drive : drives) {
             const std::string type = drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE);
             std::uint32_t bit = 4;
             if (type == ATTR_VALUE_DRIVE_TYPE_DATA)
@@ -133,18 +132,18 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
     }
     if (!IsType(device, ATTR_VALUE_TYPE_ARRAY)) return;
     if (mask & 4)
-        for (const DeviceHandle& drive : AssociationDevices(device, ASSOCIATION_SPARE_DRIVE))
+        for (const Core::DevicePtr& drive : AssociationDevices(device, ASSOCIATION_SPARE_DRIVE))
             devices.PushBack(drive);
     if (mask & 8)
-        for (const DeviceHandle& drive :
+        for (const Core::DevicePtr& drive :
              AssociationDevices(device, ASSOCIATION_TRANSIENT_DATA_DRIVE))
             devices.PushBack(drive);
     if (mask & 2)
-        for (const DeviceHandle& drive : AssociationDevices(device, ASSOCIATION_DATA_DRIVE))
+        for (const Core::DevicePtr& drive : AssociationDevices(device, ASSOCIATION_DATA_DRIVE))
             if (!drive->HasAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE)) devices.PushBack(drive);
 }
 
-void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
+void SALBlinkDeviceHandler::GetIdentifyControls(const Core::DevicePtr& device,
                                                 OperationControlList& controls) {
     OperationControl duration = IdentifyRadioControl(kIdentifyDuration);
     for (const char* name : kDurations) duration.Values.PushBack(name);
@@ -164,7 +163,7 @@ void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         Core::DeviceList found;
         finder.FindAll(found, 2);
-        for (const DeviceHandle& drive : found)
+        for (const Core::DevicePtr& drive : found)
             if (drive->HasOperation(OPERATION_WRITE_DEVICE_BLINK))
                 drives.Values.PushBack(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         BuildDriveTypeFilter(drives.Values, drives.Filter);
@@ -182,7 +181,7 @@ void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
 
 OperationDetailsHandle SALBlinkDeviceHandler::GetOperationDetails() {
     OperationDetailsHandle page(new OperationDetails(operationId_));
-    const DeviceHandle device = TargetDevice();
+    const Core::DevicePtr device = TargetDevice();
     OperationControlList identify;
     GetIdentifyControls(device, identify);
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && DrivesIdentifying(device)) {
@@ -211,12 +210,12 @@ OperationDetailsHandle SALBlinkDeviceHandler::ExecuteOperation(const NameValueLi
         if (!ApplySubmittedValues(submitted, current)) return RefusedSubmission(current, submitted);
     }
     OperationDetailsHandle page(new OperationDetails(operationId_));
-    const DeviceHandle device = TargetDevice();
+    const Core::DevicePtr device = TargetDevice();
     bool on = true;
     bool kindChosen = false;
     bool allKinds = false;
     LED::LEDManagerDurationOption duration = LED::LEDDurationDefault;
-    Common::list<DeviceHandle> devices;
+    Common::list<Core::DevicePtr> devices;
     for (const auto& [name, value] : values) {
         if (name == kIdentifyLeds) {
             on = value == kIdentifyLedsOn;
@@ -232,7 +231,7 @@ OperationDetailsHandle SALBlinkDeviceHandler::ExecuteOperation(const NameValueLi
             while (start < value.size()) {
                 std::size_t end = value.find('|', start);
                 if (end == std::string::npos) end = value.size();
-                if (const DeviceHandle drive =
+                if (const Core::DevicePtr drive =
                         globals.deviceManager.FindDevice(value.substr(start, end - start)))
                     devices.PushBack(drive);
                 start = end + 1;

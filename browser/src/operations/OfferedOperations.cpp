@@ -1,4 +1,5 @@
 #include "browser/src/operations/OfferedOperations.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include <algorithm>
 #include <string>
@@ -26,7 +27,6 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
 using Exclusions = Common::set<std::string>;
 
 const char* const kGenericExclusions[] = {"OPERATION_WRITE_REORDER_LOGICAL_DRIVE",
@@ -128,14 +128,14 @@ Exclusions MakeExclusions(const char* const (&ids)[N]) {
     return set;
 }
 
-DeviceHandle FindOfferedDevice(const std::string& id) {
+Core::DevicePtr FindOfferedDevice(const std::string& id) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
 }
 
 // The device's offered operations in its order: on request, or the storage-system read, and not
 // excluded. The visitor sees each kept id and appends what it stands for.
 template <class Visitor>
-void WalkOffered(const DeviceHandle& device, const Exclusions& exclusions, Visitor visit) {
+void WalkOffered(const Core::DevicePtr& device, const Exclusions& exclusions, Visitor visit) {
     if (!device) return;
     for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it) {
         const Common::shared_ptr<Core::DeviceOperation>& operation = *it;
@@ -166,14 +166,14 @@ std::size_t CountPortModes(const Common::shared_ptr<Core::Capability>& capabilit
     return modes;
 }
 
-std::size_t PortModesOf(const DeviceHandle& device) {
+std::size_t PortModesOf(const Core::DevicePtr& device) {
     Common::shared_ptr<Core::DeviceOperation> operation =
         device->GetOperation(OPERATION_WRITE_SET_PORT_MODE);
     return operation ? CountPortModes(operation->GetCapability(device)) : 0;
 }
 
 // Whether the controller-parameters capability sets something besides the right-physical flag.
-bool OffersControllerParameters(const DeviceHandle& controller,
+bool OffersControllerParameters(const Core::DevicePtr& controller,
                                 const Common::shared_ptr<Core::DeviceOperation>& operation) {
     const Common::shared_ptr<Core::Capability> capability = operation->GetCapability(controller);
     if (!capability) return false;
@@ -185,7 +185,7 @@ bool OffersControllerParameters(const DeviceHandle& controller,
 }
 
 // The entries that stand for OPERATION_WRITE_SET_HBA_MODE.
-void AppendModeSwitches(const DeviceHandle& controller, Common::vector<Operation>& operations) {
+void AppendModeSwitches(const Core::DevicePtr& controller, Common::vector<Operation>& operations) {
     if (!controller->HasAttribute(ATTR_NAME_CONTROLLER_MODE)) return;
     const std::string mode = controller->GetAttributeString(ATTR_NAME_CONTROLLER_MODE);
     const bool hbaEnabled =
@@ -222,13 +222,12 @@ void AppendModeSwitches(const DeviceHandle& controller, Common::vector<Operation
 
 void AppendGenericOperations(Common::vector<Operation>& operations, const std::string& id,
                              const std::string& type) {
-    const DeviceHandle device = FindOfferedDevice(id);
+    const Core::DevicePtr device = FindOfferedDevice(id);
     Exclusions exclusions = MakeExclusions(kGenericExclusions);
     if (type != kTypePhysicalDrive && type != kTypeAssignedDrive && type != kTypeLumbrelArray)
         exclusions.Insert(OPERATION_WRITE_DEVICE_BLINK);
     WalkOffered(device, exclusions, [&](const std::string& name, const auto&) {
-        if (name == OPERATION_WRITE_DELETE_ARRAY &&
-            device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (name == OPERATION_WRITE_DELETE_ARRAY && Schema::IsCacheArray(device))
             operations.PushBack(Operation(OPERATION_WRITE_DELETE_CACHING_ARRAY));
         else if (name == OPERATION_WRITE_DELETE_LOGICAL_DRIVE &&
                  device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
@@ -254,7 +253,7 @@ bool IsEncryptionOperation(const std::string& name) {
 // they stay on the controller's own list or off the page.
 void AppendEncryptionManagerOperations(Common::vector<Operation>& operations,
                                        const std::string& id) {
-    const DeviceHandle controller = FindOfferedDevice(id);
+    const Core::DevicePtr controller = FindOfferedDevice(id);
     if (!controller) return;
     Common::vector<std::string> listed;
     const auto add = [&](const std::string& name) {
@@ -290,8 +289,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // leaves out whatever the filters say. cacheOnly: the list shows only the controller's cache
 // operations (the cache nodes'); encryptionOnly: only its encryption operations (the encryption
 // manager's).
-DeviceHandle RefusalsOf(const std::string& id, Exclusions& exclusions, bool& cacheOnly,
-                        bool& encryptionOnly) {
+Core::DevicePtr RefusalsOf(const std::string& id, Exclusions& exclusions, bool& cacheOnly,
+                           bool& encryptionOnly) {
     const std::string type = GetBrowserDeviceType(id);
     cacheOnly =
         (type == kTypeQuorvexController && EndsWith(id, ":CC")) || type == kTypeCacheManager;
@@ -314,7 +313,7 @@ DeviceHandle RefusalsOf(const std::string& id, Exclusions& exclusions, bool& cac
 Common::vector<Operation> EnumerateOperations() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     Common::vector<Operation> operations;
-    if (globals.deviceManager.AcquireDeviceLock(DeviceHandle(), true)) {
+    if (globals.deviceManager.AcquireDeviceLock(Core::DevicePtr(), true)) {
         const Common::vector<std::string>& selected = globals.SelectedDeviceIds;
         if (selected.Size() == 1 && FindOfferedDevice(selected[0]))
             operations = EnumerateDeviceOperations();
@@ -325,26 +324,26 @@ Common::vector<Operation> EnumerateOperations() {
             else if (kind & kSelectionArrays)
                 AddDeleteSelectedArraysOperation(operations);
         } else {
-            const DeviceHandle master = globals.deviceManager.GetMasterDevice();
+            const Core::DevicePtr master = globals.deviceManager.GetMasterDevice();
             if (master && master->HasOperation(OPERATION_WRITE_CREATE_ARRAY))
                 operations.PushBack(Operation(OPERATION_WRITE_CREATE_ARRAY));
         }
     }
-    KVTSAL_PRIVATE::LogSALEvent(Common::list<DeviceHandle>(), 6);
+    KVTSAL_PRIVATE::LogSALEvent(Common::list<Core::DevicePtr>(), 6);
     return operations;
 }
 
 Common::vector<RefusedOperation> EnumerateRefusedOperations() {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     Common::vector<RefusedOperation> refused;
-    const DeviceHandle master = globals.deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = globals.deviceManager.GetMasterDevice();
     if (globals.SelectedDeviceIds.Size() != 1 ||
         (master && !globals.deviceManager.AcquireDeviceLock(master, false)))
         return refused;
     Exclusions exclusions;
     bool cacheOnly = false;
     bool encryptionOnly = false;
-    const DeviceHandle device =
+    const Core::DevicePtr device =
         RefusalsOf(globals.SelectedDeviceIds[0], exclusions, cacheOnly, encryptionOnly);
     if (!device) return refused;
     device->CreateOperations();
@@ -376,11 +375,10 @@ std::uint32_t ClassifySelection(bool operationDevices) {
     std::size_t drives = 0;
     std::size_t arrays = 0;
     for (const std::string& id : ids) {
-        const DeviceHandle device = FindOfferedDevice(id);
+        const Core::DevicePtr device = FindOfferedDevice(id);
         if (!device) continue;
         const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
-        if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE &&
-            device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE && Schema::IsUnassignedDrive(device))
             ++drives;
         else if (type == ATTR_VALUE_TYPE_ARRAY)
             ++arrays;
@@ -419,7 +417,7 @@ Common::vector<Operation> EnumerateDeviceOperations() {
 void EnumerateControllerOperations(Common::vector<Operation>& operations) {
     const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
-    const DeviceHandle controller = FindOfferedDevice(selected[0]);
+    const Core::DevicePtr controller = FindOfferedDevice(selected[0]);
     if (!controller) return;
 
     if (controller->HasOperation(OPERATION_WRITE_SET_PORT_MODE)) {
@@ -449,7 +447,7 @@ void EnumerateControllerOperations(Common::vector<Operation>& operations) {
         operations.PushBack(Operation(OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS));
     if (controller->HasOperation(OPERATION_WRITE_SET_PORT_PHY_LIMIT))
         operations.PushBack(Operation(OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT));
-    for (const DeviceHandle& port : DevicesBelow(controller, ATTR_VALUE_TYPE_PORT)) {
+    for (const Core::DevicePtr& port : DevicesBelow(controller, ATTR_VALUE_TYPE_PORT)) {
         if (port->HasOperation(OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL)) {
             operations.PushBack(Operation(OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL));
             break;
@@ -458,7 +456,7 @@ void EnumerateControllerOperations(Common::vector<Operation>& operations) {
 }
 
 void EnumerateArrayOperations(Common::vector<Operation>& operations, const std::string& arrayId) {
-    const DeviceHandle array = FindOfferedDevice(arrayId);
+    const Core::DevicePtr array = FindOfferedDevice(arrayId);
     WalkOffered(array, MakeExclusions(kArrayExclusions), [&](const std::string& name, const auto&) {
         if (name == OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION)
             operations.PushBack(

@@ -16,8 +16,6 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 bool IsOneOf(const std::string& id, std::initializer_list<const char*> ids) {
     for (const char* candidate : ids)
         if (id == candidate) return true;
@@ -122,7 +120,7 @@ bool OffersConfirmedCancel(const std::string& operation) {
 OperationDetailsHandle Execute(const std::string& operationId, const NameValueList& values,
                                const std::string& pending) {
     // The lock may have gone to another process since the page was opened.
-    if (!KVTSAL_PRIVATE::Globals().deviceManager.AcquireDeviceLock(DeviceHandle(), true))
+    if (!KVTSAL_PRIVATE::Globals().deviceManager.AcquireDeviceLock(Core::DevicePtr(), true))
         return Refused(operationId, kErrorControllerInUse);
     SALOperationHandler::Handle handler = SALOperationHandler::Create(operationId);
     handler->SetOperationId(pending);
@@ -136,7 +134,7 @@ bool SetOperationTargets(const std::string& operationId) {
     globals.currentOperationId = operationId;
     if (!globals.SelectedDeviceIds.Empty()) {
         globals.OperationDeviceIds = globals.SelectedDeviceIds;
-    } else if (const DeviceHandle master = globals.deviceManager.GetMasterDevice()) {
+    } else if (const Core::DevicePtr master = globals.deviceManager.GetMasterDevice()) {
         const std::string id = master->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         globals.OperationDeviceIds.Clear();
         globals.OperationDeviceIds.PushBack(id);
@@ -289,7 +287,7 @@ void SetFollowUpOperationButtons(OperationDetails& page, const std::string& note
             buttons.PushBack(
                 OperationButton(operation.Name, false, kActionExecute, operation.Name));
     bool hasLogicalDrives = false;
-    if (const DeviceHandle array = globals.deviceManager.FindDevice(arrayId)) {
+    if (const Core::DevicePtr array = globals.deviceManager.FindDevice(arrayId)) {
         Core::DeviceFinder finder(array);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         Core::DeviceList found;

@@ -22,6 +22,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "browser/src/ValueTypes.h"
 
 namespace KVTSAL {
@@ -107,9 +108,25 @@ public:
     Common::vector<std::string> InvalidateTypes;
     NameValueList GUIParams;
     // The secrets of a submission the page asked to confirm, held in memory only until the
-    // confirmation (which then need not send them again) or the page's end; never written to a
-    // reply, a log or a file.
-    NameValueList HeldSecrets;
+    // confirmation (which then need not send them again) or the page's end, wiped as they go;
+    // never written to a reply, a log or a file.
+    struct HeldSecret {
+        HeldSecret(std::string held, Common::SecretText secret)
+            : name(std::move(held)), value(std::move(secret)) {}
+        // A copy of the page holds a copy of its own, wiped as it goes.
+        HeldSecret(const HeldSecret& other) : name(other.name), value(other.value.Text()) {}
+        HeldSecret& operator=(const HeldSecret& other) {
+            name = other.name;
+            value.Assign(other.value.Text());
+            return *this;
+        }
+        HeldSecret(HeldSecret&&) = default;
+        HeldSecret& operator=(HeldSecret&&) = default;
+
+        std::string name;
+        Common::SecretText value;
+    };
+    Common::vector<HeldSecret> HeldSecrets;
     NameValueList ReturnAttributes;
     std::string PendingOperation;
 

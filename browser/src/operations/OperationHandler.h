@@ -43,7 +43,6 @@ class SALOperationHandler {
 public:
     using Handle = Common::shared_ptr<SALOperationHandler>;
     using Factory = std::function<Handle(const std::string& operationId)>;
-    using DeviceHandle = Common::shared_ptr<Core::Device>;
     using CapabilityHandle = Common::shared_ptr<Core::Capability>;
 
     explicit SALOperationHandler(std::string operationId);
@@ -120,7 +119,7 @@ public:
     std::string OperationName;
     NameValueList SubmittedValues;
     NameValueList ExtraValues;
-    DeviceHandle Device;
+    Core::DevicePtr Device;
     std::string ReturnOperationId;
 };
 

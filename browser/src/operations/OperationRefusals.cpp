@@ -17,8 +17,6 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 enum class Offer { Offered, HandlerAnswers, Refused };
 
 bool ListNames(const Common::vector<Operation>& operations, const std::string& operationId) {
@@ -31,13 +29,13 @@ bool ListNames(const Common::vector<Operation>& operations, const std::string& o
 // encryption manager stands for it), has operationId.
 bool TargetHas(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    Common::vector<DeviceHandle> devices;
+    Common::vector<Core::DevicePtr> devices;
     for (const std::string& id : globals.OperationDeviceIds)
-        if (const DeviceHandle device = globals.deviceManager.FindDevice(id))
+        if (const Core::DevicePtr device = globals.deviceManager.FindDevice(id))
             devices.PushBack(device);
-    if (const DeviceHandle master = globals.deviceManager.GetMasterDevice())
+    if (const Core::DevicePtr master = globals.deviceManager.GetMasterDevice())
         devices.PushBack(master);
-    for (const DeviceHandle& device : devices) {
+    for (const Core::DevicePtr& device : devices) {
         device->CreateOperations();
         if (device->HasOperation(operationId)) return true;
     }
@@ -52,7 +50,7 @@ Offer CheckOffer(const std::string& operationId, std::string& reason) {
     bool targetBlinks = false;
     std::string recorded;
     for (const std::string& id : globals.OperationDeviceIds) {
-        const DeviceHandle device = globals.deviceManager.FindDevice(id);
+        const Core::DevicePtr device = globals.deviceManager.FindDevice(id);
         if (!device) continue;
         targetBlinks = targetBlinks || device->HasOperation(OPERATION_WRITE_DEVICE_BLINK);
         if (!recorded.empty()) continue;
@@ -60,7 +58,7 @@ Offer CheckOffer(const std::string& operationId, std::string& reason) {
                 device->GetUnavailableOperation(operationId))
             recorded = record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
     }
-    const DeviceHandle master = globals.deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = globals.deviceManager.GetMasterDevice();
     const bool lockedElsewhere = master && !globals.deviceManager.AcquireDeviceLock(master, false);
     // A device that cannot blink says so whoever holds its controller.
     if (IsIdentifyOperation(operationId) && !targetBlinks) {

@@ -10,9 +10,7 @@ namespace KVTSAL {
 
 namespace {
 
-using CacheOperationDevice = Common::shared_ptr<Core::Device>;
-
-void AppendIfOffered(const CacheOperationDevice& device, const char* offered, const char* listed,
+void AppendIfOffered(const Core::DevicePtr& device, const char* offered, const char* listed,
                      Common::vector<Operation>& operations) {
     if (device && device->HasOperation(offered)) operations.PushBack(Operation(listed));
 }
@@ -22,7 +20,7 @@ constexpr const char* kControllerCacheOperations[] = {OPERATION_WRITE_MANAGE_ARR
                                                       OPERATION_WRITE_RECOVER_CACHE_MODULE,
                                                       OPERATION_WRITE_CREATE_CACHING_ARRAY};
 
-void AppendControllerCacheOperations(const CacheOperationDevice& controller,
+void AppendControllerCacheOperations(const Core::DevicePtr& controller,
                                      Common::vector<Operation>& operations) {
     for (const char* name : kControllerCacheOperations)
         AppendIfOffered(controller, name, name, operations);
@@ -42,15 +40,14 @@ void EnumerateControllerCacheOperations(Common::vector<Operation>& operations) {
 }
 
 void EnumerateCacheManagerOperations(Common::vector<Operation>& operations) {
-    const CacheOperationDevice controller =
-        KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr controller = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     if (!controller) return;
     AppendControllerCacheOperations(controller, operations);
     // While a caching array can be created there is none to extend or delete.
     if (controller->HasOperation(OPERATION_WRITE_CREATE_CACHING_ARRAY)) return;
-    for (const CacheOperationDevice& array :
+    for (const Core::DevicePtr& array :
          Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
-        if (!array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) continue;
+        if (!Schema::IsCacheArray(array)) continue;
         AppendIfOffered(array, OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
                         OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE, operations);
         AppendIfOffered(array, OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_CACHING_ARRAY,

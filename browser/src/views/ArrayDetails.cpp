@@ -30,7 +30,7 @@ namespace {
 // Less free space than this takes no further logical drive, so the details leave it out.
 constexpr double kSmallestShownFreeKiB = 16065;
 
-Core::DeviceList ArrayAssociated(const DetailsDevice& array, const char* name) {
+Core::DeviceList ArrayAssociated(const Core::DevicePtr& array, const char* name) {
     Core::DeviceList devices;
     const Common::shared_ptr<Core::DeviceAssociation> association = array->GetAssociation(name);
     if (!association) return devices;
@@ -54,7 +54,7 @@ struct ArrayFigures {
     std::string freeText;
 };
 
-ArrayFigures ReadArrayFigures(const DetailsDevice& array) {
+ArrayFigures ReadArrayFigures(const Core::DevicePtr& array) {
     ArrayFigures figures;
     figures.logicalDrives = DevicesOfTypeBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     figures.dataDrives = ArrayAssociated(array, ASSOCIATION_DATA_DRIVE);
@@ -68,7 +68,7 @@ ArrayFigures ReadArrayFigures(const DetailsDevice& array) {
     return figures;
 }
 
-DetailsSection ArrayEntrySection(const DetailsDevice& array, const ArrayFigures& figures,
+DetailsSection ArrayEntrySection(const Core::DevicePtr& array, const ArrayFigures& figures,
                                  const KVTSAL_PRIVATE::StatusMessageSet& messages) {
     const std::string interfaceText = array->GetAttributeString(ATTR_NAME_INTERFACE);
     const bool sata = interfaceText.find("SAS") == std::string::npos &&
@@ -90,7 +90,7 @@ DetailsSection ArrayEntrySection(const DetailsDevice& array, const ArrayFigures&
 }
 
 // The array's status, or while it reads OK, which kinds of drive carry its most severe messages.
-std::string ArrayStatusText(const DetailsDevice& array,
+std::string ArrayStatusText(const Core::DevicePtr& array,
                             const KVTSAL_PRIVATE::StatusMessageSet& messages) {
     const std::string status = array->GetAttributeString(ATTR_NAME_STATUS);
     const std::int32_t highest = messages.HighestSeverity();
@@ -100,7 +100,7 @@ std::string ArrayStatusText(const DetailsDevice& array,
     bool physical = false;
     for (const KVTSAL_PRIVATE::_StatusMessage& message : messages.Messages()) {
         if (message.severity != highest) continue;
-        const DetailsDevice device =
+        const Core::DevicePtr device =
             KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(message.deviceId);
         if (!device) continue;
         if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
@@ -123,26 +123,27 @@ std::string ArrayStatusText(const DetailsDevice& array,
 
 // The split-mirror partner: the array of the logical drive whose signature the first logical
 // drive names; null when there is none.
-DetailsDevice SplitMirrorPartner(const DetailsDevice& array) {
-    if (array->ChildrenBegin() == array->ChildrenEnd()) return DetailsDevice();
-    const DetailsDevice first = *array->ChildrenBegin();
-    const DetailsDevice root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
-    if (!first || !root || !first->HasAttribute(ATTR_NAME_SIGNATURE_OTHER)) return DetailsDevice();
+Core::DevicePtr SplitMirrorPartner(const Core::DevicePtr& array) {
+    if (array->ChildrenBegin() == array->ChildrenEnd()) return Core::DevicePtr();
+    const Core::DevicePtr first = *array->ChildrenBegin();
+    const Core::DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
+    if (!first || !root || !first->HasAttribute(ATTR_NAME_SIGNATURE_OTHER))
+        return Core::DevicePtr();
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     finder.AddAttribute(ATTR_NAME_SIGNATURE,
                         Core::AttributeValue(first->GetAttributeString(ATTR_NAME_SIGNATURE_OTHER)));
-    const DetailsDevice partnerDrive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-    return partnerDrive ? partnerDrive->GetParent() : DetailsDevice();
+    const Core::DevicePtr partnerDrive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    return partnerDrive ? partnerDrive->GetParent() : Core::DevicePtr();
 }
 
-void AddArrayTypeRow(const DetailsDevice& array, DetailsSection& section) {
+void AddArrayTypeRow(const Core::DevicePtr& array, DetailsSection& section) {
     const bool primary = array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,
                                                 ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY);
     const bool backup =
         array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP);
     if (primary || backup) {
-        if (const DetailsDevice partner = SplitMirrorPartner(array)) {
+        if (const Core::DevicePtr partner = SplitMirrorPartner(array)) {
             AddRow(section, ATTR_NAME_ARRAY_TYPE,
                    std::string(primary ? "STR_PRIMARY_ARRAY_WITH_BACKUP|"
                                        : "STR_BACKUP_ARRAY_WITH_PRIMARY|") +
@@ -153,7 +154,7 @@ void AddArrayTypeRow(const DetailsDevice& array, DetailsSection& section) {
     AddAttributeRow(ATTR_NAME_ARRAY_TYPE, array, section);
 }
 
-void AddAccelerationRow(const DetailsDevice& array, const DetailsDevice& controller,
+void AddAccelerationRow(const Core::DevicePtr& array, const Core::DevicePtr& controller,
                         DetailsSection& section) {
     const bool shown =
         controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
@@ -174,7 +175,7 @@ void AddAccelerationRow(const DetailsDevice& array, const DetailsDevice& control
         AddRow(section, ATTR_NAME_ACCELERATION_MODE, "STR_ACCELERATION_MODE_INDEPENDENT");
 }
 
-DetailsSection ArrayDetailsSection(const DetailsDevice& array, const DetailsDevice& controller,
+DetailsSection ArrayDetailsSection(const Core::DevicePtr& array, const Core::DevicePtr& controller,
                                    const ArrayFigures& figures,
                                    const KVTSAL_PRIVATE::StatusMessageSet& messages) {
     DetailsSection section = MakeSection("STR_ARRAY_DETAILS");
@@ -199,17 +200,17 @@ DetailsSection ArrayDetailsSection(const DetailsDevice& array, const DetailsDevi
     return section;
 }
 
-std::string ArrayDriveKey(const DetailsDevice& drive) {
+std::string ArrayDriveKey(const Core::DevicePtr& drive) {
     return Common::AppendSeparator(GetPhysicalDriveLabel(drive)) +
            drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
-void AppendArrayDriveSections(const DetailsDevice& array, const ArrayFigures& figures,
+void AppendArrayDriveSections(const Core::DevicePtr& array, const ArrayFigures& figures,
                               DetailsPage& page) {
     DetailsSection failed = MakeSection("STR_FAILED_DRIVES");
     if (!figures.dataDrives.Empty()) {
         DetailsSection data = MakeSection("STR_PHYSICAL_DRIVES");
-        for (const DetailsDevice& drive : figures.dataDrives) {
+        for (const Core::DevicePtr& drive : figures.dataDrives) {
             if (drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED))
                 AddRow(failed, ArrayDriveKey(drive), GetMappedActiveSpareText(drive));
             else
@@ -220,7 +221,7 @@ void AppendArrayDriveSections(const DetailsDevice& array, const ArrayFigures& fi
     const Core::DeviceList spares = ArrayAssociated(array, ASSOCIATION_SPARE_DRIVE);
     if (!spares.Empty()) {
         DetailsSection spareSection = MakeSection("STR_SPARE_DRIVES");
-        for (const DetailsDevice& spare : spares)
+        for (const Core::DevicePtr& spare : spares)
             AddRow(spare->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)
                        ? failed
                        : spareSection,
@@ -230,14 +231,14 @@ void AppendArrayDriveSections(const DetailsDevice& array, const ArrayFigures& fi
     if (!failed.second.Empty()) page.PushBack(failed);
 }
 
-void AppendArrayDetailSections(const DetailsDevice& array, const ArrayFigures& figures,
+void AppendArrayDetailSections(const Core::DevicePtr& array, const ArrayFigures& figures,
                                const KVTSAL_PRIVATE::StatusMessageSet& messages,
                                DetailsPage& page) {
-    const DetailsDevice controller = array->GetParent();
+    const Core::DevicePtr controller = array->GetParent();
     page.PushBack(ArrayDetailsSection(array, controller, figures, messages));
     if (!figures.logicalDrives.Empty()) {
         DetailsSection drives = MakeSection("STR_LOGICAL_DRIVES");
-        for (const DetailsDevice& drive : figures.logicalDrives)
+        for (const Core::DevicePtr& drive : figures.logicalDrives)
             AddRow(drives,
                    Common::AppendSeparator(EntryRowValue(BuildLogicalDriveDetails(drive, 0), 0)) +
                        drive->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -271,7 +272,7 @@ void AppendArrayDetailSections(const DetailsDevice& array, const ArrayFigures& f
 
 }  // namespace
 
-DetailsPage BuildArrayDetails(DetailsDevice array, std::int32_t level) {
+DetailsPage BuildArrayDetails(Core::DevicePtr array, std::int32_t level) {
     DetailsPage page;
     if (!array || level < 0) return page;
     const ArrayFigures figures = ReadArrayFigures(array);

@@ -20,8 +20,6 @@ namespace KVTSAL {
 
 namespace {
 
-using CacheDevice = Common::shared_ptr<Core::Device>;
-
 constexpr char kCacheManagerSuffix[] = ":CM";
 constexpr char kControllerCacheSuffix[] = ":CC";
 
@@ -33,11 +31,11 @@ bool EndsWithCacheSuffix(const std::string& id, const char* suffix) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, suffix) == 0;
 }
 
-bool IsArrayController(const CacheDevice& device) {
+bool IsArrayController(const Core::DevicePtr& device) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 
-void AppendCacheNodeChild(const CacheDevice& device, Common::vector<std::string>& ids) {
+void AppendCacheNodeChild(const Core::DevicePtr& device, Common::vector<std::string>& ids) {
     const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     ids.PushBack(id);
     CacheNodeManager().AddDevice(id, device);
@@ -45,17 +43,18 @@ void AppendCacheNodeChild(const CacheDevice& device, Common::vector<std::string>
 
 // The controller of the one selected cache manager node; empty otherwise (nothing or several
 // selected, an id not ending in ":CM", or one that does not resolve to a controller).
-CacheDevice SelectedCacheManagerController() {
+Core::DevicePtr SelectedCacheManagerController() {
     const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1 || !EndsWithCacheSuffix(selected[0], kCacheManagerSuffix))
-        return CacheDevice();
-    const CacheDevice controller = CacheNodeManager().FindDevice(selected[0]);
-    return IsArrayController(controller) ? controller : CacheDevice();
+        return Core::DevicePtr();
+    const Core::DevicePtr controller = CacheNodeManager().FindDevice(selected[0]);
+    return IsArrayController(controller) ? controller : Core::DevicePtr();
 }
 
 // The attribute's value "<prefix>_<read>_<write>" as "STR_READ_WRITE|<100 - write>|<write>";
 // nothing when the value has no "_" or ends in one.
-void AddCacheRatioRow(const char* name, const CacheDevice& controller, DetailsSection& section) {
+void AddCacheRatioRow(const char* name, const Core::DevicePtr& controller,
+                      DetailsSection& section) {
     const std::string value = controller->GetAttributeString(name);
     const std::size_t last = value.rfind('_');
     if (last == std::string::npos || last + 1 == value.size()) return;
@@ -72,7 +71,7 @@ DetailsSection CacheNodeHeader(const char* label, const char* icon, const char* 
     return entry;
 }
 
-DetailsSection ControllerCacheMemorySection(const CacheDevice& controller) {
+DetailsSection ControllerCacheMemorySection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_CONTROLLER_CACHE_DETAILS");
     for (const char* name :
          {ATTR_NAME_CACHE_STATUS, ATTR_NAME_CACHE_STATE, ATTR_NAME_CACHE_STATE_DISABLE_CODE,
@@ -83,7 +82,7 @@ DetailsSection ControllerCacheMemorySection(const CacheDevice& controller) {
     return section;
 }
 
-DetailsSection CachingSettingsSection(const CacheDevice& controller) {
+DetailsSection CachingSettingsSection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_CACHING_SETTINGS");
     const bool overridden = controller->IsAttributeTrue(ATTR_NAME_CACHE_READ_WRITE_OVERRIDDEN);
     if (controller->AttributeEquals(ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_TRUE)) {
@@ -128,7 +127,7 @@ void EnumerateCacheManagerIds(Common::vector<std::string>& ids) {
     const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     const std::string id = selected[0];
-    const CacheDevice controller = CacheNodeManager().FindDevice(id);
+    const Core::DevicePtr controller = CacheNodeManager().FindDevice(id);
     if (!IsArrayController(controller) || !ShowsManagerNode(controller, "cache")) return;
     if (EndsWithCacheSuffix(id, kCacheManagerSuffix)) {
         ids.PushBack(id);
@@ -140,7 +139,7 @@ void EnumerateCacheManagerIds(Common::vector<std::string>& ids) {
 }
 
 void EnumerateCacheIds(Common::vector<std::string>& ids) {
-    const CacheDevice controller = SelectedCacheManagerController();
+    const Core::DevicePtr controller = SelectedCacheManagerController();
     if (!controller) return;
     const std::string managerId = KVTSAL_PRIVATE::Globals().SelectedDeviceIds[0];
     const std::string cacheId = managerId.substr(0, managerId.size() - 3) + kControllerCacheSuffix;
@@ -149,12 +148,12 @@ void EnumerateCacheIds(Common::vector<std::string>& ids) {
     if (CacheNodeManager().GetRegisteredMasterId(cacheId).empty())
         CacheNodeManager().AddMasterId(cacheId,
                                        CacheNodeManager().GetRegisteredMasterId(managerId));
-    for (const CacheDevice& logicalDrive :
+    for (const Core::DevicePtr& logicalDrive :
          Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (logicalDrive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                           ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE))
             AppendCacheNodeChild(logicalDrive, ids);
-    for (const CacheDevice& drive : Schema::FindDescendants(
+    for (const Core::DevicePtr& drive : Schema::FindDescendants(
              controller, Core::Attribute(ATTR_NAME_DRIVE_TYPE,
                                          Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA))))
         if (Schema::IsCacheArray(FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE)))
@@ -164,9 +163,10 @@ void EnumerateCacheIds(Common::vector<std::string>& ids) {
 void EnumerateCachingArrayIds(Common::vector<std::string>& ids) {
     const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;
     if (selected.Empty()) return;
-    const CacheDevice controller = CacheNodeManager().FindDevice(selected[0]);
+    const Core::DevicePtr controller = CacheNodeManager().FindDevice(selected[0]);
     if (!IsArrayController(controller)) return;
-    for (const CacheDevice& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
+    for (const Core::DevicePtr& array :
+         Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
         if (Schema::IsCacheArray(array)) AppendCacheNodeChild(array, ids);
 }
 
@@ -176,10 +176,10 @@ void BuildCacheSortLists(const Common::vector<std::string>& ids, DeviceFilter& f
     Common::map<std::string, std::uint64_t> controllers;
     Common::map<std::string, IndexList> arrays;
     for (std::uint64_t i = 0; i < ids.Size(); ++i) {
-        const CacheDevice device = CacheNodeManager().FindDevice(ids[i]);
+        const Core::DevicePtr device = CacheNodeManager().FindDevice(ids[i]);
         const std::string type =
             device ? device->GetAttributeString(ATTR_NAME_TYPE) : std::string();
-        CacheDevice owner;
+        Core::DevicePtr owner;
         if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE)
             owner = Schema::FindOwningArray(device);
         else if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
@@ -212,7 +212,7 @@ void GetCacheSortLists(DeviceFilter& filter) {
     BuildCacheSortLists(ids, filter);
 }
 
-DetailsPage BuildCacheManagerDetails(DetailsDevice controller, std::int32_t level) {
+DetailsPage BuildCacheManagerDetails(Core::DevicePtr controller, std::int32_t level) {
     DetailsPage page;
     if (level < 0 || !controller) return page;
     page.PushBack(
@@ -220,7 +220,7 @@ DetailsPage BuildCacheManagerDetails(DetailsDevice controller, std::int32_t leve
     return page;
 }
 
-DetailsPage BuildControllerCacheDetails(DetailsDevice controller, std::int32_t level) {
+DetailsPage BuildControllerCacheDetails(Core::DevicePtr controller, std::int32_t level) {
     DetailsPage page;
     if (level < 0 || !controller) return page;
     page.PushBack(CacheNodeHeader("STR_DEVICE_NAME_CONTROLLER_CACHE", "ICON_CONTROLLER_CACHE",

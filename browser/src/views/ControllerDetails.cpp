@@ -29,11 +29,11 @@ namespace KVTSAL {
 
 namespace {
 
-std::string ControllerText(const DetailsDevice& controller, const char* name) {
+std::string ControllerText(const Core::DevicePtr& controller, const char* name) {
     return controller->GetAttributeString(name);
 }
 
-DetailsSection ControllerEntrySection(const DetailsDevice& controller) {
+DetailsSection ControllerEntrySection(const Core::DevicePtr& controller) {
     const bool failed =
         controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
     const std::string name = controller->HasAttribute(ATTR_NAME_CONTROLLER_NAME)
@@ -97,7 +97,7 @@ DetailsSection ControllerEntrySection(const DetailsDevice& controller) {
 }
 
 // bus:device.function in lower-case hexadecimal, with the domain in front when there is one.
-void AddPciAddressRow(const DetailsDevice& controller, DetailsSection& section) {
+void AddPciAddressRow(const Core::DevicePtr& controller, DetailsSection& section) {
     if (!controller->HasAttribute(ATTR_NAME_PCI_BUS) ||
         !controller->HasAttribute(ATTR_NAME_PCI_DEVICE) ||
         !controller->HasAttribute(ATTR_NAME_PCI_FUNCTION))
@@ -121,7 +121,7 @@ void AddPciAddressRow(const DetailsDevice& controller, DetailsSection& section) 
     }
 }
 
-void AddPcieDataRateRow(const DetailsDevice& controller, DetailsSection& section) {
+void AddPcieDataRateRow(const Core::DevicePtr& controller, DetailsSection& section) {
     if (!controller->HasAttribute(ATTR_NAME_PCIE_GEN) ||
         !controller->HasAttribute(ATTR_NAME_PCIE_WIDTH))
         return;
@@ -150,7 +150,7 @@ void AddPcieDataRateRow(const DetailsDevice& controller, DetailsSection& section
 }
 
 // Text of name, then "-" and the build's text when there is one (both escaped).
-std::string VersionWithBuild(const DetailsDevice& controller, const char* name,
+std::string VersionWithBuild(const Core::DevicePtr& controller, const char* name,
                              const char* buildName) {
     std::string text = Param(ControllerText(controller, name));
     if (controller->HasAttribute(buildName))
@@ -158,7 +158,7 @@ std::string VersionWithBuild(const DetailsDevice& controller, const char* name,
     return text;
 }
 
-DetailsSection HardwareSection(const DetailsDevice& controller) {
+DetailsSection HardwareSection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_CONTROLLER_HARDWARE_INFO");
     if (controller->HasAttribute(ATTR_NAME_MARKETING_NAME))
         AddRow(section, ATTR_NAME_CONTROLLER_NAME,
@@ -221,7 +221,7 @@ struct ManufacturingRead {
 };
 
 Core::OperationReturn ReadManufacturingRecord(
-    const DetailsDevice& controller, const Common::shared_ptr<Core::DeviceOperation>& operation) {
+    const Core::DevicePtr& controller, const Common::shared_ptr<Core::DeviceOperation>& operation) {
     static std::mutex mutex;
     static auto* reads = new std::map<const Core::Device*, ManufacturingRead>();
     std::lock_guard<std::mutex> lock(mutex);
@@ -239,7 +239,7 @@ Core::OperationReturn ReadManufacturingRecord(
 }
 
 // Runs the manufacturing-data read; true and the section when it succeeded.
-bool ManufacturingSection(const DetailsDevice& controller, DetailsSection& section) {
+bool ManufacturingSection(const Core::DevicePtr& controller, DetailsSection& section) {
     if (!controller->HasOperation(OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA)) return false;
     const auto operation =
         controller->GetOperation(OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA);
@@ -266,7 +266,7 @@ bool ManufacturingSection(const DetailsDevice& controller, DetailsSection& secti
     return true;
 }
 
-void AddPowerModeRows(const DetailsDevice& controller, DetailsSection& section) {
+void AddPowerModeRows(const Core::DevicePtr& controller, DetailsSection& section) {
     const std::string configured = ControllerText(controller, ATTR_NAME_POWER_MODE_CONFIGURED);
     if (controller->HasAttribute(ATTR_NAME_POWER_MODE_CONFIGURED))
         AddRow(section, ATTR_NAME_POWER_MODE_CONFIGURED, Param(configured));
@@ -323,7 +323,7 @@ void AddPowerModeRows(const DetailsDevice& controller, DetailsSection& section) 
     }
 }
 
-bool PowerSection(const DetailsDevice& controller, DetailsSection& section) {
+bool PowerSection(const Core::DevicePtr& controller, DetailsSection& section) {
     const bool powerMode = controller->AttributeEquals(ATTR_NAME_POWER_MODE_SUPPORTED,
                                                        ATTR_VALUE_POWER_MODE_SUPPORTED_TRUE);
     const bool survivalMode =
@@ -337,7 +337,7 @@ bool PowerSection(const DetailsDevice& controller, DetailsSection& section) {
     return true;
 }
 
-bool SettingsSection(const DetailsDevice& controller, bool hbaMode, int logicalDriveCount,
+bool SettingsSection(const Core::DevicePtr& controller, bool hbaMode, int logicalDriveCount,
                      DetailsSection& section) {
     const bool freeze = controller->IsAttributeTrue(ATTR_NAME_SANITIZE_LOCK_FREEZE_SUPPORTED);
     const bool antifreeze =
@@ -379,7 +379,7 @@ bool SettingsSection(const DetailsDevice& controller, bool hbaMode, int logicalD
     return true;
 }
 
-bool EncryptionSection(const DetailsDevice& controller, DetailsSection& section) {
+bool EncryptionSection(const Core::DevicePtr& controller, DetailsSection& section) {
     if (!controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED) &&
         !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED))
         return false;
@@ -440,18 +440,18 @@ bool EncryptionSection(const DetailsDevice& controller, DetailsSection& section)
     return true;
 }
 
-DetailsSection BootPrioritySection(const DetailsDevice& controller) {
+DetailsSection BootPrioritySection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_CONTROLLER_BOOT_PRIORITY");
     AddBootVolumeRow(ATTR_NAME_BOOT_VOLUME_PRIMARY, controller, section);
     AddBootVolumeRow(ATTR_NAME_BOOT_VOLUME_SECONDARY, controller, section);
     return section;
 }
 
-std::string PcieSizeText(const DetailsDevice& controller, const char* name) {
+std::string PcieSizeText(const Core::DevicePtr& controller, const char* name) {
     return FormatPcieTransferSize(Common::StringToUInt8(ControllerText(controller, name)));
 }
 
-DetailsSection AdvancedParametersSection(const DetailsDevice& controller) {
+DetailsSection AdvancedParametersSection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS");
     if (controller->IsAttributeTrue(ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION_SUPPORTED))
         AddAttributeRow(ATTR_NAME_DEGRADED_PERFORMANCE_OPTIMIZATION, controller, section);
@@ -492,7 +492,7 @@ DetailsSection AdvancedParametersSection(const DetailsDevice& controller) {
     return section;
 }
 
-DetailsSection ConfigurationSection(const DetailsDevice& controller) {
+DetailsSection ConfigurationSection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_CONTROLLER_CONFIGURATION");
     const bool cache = controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_SUPPORTED);
     AddAttributeRow(ATTR_NAME_ARRAY_COUNT, controller, section);
@@ -514,12 +514,12 @@ DetailsSection ConfigurationSection(const DetailsDevice& controller) {
     return section;
 }
 
-DetailsSection PortSection(const DetailsDevice& controller, bool mixedMode) {
+DetailsSection PortSection(const Core::DevicePtr& controller, bool mixedMode) {
     DetailsSection section = MakeSection("STR_CONTROLLER_PORT");
     // Lengths of "ATTR_VALUE_BP_CURRENT_" and "ATTR_VALUE_BP_NEXT_REBOOT_".
     constexpr std::size_t kCurrentPrefix = 22;
     constexpr std::size_t kNextPrefix = 26;
-    for (const DetailsDevice& port : DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_PORT)) {
+    for (const Core::DevicePtr& port : DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_PORT)) {
         const std::string name = Param(port->GetAttributeString(ATTR_NAME_PORT_NAME));
         AddRow(section,
                (port->IsAttributeTrue(ATTR_NAME_PORT_IS_BOOT_CONNECTOR) ? "STR_PORT_NAME_BOOT|"
@@ -551,7 +551,7 @@ DetailsSection PortSection(const DetailsDevice& controller, bool mixedMode) {
     return section;
 }
 
-DetailsSection ControllerStatusSection(const DetailsDevice& controller) {
+DetailsSection ControllerStatusSection(const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_CONTROLLER_STATUS");
     if (controller->HasAttribute(ATTR_NAME_STATUS)) {
         if (ControllerText(controller, ATTR_NAME_STATUS) == ATTR_VALUE_STATUS_NOT_OK)
@@ -565,7 +565,7 @@ DetailsSection ControllerStatusSection(const DetailsDevice& controller) {
     return section;
 }
 
-bool TemperatureSection(const DetailsDevice& controller, DetailsSection& section) {
+bool TemperatureSection(const Core::DevicePtr& controller, DetailsSection& section) {
     const auto family = [&](const char* value) {
         return controller->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, value);
     };
@@ -584,7 +584,8 @@ bool TemperatureSection(const DetailsDevice& controller, DetailsSection& section
         ControllerText(controller, ATTR_NAME_BATTERY_PACK_COUNT) != "0")
         AddTemperatureRow(ATTR_NAME_SUPERCAP_TEMPERATURE, controller, section);
     if (controller->IsAttributeTrue(ATTR_NAME_BMIC_SENSOR_SUPPORTED))
-        for (const DetailsDevice& sensor : DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_SENSOR)) {
+        for (const Core::DevicePtr& sensor :
+             DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_SENSOR)) {
             AddRow(section,
                    "STR_SENSOR_ID|" + Param(sensor->GetAttributeString(ATTR_NAME_SENSOR_ID)),
                    std::string());
@@ -596,13 +597,13 @@ bool TemperatureSection(const DetailsDevice& controller, DetailsSection& section
 }
 
 // One row per child of that type: the child's list-entry row at index, "|", its unique id.
-bool ChildEntriesSection(const DetailsDevice& controller, const char* type, const char* name,
-                         DetailsPage (*build)(DetailsDevice, std::int32_t), std::size_t index,
+bool ChildEntriesSection(const Core::DevicePtr& controller, const char* type, const char* name,
+                         DetailsPage (*build)(Core::DevicePtr, std::int32_t), std::size_t index,
                          DetailsSection& section) {
     const Core::DeviceList children = DevicesOfTypeBelow(controller, type);
     if (children.Empty()) return false;
     section = MakeSection(name);
-    for (const DetailsDevice& child : children)
+    for (const Core::DevicePtr& child : children)
         AddRow(section,
                Common::AppendSeparator(EntryRowValue(build(child, 0), index)) +
                    child->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -610,14 +611,14 @@ bool ChildEntriesSection(const DetailsDevice& controller, const char* type, cons
     return true;
 }
 
-bool BackplaneSection(const DetailsDevice& controller, DetailsSection& section) {
+bool BackplaneSection(const Core::DevicePtr& controller, DetailsSection& section) {
     if (DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_UBM_BACKPLANE).Empty()) return false;
     section = MakeSection("STR_UBM_BACKPLANES");
-    for (const DetailsDevice& sep : DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_SEP)) {
+    for (const Core::DevicePtr& sep : DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_SEP)) {
         const Core::DeviceList backplanes = DevicesOfTypeBelow(sep, ATTR_VALUE_TYPE_UBM_BACKPLANE);
         if (backplanes.Empty()) continue;
         AddRow(section, GetSEPDisplayText(sep), std::string());
-        for (const DetailsDevice& backplane : backplanes)
+        for (const Core::DevicePtr& backplane : backplanes)
             AddRow(
                 section,
                 Common::AppendSeparator(EntryRowValue(BuildUBMBackplaneDetails(backplane, 0), 1)) +
@@ -627,7 +628,7 @@ bool BackplaneSection(const DetailsDevice& controller, DetailsSection& section) 
     return true;
 }
 
-void AppendControllerDetailSections(const DetailsDevice& controller, DetailsPage& page) {
+void AppendControllerDetailSections(const Core::DevicePtr& controller, DetailsPage& page) {
     const bool hbaMode =
         controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA);
     const bool mixedMode = controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED);
@@ -659,7 +660,7 @@ void AppendControllerDetailSections(const DetailsDevice& controller, DetailsPage
 
 }  // namespace
 
-DetailsPage BuildControllerDetails(DetailsDevice controller, std::int32_t level) {
+DetailsPage BuildControllerDetails(Core::DevicePtr controller, std::int32_t level) {
     DetailsPage page;
     if (!controller) return page;
     if (level >= 0) page.PushBack(ControllerEntrySection(controller));

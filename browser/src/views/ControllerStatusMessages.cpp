@@ -219,7 +219,7 @@ std::uint64_t CountControllerDevicesBelow(
 // device there is no lock to ask about (the manager's "no" would then mean nothing is selected).
 void AddSystemLockMessage(const StatusTarget& target) {
     _SALDeviceManager& manager = Globals().deviceManager;
-    if (manager.GetMasterDevice() && !manager.AcquireDeviceLock(DeviceHandle(), false))
+    if (manager.GetMasterDevice() && !manager.AcquireDeviceLock(Core::DevicePtr(), false))
         target.Add("STR_MSG_CONTROLLER_IS_LOCKED", STATUS_INFO, 853);
 }
 

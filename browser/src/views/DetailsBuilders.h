@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 #include "browser/src/views/DetailsPage.h"
 
 namespace Core {
@@ -29,22 +30,20 @@ class Device;
 
 namespace KVTSAL {
 
-using DetailsDevice = Common::shared_ptr<Core::Device>;
-
-DetailsPage BuildArrayDetails(DetailsDevice array, std::int32_t level);
-DetailsPage BuildCacheManagerDetails(DetailsDevice controller, std::int32_t level);
-DetailsPage BuildControllerCacheDetails(DetailsDevice controller, std::int32_t level);
-DetailsPage BuildControllerDetails(DetailsDevice controller, std::int32_t level);
-DetailsPage BuildEncryptionManagerDetails(DetailsDevice controller, std::int32_t level);
-DetailsPage BuildLogicalDriveDetails(DetailsDevice logicalDrive, std::int32_t level);
-DetailsPage BuildNVMeControllerDetails(DetailsDevice adapter, std::int32_t level);
-DetailsPage BuildNVMeSlotDetails(DetailsDevice slot, std::int32_t level);
-DetailsPage BuildPartitionDetails(DetailsDevice device, std::int32_t level);
-DetailsPage BuildPhysicalDriveDetails(DetailsDevice drive, std::int32_t level);
-DetailsPage BuildPortDetails(DetailsDevice port, std::int32_t level);
-DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t level);
-DetailsPage BuildTapeDriveDetails(DetailsDevice drive, std::int32_t level);
-DetailsPage BuildUBMBackplaneDetails(DetailsDevice backplane, std::int32_t level);
+DetailsPage BuildArrayDetails(Core::DevicePtr array, std::int32_t level);
+DetailsPage BuildCacheManagerDetails(Core::DevicePtr controller, std::int32_t level);
+DetailsPage BuildControllerCacheDetails(Core::DevicePtr controller, std::int32_t level);
+DetailsPage BuildControllerDetails(Core::DevicePtr controller, std::int32_t level);
+DetailsPage BuildEncryptionManagerDetails(Core::DevicePtr controller, std::int32_t level);
+DetailsPage BuildLogicalDriveDetails(Core::DevicePtr logicalDrive, std::int32_t level);
+DetailsPage BuildNVMeControllerDetails(Core::DevicePtr adapter, std::int32_t level);
+DetailsPage BuildNVMeSlotDetails(Core::DevicePtr slot, std::int32_t level);
+DetailsPage BuildPartitionDetails(Core::DevicePtr device, std::int32_t level);
+DetailsPage BuildPhysicalDriveDetails(Core::DevicePtr drive, std::int32_t level);
+DetailsPage BuildPortDetails(Core::DevicePtr port, std::int32_t level);
+DetailsPage BuildStorageEnclosureDetails(Core::DevicePtr enclosure, std::int32_t level);
+DetailsPage BuildTapeDriveDetails(Core::DevicePtr drive, std::int32_t level);
+DetailsPage BuildUBMBackplaneDetails(Core::DevicePtr backplane, std::int32_t level);
 // The page of a multi-selection of unassigned drives: "STR_LESS_INFO" with "STR_SELECTED", then
 // "STR_SIZE" (the smallest drive times their number) when an array can be created, else
 // "STR_INFORMATION" (why not) when no operation page or the create-array or move page is open,

@@ -1,6 +1,7 @@
 // The details dispatcher and its "STATUS" section.
 
 #include "browser/src/views/DeviceDetails.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -23,7 +24,7 @@ bool HasIdSuffix(const std::string& id, const char* suffix) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, suffix) == 0;
 }
 
-DetailsPage BuildByType(const std::string& id, const DetailsDevice& device, std::int32_t level) {
+DetailsPage BuildByType(const std::string& id, const Core::DevicePtr& device, std::int32_t level) {
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
         if (HasIdSuffix(id, ":CC")) return BuildControllerCacheDetails(device, level);
@@ -49,7 +50,7 @@ DetailsPage BuildByType(const std::string& id, const DetailsDevice& device, std:
     return DetailsPage();
 }
 
-DetailsSection BuildStatusSection(const std::string& id, const DetailsDevice& device,
+DetailsSection BuildStatusSection(const std::string& id, const Core::DevicePtr& device,
                                   bool recursive) {
     Common::vector<ActiveTask> tasks;
     CollectActivities(id, device, tasks, recursive);
@@ -112,7 +113,7 @@ void MarkUnreadable(DetailsPage& page) {
 DetailsPage SingleDevicePage(const std::string& id, std::int32_t level, bool refresh,
                              DetailsRefresh& outcome) {
     KVTSAL_PRIVATE::_SALDeviceManager& manager = Globals().deviceManager;
-    const DetailsDevice device = manager.FindDevice(id);
+    const Core::DevicePtr device = manager.FindDevice(id);
     if (!device) return DetailsPage();
     if (refresh) {
         outcome = manager.RefreshDevice(device) ? DetailsRefresh::Read
@@ -145,9 +146,9 @@ DetailsPage SingleDevicePage(const std::string& id, std::int32_t level, bool ref
 
 bool AllUnassignedDrives(const Common::vector<std::string>& ids) {
     for (const std::string& id : ids) {
-        const DetailsDevice device = Globals().deviceManager.FindDevice(id);
+        const Core::DevicePtr device = Globals().deviceManager.FindDevice(id);
         if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-            !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            !Schema::IsUnassignedDrive(device))
             return false;
     }
     return true;

@@ -20,26 +20,24 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 // Bytes as unsigned over the common length, then the shorter first; equal texts are not before.
 bool TextBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::uint64_t Number(const DeviceHandle& device, const std::string& name) {
+std::uint64_t Number(const Core::DevicePtr& device, const std::string& name) {
     std::uint64_t value = 0;
     Common::ParseUInt64(value, device->GetAttributeString(name));
     return value;
 }
 
-DeviceHandle FindDevice(const DeviceIdList& ids, std::uint64_t index) {
-    if (index >= ids.Size()) return DeviceHandle();
+Core::DevicePtr FindDevice(const DeviceIdList& ids, std::uint64_t index) {
+    if (index >= ids.Size()) return Core::DevicePtr();
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(ids[index]);
 }
 
 // Both devices have a bay: by number; the two actuators of one multi-actuator drive by LUN.
-bool BayBefore(const DeviceHandle& a, const DeviceHandle& b) {
+bool BayBefore(const Core::DevicePtr& a, const Core::DevicePtr& b) {
     const std::uint64_t bayA = Number(a, ATTR_NAME_BAY);
     const std::uint64_t bayB = Number(b, ATTR_NAME_BAY);
     if (bayA != bayB) return bayA < bayB;
@@ -58,7 +56,7 @@ bool IdTextBefore(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b) {
 // The drive-to-port lookups of GetDrivePortId while a DrivePortIdScope is alive on this thread:
 // the first port below the master device for each port name, found in one walk.
 struct PortIdCache {
-    DeviceHandle master;
+    Core::DevicePtr master;
     bool built = false;
     std::map<std::string, std::string> idByName;
 };
@@ -69,7 +67,7 @@ thread_local PortIdCache* g_portIdCache = nullptr;
 // only by insertion, which renews the list; those gone since are dropped on use.
 struct PortListCache {
     std::mutex mutex;
-    DeviceHandle master;
+    Core::DevicePtr master;
     std::uint64_t insertions = 0;
     std::shared_ptr<const Core::TypeSnapshot::List> ports;
 };
@@ -81,7 +79,7 @@ PortListCache& PortLists() {
 }
 
 // The ports below master, in the finder's order.
-Core::DeviceList PortsBelowMaster(const DeviceHandle& master) {
+Core::DeviceList PortsBelowMaster(const Core::DevicePtr& master) {
     Core::DeviceList ports;
     if (!master) return ports;
     PortListCache& cache = PortLists();
@@ -96,16 +94,16 @@ Core::DeviceList PortsBelowMaster(const DeviceHandle& master) {
         }
         list = cache.ports;
     }
-    for (const DeviceHandle& port : *list)
+    for (const Core::DevicePtr& port : *list)
         if (port && Core::TypeSnapshot::IsReachedFrom(*port, *master)) ports.PushBack(port);
     return ports;
 }
 
 // The id of the first port below master named name; false when none is.
-bool FindPortIdByName(const DeviceHandle& master, const std::string& name, std::string& id) {
+bool FindPortIdByName(const Core::DevicePtr& master, const std::string& name, std::string& id) {
     PortIdCache* cache = g_portIdCache;
     if (cache == nullptr) {
-        for (const DeviceHandle& port : PortsBelowMaster(master))
+        for (const Core::DevicePtr& port : PortsBelowMaster(master))
             if (port && port->AttributeEquals(ATTR_NAME_PORT_NAME, name)) {
                 id = port->GetAttributeString(ATTR_NAME_UNIQUE_ID);
                 return true;
@@ -114,7 +112,7 @@ bool FindPortIdByName(const DeviceHandle& master, const std::string& name, std::
     }
     if (!cache->built || cache->master.Get() != master.Get()) {
         cache->idByName.clear();
-        for (const DeviceHandle& port : PortsBelowMaster(master))
+        for (const Core::DevicePtr& port : PortsBelowMaster(master))
             if (port && port->HasAttribute(ATTR_NAME_PORT_NAME))
                 cache->idByName.emplace(port->GetAttributeString(ATTR_NAME_PORT_NAME),
                                         port->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -153,15 +151,15 @@ bool ArrayNumberIndexPredicate::Compare(std::uint64_t i, std::uint64_t j) const 
 }
 
 bool LogicalDriveFirstIndexPredicate::Compare(std::uint64_t i, std::uint64_t j) const {
-    const DeviceHandle a = FindDevice(ids_, i);
-    const DeviceHandle b = FindDevice(ids_, j);
+    const Core::DevicePtr a = FindDevice(ids_, i);
+    const Core::DevicePtr b = FindDevice(ids_, j);
     if (!a || !b) return true;
     const bool logicalA = a->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_LOGICAL_DRIVE;
     const bool logicalB = b->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_LOGICAL_DRIVE;
     if (logicalA != logicalB) return logicalA;
     if (logicalA) {
-        const DeviceHandle arrayA = a->GetParent();
-        const DeviceHandle arrayB = b->GetParent();
+        const Core::DevicePtr arrayA = a->GetParent();
+        const Core::DevicePtr arrayB = b->GetParent();
         const std::string idA = arrayA ? arrayA->GetAttributeString(ATTR_NAME_UNIQUE_ID) : "";
         const std::string idB = arrayB ? arrayB->GetAttributeString(ATTR_NAME_UNIQUE_ID) : "";
         if (idA != idB) return CompareArrayNumber(arrayA, arrayB);
@@ -176,8 +174,8 @@ bool LogicalDriveFirstIndexPredicate::Compare(std::uint64_t i, std::uint64_t j) 
 }
 
 bool CompareDriveSize(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b) {
-    const DeviceHandle da = FindDevice(ids, a);
-    const DeviceHandle db = FindDevice(ids, b);
+    const Core::DevicePtr da = FindDevice(ids, a);
+    const Core::DevicePtr db = FindDevice(ids, b);
     if (da && db && da->HasAttribute(ATTR_NAME_TOTAL_KB) && db->HasAttribute(ATTR_NAME_TOTAL_KB)) {
         const std::uint64_t sizeA = Number(da, ATTR_NAME_TOTAL_KB);
         const std::uint64_t sizeB = Number(db, ATTR_NAME_TOTAL_KB);
@@ -188,19 +186,19 @@ bool CompareDriveSize(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b)
 }
 
 bool CompareDriveBay(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b) {
-    const DeviceHandle da = FindDevice(ids, a);
-    const DeviceHandle db = FindDevice(ids, b);
+    const Core::DevicePtr da = FindDevice(ids, a);
+    const Core::DevicePtr db = FindDevice(ids, b);
     if (da && db && da->HasAttribute(ATTR_NAME_BAY) && db->HasAttribute(ATTR_NAME_BAY))
         return BayBefore(da, db);
     return IdTextBefore(ids, a, b);
 }
 
-std::string GetDriveParentId(DeviceHandle drive) {
+std::string GetDriveParentId(Core::DevicePtr drive) {
     if (!drive) return std::string();
-    DeviceHandle holder = drive;
-    if (const DeviceHandle parent = drive->GetParent()) {
+    Core::DevicePtr holder = drive;
+    if (const Core::DevicePtr parent = drive->GetParent()) {
         holder = parent;
-        const DeviceHandle grandparent = parent->GetParent();
+        const Core::DevicePtr grandparent = parent->GetParent();
         if (grandparent && parent->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_DRIVE_CAGE)
             holder = grandparent;
     }
@@ -208,7 +206,7 @@ std::string GetDriveParentId(DeviceHandle drive) {
 }
 
 std::string GetEnclosureLabel(const std::string& id) {
-    const DeviceHandle device = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+    const Core::DevicePtr device = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
     std::string base = "Storage Enclosure";
     if (!device) return base;
     if (device->HasAttribute(ATTR_NAME_MARKETING_NAME) &&
@@ -226,11 +224,12 @@ std::string GetEnclosureLabel(const std::string& id) {
     return box.empty() ? base + ":" + port : base + ":" + port + ":" + box;
 }
 
-std::string GetDrivePortId(DeviceHandle drive) {
+std::string GetDrivePortId(Core::DevicePtr drive) {
     const std::string unknown = "STR_UNKNOWN";
     if (!drive) return unknown;
     if (drive->HasAttribute(ATTR_NAME_PORT)) {
-        if (const DeviceHandle master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice()) {
+        if (const Core::DevicePtr master =
+                KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice()) {
             const std::string name = drive->GetAttributeString(ATTR_NAME_PORT);
             std::string id;
             if (FindPortIdByName(master, name, id)) return id;
@@ -246,7 +245,7 @@ std::string GetDrivePortId(DeviceHandle drive) {
         connection = drive->GetAttributeString(connectors[path[0] - '0']);
     // A drive holds one port association (a second of the name replaces the first), listing
     // every port it is reached through: each of them is tried against the active path.
-    DeviceHandle first;
+    Core::DevicePtr first;
     for (auto it = drive->AssociationsBegin(); it != drive->AssociationsEnd(); ++it) {
         const Common::shared_ptr<Core::DeviceAssociation>& association = *it;
         if (!association || association->GetName() != ASSOCIATION_PORT_DEVICE) continue;

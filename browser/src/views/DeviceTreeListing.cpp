@@ -1,4 +1,5 @@
 #include "browser/src/views/DeviceTreeListing.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -16,7 +17,6 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
 using Listing = void (*)(Common::vector<std::string>&);
 
 struct ListingRow {
@@ -52,18 +52,18 @@ bool IdEndsWith(const std::string& text, const char* suffix) {
 }
 
 // The manager's device of id, else the first device below the root with that unique id.
-DeviceHandle ResolveDevice(const std::string& id) {
+Core::DevicePtr ResolveDevice(const std::string& id) {
     KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-    if (DeviceHandle device = manager.FindDevice(id)) return device;
-    const DeviceHandle root = manager.GetRootDevice();
-    if (!root) return DeviceHandle();
+    if (Core::DevicePtr device = manager.FindDevice(id)) return device;
+    const Core::DevicePtr root = manager.GetRootDevice();
+    if (!root) return Core::DevicePtr();
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
     return finder.FindFirst(2);
 }
 
 // Some logical drive at or below device is unsupported on its controller.
-bool HasUnsupportedLogicalDrive(const DeviceHandle& device) {
+bool HasUnsupportedLogicalDrive(const Core::DevicePtr& device) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     finder.AddAttribute(ATTR_NAME_STATUS,
@@ -107,7 +107,7 @@ Common::vector<std::string> EnumerateAllowedDeviceTasks(const std::string& id) {
 }
 
 std::string GetBrowserDeviceType(const std::string& id) {
-    const DeviceHandle device = ResolveDevice(id);
+    const Core::DevicePtr device = ResolveDevice(id);
     if (!device) return std::string();
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
@@ -117,23 +117,19 @@ std::string GetBrowserDeviceType(const std::string& id) {
     }
     if (type == ATTR_VALUE_TYPE_HBA) return kTypeHostBusAdapter;
     if (type == ATTR_VALUE_TYPE_ARRAY)
-        return device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)
-                   ? kTypeLumbrelArray
-                   : kTypeLogicalArray;
+        return Schema::IsCacheArray(device) ? kTypeLumbrelArray : kTypeLogicalArray;
     if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE)
         return device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                        ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE)
                    ? kTypeLumbrel
                    : kTypeLogicalDrive;
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
-        return device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
-                   ? kTypeUnassignedDrive
-                   : kTypeAssignedDrive;
+        return Schema::IsUnassignedDrive(device) ? kTypeUnassignedDrive : kTypeAssignedDrive;
     if (type == ATTR_VALUE_TYPE_PORT) return kTypePort;
     return type;
 }
 
-void CollectChildDeviceIds(DeviceHandle device, const std::string& typeValue,
+void CollectChildDeviceIds(Core::DevicePtr device, const std::string& typeValue,
                            Common::vector<std::string>& ids) {
     if (!device) return;
     Core::DeviceFinder finder(device);
@@ -141,12 +137,11 @@ void CollectChildDeviceIds(DeviceHandle device, const std::string& typeValue,
     Core::DeviceList found;
     finder.FindAll(found, 2);
     KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-    for (const DeviceHandle& child : found) {
+    for (const Core::DevicePtr& child : found) {
         if (!child) continue;
         const std::string id = child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         bool listed = true;
-        if (typeValue == ATTR_VALUE_TYPE_ARRAY &&
-            child->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (typeValue == ATTR_VALUE_TYPE_ARRAY && Schema::IsCacheArray(child))
             listed = HasUnsupportedLogicalDrive(child);
         else if (typeValue == ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
                  child->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
@@ -158,14 +153,14 @@ void CollectChildDeviceIds(DeviceHandle device, const std::string& typeValue,
     }
 }
 
-bool IsControllerInHBAMode(DeviceHandle controller) {
+bool IsControllerInHBAMode(Core::DevicePtr controller) {
     if (!controller) return false;
     if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA))
         return true;
     const Core::DeviceList ports = KeptPortsBelow(controller);
     // A controller without ports shows no sign of HBA mode.
     if (ports.Empty()) return false;
-    for (const DeviceHandle& port : ports)
+    for (const Core::DevicePtr& port : ports)
         if (!port || !port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA))
             return false;
     return true;

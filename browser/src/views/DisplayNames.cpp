@@ -1,6 +1,7 @@
 // Controller, SEP and array display names.
 
 #include "browser/src/views/DisplayNames.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -94,7 +95,7 @@ std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> array, bool sho
         array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,
                                ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN))
         key = "STR_SPLIT_MIRROR_SET_BACKUP_ARRAY_NAME";
-    else if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+    else if (Schema::IsCacheArray(array))
         key = "STR_CACHE_ARRAY_NAME";
     else if (array->HasAssociation(ASSOCIATION_SPARE_DRIVE))
         key = "STR_ARRAY_NAME_WITH_SPARE";

@@ -31,11 +31,11 @@ std::uint64_t ToUInt64(const std::string& text) {
     return n;
 }
 
-std::string TextOf(const DevicePtr& device, const std::string& name) {
+std::string TextOf(const Core::DevicePtr& device, const std::string& name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
-DevicePtr FirstOf(DevicePtr a, DevicePtr b) {
+Core::DevicePtr FirstOf(Core::DevicePtr a, Core::DevicePtr b) {
     return a ? a : b;
 }
 
@@ -122,14 +122,14 @@ std::string FormatAttributeForDisplay(const std::string& name, const std::string
 
 std::string GetAttributeLabel(const std::string& name) {
     std::string label = name;
-    const DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
+    const Core::DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
     if (root && root->AttributeEquals(GUI_NAME_MOCKUP_DATA, GUI_VALUE_TRUE))
         for (char& c : label)
             if (c == '_') c = ' ';
     return label;
 }
 
-void AddAttributeRow(const std::string& name, DevicePtr device, DetailsSection& section) {
+void AddAttributeRow(const std::string& name, Core::DevicePtr device, DetailsSection& section) {
     if (!device || !device->HasAttribute(name)) return;
     const std::string value = device->GetAttributeString(name);
     if (name != ATTR_NAME_CACHE_STATE_DISABLE_CODE) {
@@ -146,8 +146,8 @@ void AddAttributeRow(const std::string& name, DevicePtr device, DetailsSection& 
     AddRow(section, GetAttributeLabel(name), text + "|" + FormatAttributeForDisplay(name, value));
 }
 
-void AddLabelledAttributeRow(const std::string& key, const std::string& name, DevicePtr device,
-                             DetailsSection& section) {
+void AddLabelledAttributeRow(const std::string& key, const std::string& name,
+                             Core::DevicePtr device, DetailsSection& section) {
     if (device && device->HasAttribute(name))
         AddRow(section, key, FormatAttributeForDisplay(name, device->GetAttributeString(name)));
 }
@@ -160,20 +160,20 @@ void AddPublishedAttributeRow(const std::string& name, const Core::AttributeSour
 }
 
 void AddStatusWithPercentRow(const std::string& statusKey, const std::string& name,
-                             DevicePtr device, DetailsSection& section) {
+                             Core::DevicePtr device, DetailsSection& section) {
     if (device && device->HasAttribute(name))
         AddRow(section, ATTR_NAME_STATUS,
                "GUI_VALUE_STATUS_WITH_PERCENT|" + statusKey + "|" +
                    FormatAttributeForDisplay(name, device->GetAttributeString(name)));
 }
 
-void AddTemperatureRow(const std::string& name, DevicePtr device, DetailsSection& section) {
+void AddTemperatureRow(const std::string& name, Core::DevicePtr device, DetailsSection& section) {
     if (device && device->HasAttribute(name))
         AddRow(section, GetAttributeLabel(name),
                "STR_DEGREE_CELSIUS|" + Param(device->GetAttributeString(name)));
 }
 
-void AddCombinedTemperatureRow(DevicePtr device, DetailsSection& section) {
+void AddCombinedTemperatureRow(Core::DevicePtr device, DetailsSection& section) {
     const std::string current = TextOf(device, ATTR_NAME_CURRENT_TEMPERATURE);
     const std::string maximum = TextOf(device, ATTR_NAME_MAXIMUM_TEMPERATURE);
     if (!current.empty() && !maximum.empty())
@@ -185,7 +185,7 @@ void AddCombinedTemperatureRow(DevicePtr device, DetailsSection& section) {
         AddTemperatureRow(ATTR_NAME_CURRENT_TEMPERATURE, device, section);
 }
 
-void AddSurfaceAnalysisRows(DevicePtr controller, DetailsSection& section) {
+void AddSurfaceAnalysisRows(Core::DevicePtr controller, DetailsSection& section) {
     if (!controller || !controller->HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY) ||
         !controller->HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE))
         return;
@@ -205,7 +205,7 @@ void AddSurfaceAnalysisRows(DevicePtr controller, DetailsSection& section) {
     AddRow(section, "STR_SURFACE_SCAN_DELAY", delayText);
 }
 
-void AddStripeSizeRow(DevicePtr logicalDrive, DetailsSection& section) {
+void AddStripeSizeRow(Core::DevicePtr logicalDrive, DetailsSection& section) {
     if (!logicalDrive || !logicalDrive->HasAttribute(ATTR_NAME_RAID)) return;
     const auto sizeText = [&](const char* name) {
         const std::uint64_t value = ToUInt64(logicalDrive->GetAttributeString(name));
@@ -217,7 +217,7 @@ void AddStripeSizeRow(DevicePtr logicalDrive, DetailsSection& section) {
                sizeText(ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB) + "]");
 }
 
-std::string GetPartitionText(DevicePtr extent, std::string& number) {
+std::string GetPartitionText(Core::DevicePtr extent, std::string& number) {
     number =
         Common::UInt64ToDecimal(ToUInt64(extent->GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER)));
     const std::string type = extent->IsAttributeTrue(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK)
@@ -235,12 +235,12 @@ std::string GetPartitionText(DevicePtr extent, std::string& number) {
     return "STR_PARTITION_INFO_TEMPLATE|" + number + "|" + type + sizeText + "|" + mount;
 }
 
-void AddPartitionRows(DevicePtr volume, const std::string& key, DetailsSection& section,
+void AddPartitionRows(Core::DevicePtr volume, const std::string& key, DetailsSection& section,
                       bool keyEveryRow) {
     Common::map<std::string, std::string> texts;
     std::vector<std::string> numbers;
     for (auto it = volume->ChildrenBegin(); it != volume->ChildrenEnd(); ++it) {
-        const DevicePtr child = *it;
+        const Core::DevicePtr child = *it;
         if (!child || !child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DISK_EXTENT))
             continue;
         std::string number;
@@ -256,13 +256,13 @@ void AddPartitionRows(DevicePtr volume, const std::string& key, DetailsSection& 
     }
 }
 
-void AddDiskNameRows(DevicePtr device, DetailsSection& section) {
+void AddDiskNameRows(Core::DevicePtr device, DetailsSection& section) {
     if (!device) return;
     const Common::shared_ptr<Core::DeviceAssociation> volumes =
         device->GetAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE);
     if (!volumes) return;
     for (auto it = volumes->DevicesBegin(); it != volumes->DevicesEnd(); ++it) {
-        const DevicePtr volume = *it;
+        const Core::DevicePtr volume = *it;
         if (!volume) continue;
         if (volume->HasAttribute(ATTR_NAME_DRIVE_ACCESS_NAME)) {
             const auto part = [&](const char* name) {
@@ -286,7 +286,8 @@ void AddDiskNameRows(DevicePtr device, DetailsSection& section) {
     }
 }
 
-void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSection& section) {
+void AddBootVolumeRow(const std::string& name, Core::DevicePtr controller,
+                      DetailsSection& section) {
     if (name != ATTR_NAME_BOOT_VOLUME_PRIMARY && name != ATTR_NAME_BOOT_VOLUME_SECONDARY) return;
     if (!controller || !controller->HasAttribute(name)) return;
     const std::string v = controller->GetAttributeString(name);
@@ -299,13 +300,13 @@ void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSect
     };
     if (v == kNoBootVolume) {
         text = "STR_NONE";
-    } else if (DevicePtr volume = FirstOf(
+    } else if (Core::DevicePtr volume = FirstOf(
                    find(ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER),
                    find(ATTR_VALUE_TYPE_REMOTE_VOLUME, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))) {
         const unsigned short n = static_cast<unsigned short>(
             Common::StringToUInt16(volume->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)) + 1);
         text = "STR_BOOT_LD_TEMPLATE|" + Common::UInt32ToString(n) + "|" + Param(v);
-    } else if (DevicePtr drive =
+    } else if (Core::DevicePtr drive =
                    find(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_DRIVE_UNIQUE_ID_LONG)) {
         std::string location;
         if (drive->HasAttribute(ATTR_NAME_PORT))
@@ -321,7 +322,7 @@ void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSect
     AddRow(section, name, text);
 }
 
-void AddGroupAssignmentRows(const std::string& groupType, DevicePtr logicalDrive,
+void AddGroupAssignmentRows(const std::string& groupType, Core::DevicePtr logicalDrive,
                             DetailsSection& section) {
     if (!logicalDrive) return;
     const std::string labelKey = groupType == ATTR_VALUE_TYPE_PARITY_GROUP
@@ -332,7 +333,7 @@ void AddGroupAssignmentRows(const std::string& groupType, DevicePtr logicalDrive
     Core::DeviceList groups;
     finder.FindAll(groups, 2);
     int number = 0;
-    for (const DevicePtr& group : groups) {
+    for (const Core::DevicePtr& group : groups) {
         ++number;
         if (!group || !group->HasAssociation(ASSOCIATION_DATA_DRIVE)) continue;
         const Common::shared_ptr<Core::DeviceAssociation> drives =

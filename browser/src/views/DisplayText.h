@@ -17,6 +17,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/EscapedText.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 #include "browser/src/views/DetailsPage.h"
 
 namespace Core {
@@ -24,8 +25,6 @@ class Device;
 }
 
 namespace KVTSAL {
-
-using DevicePtr = Common::shared_ptr<Core::Device>;
 
 std::string FormatAttributeForDisplay(const std::string& name, const std::string& value);
 // unit key + "|" + the KiB size (in MiB for "STR_MIB").
@@ -37,32 +36,32 @@ std::string FormatPercentText(const std::string& value, int decimals);
 // The row key of an attribute: its name, with blanks for "_" when the model holds sample data.
 std::string GetAttributeLabel(const std::string& name);
 
-void AddAttributeRow(const std::string& name, DevicePtr device, DetailsSection& section);
-void AddLabelledAttributeRow(const std::string& key, const std::string& name, DevicePtr device,
-                             DetailsSection& section);
+void AddAttributeRow(const std::string& name, Core::DevicePtr device, DetailsSection& section);
+void AddLabelledAttributeRow(const std::string& key, const std::string& name,
+                             Core::DevicePtr device, DetailsSection& section);
 void AddPublishedAttributeRow(const std::string& name, const Core::AttributeSource& set,
                               DetailsSection& section);
 void AddStatusWithPercentRow(const std::string& statusKey, const std::string& name,
-                             DevicePtr device, DetailsSection& section);
-void AddTemperatureRow(const std::string& name, DevicePtr device, DetailsSection& section);
-void AddCombinedTemperatureRow(DevicePtr device, DetailsSection& section);
-void AddSurfaceAnalysisRows(DevicePtr controller, DetailsSection& section);
-void AddStripeSizeRow(DevicePtr logicalDrive, DetailsSection& section);
-void AddDiskNameRows(DevicePtr device, DetailsSection& section);
-void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSection& section);
+                             Core::DevicePtr device, DetailsSection& section);
+void AddTemperatureRow(const std::string& name, Core::DevicePtr device, DetailsSection& section);
+void AddCombinedTemperatureRow(Core::DevicePtr device, DetailsSection& section);
+void AddSurfaceAnalysisRows(Core::DevicePtr controller, DetailsSection& section);
+void AddStripeSizeRow(Core::DevicePtr logicalDrive, DetailsSection& section);
+void AddDiskNameRows(Core::DevicePtr device, DetailsSection& section);
+void AddBootVolumeRow(const std::string& name, Core::DevicePtr controller, DetailsSection& section);
 // groupType ATTR_VALUE_TYPE_PARITY_GROUP or _MIRROR_GROUP: the groups below the logical drive,
 // numbered from 1 in finder order; per group with data drives, the row
 // ("STR_PARITY_GROUP_ASSIGNMENT_LABEL|n" or "STR_MIRROR_GROUP_ASSIGNMENT_LABEL|n", first drive's
 // label), then ("", label) for each further physical drive of its data-drive association.
-void AddGroupAssignmentRows(const std::string& groupType, DevicePtr logicalDrive,
+void AddGroupAssignmentRows(const std::string& groupType, Core::DevicePtr logicalDrive,
                             DetailsSection& section);
 
 // The partition text of one disk extent (shared with the partition page).
-std::string GetPartitionText(DevicePtr extent, std::string& number);
+std::string GetPartitionText(Core::DevicePtr extent, std::string& number);
 // Appends the partition rows of the extents below volume, ordered by number text (byte-wise, so
 // "10" before "2"; an extent number given twice shows the later text twice), under key (only
 // the first row unless keyEveryRow; the others continue it with an empty key).
-void AddPartitionRows(DevicePtr volume, const std::string& key, DetailsSection& section,
+void AddPartitionRows(Core::DevicePtr volume, const std::string& key, DetailsSection& section,
                       bool keyEveryRow);
 
 }  // namespace KVTSAL

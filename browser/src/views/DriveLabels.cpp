@@ -5,20 +5,16 @@
 
 namespace KVTSAL {
 
-namespace {
+namespace {}  // namespace
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
-}  // namespace
-
-void AddPhyRateRows(DeviceHandle device, DetailsSection& section, std::string attributeName) {
+void AddPhyRateRows(Core::DevicePtr device, DetailsSection& section, std::string attributeName) {
     if (!device) return;
     const std::string header = attributeName == ATTR_NAME_NEGOTIATED_LINK_RATE
                                    ? std::string("GUI_NAME_TRANSFER_SPEED")
                                    : attributeName;
     int n = 1;
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
-        const DeviceHandle& phy = *it;
+        const Core::DevicePtr& phy = *it;
         if (!phy || !phy->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHY)) continue;
         const std::string value = phy->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)
                                       ? phy->GetAttributeString(attributeName)

@@ -14,11 +14,10 @@ namespace KVTSAL {
 
 namespace {
 
-using DriveFilterDevice = Common::shared_ptr<Core::Device>;
 using DriveKeyMap = Common::map<std::string, IndexList>;
 
-DriveFilterDevice FindFilterDrive(const DeviceIdList& ids, std::uint64_t index) {
-    if (index >= ids.Size()) return DriveFilterDevice();
+Core::DevicePtr FindFilterDrive(const DeviceIdList& ids, std::uint64_t index) {
+    if (index >= ids.Size()) return Core::DevicePtr();
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(ids[index]);
 }
 
@@ -89,7 +88,7 @@ void BuildDriveAttributeFilter(const DeviceIdList& ids, const char* attribute,
     IndexMap holders;
     IndexList all;
     for (std::uint64_t i = 0; i < ids.Size(); ++i) {
-        const DriveFilterDevice drive = FindFilterDrive(ids, i);
+        const Core::DevicePtr drive = FindFilterDrive(ids, i);
         all.PushBack(i);
         keys[drive ? drive->GetAttributeString(attribute) : std::string()].PushBack(i);
         // An id naming no device has no holder.
@@ -149,7 +148,7 @@ void BuildCreateArrayDriveFilter(const DeviceIdList& ids,
                     if (listed[index]) continue;
                     listed[index] = true;
                     all.PushBack(index);
-                    if (const DriveFilterDevice drive = FindFilterDrive(ids, index))
+                    if (const Core::DevicePtr drive = FindFilterDrive(ids, index))
                         HolderMapEntry(holders, GetDriveParentId(drive)).PushBack(index);
                 }
             }

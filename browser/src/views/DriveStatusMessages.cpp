@@ -175,7 +175,7 @@ void AddFailureMessage(const StatusTarget& target, const DriveTexts& texts) {
 // Rule 5: a drive the RAID side cannot use, or that the operating system does not see.
 void AddUnusableForRaidMessages(const StatusTarget& target, const DriveTexts& texts) {
     _SALDeviceManager& manager = Globals().deviceManager;
-    const DeviceHandle master = manager.GetMasterDevice();
+    const Core::DevicePtr master = manager.GetMasterDevice();
     bool raidMode = true;
     if (master &&
         master->AttributeEquals(kDriveControllerModeName.name, kDriveControllerModeName.key,
@@ -184,7 +184,7 @@ void AddUnusableForRaidMessages(const StatusTarget& target, const DriveTexts& te
     } else {
         const std::string portId = KVTSAL::GetDrivePortId(target.Device());
         if (portId != "STR_UNKNOWN") {
-            const DeviceHandle port = manager.FindDevice(portId);
+            const Core::DevicePtr port = manager.FindDevice(portId);
             if (port && port->AttributeEquals(kDrivePortModeName.name, kDrivePortModeName.key,
                                               ATTR_VALUE_PORT_MODE_HBA))
                 raidMode = false;

@@ -12,13 +12,11 @@ namespace KVTSAL {
 
 namespace {
 
-using ViewDevice = Common::shared_ptr<Core::Device>;
-
-ViewDevice FindViewDevice(const DeviceIdList& ids, std::uint64_t index) {
+Core::DevicePtr FindViewDevice(const DeviceIdList& ids, std::uint64_t index) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(ids[index]);
 }
 
-std::string ViewText(const ViewDevice& device, const char* name) {
+std::string ViewText(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
@@ -49,7 +47,7 @@ void BuildAssignedDriveSortLists(DeviceFilter& filter) {
     Common::map<std::string, IndexList> arrays;
     IndexList all;
     for (std::uint64_t i = 0; i < ids.Size(); ++i) {
-        const ViewDevice drive = FindViewDevice(ids, i);
+        const Core::DevicePtr drive = FindViewDevice(ids, i);
         const char* association =
             ViewText(drive, ATTR_NAME_DRIVE_TYPE) == ATTR_VALUE_DRIVE_TYPE_DATA
                 ? ASSOCIATION_DATA_DRIVE
@@ -84,7 +82,7 @@ void BuildConfiguredDriveSortLists(const DeviceIdList& ids, DeviceFilter& filter
     views["STR_ALL"];
     IndexMap arrays;
     for (std::uint64_t i = 0; i < ids.Size(); ++i) {
-        const ViewDevice device = FindViewDevice(ids, i);
+        const Core::DevicePtr device = FindViewDevice(ids, i);
         const std::string type = ViewText(device, ATTR_NAME_TYPE);
         std::string view = type;
         if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) {
@@ -95,7 +93,7 @@ void BuildConfiguredDriveSortLists(const DeviceIdList& ids, DeviceFilter& filter
         } else if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE &&
                    ViewText(device, ATTR_NAME_DRIVE_TYPE) == ATTR_VALUE_DRIVE_TYPE_DATA) {
             view = "STR_PHYSICAL_VIEW";
-            ViewDevice array = FirstAssociatedDevice(device, ASSOCIATION_DATA_DRIVE);
+            Core::DevicePtr array = FirstAssociatedDevice(device, ASSOCIATION_DATA_DRIVE);
             if (!array) array = FirstAssociatedDevice(device, ASSOCIATION_TRANSIENT_DATA_DRIVE);
             AppendIndexOnce(TrailingNumberMapEntry(arrays, ViewText(array, ATTR_NAME_UNIQUE_ID)),
                             i);
@@ -141,7 +139,7 @@ void BuildPhysicalDeviceSortLists(DeviceFilter& filter) {
     for (const std::string& port : ports) AppendedMapEntry(portMap, port);
 
     for (std::uint64_t i = 0; i < drives.Size(); ++i) {
-        const ViewDevice drive = FindViewDevice(drives, i);
+        const Core::DevicePtr drive = FindViewDevice(drives, i);
         views["STR_ALL"].PushBack(i);
         views[ViewText(drive, ATTR_NAME_INTERFACE)].PushBack(i);
         HolderMapEntry(holders, GetDriveParentId(drive)).PushBack(i);

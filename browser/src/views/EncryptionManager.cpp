@@ -13,8 +13,6 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 constexpr char kManagerSuffix[] = ":EM";
 constexpr char kOK[] = "OK";
 constexpr char kWarning[] = "WARNING";
@@ -24,7 +22,7 @@ bool EndsWithSuffix(const std::string& id) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, kManagerSuffix) == 0;
 }
 
-Core::DeviceList FindOfTypeBelow(const DeviceHandle& device, const char* type) {
+Core::DeviceList FindOfTypeBelow(const Core::DevicePtr& device, const char* type) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     Core::DeviceList found;
@@ -33,7 +31,7 @@ Core::DeviceList FindOfTypeBelow(const DeviceHandle& device, const char* type) {
 }
 
 // The number of physical drives below device whose attribute has the value.
-std::size_t CountDrives(const DeviceHandle& device, const char* name, const char* value) {
+std::size_t CountDrives(const Core::DevicePtr& device, const char* name, const char* value) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute(name, Core::AttributeValue(value));
@@ -45,7 +43,7 @@ std::size_t CountDrives(const DeviceHandle& device, const char* name, const char
 // The rows of one dashboard: every link asks the master device whether it offers the operation.
 class Rows {
 public:
-    explicit Rows(DeviceHandle master) : m_(std::move(master)) {}
+    explicit Rows(Core::DevicePtr master) : m_(std::move(master)) {}
 
     // Link(o; p; l) in a new action cell; p defaults to o, l to p.
     void Link(DashboardRow& row, const std::string& operation, std::string parameter = {},
@@ -63,10 +61,10 @@ public:
     bool True(const char* name) const { return m_->IsAttributeTrue(name); }
     bool False(const char* name) const { return m_->IsAttributeFalse(name); }
     std::string Text(const char* name) const { return m_->GetAttributeString(name); }
-    const DeviceHandle& Master() const { return m_; }
+    const Core::DevicePtr& Master() const { return m_; }
 
 private:
-    DeviceHandle m_;
+    Core::DevicePtr m_;
 };
 
 void AddOverview(const Rows& r, Common::vector<DashboardSection>& dashboard) {
@@ -445,7 +443,7 @@ void AddManagedSED(const Rows& r, Common::vector<DashboardSection>& dashboard) {
 
 }  // namespace
 
-bool ShowsManagerNode(DeviceHandle c, const std::string& kind) {
+bool ShowsManagerNode(Core::DevicePtr c, const std::string& kind) {
     if (!c) return false;
     bool hba = c->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA);
     bool hbaEnabled =
@@ -458,7 +456,7 @@ bool ShowsManagerNode(DeviceHandle c, const std::string& kind) {
     if (c->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) {
         hba = true;
         hbaEnabled = true;
-        for (const DeviceHandle& port : FindOfTypeBelow(c, ATTR_VALUE_TYPE_PORT)) {
+        for (const Core::DevicePtr& port : FindOfTypeBelow(c, ATTR_VALUE_TYPE_PORT)) {
             if (port->HasAttribute(ATTR_NAME_PORT_MODE) &&
                 !port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA))
                 hba = false;
@@ -479,7 +477,7 @@ void RegisterEncryptionManagerOfSingleController(Common::vector<std::string>& id
     if (selected.Size() != 1) return;
     KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
     const std::string id = selected[0];
-    const DeviceHandle controller = manager.FindDevice(id);
+    const Core::DevicePtr controller = manager.FindDevice(id);
     if (!controller ||
         !controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         !ShowsManagerNode(controller, "encryption"))
@@ -489,7 +487,7 @@ void RegisterEncryptionManagerOfSingleController(Common::vector<std::string>& id
     manager.AddDevice(pseudoId, controller);
 }
 
-DetailsPage BuildEncryptionManagerDetails(DetailsDevice c, std::int32_t level) {
+DetailsPage BuildEncryptionManagerDetails(Core::DevicePtr c, std::int32_t level) {
     DetailsPage page;
     if (level < 0 || !c) return page;
     DetailsSection entry = MakeSection(kSectionEntry);
@@ -544,7 +542,7 @@ DetailsPage BuildEncryptionManagerDetails(DetailsDevice c, std::int32_t level) {
 
 Common::vector<DashboardSection> GetEncryptionDashboard() {
     Common::vector<DashboardSection> dashboard;
-    const DeviceHandle master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     // The pages ask only after selecting a controller; without one there is nothing to show.
     if (!master) return dashboard;
     const Rows rows(master);

@@ -13,10 +13,8 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 // Key attribute name, value the attribute's raw text; nothing without the attribute.
-void AddLiteralRow(const char* name, const DeviceHandle& device, DetailsSection& section) {
+void AddLiteralRow(const char* name, const Core::DevicePtr& device, DetailsSection& section) {
     if (device->HasAttribute(name)) AddRow(section, name, device->GetAttributeString(name));
 }
 
@@ -27,7 +25,7 @@ std::string WithoutPrefix(const std::string& text, std::size_t count) {
 
 }  // namespace
 
-DetailsPage BuildNVMeControllerDetails(DetailsDevice adapter, std::int32_t level) {
+DetailsPage BuildNVMeControllerDetails(Core::DevicePtr adapter, std::int32_t level) {
     DetailsPage page;
     if (!adapter || level < 0) return page;
     std::string name = "ATTR_VALUE_TYPE_HBA";
@@ -56,7 +54,7 @@ DetailsPage BuildNVMeControllerDetails(DetailsDevice adapter, std::int32_t level
     return page;
 }
 
-DetailsPage BuildPortDetails(DetailsDevice port, std::int32_t level) {
+DetailsPage BuildPortDetails(Core::DevicePtr port, std::int32_t level) {
     DetailsPage page;
     if (!port || level < 0) return page;
     const bool modeChanged =
@@ -93,7 +91,7 @@ DetailsPage BuildPortDetails(DetailsDevice port, std::int32_t level) {
     }
     if (port->HasOperation(OPERATION_WRITE_SET_PORT_PHY_LIMIT))
         AddAttributeRow(ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT, port, details);
-    const DeviceHandle master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     if (master && master->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
         AddAttributeRow(ATTR_NAME_PORT_IS_BOOT_CONNECTOR, port, details);
     AddAttributeRow(ATTR_NAME_PORT_PHY_COUNT, port, details);
@@ -123,7 +121,7 @@ DetailsPage BuildPortDetails(DetailsDevice port, std::int32_t level) {
 }
 
 // At level 3 and above the whole tree is reenumerated first, so the rows show fresh values.
-DetailsPage BuildNVMeSlotDetails(DetailsDevice slot, std::int32_t level) {
+DetailsPage BuildNVMeSlotDetails(Core::DevicePtr slot, std::int32_t level) {
     DetailsPage page;
     if (!slot || level < 0) return page;
     DetailsSection entry = MakeSection(kSectionEntry);
@@ -133,7 +131,7 @@ DetailsPage BuildNVMeSlotDetails(DetailsDevice slot, std::int32_t level) {
     page.PushBack(entry);
     if (level < 3) return page;
 
-    if (const DeviceHandle root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice()) {
+    if (const Core::DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice()) {
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
     }

@@ -39,16 +39,16 @@ std::string ShownDriveNumber(const std::string& text) {
 }
 
 struct LogicalDriveContext {
-    DetailsDevice drive;
-    DetailsDevice array;
-    DetailsDevice controller;
-    DetailsDevice master;
+    Core::DevicePtr drive;
+    Core::DevicePtr array;
+    Core::DevicePtr controller;
+    Core::DevicePtr master;
     bool cache = false;
     std::string raid;
     std::string size;
 };
 
-std::string LogicalDriveNameKey(const DetailsDevice& drive, bool cache, std::string& number) {
+std::string LogicalDriveNameKey(const Core::DevicePtr& drive, bool cache, std::string& number) {
     if (drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
         drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
@@ -67,7 +67,7 @@ std::string LogicalDriveNameKey(const DetailsDevice& drive, bool cache, std::str
 }
 
 DetailsSection LogicalDriveEntry(const LogicalDriveContext& c) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     std::string number = ShownDriveNumber(drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
     const std::string nameKey = LogicalDriveNameKey(drive, c.cache, number);
     KVTSAL_PRIVATE::StatusMessageSet messages;
@@ -89,7 +89,7 @@ DetailsSection LogicalDriveEntry(const LogicalDriveContext& c) {
 }
 
 void AddLogicalDriveStatusRow(const LogicalDriveContext& c, DetailsSection& section) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     const std::string status = drive->GetAttributeString(ATTR_NAME_STATUS);
     if (status == ATTR_VALUE_STATUS_EXPANDING) {
         AddStatusWithPercentRow(status, ATTR_NAME_EXPAND_PERCENT_COMPLETE, drive, section);
@@ -117,7 +117,7 @@ void AddLogicalDriveStatusRow(const LogicalDriveContext& c, DetailsSection& sect
     }
 }
 
-void AddParityInitializationRow(const DetailsDevice& drive, DetailsSection& section) {
+void AddParityInitializationRow(const Core::DevicePtr& drive, DetailsSection& section) {
     if (!drive->AttributeEquals(ATTR_NAME_PARITY_INITIALIZATION_STATUS,
                                 ATTR_VALUE_PARITY_INITIALIZATION_STATUS_IN_PROGRESS)) {
         AddAttributeRow(ATTR_NAME_PARITY_INITIALIZATION_STATUS, drive, section);
@@ -131,7 +131,7 @@ void AddParityInitializationRow(const DetailsDevice& drive, DetailsSection& sect
 }
 
 // The write policy, and the requested one when its policy word differs.
-void AddWritePolicyRows(const DetailsDevice& drive, DetailsSection& section) {
+void AddWritePolicyRows(const Core::DevicePtr& drive, DetailsSection& section) {
     AddAttributeRow(ATTR_NAME_CACHE_WRITE_POLICY_STATUS, drive, section);
     if (!drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER))
         AddAttributeRow(ATTR_NAME_CACHE_WRITE_POLICY, drive, section);
@@ -141,7 +141,7 @@ void AddWritePolicyRows(const DetailsDevice& drive, DetailsSection& section) {
         AddAttributeRow(ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED, drive, section);
 }
 
-void AddCacheLineSizeRow(const DetailsDevice& drive, DetailsSection& section) {
+void AddCacheLineSizeRow(const Core::DevicePtr& drive, DetailsSection& section) {
     if (drive->HasAttribute(ATTR_NAME_SSD_CACHING_CACHE_LINE_SIZE_KB))
         AddRow(section, ATTR_NAME_SSD_CACHING_CACHE_LINE_SIZE_KB,
                "STR_KIB|" +
@@ -149,7 +149,7 @@ void AddCacheLineSizeRow(const DetailsDevice& drive, DetailsSection& section) {
 }
 
 void AddDataVolumeRows(const LogicalDriveContext& c, DetailsSection& section) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     AddAttributeRow(ATTR_NAME_DRIVE_TYPE, drive, section);
     AddAttributeRow(ATTR_NAME_LOGICAL_DRIVE_TYPE, drive, section);
     AddRow(section, ATTR_NAME_VOLUME_SIZE_KB, c.size);
@@ -194,7 +194,7 @@ void AddDataVolumeRows(const LogicalDriveContext& c, DetailsSection& section) {
     AddAttributeRow(ATTR_NAME_BACKUP_TIMESTAMP, drive, section);
 }
 
-void AddSurfaceScanCompletionRows(const DetailsDevice& drive, DetailsSection& section) {
+void AddSurfaceScanCompletionRows(const Core::DevicePtr& drive, DetailsSection& section) {
     AddAttributeRow(ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED, drive, section);
     AddAttributeRow(ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETION_TIMESTAMP, drive, section);
     if (!drive->HasAttribute(ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS) ||
@@ -209,7 +209,7 @@ void AddSurfaceScanCompletionRows(const DetailsDevice& drive, DetailsSection& se
 }
 
 DetailsSection LogicalDriveDetailsSection(const LogicalDriveContext& c) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     DetailsSection section =
         MakeSection(c.cache ? "STR_LUMBREL_DETAILS" : "STR_LOGICAL_DRIVE_DETAILS");
     if (c.cache && drive->HasAttribute(ATTR_NAME_LU_CACHE_STATE) &&
@@ -256,16 +256,16 @@ DetailsSection LogicalDriveDetailsSection(const LogicalDriveContext& c) {
 }
 
 // The device of that unique id anywhere in the device manager's tree.
-DetailsDevice DeviceWithUniqueId(const std::string& id) {
-    const DetailsDevice root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
-    if (id.empty() || !root) return DetailsDevice();
+Core::DevicePtr DeviceWithUniqueId(const std::string& id) {
+    const Core::DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice();
+    if (id.empty() || !root) return Core::DevicePtr();
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
 void AddControllerCacheRows(const LogicalDriveContext& c, DetailsSection& section) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     if (!drive->AttributeEquals(ATTR_NAME_ARRAY_ACCELERATOR,
                                 ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)) {
         AddAttributeRow(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, drive, section);
@@ -280,7 +280,7 @@ void AddControllerCacheRows(const LogicalDriveContext& c, DetailsSection& sectio
     } else if (c.controller) {
         controllerId = c.controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     }
-    const DetailsDevice cacheOwner = DeviceWithUniqueId(controllerId);
+    const Core::DevicePtr cacheOwner = DeviceWithUniqueId(controllerId);
     if (!cacheOwner) return;
     if (cacheOwner->AttributeEquals(ATTR_NAME_CACHE_STATUS,
                                     ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED) ||
@@ -293,7 +293,7 @@ void AddControllerCacheRows(const LogicalDriveContext& c, DetailsSection& sectio
 }
 
 void AddSsdCacheRows(const LogicalDriveContext& c, DetailsSection& section) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     AddWritePolicyRows(drive, section);
     AddAttributeRow(ATTR_NAME_CACHE_FLUSH_PROGRESS_PERCENT, drive, section);
     if (!drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
@@ -305,7 +305,7 @@ void AddSsdCacheRows(const LogicalDriveContext& c, DetailsSection& section) {
     finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER,
                         Core::AttributeValue(Common::Int32ToDecimal(
                             Common::StringToInt(drive->GetAttributeString(ATTR_NAME_CACHE_LUN)))));
-    const DetailsDevice cacheDrive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr cacheDrive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (!cacheDrive) return;
     AddRow(section, "STR_LUMBREL_RAID", Param(cacheDrive->GetAttributeString(ATTR_NAME_RAID)));
     AddCacheLineSizeRow(cacheDrive, section);
@@ -333,7 +333,7 @@ DetailsSection AcceleratorSection(const LogicalDriveContext& c) {
 }
 
 void AppendLogicalDriveDetailSections(const LogicalDriveContext& c, DetailsPage& page) {
-    const DetailsDevice& drive = c.drive;
+    const Core::DevicePtr& drive = c.drive;
     page.PushBack(LogicalDriveDetailsSection(c));
     if (drive->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE) && !c.cache)
         page.PushBack(AcceleratorSection(c));
@@ -378,13 +378,13 @@ void AppendLogicalDriveDetailSections(const LogicalDriveContext& c, DetailsPage&
 
 }  // namespace
 
-DetailsPage BuildLogicalDriveDetails(DetailsDevice logicalDrive, std::int32_t level) {
+DetailsPage BuildLogicalDriveDetails(Core::DevicePtr logicalDrive, std::int32_t level) {
     DetailsPage page;
     if (!logicalDrive || level < 0) return page;
     LogicalDriveContext c;
     c.drive = logicalDrive;
     c.array = logicalDrive->GetParent();
-    c.controller = c.array ? c.array->GetParent() : DetailsDevice();
+    c.controller = c.array ? c.array->GetParent() : Core::DevicePtr();
     c.master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     c.cache = logicalDrive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                             ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);

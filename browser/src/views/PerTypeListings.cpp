@@ -1,4 +1,5 @@
 #include "browser/src/views/PerTypeListings.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,14 +24,12 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 KVTSAL_PRIVATE::_SALDeviceManager& Manager() {
     return KVTSAL_PRIVATE::Globals().deviceManager;
 }
 
 // Appends the id of device and registers it under that id.
-void AppendAndRegister(const DeviceHandle& device, Common::vector<std::string>& ids) {
+void AppendAndRegister(const Core::DevicePtr& device, Common::vector<std::string>& ids) {
     if (!device) return;
     const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     ids.PushBack(id);
@@ -38,7 +37,7 @@ void AppendAndRegister(const DeviceHandle& device, Common::vector<std::string>& 
 }
 
 // Every device below start whose attribute name has that text, in finder order.
-Core::DeviceList FindAllWith(const DeviceHandle& start, const char* name, const char* value) {
+Core::DeviceList FindAllWith(const Core::DevicePtr& start, const char* name, const char* value) {
     Core::DeviceList found;
     if (!start) return found;
     Core::DeviceFinder finder(start);
@@ -48,7 +47,7 @@ Core::DeviceList FindAllWith(const DeviceHandle& start, const char* name, const 
 }
 
 // Every device of the type below start, in finder order.
-Core::DeviceList FindAllOfType(const DeviceHandle& start, const char* type) {
+Core::DeviceList FindAllOfType(const Core::DevicePtr& start, const char* type) {
     return FindAllWith(start, ATTR_NAME_TYPE, type);
 }
 
@@ -61,25 +60,25 @@ const Common::vector<std::string>& Selection() {
 }
 
 // The one selected device; empty with no or several devices selected, or an id naming nothing.
-DeviceHandle SingleSelectedDevice() {
-    if (Selection().Size() != 1) return DeviceHandle();
+Core::DevicePtr SingleSelectedDevice() {
+    if (Selection().Size() != 1) return Core::DevicePtr();
     return Manager().FindDevice(Selection()[0]);
 }
 
-bool IsOfType(const DeviceHandle& device, const char* type) {
+bool IsOfType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
 // The one selected device when it is an array controller.
-DeviceHandle SelectedController() {
-    const DeviceHandle device = SingleSelectedDevice();
-    return IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ? device : DeviceHandle();
+Core::DevicePtr SelectedController() {
+    const Core::DevicePtr device = SingleSelectedDevice();
+    return IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ? device : Core::DevicePtr();
 }
 
 // The one selected device when it holds drives, with the type of its drives: an array
 // controller's physical drives, a host bus adapter's drives reached without a RAID controller.
-DeviceHandle SelectedDriveHolder(const char*& driveType) {
-    const DeviceHandle device = SingleSelectedDevice();
+Core::DevicePtr SelectedDriveHolder(const char*& driveType) {
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         driveType = ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
         return device;
@@ -88,10 +87,10 @@ DeviceHandle SelectedDriveHolder(const char*& driveType) {
         driveType = ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE;
         return device;
     }
-    return DeviceHandle();
+    return Core::DevicePtr();
 }
 
-bool IsSolidStateDrive(const DeviceHandle& drive) {
+bool IsSolidStateDrive(const Core::DevicePtr& drive) {
     const std::string interfaceType = drive->GetAttributeString(ATTR_NAME_INTERFACE);
     return interfaceType == ATTR_VALUE_INTERFACE_SAS_SSD ||
            interfaceType == ATTR_VALUE_INTERFACE_SATA_SSD ||
@@ -101,7 +100,7 @@ bool IsSolidStateDrive(const DeviceHandle& drive) {
 
 // The solid-state drives below the one selected controller or host bus adapter.
 void AppendSolidStateDrivesOfSelection(Common::vector<std::string>& ids) {
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     Core::DeviceList drives;
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         drives = FindAllOfType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
@@ -110,18 +109,18 @@ void AppendSolidStateDrivesOfSelection(Common::vector<std::string>& ids) {
         drives = FindAllOfType(device, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE);
         SortDevicesBySerialNumber(drives.Begin(), drives.End());
     }
-    for (const DeviceHandle& drive : drives)
+    for (const Core::DevicePtr& drive : drives)
         if (drive && IsSolidStateDrive(drive)) AppendAndRegister(drive, ids);
 }
 
 // The controller's arrays in letter (number) order: a reenumeration that re-letters arrays keeps
 // the tree's devices where they were, so the tree's own order can be A, C, B.
-void AppendArraysByLetter(const DeviceHandle& controller, Common::vector<std::string>& ids) {
+void AppendArraysByLetter(const Core::DevicePtr& controller, Common::vector<std::string>& ids) {
     Common::vector<std::string> found;
     CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_ARRAY, found);
     std::vector<std::pair<std::uint64_t, std::string>> numbered;
     for (const std::string& id : found) {
-        const DeviceHandle array = Manager().FindDevice(id);
+        const Core::DevicePtr array = Manager().FindDevice(id);
         std::uint64_t number = std::numeric_limits<std::uint64_t>::max();
         if (array && array->HasAttribute(ATTR_NAME_ARRAY_NUMBER))
             Common::ParseUInt64(number, array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
@@ -139,13 +138,14 @@ void EnumerateControllerIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
         Core::DeviceList controllers = FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-        for (const DeviceHandle& failed : FindAllBelowRoot(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
+        for (const Core::DevicePtr& failed :
+             FindAllBelowRoot(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
             controllers.PushBack(failed);
         SortDevicesBySlot(controllers.Begin(), controllers.End());
-        for (const DeviceHandle& controller : controllers) AppendAndRegister(controller, ids);
+        for (const Core::DevicePtr& controller : controllers) AppendAndRegister(controller, ids);
         return;
     }
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         ids.PushBack(Selection()[0]);
         Manager().AddDevice(Selection()[0], device);
@@ -158,7 +158,7 @@ void EnumerateControllerIds(Common::vector<std::string>& ids) {
 
 void EnumerateHostBusAdapterIds(Common::vector<std::string>& ids) {
     if (Selection().Size() != 0) return;
-    for (const DeviceHandle& adapter : FindAllBelowRoot(ATTR_VALUE_TYPE_HBA))
+    for (const Core::DevicePtr& adapter : FindAllBelowRoot(ATTR_VALUE_TYPE_HBA))
         AppendAndRegister(adapter, ids);
 }
 
@@ -167,10 +167,10 @@ void EnumerateArrayIds(Common::vector<std::string>& ids) {
     if (Selection().Size() == 0) {
         Core::DeviceList controllers = FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         SortDevicesBySlot(controllers.Begin(), controllers.End());
-        for (const DeviceHandle& controller : controllers) AppendArraysByLetter(controller, ids);
+        for (const Core::DevicePtr& controller : controllers) AppendArraysByLetter(controller, ids);
         return;
     }
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         AppendArraysByLetter(device, ids);
     } else if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
@@ -180,7 +180,7 @@ void EnumerateArrayIds(Common::vector<std::string>& ids) {
 }
 
 void RegisterUnassignedDrivesOfSingleController(Common::vector<std::string>& ids) {
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (!IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         !device->HasAssociation(ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE))
         return;
@@ -193,8 +193,8 @@ void RegisterUnassignedDrivesOfSingleController(Common::vector<std::string>& ids
 
 // Data drives, then spares, array by array; a spare of several arrays once per array.
 void EnumerateAssignedDriveIds(Common::vector<std::string>& ids) {
-    const DeviceHandle controller = SelectedController();
-    for (const DeviceHandle& array : FindAllOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+    const Core::DevicePtr controller = SelectedController();
+    for (const Core::DevicePtr& array : FindAllOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
         if (!array) continue;
         for (const char* name : {ASSOCIATION_DATA_DRIVE, ASSOCIATION_SPARE_DRIVE}) {
             if (!array->HasAssociation(name)) continue;
@@ -208,20 +208,19 @@ void EnumerateAssignedDriveIds(Common::vector<std::string>& ids) {
 
 // Logical drives, then data drives (not those of caching arrays), then spares.
 void EnumerateConfiguredDriveIds(Common::vector<std::string>& ids) {
-    const DeviceHandle controller = SelectedController();
+    const Core::DevicePtr controller = SelectedController();
     if (!controller) return;
     CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ids);
-    for (const DeviceHandle& drive :
+    for (const Core::DevicePtr& drive :
          FindAllWith(controller, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA)) {
         if (!drive) continue;
-        DeviceHandle array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE);
+        Core::DevicePtr array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE);
         if (!array) array = FirstAssociatedDevice(drive, ASSOCIATION_TRANSIENT_DATA_DRIVE);
         const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         Manager().AddDevice(id, drive);
-        if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
-            ids.PushBack(id);
+        if (array && !Schema::IsCacheArray(array)) ids.PushBack(id);
     }
-    for (const DeviceHandle& spare :
+    for (const Core::DevicePtr& spare :
          FindAllWith(controller, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE))
         AppendAndRegister(spare, ids);
 }
@@ -230,14 +229,14 @@ void EnumerateConfiguredDriveIds(Common::vector<std::string>& ids) {
 // it, not only its solid-state ones.
 void EnumeratePhysicalDriveIds(Common::vector<std::string>& ids) {
     const char* driveType = nullptr;
-    if (const DeviceHandle holder = SelectedDriveHolder(driveType))
+    if (const Core::DevicePtr holder = SelectedDriveHolder(driveType))
         CollectChildDeviceIds(holder, driveType, ids);
 }
 
 // The drives first, so a drive's index is the same as in the physical-drive list.
 void EnumeratePhysicalDeviceIds(Common::vector<std::string>& ids) {
     const char* driveType = nullptr;
-    if (const DeviceHandle holder = SelectedDriveHolder(driveType)) {
+    if (const Core::DevicePtr holder = SelectedDriveHolder(driveType)) {
         CollectChildDeviceIds(holder, driveType, ids);
         CollectChildDeviceIds(holder, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
     }
@@ -247,39 +246,39 @@ void EnumerateLogicalDriveIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
         // Search order, not slot order.
-        for (const DeviceHandle& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        for (const Core::DevicePtr& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ids);
         return;
     }
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         IsOfType(device, ATTR_VALUE_TYPE_ARRAY))
         CollectChildDeviceIds(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ids);
 }
 
 void EnumeratePartitionIds(Common::vector<std::string>& ids) {
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         CollectChildDeviceIds(device, ATTR_VALUE_TYPE_DISK_EXTENT, ids);
 }
 void EnumerateStorageEnclosureIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
-        for (const DeviceHandle& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        for (const Core::DevicePtr& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
         return;
     }
-    if (const DeviceHandle controller = SelectedController())
+    if (const Core::DevicePtr controller = SelectedController())
         CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
 }
 void EnumeratePortIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
-        for (const DeviceHandle& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        for (const Core::DevicePtr& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_PORT, ids);
         return;
     }
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         CollectChildDeviceIds(device, ATTR_VALUE_TYPE_PORT, ids);
 }
@@ -287,11 +286,11 @@ void EnumeratePortIds(Common::vector<std::string>& ids) {
 void EnumerateTapeDriveIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
-        for (const DeviceHandle& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        for (const Core::DevicePtr& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_TAPE_DRIVE, ids);
         return;
     }
-    const DeviceHandle device = SingleSelectedDevice();
+    const Core::DevicePtr device = SingleSelectedDevice();
     if (IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         IsOfType(device, ATTR_VALUE_TYPE_ARRAY))
         CollectChildDeviceIds(device, ATTR_VALUE_TYPE_TAPE_DRIVE, ids);
@@ -317,7 +316,7 @@ void EnumerateNVMeSlotIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     Core::DeviceList slots = FindAllBelowRoot(ATTR_VALUE_TYPE_NVME_SLOT);
     SortDevicesByUniqueId(slots.Begin(), slots.End());
-    for (const DeviceHandle& slot : slots) AppendAndRegister(slot, ids);
+    for (const Core::DevicePtr& slot : slots) AppendAndRegister(slot, ids);
 }
 
 }  // namespace KVTSAL

@@ -27,17 +27,15 @@ namespace KVTSAL {
 
 namespace {
 
-using DriveHandle = Common::shared_ptr<Core::Device>;
-
-std::string DriveText(const DriveHandle& device, const char* name) {
+std::string DriveText(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
-bool DriveFlagTrue(const DriveHandle& device, const char* name) {
+bool DriveFlagTrue(const Core::DevicePtr& device, const char* name) {
     return device && device->IsAttributeTrue(name);
 }
 
-bool DriveTextEquals(const DriveHandle& device, const char* name, const char* value) {
+bool DriveTextEquals(const Core::DevicePtr& device, const char* name, const char* value) {
     return device && device->AttributeEquals(name, value);
 }
 
@@ -46,7 +44,7 @@ const char* YesNo(bool flag) {
 }
 
 // The devices of the drive's association, in list order; none when it lacks the association.
-Core::DeviceList DriveAssociates(const DriveHandle& drive, const char* name) {
+Core::DeviceList DriveAssociates(const Core::DevicePtr& drive, const char* name) {
     Core::DeviceList devices;
     if (!drive->HasAssociation(name)) return devices;
     const Common::shared_ptr<Core::DeviceAssociation> association = drive->GetAssociation(name);
@@ -56,14 +54,14 @@ Core::DeviceList DriveAssociates(const DriveHandle& drive, const char* name) {
     return devices;
 }
 
-std::string RefinedDriveType(const DriveHandle& drive, bool activeSpare) {
+std::string RefinedDriveType(const Core::DevicePtr& drive, bool activeSpare) {
     const std::string type = DriveText(drive, ATTR_NAME_DRIVE_TYPE);
     if (type != ATTR_VALUE_DRIVE_TYPE_SPARE) return type;
     if (activeSpare) return ATTR_VALUE_DRIVE_TYPE_SPARE_ACTIVE;
     const Core::DeviceList arrays = DriveAssociates(drive, ASSOCIATION_SPARE_DRIVE);
     auto it = arrays.Begin();
     if (it == arrays.End()) return type;
-    const DriveHandle first = *it;
+    const Core::DevicePtr first = *it;
     if (first->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
         return ATTR_VALUE_DRIVE_TYPE_SPARE_ROAMING;
     if (++it != arrays.End() &&
@@ -72,7 +70,7 @@ std::string RefinedDriveType(const DriveHandle& drive, bool activeSpare) {
     return type;
 }
 
-const char* DriveIcon(const DriveHandle& drive) {
+const char* DriveIcon(const Core::DevicePtr& drive) {
     const std::string protocol = DriveText(drive, ATTR_NAME_PROTOCOL);
     const bool ssd = DriveTextEquals(drive, ATTR_NAME_MEDIA_TYPE, ATTR_VALUE_MEDIA_TYPE_SSD);
     if (protocol == ATTR_VALUE_PROTOCOL_NVME) return "ICON_NVME_PHYSICAL_DRIVE";
@@ -82,7 +80,7 @@ const char* DriveIcon(const DriveHandle& drive) {
     return "ICON_SAS_PHYSICAL_DRIVE";
 }
 
-const char* DriveStatusOverlay(const DriveHandle& drive) {
+const char* DriveStatusOverlay(const Core::DevicePtr& drive) {
     KVTSAL_PRIVATE::StatusMessageSet set;
     BuildStatusMessages(DriveText(drive, ATTR_NAME_UNIQUE_ID), drive, set, true);
     static const char* const kOverlays[] = {"ICON_OVERLAY_STATUS_INFO", "ICON_OVERLAY_STATUS_WARN",
@@ -93,7 +91,7 @@ const char* DriveStatusOverlay(const DriveHandle& drive) {
     return "ICON_OVERLAY_STATUS_OK";
 }
 
-const char* DriveTypeOverlay(const DriveHandle& drive, bool activeSpare) {
+const char* DriveTypeOverlay(const Core::DevicePtr& drive, bool activeSpare) {
     // An association that lists no device counts as absent.
     const auto lists = [&](const char* name) { return !DriveAssociates(drive, name).Empty(); };
     const char* overlay = "ICON_OVERLAY_TYPE_NONE";
@@ -104,7 +102,7 @@ const char* DriveTypeOverlay(const DriveHandle& drive, bool activeSpare) {
     return overlay;
 }
 
-const char* SmrType(const DriveHandle& drive) {
+const char* SmrType(const Core::DevicePtr& drive) {
     const std::string support = DriveText(drive, ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT);
     if (support == ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM) return "SMR-DM";
     if (support == ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM) return "SMR-HM";
@@ -113,7 +111,7 @@ const char* SmrType(const DriveHandle& drive) {
 }
 
 // The erase status stands in for the drive status while it exists.
-void AddDriveStatusRows(const DriveHandle& drive, DetailsSection& section) {
+void AddDriveStatusRows(const Core::DevicePtr& drive, DetailsSection& section) {
     if (!drive->HasAttribute(ATTR_NAME_ERASE_STATUS)) {
         AddAttributeRow(ATTR_NAME_STATUS, drive, section);
         return;
@@ -143,13 +141,13 @@ void AddDriveStatusRows(const DriveHandle& drive, DetailsSection& section) {
 }
 
 // The drive's role, unless the controller is in HBA mode.
-void AddDriveRoleRows(const DriveHandle& drive, const PhysicalDriveValues& values,
-                      const DriveHandle& controller, DetailsSection& section) {
+void AddDriveRoleRows(const Core::DevicePtr& drive, const PhysicalDriveValues& values,
+                      const Core::DevicePtr& controller, DetailsSection& section) {
     if (IsControllerInHBAMode(controller)) return;
     const std::string& type = values.driveType;
     if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
         AddRow(section, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA);
-        if (const DriveHandle array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE))
+        if (const Core::DevicePtr array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE))
             AddRow(section, "STR_ASSOCIATED_ARRAY", GetArrayDisplayName(array, true));
     } else if (type == ATTR_VALUE_DRIVE_TYPE_SPARE || type == ATTR_VALUE_DRIVE_TYPE_SPARE_ROAMING ||
                type == ATTR_VALUE_DRIVE_TYPE_SPARE_SHARED ||
@@ -163,7 +161,7 @@ void AddDriveRoleRows(const DriveHandle& drive, const PhysicalDriveValues& value
 
 // One row per path with a box; the first active and the first redundant path carry
 // the key, later ones continue it.
-void AddDrivePathRows(const DriveHandle& drive, DetailsSection& section) {
+void AddDrivePathRows(const Core::DevicePtr& drive, DetailsSection& section) {
     if (!drive->HasAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS)) return;
     bool activeKeyed = false;
     bool redundantKeyed = false;
@@ -203,7 +201,7 @@ void AddDrivePathRows(const DriveHandle& drive, DetailsSection& section) {
 }
 
 // SSD wear, only for a drive that reports whether it has the extended information.
-void AddSsdWearRows(const DriveHandle& drive, DetailsSection& section) {
+void AddSsdWearRows(const Core::DevicePtr& drive, DetailsSection& section) {
     if (!drive->HasAttribute(ATTR_NAME_EXINFO_SUPPORTED)) return;
     if (!drive->AttributeEquals(ATTR_NAME_EXINFO_SUPPORTED, ATTR_VALUE_EXINFO_SUPPORTED_TRUE)) {
         AddRow(section, "STR_SSD_STATUS_MESSAGE", ATTR_VALUE_STATUS_NOT_SUPPORTED);
@@ -240,7 +238,7 @@ void AddSsdWearRows(const DriveHandle& drive, DetailsSection& section) {
 }
 
 // What the operating system sees of a drive exposed to it.
-void AddExposedDriveRows(const DriveHandle& drive, const DriveHandle& controller,
+void AddExposedDriveRows(const Core::DevicePtr& drive, const Core::DevicePtr& controller,
                          DetailsSection& section) {
     if (!drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS, ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE))
         return;
@@ -263,7 +261,7 @@ void AddExposedDriveRows(const DriveHandle& drive, const DriveHandle& controller
 }
 
 // Sanitize lock support (not while a sanitize pattern runs) and the lock.
-void AddSanitizeLockRows(const DriveHandle& drive, DetailsSection& section) {
+void AddSanitizeLockRows(const Core::DevicePtr& drive, DetailsSection& section) {
     const std::string pattern = DriveText(drive, ATTR_NAME_ERASE_PATTERN);
     const bool sanitizing = pattern == ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE ||
                             pattern == ATTR_VALUE_ERASE_PATTERN_OVERWRITE ||
@@ -279,7 +277,7 @@ void AddSanitizeLockRows(const DriveHandle& drive, DetailsSection& section) {
 }
 
 // Self-encryption, with ownership and type when the controller manages such drives.
-void AddSelfEncryptionRows(const DriveHandle& drive, const DriveHandle& controller,
+void AddSelfEncryptionRows(const Core::DevicePtr& drive, const Core::DevicePtr& controller,
                            DetailsSection& section) {
     if (!drive->HasAttribute(ATTR_NAME_DRIVE_FEATURE_SED)) return;
     AddAttributeRow(ATTR_NAME_DRIVE_FEATURE_SED, drive, section);
@@ -317,7 +315,7 @@ void AddSelfEncryptionRows(const DriveHandle& drive, const DriveHandle& controll
 
 }  // namespace
 
-PhysicalDriveValues GetPhysicalDriveValues(const DriveHandle& drive) {
+PhysicalDriveValues GetPhysicalDriveValues(const Core::DevicePtr& drive) {
     PhysicalDriveValues values;
     values.activeSpare =
         drive->AttributeEquals(ATTR_NAME_IS_ACTIVE_SPARE, ATTR_VALUE_IS_ACTIVE_SPARE_TRUE);
@@ -338,7 +336,7 @@ PhysicalDriveValues GetPhysicalDriveValues(const DriveHandle& drive) {
     return values;
 }
 
-DetailsSection BuildPhysicalDriveHeader(const DriveHandle& drive,
+DetailsSection BuildPhysicalDriveHeader(const Core::DevicePtr& drive,
                                         const PhysicalDriveValues& values) {
     std::string location, bay, size, interfaceType, protocol, media, sector, smr, sed;
     const std::string label = GetPhysicalDriveLabelParts(drive, location, bay, size, interfaceType,
@@ -387,7 +385,7 @@ namespace {
 
 // The drive's identification LED as its controller reports it now (one maintenance read; a
 // controller that cannot tell adds no row).
-void AddIdentifyLedRow(const DriveHandle& drive, const DriveHandle& controller,
+void AddIdentifyLedRow(const Core::DevicePtr& drive, const Core::DevicePtr& controller,
                        DetailsSection& section) {
     if (!controller || !drive->HasAttribute(ATTR_NAME_DEVICE_NUMBER) ||
         !controller->HasOperation(OPERATION_READ_DEVICE_LED_INFO))
@@ -409,9 +407,9 @@ void AddIdentifyLedRow(const DriveHandle& drive, const DriveHandle& controller,
 
 }  // namespace
 
-DetailsSection BuildPhysicalDriveMainSection(const DriveHandle& drive,
+DetailsSection BuildPhysicalDriveMainSection(const Core::DevicePtr& drive,
                                              const PhysicalDriveValues& values,
-                                             const DriveHandle& controller) {
+                                             const Core::DevicePtr& controller) {
     DetailsSection section = MakeSection("STR_PHYSICAL_DRIVE_DETAILS");
     AddDriveStatusRows(drive, section);
     if (drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED) &&
@@ -436,7 +434,7 @@ DetailsSection BuildPhysicalDriveMainSection(const DriveHandle& drive,
             key = "";
         }
     }
-    if (const DriveHandle array = FirstAssociatedDevice(drive, ASSOCIATION_SPARE_DRIVE))
+    if (const Core::DevicePtr array = FirstAssociatedDevice(drive, ASSOCIATION_SPARE_DRIVE))
         AddAttributeRow(ATTR_NAME_SPARE_REBUILD_MODE, array, section);
     AddRow(section, ATTR_NAME_VOLUME_SIZE_KB, GetPhysicalDriveTotalSizeText(drive));
     AddRow(section, "STR_LOGICAL_PHYSICAL_BLOCK_SIZE",
@@ -494,13 +492,13 @@ DetailsSection BuildPhysicalDriveMainSection(const DriveHandle& drive,
     return section;
 }
 
-DetailsPage BuildPhysicalDriveDetails(DetailsDevice drive, std::int32_t level) {
+DetailsPage BuildPhysicalDriveDetails(Core::DevicePtr drive, std::int32_t level) {
     DetailsPage page;
     if (level < 0 || !drive) return page;
     const PhysicalDriveValues values = GetPhysicalDriveValues(drive);
     page.PushBack(BuildPhysicalDriveHeader(drive, values));
     if (level < 3) return page;
-    const DriveHandle controller = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr controller = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     page.PushBack(BuildPhysicalDriveMainSection(drive, values, controller));
     AppendPhysicalDriveTrailingSections(drive, controller, page);
     return page;

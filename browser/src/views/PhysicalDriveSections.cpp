@@ -15,13 +15,11 @@ namespace KVTSAL {
 
 namespace {
 
-using SectionDevice = Common::shared_ptr<Core::Device>;
-
-bool ControllerSideTrue(const SectionDevice& controller, const char* name) {
+bool ControllerSideTrue(const Core::DevicePtr& controller, const char* name) {
     return controller && controller->IsAttributeTrue(name);
 }
 
-void AddAuthenticationSection(const SectionDevice& drive, const SectionDevice& controller,
+void AddAuthenticationSection(const Core::DevicePtr& drive, const Core::DevicePtr& controller,
                               DetailsPage& page) {
     if (!controller ||
         !controller->AttributeEquals(ATTR_NAME_CONTROLLER_OEM_ID,
@@ -44,7 +42,7 @@ void AddAuthenticationSection(const SectionDevice& drive, const SectionDevice& c
 
 // The devices of the first association of the drive that lists any: its data array, else its
 // transient array, else every array it is a spare of.
-Core::DeviceList DrivePathArrays(const SectionDevice& drive) {
+Core::DeviceList DrivePathArrays(const Core::DevicePtr& drive) {
     struct PathAssociation {
         const char* name;
         bool every;
@@ -66,7 +64,7 @@ Core::DeviceList DrivePathArrays(const SectionDevice& drive) {
     return arrays;
 }
 
-void AddDevicePathSection(const SectionDevice& drive, const SectionDevice& controller,
+void AddDevicePathSection(const Core::DevicePtr& drive, const Core::DevicePtr& controller,
                           DetailsPage& page) {
     DetailsSection section = MakeSection("STR_DEVICE_PATH");
     if (controller &&
@@ -79,7 +77,7 @@ void AddDevicePathSection(const SectionDevice& drive, const SectionDevice& contr
                    controller->GetAttributeString(ATTR_NAME_UNIQUE_ID),
                "");
     }
-    for (const SectionDevice& array : DrivePathArrays(drive))
+    for (const Core::DevicePtr& array : DrivePathArrays(drive))
         AddRow(
             section,
             GetArrayDisplayName(array, true) + "|" + array->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -88,12 +86,12 @@ void AddDevicePathSection(const SectionDevice& drive, const SectionDevice& contr
 }
 
 // A row of the raw number after its unit key; the row stays when the drive lacks the field.
-void AddHealthLogUnitRow(const SectionDevice& drive, const char* name, const char* unit,
+void AddHealthLogUnitRow(const Core::DevicePtr& drive, const char* name, const char* unit,
                          DetailsSection& section) {
     AddRow(section, name, std::string(unit) + "|" + Param(drive->GetAttributeString(name)));
 }
 
-void AddHealthLogSection(const SectionDevice& drive, DetailsPage& page) {
+void AddHealthLogSection(const Core::DevicePtr& drive, DetailsPage& page) {
     DetailsSection section = MakeSection("STR_NVME_LOG_PAGE_1");
     AddAttributeRow(ATTR_NAME_LOG1_CRITICAL_WARNING, drive, section);
     AddHealthLogUnitRow(drive, ATTR_NAME_LOG1_COMPOSITE_TEMP, "STR_DEGREE_KELVIN", section);
@@ -122,7 +120,7 @@ void AddHealthLogSection(const SectionDevice& drive, DetailsPage& page) {
     page.PushBack(section);
 }
 
-void AddExtendedHealthLogSection(const SectionDevice& drive, DetailsPage& page) {
+void AddExtendedHealthLogSection(const Core::DevicePtr& drive, DetailsPage& page) {
     DetailsSection section = MakeSection("STR_NVME_LOG_PAGE_2");
     for (const char* name : {ATTR_NAME_LOG2_PHYSICAL_MEDIA_UNITS_WRITTEN,
                              ATTR_NAME_LOG2_PHYSICAL_MEDIA_UNITS_READ,
@@ -165,8 +163,8 @@ void AddExtendedHealthLogSection(const SectionDevice& drive, DetailsPage& page) 
 
 }  // namespace
 
-void AppendPhysicalDriveTrailingSections(const SectionDevice& drive,
-                                         const SectionDevice& controller, DetailsPage& page) {
+void AppendPhysicalDriveTrailingSections(const Core::DevicePtr& drive,
+                                         const Core::DevicePtr& controller, DetailsPage& page) {
     AddAuthenticationSection(drive, controller, page);
     AddDevicePathSection(drive, controller, page);
     const bool logPages = ControllerSideTrue(controller, ATTR_NAME_NVME_LOGPAGES_SUPPORTED);

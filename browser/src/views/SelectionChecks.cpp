@@ -12,8 +12,6 @@ namespace KVTSAL {
 
 namespace {
 
-using CheckedDevice = Common::shared_ptr<Core::Device>;
-
 void SetReason(std::int32_t* reason, std::int32_t value) {
     if (reason) *reason = value;
 }
@@ -23,17 +21,17 @@ const Common::vector<std::string>& SelectedIds() {
 }
 
 // The selected devices the device manager knows, in selection order.
-Common::vector<CheckedDevice> SelectedDevices() {
-    Common::vector<CheckedDevice> devices;
+Common::vector<Core::DevicePtr> SelectedDevices() {
+    Common::vector<Core::DevicePtr> devices;
     for (const std::string& id : SelectedIds())
-        if (const CheckedDevice device = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id))
+        if (const Core::DevicePtr device = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id))
             devices.PushBack(device);
     return devices;
 }
 
 // Every selected id names a device below the master offering operationName.
 bool AllBelowMasterOffer(const std::string& operationName, std::int32_t* reason) {
-    const CheckedDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
     for (const std::string& id : SelectedIds()) {
         if (!master) {
             SetReason(reason, kReasonOperationNotAvailable);
@@ -51,9 +49,9 @@ bool AllBelowMasterOffer(const std::string& operationName, std::int32_t* reason)
 }
 
 // Drives that are not all offered: on different boot connectors, or simply not usable.
-std::int32_t UnofferedReason(const Common::vector<CheckedDevice>& drives) {
+std::int32_t UnofferedReason(const Common::vector<Core::DevicePtr>& drives) {
     std::string remembered;
-    for (const CheckedDevice& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         if (!drive->HasAttribute(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR)) continue;
         const std::string connector = drive->GetAttributeString(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR);
         if (remembered.empty())
@@ -92,8 +90,8 @@ std::string FindCapabilityPath(Common::shared_ptr<Core::Capability> capability,
 
 bool CanCreateArrayFromSelection(std::string& groupPath, std::int32_t* reason,
                                  std::string operationName) {
-    const CheckedDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
-    const Common::vector<CheckedDevice> drives = SelectedDevices();
+    const Core::DevicePtr master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    const Common::vector<Core::DevicePtr> drives = SelectedDevices();
     if (!master || drives.Empty() || !master->HasOperation(operationName)) {
         SetReason(reason, kReasonOperationNotAvailable);
         return false;

@@ -69,12 +69,12 @@ const char* const kSubcomponentVersions[] = {
 
 // The location of an enclosure on its port, "boot" when the master device's port of that name
 // is the boot connector.
-std::string EnclosureLocation(const DetailsDevice& enclosure) {
+std::string EnclosureLocation(const Core::DevicePtr& enclosure) {
     const std::string port = enclosure->GetAttributeString(ATTR_NAME_PORT);
     if (port.empty()) return std::string();
     const std::string box = enclosure->GetAttributeString(ATTR_NAME_BOX);
     bool boot = false;
-    for (const DetailsDevice& candidate : DevicesOfTypeBelow(
+    for (const Core::DevicePtr& candidate : DevicesOfTypeBelow(
              KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_PORT))
         if (candidate->GetAttributeString(ATTR_NAME_PORT_NAME) == port) {
             boot = candidate->IsAttributeTrue(ATTR_NAME_PORT_IS_BOOT_CONNECTOR);
@@ -87,7 +87,7 @@ std::string EnclosureLocation(const DetailsDevice& enclosure) {
     return text;
 }
 
-void AddPathRows(const DetailsDevice& enclosure, DetailsSection& section) {
+void AddPathRows(const Core::DevicePtr& enclosure, DetailsSection& section) {
     if (!enclosure->HasAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS)) return;
     const Core::AttributeValue paths = enclosure->GetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS);
     bool activeSeen = false;
@@ -132,7 +132,7 @@ bool AddSsdCacheStatisticsRows(Common::shared_ptr<Core::Device> logicalDrive,
     return true;
 }
 
-DetailsPage BuildPartitionDetails(DetailsDevice device, std::int32_t level) {
+DetailsPage BuildPartitionDetails(Core::DevicePtr device, std::int32_t level) {
     DetailsPage page;
     if (level < 0 || !device) return page;
     const Common::shared_ptr<Core::DeviceAssociation> volumes =
@@ -141,7 +141,7 @@ DetailsPage BuildPartitionDetails(DetailsDevice device, std::int32_t level) {
     DetailsSection section = MakeSection("STR_PARTITION_INFORMATION");
     // Each volume's partitions follow its own access name (not those of the volumes before).
     for (auto it = volumes->DevicesBegin(); it != volumes->DevicesEnd(); ++it) {
-        const DetailsDevice volume = *it;
+        const Core::DevicePtr volume = *it;
         if (!volume) continue;
         if (volume->HasAttribute(ATTR_NAME_DRIVE_ACCESS_NAME))
             AddRow(section, ATTR_NAME_DRIVE_ACCESS_NAME,
@@ -152,7 +152,7 @@ DetailsPage BuildPartitionDetails(DetailsDevice device, std::int32_t level) {
     return page;
 }
 
-DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t level) {
+DetailsPage BuildStorageEnclosureDetails(Core::DevicePtr enclosure, std::int32_t level) {
     DetailsPage page;
     if (!enclosure) return page;
     const bool hasSerial = !enclosure->GetAttributeString(ATTR_NAME_SERIAL_NUMBER).empty();
@@ -192,7 +192,7 @@ DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t l
     AddAttributeRow(ATTR_NAME_FIRMWARE_REVISION, enclosure, hardware);
     if (!enclosure->HasAttribute(ATTR_NAME_DRIVE_BAYS)) {
         unsigned int bays = 0;
-        for (const DetailsDevice& cage :
+        for (const Core::DevicePtr& cage :
              DevicesOfTypeBelow(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE)) {
             unsigned int count = 0;
             Common::ParseUInt32(count, cage->GetAttributeString(ATTR_NAME_DRIVE_BAYS));
@@ -228,7 +228,7 @@ DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t l
     return page;
 }
 
-DetailsPage BuildUBMBackplaneDetails(DetailsDevice backplane, std::int32_t level) {
+DetailsPage BuildUBMBackplaneDetails(Core::DevicePtr backplane, std::int32_t level) {
     DetailsPage page;
     if (!backplane) return page;
     const std::string instance = backplane->HasAttribute(ATTR_NAME_UBM_INSTANCE)
@@ -257,7 +257,7 @@ DetailsPage BuildUBMBackplaneDetails(DetailsDevice backplane, std::int32_t level
     return page;
 }
 
-DetailsPage BuildTapeDriveDetails(DetailsDevice drive, std::int32_t level) {
+DetailsPage BuildTapeDriveDetails(Core::DevicePtr drive, std::int32_t level) {
     DetailsPage page;
     if (!drive) return page;
     const bool hasBox = drive->HasAttribute(ATTR_NAME_BOX);

@@ -13,15 +13,13 @@ namespace KVTSAL {
 
 namespace {
 
-using SortListDevice = Common::shared_ptr<Core::Device>;
-
-SortListDevice FindListedDevice(const DeviceIdList& ids, std::uint64_t index) {
-    if (index >= ids.Size()) return SortListDevice();
+Core::DevicePtr FindListedDevice(const DeviceIdList& ids, std::uint64_t index) {
+    if (index >= ids.Size()) return Core::DevicePtr();
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(ids[index]);
 }
 
 // The attribute's text, empty when the device or the attribute is missing.
-std::string ListedText(const SortListDevice& device, const char* name) {
+std::string ListedText(const Core::DevicePtr& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
 
@@ -133,11 +131,11 @@ IndexList IntersectIndexes(const IndexList& a, const IndexList& b) {
     return both;
 }
 
-SortListDevice FirstAssociatedDevice(const SortListDevice& device, const char* name) {
-    if (!device || !device->HasAssociation(name)) return SortListDevice();
+Core::DevicePtr FirstAssociatedDevice(const Core::DevicePtr& device, const char* name) {
+    if (!device || !device->HasAssociation(name)) return Core::DevicePtr();
     const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
     if (!association || association->DevicesBegin() == association->DevicesEnd())
-        return SortListDevice();
+        return Core::DevicePtr();
     return *association->DevicesBegin();
 }
 
@@ -168,7 +166,7 @@ bool CompareTrailingNumber(std::string a, std::string b) {
     return TrailingNumber(a) < TrailingNumber(b);
 }
 
-bool CompareLogicalDrives(SortListDevice a, SortListDevice b, std::int32_t mode) {
+bool CompareLogicalDrives(Core::DevicePtr a, Core::DevicePtr b, std::int32_t mode) {
     const char* name = nullptr;
     if (mode == 0) name = ATTR_NAME_DRIVE_NUMBER;
     if (mode == 1) name = ATTR_NAME_DATA_OFFSET;
@@ -208,10 +206,10 @@ void BuildLogicalDriveTypeFilter(const DeviceIdList& ids, DeviceFilter& filter) 
     Common::map<std::string, IndexList> arrays;
     IndexList all;
     for (std::uint64_t i = 0; i < ids.Size(); ++i) {
-        const SortListDevice drive = FindListedDevice(ids, i);
+        const Core::DevicePtr drive = FindListedDevice(ids, i);
         all.PushBack(i);
         types[ListedText(drive, ATTR_NAME_LOGICAL_DRIVE_TYPE)].PushBack(i);
-        arrays[ListedText(drive ? drive->GetParent() : SortListDevice(), ATTR_NAME_UNIQUE_ID)]
+        arrays[ListedText(drive ? drive->GetParent() : Core::DevicePtr(), ATTR_NAME_UNIQUE_ID)]
             .PushBack(i);
     }
     if (types.Size() != 1) AddLogicalDriveFilterValue(ids, "STR_ALL", all, arrays, filter);

@@ -129,8 +129,9 @@ namespace {
 // device manager holds every child's entry as this walk would enter it.
 void BuildStatusMessagesWithMaster(const std::string& id,
                                    const Common::shared_ptr<Core::Device>& device,
-                                   StatusMessageSet& set, bool children, const DeviceHandle& master,
-                                   const std::string& masterId, bool registers);
+                                   StatusMessageSet& set, bool children,
+                                   const Core::DevicePtr& master, const std::string& masterId,
+                                   bool registers);
 
 }  // namespace
 
@@ -171,7 +172,7 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
                 set = entry.set;
                 return;
             }
-    const DeviceHandle master = _SALDeviceManager::MasterAboveChildrenOf(device);
+    const Core::DevicePtr master = _SALDeviceManager::MasterAboveChildrenOf(device);
     // A page builds the messages of the same subtree request after request: while nothing
     // changed, its devices are registered already.
     _SALDeviceManager& manager = Globals().deviceManager;
@@ -191,8 +192,9 @@ namespace {
 
 void BuildStatusMessagesWithMaster(const std::string& id,
                                    const Common::shared_ptr<Core::Device>& device,
-                                   StatusMessageSet& set, bool children, const DeviceHandle& master,
-                                   const std::string& masterId, bool registers) {
+                                   StatusMessageSet& set, bool children,
+                                   const Core::DevicePtr& master, const std::string& masterId,
+                                   bool registers) {
     using KVTSAL::BuildStatusMessages;
     if (!device) return;
     // The drives of a controller's page look up their ports once for the whole page.
@@ -237,7 +239,7 @@ void BuildStatusMessagesWithMaster(const std::string& id,
     for (const Common::shared_ptr<Core::Device>& child : below) {
         if (!child) continue;
         const std::string childId(Core::AttributeText(*child, kStatusNodeIdName).View());
-        const DeviceHandle childMaster = _SALDeviceManager::MasterOfChild(child, master);
+        const Core::DevicePtr childMaster = _SALDeviceManager::MasterOfChild(child, master);
         // The child's own id when it is a master itself, or when there is none above it.
         const bool ownMaster = !childMaster || childMaster.Get() == child.Get();
         const std::string& childMasterId = ownMaster ? childId : masterId;

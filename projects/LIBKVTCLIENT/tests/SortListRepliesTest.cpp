@@ -19,37 +19,39 @@ namespace {
 
 using optest::AddMenuNode;
 using optest::IdOf;
-using optest::Ptr;
 using Attrs = std::map<std::string, std::string>;
 
-void Associate(const Ptr& device, const char* name, std::initializer_list<Ptr> partners) {
+void Associate(const Core::DevicePtr& device, const char* name,
+               std::initializer_list<Core::DevicePtr> partners) {
     Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& partner : partners) association->ReceiveDevice(partner);
+    for (const Core::DevicePtr& partner : partners) association->ReceiveDevice(partner);
     device->AddAssociation(association);
 }
 
 TEST(SortListReplies, GoldenReplies) {
-    const Ptr root = AddMenuNode(Ptr(), "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
-    const Ptr controller = AddMenuNode(root, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr root = AddMenuNode(Core::DevicePtr(), "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
+    const Core::DevicePtr controller = AddMenuNode(root, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const auto array = [&](const std::string& key, const char* type, const char* number) {
         return AddMenuNode(controller, key, ATTR_VALUE_TYPE_ARRAY,
                            {{ATTR_NAME_ARRAY_TYPE, type}, {ATTR_NAME_ARRAY_NUMBER, number}});
     };
-    const Ptr a9 = array("AR:9", ATTR_VALUE_ARRAY_TYPE_DATA, "9");
-    const Ptr a10 = array("AR:10", ATTR_VALUE_ARRAY_TYPE_DATA, "10");
-    const Ptr cache = array("AR:3", ATTR_VALUE_ARRAY_TYPE_CACHE, "3");
-    const auto logical = [](const Ptr& parent, const std::string& key, const char* offset) {
+    const Core::DevicePtr a9 = array("AR:9", ATTR_VALUE_ARRAY_TYPE_DATA, "9");
+    const Core::DevicePtr a10 = array("AR:10", ATTR_VALUE_ARRAY_TYPE_DATA, "10");
+    const Core::DevicePtr cache = array("AR:3", ATTR_VALUE_ARRAY_TYPE_CACHE, "3");
+    const auto logical = [](const Core::DevicePtr& parent, const std::string& key,
+                            const char* offset) {
         return AddMenuNode(parent, key, ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                            {{ATTR_NAME_LOGICAL_DRIVE_TYPE, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA"},
                             {ATTR_NAME_DATA_OFFSET, offset}});
     };
-    const Ptr ld9a = logical(a9, "LD:1", "2048");
-    const Ptr ld10 = logical(a10, "LD:2", "0");
-    const Ptr ld9b = logical(a9, "LD:3", "512");
-    const Ptr box = AddMenuNode(controller, "SE:1", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE,
-                                {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, "1"}});
-    const auto drive = [](const Ptr& parent, const std::string& key, const char* interfaceType,
-                          const char* driveType, const char* bay, const char* kib) {
+    const Core::DevicePtr ld9a = logical(a9, "LD:1", "2048");
+    const Core::DevicePtr ld10 = logical(a10, "LD:2", "0");
+    const Core::DevicePtr ld9b = logical(a9, "LD:3", "512");
+    const Core::DevicePtr box = AddMenuNode(controller, "SE:1", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE,
+                                            {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, "1"}});
+    const auto drive = [](const Core::DevicePtr& parent, const std::string& key,
+                          const char* interfaceType, const char* driveType, const char* bay,
+                          const char* kib) {
         return AddMenuNode(parent, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
                            {{ATTR_NAME_INTERFACE, interfaceType},
                             {ATTR_NAME_DRIVE_TYPE, driveType},
@@ -58,14 +60,14 @@ TEST(SortListReplies, GoldenReplies) {
                             {ATTR_NAME_BAY, bay},
                             {ATTR_NAME_TOTAL_KB, kib}});
     };
-    const Ptr d9 =
+    const Core::DevicePtr d9 =
         drive(box, "PD:1", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_DRIVE_TYPE_DATA, "2", "1000");
-    const Ptr d10 =
+    const Core::DevicePtr d10 =
         drive(box, "PD:2", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_DRIVE_TYPE_DATA, "1", "1000");
-    const Ptr spare =
+    const Core::DevicePtr spare =
         drive(box, "PD:3", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_DRIVE_TYPE_SPARE, "3", "2000");
-    const Ptr sata = drive(controller, "PD:4", ATTR_VALUE_INTERFACE_SATA,
-                           ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, "1", "500");
+    const Core::DevicePtr sata = drive(controller, "PD:4", ATTR_VALUE_INTERFACE_SATA,
+                                       ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, "1", "500");
     Associate(d9, ASSOCIATION_DATA_DRIVE, {a9});
     Associate(d10, ASSOCIATION_DATA_DRIVE, {a10});
     Associate(spare, ASSOCIATION_SPARE_DRIVE, {a10, a9});

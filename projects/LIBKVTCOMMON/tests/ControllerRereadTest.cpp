@@ -33,8 +33,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 std::string SmallMachine() {
     std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/small.json");
     std::stringstream text;
@@ -53,7 +51,7 @@ std::string AttributesText(const Core::AttributeSource& source, const std::strin
 // evaluated) and refused with their reasons, associations by member id, then the children; members
 // and children in the order of their texts, so that only the content counts, not the order a
 // reread added them in.
-std::string SubtreeText(const Ptr& device, const std::string& indent = "") {
+std::string SubtreeText(const Core::DevicePtr& device, const std::string& indent = "") {
     std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
     text += AttributesText(*device, indent + "  ");
     std::vector<std::string> operations;
@@ -82,14 +80,14 @@ std::string SubtreeText(const Ptr& device, const std::string& indent = "") {
 }
 
 // The controller of small.json whose drives the cases change (serial ZKT0SMALL01).
-Ptr FirstController(const Ptr& root) {
+Core::DevicePtr FirstController(const Core::DevicePtr& root) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const Ptr& controller : found)
+    for (const Core::DevicePtr& controller : found)
         if (SubtreeText(controller).find("ZKSMALL00001") != std::string::npos) return controller;
-    return Ptr();
+    return Core::DevicePtr();
 }
 
 sim::Drive* DriveAt(sim::Hardware& hw, const std::string& location) {
@@ -112,12 +110,12 @@ protected:
         LoadConfig(SmallMachine());
         if (setup) machine_->Modify(setup);
         if (changeFirst) machine_->Modify(change);
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         root->CreateOperations();
         KVTCOMMON::EnableLibraryCaches(root);
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
-        const Ptr controller = FirstController(root);
+        const Core::DevicePtr controller = FirstController(root);
         if (!controller) return "no controller";
         if (!changeFirst) {
             first_ = SubtreeText(controller);
@@ -197,7 +195,7 @@ TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenIt
     class FailAtReread : public Core::DeviceEventSubscriber {
     public:
         explicit FailAtReread(sim::Machine& machine) : machine_(machine) {}
-        void ReceiveDeviceEvent(Ptr device) override {
+        void ReceiveDeviceEvent(Core::DevicePtr device) override {
             if (!device ||
                 !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
                 return;
@@ -212,14 +210,14 @@ TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenIt
     servicestest::InFreshProcess([&] {
         KVTCOMMON::RegisterApplicationOperations("kvt", false);
         const auto read = [] {
-            const Ptr root = Schema::ModRoot::Create();
+            const Core::DevicePtr root = Schema::ModRoot::Create();
             root->CreateOperations();
             KVTCOMMON::EnableLibraryCaches(root);
             Core::Device::ReenumeratePredicate everything;
             root->Reenumerate(everything);
             return root;
         };
-        const auto refreshed = [](const Ptr& controller) {
+        const auto refreshed = [](const Core::DevicePtr& controller) {
             KVTCOMMON::ResetLibraryCaches(controller);
             KVTCOMMON::DeferredReenumeratePredicate refresh;
             controller->Reenumerate(refresh);
@@ -233,8 +231,8 @@ TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenIt
                     for (auto& [number, ld] : controller->logicalDrives)
                         ld.geometry.spareDrives.clear();
         });
-        const Ptr root = read();
-        const Ptr controller = FirstController(root);
+        const Core::DevicePtr root = read();
+        const Core::DevicePtr controller = FirstController(root);
         ASSERT_TRUE(controller);
         const auto create = controller->GetOperation(OPERATION_WRITE_CREATE_ARRAY_AND_RAID0);
         ASSERT_TRUE(create);
@@ -245,7 +243,7 @@ TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenIt
         Core::DeviceList free;
         finder.FindAll(free, Core::DeviceFinder::DIRECTION_DOWN);
         ASSERT_EQ(2u, free.Size());
-        for (const Ptr& drive : free)
+        for (const Core::DevicePtr& drive : free)
             create->SetAttribute(
                 Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
                 Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
@@ -261,7 +259,7 @@ TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenIt
 
         const std::string configured = refreshed(controller);
         EXPECT_NE(std::string::npos, configured.find("LD:3")) << "the second array's drive";
-        const Ptr fresh = read();
+        const Core::DevicePtr fresh = read();
         EXPECT_EQ(refreshed(FirstController(fresh)), configured);
     });
 }

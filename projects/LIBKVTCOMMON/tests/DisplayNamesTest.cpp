@@ -15,27 +15,26 @@
 namespace {
 
 using namespace servicestest;
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::initializer_list<std::pair<const char*, const char*>>;
 
 struct NameNode {
     static constexpr const char* kRegistryType = "ATTR_VALUE_TYPE_TEST_NAME_NODE";
 };
 
-Ptr Node(const char* type, const std::string& key, Attributes attributes = {}) {
-    Ptr device = Make<NameNode>(type, key);
+Core::DevicePtr Node(const char* type, const std::string& key, Attributes attributes = {}) {
+    Core::DevicePtr device = Make<NameNode>(type, key);
     for (const auto& [name, value] : attributes)
         device->SetAttribute(name, Core::AttributeValue(value));
     return device;
 }
 
 // parent, with child below it; answers child.
-Ptr Below(const Ptr& parent, const Ptr& child) {
+Core::DevicePtr Below(const Core::DevicePtr& parent, const Core::DevicePtr& child) {
     parent->ReceiveDevice(child);
     return child;
 }
 
-Ptr MakerController(const char* vendor) {
+Core::DevicePtr MakerController(const char* vendor) {
     return Node(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ctl",
                 {{ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001"},
                  {ATTR_NAME_CONTROLLER_VENDOR_ID, vendor}});
@@ -50,15 +49,15 @@ TEST(MakerIdentity, TheControllersTrimmedVendorIdDecides) {
                           {"zl", false}, {"Vantor2", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vendor);
-        const Ptr controller = MakerController(c.vendor);
-        const Ptr drive = Below(Below(controller, Node(ATTR_VALUE_TYPE_ARRAY, "a")),
-                                Node(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d"));
+        const Core::DevicePtr controller = MakerController(c.vendor);
+        const Core::DevicePtr drive = Below(Below(controller, Node(ATTR_VALUE_TYPE_ARRAY, "a")),
+                                            Node(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d"));
         EXPECT_EQ(c.maker, KVTCOMMON::IsVantorVendorDevice(drive));
         EXPECT_EQ(c.maker, KVTCOMMON::IsVantorVendorDevice(controller));
     }
     // No controller above: the topmost device has no vendor id.
     EXPECT_EQ("", KVTCOMMON::GetControllerVendorId(Node(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d")));
-    EXPECT_FALSE(KVTCOMMON::IsVantorVendorDevice(Ptr()));
+    EXPECT_FALSE(KVTCOMMON::IsVantorVendorDevice(Core::DevicePtr()));
 }
 
 TEST(DisplayNames, Controllers) {
@@ -149,21 +148,22 @@ TEST(DisplayNames, Controllers) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.name, KVTCOMMON::GetControllerDisplayName(Node(c.type, "c", c.attributes)));
     }
-    EXPECT_EQ("", KVTCOMMON::GetControllerDisplayName(Ptr()));
+    EXPECT_EQ("", KVTCOMMON::GetControllerDisplayName(Core::DevicePtr()));
 }
 
 TEST(DisplayNames, HBAModeNeedsEveryPortInHBAPortMode) {
-    const Ptr controller = Node(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "c",
-                                {{ATTR_NAME_MARKETING_NAME, "M"},
-                                 {ATTR_NAME_CONTROLLER_NAME, "X"},
-                                 {ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA},
-                                 {ATTR_NAME_SLOT, "1"}});
+    const Core::DevicePtr controller =
+        Node(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "c",
+             {{ATTR_NAME_MARKETING_NAME, "M"},
+              {ATTR_NAME_CONTROLLER_NAME, "X"},
+              {ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA},
+              {ATTR_NAME_SLOT, "1"}});
     EXPECT_TRUE(KVTCOMMON::AreAllPortsInHBAMode(controller)) << "no ports";
     EXPECT_EQ("M (HBA Mode) in slot 1", KVTCOMMON::GetControllerDisplayName(controller));
     Below(controller,
           Node(ATTR_VALUE_TYPE_PORT, "p1", {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}}));
     EXPECT_EQ("HBA Mode", KVTCOMMON::GetControllerModeName(controller));
-    const Ptr port2 = Below(controller, Node(ATTR_VALUE_TYPE_PORT, "p2"));
+    const Core::DevicePtr port2 = Below(controller, Node(ATTR_VALUE_TYPE_PORT, "p2"));
     EXPECT_FALSE(KVTCOMMON::AreAllPortsInHBAMode(controller)) << "a port without a mode";
     EXPECT_EQ("M in slot 1", KVTCOMMON::GetControllerDisplayName(controller));
     port2->SetAttribute(ATTR_NAME_PORT_MODE, Core::AttributeValue("ATTR_VALUE_PORT_MODE_RAID"));
@@ -201,8 +201,9 @@ TEST(DisplayNames, Arrays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Held here: a child does not keep its parent alive.
-        const Ptr controller = MakerController(c.vendor);
-        const Ptr array = Below(controller, Node(ATTR_VALUE_TYPE_ARRAY, "a", c.attributes));
+        const Core::DevicePtr controller = MakerController(c.vendor);
+        const Core::DevicePtr array =
+            Below(controller, Node(ATTR_VALUE_TYPE_ARRAY, "a", c.attributes));
         EXPECT_EQ(c.name, KVTCOMMON::GetArrayDisplayName(array));
     }
 }
@@ -307,8 +308,8 @@ TEST(DisplayNames, Drives) {
 }
 
 TEST(DisplayNames, LogicalDrives) {
-    const Ptr controller = MakerController("ZL");
-    const Ptr plain = Below(controller, Node(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "ld0"));
+    const Core::DevicePtr controller = MakerController("ZL");
+    const Core::DevicePtr plain = Below(controller, Node(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "ld0"));
     EXPECT_EQ("Logical Drive 1", KVTCOMMON::GetLogicalDriveDisplayName(plain));
     plain->SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue("65535"));
     EXPECT_EQ("Logical Drive 0", KVTCOMMON::GetLogicalDriveDisplayName(plain)) << "16 bits";
@@ -319,7 +320,7 @@ TEST(DisplayNames, LogicalDrives) {
     EXPECT_EQ("Logical Drive 4 (Lumbrel for Logical Drive 2)",
               KVTCOMMON::GetLogicalDriveDisplayName(
                   Below(controller, Node(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "ld3", cache))));
-    const Ptr oem = MakerController("OEM");
+    const Core::DevicePtr oem = MakerController("OEM");
     EXPECT_EQ("Logical Drive 4 (Tessivo 4.0 for Logical Drive 2)",
               KVTCOMMON::GetLogicalDriveDisplayName(
                   Below(oem, Node(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "ld3", cache))));
@@ -332,7 +333,7 @@ TEST(DisplayNames, LogicalDrives) {
 }
 
 TEST(DisplayNames, SEPs) {
-    const Ptr enclosure = Node(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "e");
+    const Core::DevicePtr enclosure = Node(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "e");
     EXPECT_EQ("Enclosure SEP (V P)",
               KVTCOMMON::GetSEPDisplayName(Below(enclosure, Node(ATTR_VALUE_TYPE_SEP, "s1",
                                                                  {{ATTR_NAME_VENDOR_ID, "  V  "},

@@ -20,14 +20,13 @@
 namespace {
 
 using namespace servicestest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Performs op on a root of its own; true when the operation has a body.
 bool HasBody(Core::DeviceOperation* op, const char* name, const char* value) {
     Common::shared_ptr<Core::DeviceOperation> operation(op);
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
                             Core::AttributeValue(value));
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     return root->PerformOperation(operation).GetStatus() != ATTR_VALUE_STATUS_NOT_SUPPORTED;
 }
 
@@ -37,7 +36,7 @@ TEST(LibraryOperations, TheSupportedListRestrictsControllerDiscovery) {
                  ATTR_VALUE_MASK_TYPE_DISABLED))
         GTEST_SKIP() << "the allowed-controller discovery operation has no body in this build";
     InFreshProcess([] {
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         KVTCOMMON::RegisterSupportedControllers(root);
         EXPECT_EQ(ATTR_VALUE_MASK_TYPE_DISABLED, AllowedControllerMask::GetMaskType())
             << "a root without the operation leaves the mask alone";
@@ -66,14 +65,14 @@ TEST_F(DefaultMachineUnderTheSupportedList, FindsBothRaidControllers) {
     LoadDefaultMachine();
     InFreshProcess([] {
         KVTCOMMON::RegisterDiscoveryOperations();
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         root->CreateOperations();
         KVTCOMMON::RegisterSupportedControllers(root);
         ASSERT_EQ(ATTR_VALUE_MASK_TYPE_ENABLED, AllowedControllerMask::GetMaskType());
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
         std::size_t controllers = 0, logicalDrives = 0;
-        std::function<void(const Ptr&)> walk = [&](const Ptr& device) {
+        std::function<void(const Core::DevicePtr&)> walk = [&](const Core::DevicePtr& device) {
             controllers += dynamic_cast<Schema::ArrayController*>(device.Get()) != nullptr;
             logicalDrives += dynamic_cast<Schema::LogicalDrive*>(device.Get()) != nullptr;
             for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
@@ -96,9 +95,11 @@ protected:
 
 TEST_F(LibraryCacheOperations, ResetsEmptyTheRootsOrOneControllersReplies) {
     InFreshProcess([this] {
-        const Ptr root = Schema::ModRoot::Create();
-        const Ptr ctl1(new Schema::ArrayController(AdapterAddress("ctl1"), 32, 128, "ctl1"));
-        const Ptr ctl2(new Schema::ArrayController(AdapterAddress("ctl2"), 32, 128, "ctl2"));
+        const Core::DevicePtr root = Schema::ModRoot::Create();
+        const Core::DevicePtr ctl1(
+            new Schema::ArrayController(AdapterAddress("ctl1"), 32, 128, "ctl1"));
+        const Core::DevicePtr ctl2(
+            new Schema::ArrayController(AdapterAddress("ctl2"), 32, 128, "ctl2"));
         root->ReceiveDevice(ctl1);
         root->ReceiveDevice(ctl2);
         KVTCOMMON::RegisterDiscoveryOperations();
@@ -110,7 +111,7 @@ TEST_F(LibraryCacheOperations, ResetsEmptyTheRootsOrOneControllersReplies) {
         CommandCache::AddDevice(AdapterAddress("ctl1"));  // as adapter discovery does
         CommandCache::AddDevice(AdapterAddress("ctl2"));
         // A controller offers the operation once the cache knows it.
-        for (const Ptr& device : {ctl1, ctl2}) device->CreateOperations();
+        for (const Core::DevicePtr& device : {ctl1, ctl2}) device->CreateOperations();
         ASSERT_EQ(1u, Identify("ctl1"));
         ASSERT_EQ(1u, Identify("ctl1")) << "cached";
         ASSERT_EQ(1u, Identify("ctl2"));

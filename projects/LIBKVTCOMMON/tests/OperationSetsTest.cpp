@@ -264,14 +264,13 @@ TEST(OperationSets, FlashFirstRunsTheCoreOnceAndLeavesTheStorageModuleToDiscover
 // pair of the sets that a module declared is listed, the others are not.
 TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet) {
     InFreshProcess([] {
-        using DeviceRef = Common::shared_ptr<Core::Device>;
-        auto offers = [](const DeviceRef& device, const char* operation) {
+        auto offers = [](const Core::DevicePtr& device, const char* operation) {
             device->CreateOperations();
             return device->HasOperation(operation);
         };
         // Write operations are evaluated for devices in a tree.
-        const DeviceRef root = Schema::ModRoot::Create();
-        const DeviceRef controller(new Schema::ArrayController("", 32, 128, "ctl1"));
+        const Core::DevicePtr root = Schema::ModRoot::Create();
+        const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "ctl1"));
         root->ReceiveDevice(controller);
         KVTCOMMON::RegisterWriteOperations();
         KVTCOMMON::RegisterDiagnosticOperations();
@@ -293,10 +292,10 @@ TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet)
         CommandCache::SetEnabled(true);
         CommandCache::AddDevice("");
         EXPECT_TRUE(offers(controller, OPERATION_WRITE_CACHE_SETTINGS));
-        const DeviceRef others[] = {DeviceRef(new Schema::LogicalDrive(0, "")),
-                                    DeviceRef(new Schema::PhysicalDrive("", 0, 0, 0)),
-                                    DeviceRef(new Schema::HostBusAdapter("hba1"))};
-        for (const DeviceRef& other : others) {
+        const Core::DevicePtr others[] = {Core::DevicePtr(new Schema::LogicalDrive(0, "")),
+                                          Core::DevicePtr(new Schema::PhysicalDrive("", 0, 0, 0)),
+                                          Core::DevicePtr(new Schema::HostBusAdapter("hba1"))};
+        for (const Core::DevicePtr& other : others) {
             root->ReceiveDevice(other);
             EXPECT_FALSE(offers(other, OPERATION_WRITE_CACHE_SETTINGS))
                 << other->GetAttributeString(ATTR_NAME_TYPE);

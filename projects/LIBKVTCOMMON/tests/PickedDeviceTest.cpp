@@ -11,15 +11,14 @@
 namespace {
 
 using namespace servicestest;
-using Ptr = Common::shared_ptr<Core::Device>;
 using Kind = KVTCOMMON::OperationAvailability::Kind;
 
 struct PickNode {
     static constexpr const char* kRegistryType = "ATTR_VALUE_TYPE_TEST_PICK_NODE";
 };
 
-Ptr Volume(const std::string& key, const char* identifier) {
-    Ptr drive = Make<PickNode>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, key);
+Core::DevicePtr Volume(const std::string& key, const char* identifier) {
+    Core::DevicePtr drive = Make<PickNode>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, key);
     drive->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::AttributeValue(identifier));
     return drive;
 }
@@ -27,10 +26,10 @@ Ptr Volume(const std::string& key, const char* identifier) {
 // A logical drive whose number a new volume took (the reenumeration kept the object and read the
 // new volume's identifier into it), and an array that holds another volume now.
 TEST(PickedDevice, AVolumeTakenOverIsAnotherDevice) {
-    const Ptr drive = Volume("ctl,LD:1", "600C1A005E0001030000000000000001");
-    const Ptr array = Make<PickNode>(ATTR_VALUE_TYPE_ARRAY, "ctl,A:0");
+    const Core::DevicePtr drive = Volume("ctl,LD:1", "600C1A005E0001030000000000000001");
+    const Core::DevicePtr array = Make<PickNode>(ATTR_VALUE_TYPE_ARRAY, "ctl,A:0");
     array->ReceiveDevice(Volume("ctl,LD:0", "600C1A005E0001030000000000000000"));
-    const Ptr second = Volume("ctl,LD:1", "600C1A005E0001030000000000000001");
+    const Core::DevicePtr second = Volume("ctl,LD:1", "600C1A005E0001030000000000000001");
     array->ReceiveDevice(second);
     const KVTCOMMON::PickedDevice drivePick = KVTCOMMON::PickOf(drive);
     const KVTCOMMON::PickedDevice arrayPick = KVTCOMMON::PickOf(array);

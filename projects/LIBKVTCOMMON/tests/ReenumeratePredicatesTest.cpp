@@ -14,30 +14,28 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 std::vector<Core::Device*>& Visited() {
     static std::vector<Core::Device*> visited;
     return visited;
 }
-void Remember(Ptr device) {
+void Remember(Core::DevicePtr device) {
     Visited().push_back(device.Get());
 }
 
 TEST(ReenumeratePredicates, DiscoveryBelowControllersOnlyWhenNotBuiltOnTheRoot) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr controller(new Schema::ArrayController("", 32, 128, "k"));
-    const Ptr hba(new Schema::HostBusAdapter("h"));
-    const Ptr drive(new Schema::PhysicalDrive("", 0, PhysicalDriveType::Unassigned, 0));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "k"));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter("h"));
+    const Core::DevicePtr drive(new Schema::PhysicalDrive("", 0, PhysicalDriveType::Unassigned, 0));
     struct Case {
         const char* builtOn;
-        Ptr on;
+        Core::DevicePtr on;
         bool root, controller, hba, drive;
     };
     const Case cases[] = {
         {"root", root, true, false, false, true},
         {"controller", controller, true, true, true, true},
-        {"empty handle", Ptr(), true, true, true, true},
+        {"empty handle", Core::DevicePtr(), true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.builtOn);
@@ -50,7 +48,7 @@ TEST(ReenumeratePredicates, DiscoveryBelowControllersOnlyWhenNotBuiltOnTheRoot) 
             EXPECT_EQ(c.controller, p->ShouldReadChildren(controller, "OPERATION_X"));
             EXPECT_EQ(c.hba, p->ShouldReadChildren(hba, "OPERATION_X"));
             EXPECT_EQ(c.drive, p->ShouldReadChildren(drive, "OPERATION_X"));
-            EXPECT_FALSE(p->ShouldReadChildren(Ptr(), "OPERATION_X"));
+            EXPECT_FALSE(p->ShouldReadChildren(Core::DevicePtr(), "OPERATION_X"));
             EXPECT_TRUE(p->ShouldReadDevice(controller, "OPERATION_X"));
             EXPECT_TRUE(p->ShouldMarkChildren(controller));
         }
@@ -63,10 +61,10 @@ TEST(ReenumeratePredicates, DiscoveryBelowControllersOnlyWhenNotBuiltOnTheRoot) 
 }
 
 TEST(ReenumeratePredicates, CallbacksSeeTheLaterPassesOnly) {
-    const Ptr drive(new Schema::PhysicalDrive("", 0, PhysicalDriveType::Unassigned, 0));
+    const Core::DevicePtr drive(new Schema::PhysicalDrive("", 0, PhysicalDriveType::Unassigned, 0));
     Visited().clear();
     KVTCOMMON::ReenumeratePredicateWithCallback full(&Remember);
-    KVTCOMMON::TopLevelReenumeratePredicateWithCallback top(Ptr(), &Remember);
+    KVTCOMMON::TopLevelReenumeratePredicateWithCallback top(Core::DevicePtr(), &Remember);
     for (Core::Device::ReenumeratePredicate* p :
          std::vector<Core::Device::ReenumeratePredicate*>{&full, &top}) {
         EXPECT_TRUE(p->VisitDevice(drive, false));

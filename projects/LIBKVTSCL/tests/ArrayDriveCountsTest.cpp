@@ -21,7 +21,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using kvt_test::Cap;
 using kvt_test::CapClass;
 using kvt_test::CapInstance;
@@ -56,21 +55,21 @@ protected:
 
     // Array A on a controller of six 300 GB SAS drives (1I:1:1-3 its data drives), offering
     // operation with tree.
-    Ptr BuildArray(const char* operation, const Cap& tree) {
-        const Ptr controller =
+    Core::DevicePtr BuildArray(const char* operation, const Cap& tree) {
+        const Core::DevicePtr controller =
             kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                     {"ATTR_NAME_UNIQUE_ID", "ctl"}},
                                    kvt_test::KeptRoot());
-        const Ptr array =
+        const Core::DevicePtr array =
             kvt_test::NewOfferingNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                                        {"ATTR_NAME_UNIQUE_ID", "arr"},
                                        {"ATTR_NAME_ARRAY_LABEL", "A"},
                                        {"ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SAS"}},
                                       operation, tree);
         controller->ReceiveDevice(array);
-        std::vector<Ptr> data;
+        std::vector<Core::DevicePtr> data;
         for (int bay = 1; bay <= 6; ++bay) {
-            const Ptr drive = kvt_test::NewPlainNode(
+            const Core::DevicePtr drive = kvt_test::NewPlainNode(
                 {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                  {"ATTR_NAME_UNIQUE_ID", "pd" + std::to_string(bay)},
                  {"ATTR_NAME_PORT", "1I"},
@@ -89,7 +88,8 @@ protected:
     }
 
     // Runs the verb's handler on the array with the drive list, forced; answers the output.
-    std::string Run(const Ptr& array, const std::string& verb, const std::string& drives) {
+    std::string Run(const Core::DevicePtr& array, const std::string& verb,
+                    const std::string& drives) {
         const CLIPrinter printer(&out_, true);
         StorageUTILS context(printer);
         context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(array, false));
@@ -104,7 +104,7 @@ protected:
         return out_.GetString();
     }
 
-    static bool KeepsNoArgument(const Ptr& array, const char* operation) {
+    static bool KeepsNoArgument(const Core::DevicePtr& array, const char* operation) {
         const auto op = array->GetOperation(operation);
         return op && op->AttributesBegin() == op->AttributesEnd();
     }
@@ -136,7 +136,7 @@ TEST_F(ArrayDriveCounts, AddHoldsTheArrayToTheOperationsDriveCount) {
     for (const CountCase& c : cases) {
         SetUp();
         out_.Clear();
-        const Ptr array =
+        const Core::DevicePtr array =
             BuildArray("OPERATION_WRITE_EXPAND_ARRAY",
                        CountTree("ATTR_NAME_EXPAND_TYPE", "ATTR_VALUE_EXPAND_TYPE_ORIGINAL", c,
                                  {"pd4", "pd5", "pd6"}));
@@ -164,7 +164,7 @@ TEST_F(ArrayDriveCounts, RemoveHoldsTheArrayToTheOperationsDriveCount) {
     for (const CountCase& c : cases) {
         SetUp();
         out_.Clear();
-        const Ptr array =
+        const Core::DevicePtr array =
             BuildArray("OPERATION_WRITE_SHRINK_ARRAY",
                        CountTree("ATTR_NAME_SHRINK_TYPE", "ATTR_VALUE_SHRINK_TYPE_ORIGINAL", c,
                                  {"pd1", "pd2", "pd3"}));

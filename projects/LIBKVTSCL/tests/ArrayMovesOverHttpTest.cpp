@@ -31,24 +31,22 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kMovesMachine[] = "projects/LIBKVTSCL/tests/configs/transform.json";
 
-DevicePtr FindTarget(const DevicePtr& controller, const std::string& kind,
-                     const std::string& name) {
+Core::DevicePtr FindTarget(const Core::DevicePtr& controller, const std::string& kind,
+                           const std::string& name) {
     const bool array = kind == "array";
-    for (const DevicePtr& device : KVTSCL_PRIVATE::DevicesOfTypeBelow(
+    for (const Core::DevicePtr& device : KVTSCL_PRIVATE::DevicesOfTypeBelow(
              controller, array ? "ATTR_VALUE_TYPE_ARRAY" : "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
         if (array ? device->GetAttributeString("ATTR_NAME_ARRAY_LABEL") == name
                   : KVTSCL_PRIVATE::GetLogicalDriveTitle(device, 0) == "logicaldrive " + name)
             return device;
-    return DevicePtr();
+    return Core::DevicePtr();
 }
 
 // Run by the modify verb once its targets are read, before the real handler: a test changes the
 // tree there.
-std::function<void(const DevicePtr&)> g_beforeModify;
+std::function<void(const Core::DevicePtr&)> g_beforeModify;
 
 void ModifyWithTreeChange(StorageCLI& parser) {
     const StorageUTILS& context = parser.Context();
@@ -81,9 +79,9 @@ TEST(ArrayMovesOverHttp, ALogicalDriveMovesToAnArrayWithRoomForIt) {
     kvt::test::InFreshProcess([] {
         std::int64_t shortBy = 1;
         KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyWithTreeChange});
-        g_beforeModify = [&](const DevicePtr& ld) {
+        g_beforeModify = [&](const Core::DevicePtr& ld) {
             if (!KVTSCL_PRIVATE::IsDeviceType(ld, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) return;
-            const DevicePtr b = FindTarget(KVTCOMMON::FindOwningController(ld), "array", "B");
+            const Core::DevicePtr b = FindTarget(KVTCOMMON::FindOwningController(ld), "array", "B");
             const std::uint64_t size =
                 std::stoull(ld->GetAttributeString("ATTR_NAME_VOLUME_SIZE_KB"));
             b->SetAttributeFromString("ATTR_NAME_FREE_KB", std::to_string(size - shortBy));

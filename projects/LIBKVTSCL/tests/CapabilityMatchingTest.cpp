@@ -24,7 +24,6 @@ using kvt_test::Cap;
 using kvt_test::CapClass;
 using kvt_test::CapInstance;
 using kvt_test::CapRoot;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 constexpr char kTestOperation[] = "OPERATION_WRITE_TEST_SETTINGS";
 
@@ -100,7 +99,8 @@ protected:
         kvt_test::CapAttributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                                               {"ATTR_NAME_ARRAY_LABEL", "B"}};
         attributes.insert(attributes.end(), deviceAttributes.begin(), deviceAttributes.end());
-        const Ptr device = kvt_test::NewOfferingNode(attributes, kTestOperation, CapRoot(classes));
+        const Core::DevicePtr device =
+            kvt_test::NewOfferingNode(attributes, kTestOperation, CapRoot(classes));
         return AnswerParameterQuery(facade_, device, kTestOperation, parameters, continueOnError);
     }
     std::string Output() { return out_.GetString(); }
@@ -157,7 +157,8 @@ TEST(OptionTexts, EachKindOfClass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(DescribeAvailableOptions(c.cls, c.name, Ptr(), "", "", false), c.expected);
+        EXPECT_EQ(DescribeAvailableOptions(c.cls, c.name, Core::DevicePtr(), "", "", false),
+                  c.expected);
     }
 }
 
@@ -378,7 +379,7 @@ TEST(CapabilityServices, SizeWordsAndSelections) {
 }
 
 TEST(CapabilityServices, RefusalsListsAndArgumentChecks) {
-    const Ptr array = kvt_test::NewPlainNode(
+    const Core::DevicePtr array = kvt_test::NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}});
     EXPECT_EQ(BuildInvalidValueMessage(array, "ATTR_NAME_ARRAY_ACCELERATOR", "on"),
               "\"caching=on\" is not a valid option for array A");

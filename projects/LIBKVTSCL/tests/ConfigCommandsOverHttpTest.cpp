@@ -28,8 +28,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kDeleteMachine[] = "projects/LIBKVTSCL/tests/configs/delete.json";
 constexpr char kAutoConfigMachine[] = "projects/LIBKVTSCL/tests/configs/autoconfig-boot.json";
 
@@ -38,7 +36,7 @@ using kvt_test::StateChangesSince;
 // The number of devices of type below the controller in slot 3, as the command line's tree has
 // them after a reenumeration.
 std::size_t CountBelowSlotThree(const char* type) {
-    const Ptr controller = kvt_test::ControllerInSlot("3");
+    const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
     if (!controller) return 0;
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
@@ -303,7 +301,7 @@ TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
         kvt_test::ConsoleOverHttp console(kDeleteMachine);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify bootvolume=primary"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify bootvolume=secondary"), 0);
-        const Ptr controller = kvt_test::ControllerInSlot("3");
+        const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
         for (const char* name :
              {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"})
             EXPECT_NE(controller->GetAttributeString(name), std::string(32, '0')) << name;
@@ -313,7 +311,7 @@ TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
         EXPECT_EQ(console.Type("ctrl slot=3 modify bootvolume=none"), 0);
         EXPECT_EQ(StateChangesSince(console.Machine(), mark), 2u)
             << kvt_test::StateChangesText(console.Machine(), mark);
-        const Ptr after = kvt_test::ControllerInSlot("3");
+        const Core::DevicePtr after = kvt_test::ControllerInSlot("3");
         EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_PRIMARY"), std::string(32, '0'));
         EXPECT_EQ(after->GetAttributeString("ATTR_NAME_BOOT_VOLUME_SECONDARY"),
                   std::string(32, '0'));
@@ -326,7 +324,7 @@ TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
 // The modify verb, with the tree's cache ratio of slot 3's controller set first: 75 % writes
 // against a maximum of 25 %.
 void ModifyOverAWriteHeavyRatio(StorageCLI& parser) {
-    const Ptr controller = kvt_test::ControllerInSlot("3");
+    const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
     controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO", "ATTR_VALUE_CACHE_RATIO_25_75");
     controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "25");
     parser.HandleModify();

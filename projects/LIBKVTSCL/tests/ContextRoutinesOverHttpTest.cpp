@@ -27,8 +27,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kRoutinesMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
 constexpr char kControllerParameters[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
 
@@ -49,7 +47,7 @@ void ServeContext(const std::vector<std::string>& slots, std::function<void(Stor
     });
 }
 
-bool CarriesNoArgument(const Ptr& device, const char* operationName) {
+bool CarriesNoArgument(const Core::DevicePtr& device, const char* operationName) {
     const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(operationName);
     return operation && operation->AttributesBegin() == operation->AttributesEnd();
 }
@@ -126,7 +124,7 @@ TEST(ContextRoutinesOverHttp, NoArgumentOutlivesASetting) {
             kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_REBUILD_PRIORITY");
         ASSERT_NE(rebuild, "ATTR_VALUE_REBUILD_PRIORITY_LOW");
         ServeContext({"3"}, [](StorageUTILS& context) {
-            const Ptr controller = context.targets[0].first;
+            const Core::DevicePtr controller = context.targets[0].first;
             const auto operation = controller->GetOperation(kControllerParameters);
             ASSERT_TRUE(operation);
             operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
@@ -168,7 +166,7 @@ TEST(ContextRoutinesOverHttp, CreateDriveChecks) {
         std::string printed;
         const Row* current = nullptr;
         ServeContext({"3"}, [&](StorageUTILS& context) {
-            const Ptr controller = context.targets[0].first;
+            const Core::DevicePtr controller = context.targets[0].first;
             EXPECT_EQ(context.DrivesDifferInSize(controller, current->drives, ""), current->differ);
             EXPECT_EQ(context.AllDrivesAreSED(controller, current->drives, ""), current->allSed);
             EXPECT_EQ(context.ValidateCreateDrives(controller, current->drives, ""),
@@ -246,7 +244,8 @@ KVTSCL_PRIVATE::TargetList DrivesOfSlotThreeController() {
     Core::DeviceList drives;
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     KVTSCL_PRIVATE::TargetList targets;
-    for (const Ptr& drive : drives) targets.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, true));
+    for (const Core::DevicePtr& drive : drives)
+        targets.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, true));
     return targets;
 }
 

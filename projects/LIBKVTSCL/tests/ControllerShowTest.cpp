@@ -25,7 +25,6 @@ namespace {
 using kvt_test::ExpectLines;
 using kvt_test::Has;
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::NewPlainNode;
 
@@ -50,9 +49,10 @@ const Attributes kControllerBase = {
     {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "ZK7310A0C1"},
 };
 
-Ptr FullController(const Attributes& more = {}, const std::vector<std::string>& operations = {}) {
+Core::DevicePtr FullController(const Attributes& more = {},
+                               const std::vector<std::string>& operations = {}) {
     auto* node = new OfferingController();
-    const Ptr controller(node);
+    const Core::DevicePtr controller(node);
     for (const auto& [name, value] : kvt_test::JoinAttributes(kControllerBase, more))
         controller->SetAttributeFromString(name, value);
     node->offered = operations;
@@ -60,13 +60,15 @@ Ptr FullController(const Attributes& more = {}, const std::vector<std::string>& 
     return controller;
 }
 
-void SetValueList(const Ptr& device, const char* name, const std::vector<std::string>& values) {
+void SetValueList(const Core::DevicePtr& device, const char* name,
+                  const std::vector<std::string>& values) {
     Core::AttributeList list;
     for (const std::string& value : values) list.PushBack(Core::AttributeValue(value));
     device->SetAttribute(name, Core::AttributeValue(list));
 }
 
-Ptr ShownPort(const Ptr& controller, const std::string& name, const Attributes& more = {}) {
+Core::DevicePtr ShownPort(const Core::DevicePtr& controller, const std::string& name,
+                          const Attributes& more = {}) {
     return NewPlainNode(kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
                                                   {"ATTR_NAME_UNIQUE_ID", "port" + name},
                                                   {"ATTR_NAME_PORT_NAME", name}},
@@ -77,7 +79,8 @@ Ptr ShownPort(const Ptr& controller, const std::string& name, const Attributes& 
 class ControllerShow : public ::testing::Test {
 protected:
     // The full listing (show with detail), or the one-line entry.
-    std::string Listing(const Ptr& device, bool detail = true, bool configListing = false) {
+    std::string Listing(const Core::DevicePtr& device, bool detail = true,
+                        bool configListing = false) {
         CShowOp show(CLIPrinter(&out_, true), {.detail = detail, .configListing = configListing});
         Common::shared_ptr<Core::DeviceOperation> none;
         show.Perform(device, none);
@@ -94,7 +97,7 @@ protected:
 
 // A controller with something in nearly every stretch, in full, line by line.
 TEST_F(ControllerShow, FullListingInOrder) {
-    const Ptr controller = FullController(
+    const Core::DevicePtr controller = FullController(
         {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_MIXED"},
          {"ATTR_NAME_HBA_MIXED_MODE_SUPPORTED", "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"},
          {"ATTR_NAME_BUS_TYPE", "ATTR_VALUE_BUS_TYPE_PCI"},
@@ -264,7 +267,7 @@ TEST_F(ControllerShow, CacheRatioSizesAndBackupPower) {
                                 {"ATTR_NAME_CACHE_SIZE_READ_KB", "1048576"}}));
     ExpectNoLineStarting(uncached, "   Read Cache Size");
 
-    const Ptr controller = FullController(
+    const Core::DevicePtr controller = FullController(
         {{"ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB", "4194304"},
          {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"},
          {"ATTR_NAME_CACHE_STATE_DISABLE_CODE", "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_BATTERY_LOW"},
@@ -326,7 +329,7 @@ TEST_F(ControllerShow, HbaModeLeavesOutRaidSettings) {
         settings, {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA"}})));
     for (const std::string& start : raidOnly) ExpectNoLineStarting(hba, start);
 
-    const Ptr mixed = FullController(kvt_test::JoinAttributes(
+    const Core::DevicePtr mixed = FullController(kvt_test::JoinAttributes(
         settings, {{"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_MIXED"}}));
     ShownPort(mixed, "1I", {{"ATTR_NAME_PENDING_PORT_MODE", "ATTR_VALUE_PENDING_PORT_MODE_HBA"}});
     const std::string pending = Listing(mixed);
@@ -425,7 +428,7 @@ TEST_F(ControllerShow, ControllerModeAndItsReboot) {
             {"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_QUORVEX"}};
         if (row.pending != nullptr)
             attributes.push_back({"ATTR_NAME_PENDING_CONTROLLER_MODE", row.pending});
-        const Ptr controller = FullController(attributes, {kPortMode});
+        const Core::DevicePtr controller = FullController(attributes, {kPortMode});
         if (row.portPending != nullptr)
             ShownPort(controller, "1I", {{"ATTR_NAME_PENDING_PORT_MODE", row.portPending}});
         const std::string text = Listing(controller);
@@ -437,7 +440,7 @@ TEST_F(ControllerShow, ControllerModeAndItsReboot) {
 // Boot volumes by what their identifier names, the SPDM lines, the boot controller line.
 TEST_F(ControllerShow, BootVolumesSpdmAndBootController) {
     const std::string id = "600508B1001C5B2D5C3A0A1D1E2F3A4B";
-    const Ptr controller = FullController(
+    const Core::DevicePtr controller = FullController(
         {{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
          {"ATTR_NAME_IS_BOOT_CONTROLLER", "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE"}});
     NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
@@ -491,7 +494,7 @@ TEST_F(ControllerShow, BootVolumesSpdmAndBootController) {
 // The notes at the head of a listing: online firmware activation pending, NVRAM checksum
 // failure, reboot reasons, media errors on two logical drives, drives exposed to the OS.
 TEST_F(ControllerShow, NotesAtTheHead) {
-    const Ptr controller = FullController(
+    const Core::DevicePtr controller = FullController(
         {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
          {"ATTR_NAME_NVRAM_CHECKSUM_STATUS", "ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED"},
          {"ATTR_NAME_CONTROLLER_OFA_SUPPORTED", "ATTR_VALUE_CONTROLLER_OFA_SUPPORTED_TRUE"},
@@ -516,7 +519,7 @@ TEST_F(ControllerShow, NotesAtTheHead) {
                      controller);
     // A port in HBA mode without a drive does not count; the mixed one with a drive does.
     ShownPort(controller, "1I", {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA"}});
-    const Ptr mixed =
+    const Core::DevicePtr mixed =
         ShownPort(controller, "2I", {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}});
     kvt_test::Associate(mixed, "ASSOCIATION_PORT_DEVICE",
                         {NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "exposed"}})});
@@ -546,7 +549,7 @@ TEST_F(ControllerShow, OneLineEntry) {
     const std::string line = Listing(FullController(), false);
     EXPECT_EQ(line, std::string("Quorvex RA-501i in slot 3") + std::string(15, ' ') +
                         "  (sn: ZK7310A0C1    )\n");
-    const Ptr noted =
+    const Core::DevicePtr noted =
         FullController({{"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", ""},
                         {"ATTR_NAME_OFA_STATUS", "ATTR_VALUE_OFA_STATUS_INITIATE_PENDING"},
                         {"ATTR_NAME_IO_BAY", "4"}});
@@ -592,7 +595,7 @@ TEST_F(ControllerShow, FailedControllersAndAdapters) {
         EXPECT_EQ(Listing(NewPlainNode(kvt_test::JoinAttributes(failed, row.attributes)), false),
                   row.heading);
     }
-    const Ptr locked = NewPlainNode(
+    const Core::DevicePtr locked = NewPlainNode(
         kvt_test::JoinAttributes(failed, {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_LOCKED_UP"},
                                           {"ATTR_NAME_DRIVER_NAME", "quorpqi"},
                                           {"ATTR_NAME_PCI_DOMAIN", "26"},

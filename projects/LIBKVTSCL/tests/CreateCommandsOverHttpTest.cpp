@@ -37,7 +37,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using kvt_test::BmicWritesSince;
 using kvt_test::FindBelow;
 
@@ -48,7 +47,7 @@ constexpr char kGappedMachine[] = "projects/CONFIGMOD/operations/tests/configs/c
 
 // Run on the command's first target after its resolution, before the create handler (a test
 // changes the tree there as the controller would report it).
-std::function<void(const DevicePtr&)> g_treeChange;
+std::function<void(const Core::DevicePtr&)> g_treeChange;
 
 void CreateWithTreeChange(StorageCLI& parser) {
     StorageUTILS& context = parser.Context();
@@ -143,8 +142,8 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
                 KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
-                g_treeChange = [&](const DevicePtr& target) {
-                    const DevicePtr owner = KVTCOMMON::FindOwningController(target);
+                g_treeChange = [&](const Core::DevicePtr& target) {
+                    const Core::DevicePtr owner = KVTCOMMON::FindOwningController(target);
                     ASSERT_TRUE(owner);
                     if (c.vendor)
                         owner->SetAttribute("ATTR_NAME_CONTROLLER_VENDOR_ID",
@@ -233,9 +232,9 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
                 KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
-                g_treeChange = [&](const DevicePtr& controller) {
+                g_treeChange = [&](const Core::DevicePtr& controller) {
                     if (!c.bootTarget) return;
-                    const DevicePtr drive =
+                    const Core::DevicePtr drive =
                         FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                                {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
                     ASSERT_TRUE(drive);
@@ -347,10 +346,10 @@ TEST(CreateCommandsOverHttp, CachingStopsTakeBackOnlyTheirOwnCacheArray) {
         // A cache array made by the page, without a drive yet.
         KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
                                  int&, std::string&) {
-            const DevicePtr controller = kvt_test::ControllerInSlot("3");
+            const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_CACHING_ARRAY");
             for (const char* bay : {"3", "4"}) {
-                const DevicePtr ssd = FindBelow(
+                const Core::DevicePtr ssd = FindBelow(
                     controller,
                     {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}, {"ATTR_NAME_BAY", bay}});
                 EXPECT_TRUE(ssd) << bay;

@@ -37,13 +37,11 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 using kvt_test::BmicWritesSince;
 using kvt_test::ControllerInSlot;
 using kvt_test::FindBelow;
 
-std::size_t CountBelow(const Ptr& under, const char* type) {
+std::size_t CountBelow(const Core::DevicePtr& under, const char* type) {
     Core::DeviceList found;
     Core::DeviceFinder finder(under);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
@@ -57,7 +55,7 @@ std::function<void()> g_afterTreeRead;
 std::function<void()> g_afterCreate;
 
 // The controller of the last create line.
-Ptr g_lastController;
+Core::DevicePtr g_lastController;
 
 // The typed create line of these parameters on slot 4's controller.
 std::string CreateLine(const std::string& parameters) {
@@ -137,11 +135,11 @@ std::vector<std::pair<std::size_t, std::uint64_t>> SlotFourVolumes(sim::Machine&
 // The RAID 1 maximum the create-logical-drive capability offers over CN1:1:1 and CN1:1:2, read
 // on an array made in the tree only and taken away again.
 std::string RaidOneMaximumKiB() {
-    const Ptr controller = ControllerInSlot("4");
+    const Core::DevicePtr controller = ControllerInSlot("4");
     const Common::shared_ptr<Core::DeviceOperation> create =
         controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
     for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
-        const Ptr drive =
+        const Core::DevicePtr drive =
             FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                    {"ATTR_NAME_SERIAL_NUMBER", serial}});
         EXPECT_TRUE(drive) << serial;
@@ -151,7 +149,7 @@ std::string RaidOneMaximumKiB() {
             Core::AttributeValue(drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
     }
     const Core::OperationReturn made = KVTSCL_PRIVATE::PerformChosenOperation(controller, create);
-    const Ptr array =
+    const Core::DevicePtr array =
         FindBelow(controller,
                   {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                    {"ATTR_NAME_ARRAY_NUMBER", made.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});
@@ -217,10 +215,10 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
         std::string controllerId;
         KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
                                  int&, std::string&) {
-            const Ptr controller = ControllerInSlot("4");
+            const Core::DevicePtr controller = ControllerInSlot("4");
             controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
             EXPECT_EQ(CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"), 3u);
-            const Ptr drive =
+            const Core::DevicePtr drive =
                 FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                                        {"ATTR_NAME_DRIVE_NUMBER", "2"}});
             EXPECT_TRUE(drive && drive->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"))
@@ -228,7 +226,7 @@ TEST(CreateOpOverHttp, MirrorOfTwoUnassignedDrives) {
                                 drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")
                           : std::string("none"));
             for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"}) {
-                const Ptr pd =
+                const Core::DevicePtr pd =
                     FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                            {"ATTR_NAME_SERIAL_NUMBER", serial}});
                 EXPECT_TRUE(
@@ -264,7 +262,7 @@ std::pair<std::size_t, std::size_t> SlotFourArraysAndDrives(kvt_test::ConsoleOve
     std::pair<std::size_t, std::size_t> counts;
     KVTSCL::SetJobRunner(
         [&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&, std::string&) {
-            const Ptr controller = ControllerInSlot("4");
+            const Core::DevicePtr controller = ControllerInSlot("4");
             counts = {CountBelow(controller, "ATTR_VALUE_TYPE_ARRAY"),
                       CountBelow(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")};
             return 0;
@@ -372,7 +370,7 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
 
 // CN1:1:2 as the tree shows a drive the OS sees and boots from.
 void BootTargetSecondDrive() {
-    const Ptr drive =
+    const Core::DevicePtr drive =
         FindBelow(g_lastController, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                      {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
     ASSERT_TRUE(drive);
@@ -432,7 +430,7 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
                 EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line),
                           c.code);
                 g_afterTreeRead = nullptr;
-                g_lastController = Ptr();
+                g_lastController = Core::DevicePtr();
                 const std::string out = console.Transcript();
                 if (c.question) {
                     EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
@@ -495,12 +493,12 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
 }
 
 // The values set on the operations of every device at or below root, one text.
-std::string OperationValuesBelow(const Ptr& root) {
+std::string OperationValuesBelow(const Core::DevicePtr& root) {
     Core::DeviceList all;
     Core::DeviceFinder(root).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
     all.PushBack(root);
     std::string values;
-    for (const Ptr& device : all)
+    for (const Core::DevicePtr& device : all)
         for (auto op = device->OperationsBegin(); op != device->OperationsEnd(); ++op)
             if (*op)
                 for (auto it = (*op)->AttributesBegin(); it != (*op)->AttributesEnd(); ++it)
@@ -520,7 +518,7 @@ TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
         EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
         console.ExpectSecretNowhere("Zq7!x");
         g_afterCreate = nullptr;
-        g_lastController = Ptr();
+        g_lastController = Core::DevicePtr();
     });
 }
 
@@ -639,7 +637,7 @@ TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
         // The page's array of the two unassigned drives, made through the perform frame.
         KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
                                  int&, std::string&) {
-            const Ptr controller = ControllerInSlot("4");
+            const Core::DevicePtr controller = ControllerInSlot("4");
             const auto create = controller->GetOperation("OPERATION_WRITE_CREATE_ARRAY");
             for (const char* serial : {"ZKH1G7000001", "ZKH1G7000002"})
                 create->SetAttribute(
@@ -662,7 +660,7 @@ TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
         // The drives' RAID levels are asked for: no logical drive is made on the page's array.
         EXPECT_EQ(console.Type(CreateLine("drives=CN1:1:1,CN1:1:2 raid=?")), 0);
         g_afterCreate = nullptr;
-        g_lastController = Ptr();
+        g_lastController = Core::DevicePtr();
         EXPECT_EQ(arraysAfter, 3u);
         EXPECT_EQ(SlotFourArraysAndDrives(console).first, 3u);
         console.ExpectTranscript("create-on-a-page-array");

@@ -23,12 +23,11 @@ using kvt_test::CapClass;
 using kvt_test::CapInstance;
 using kvt_test::CapRoot;
 using kvt_test::NewPlainNode;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // A controller below a root of its own (a device reaches its parent only below the top), kept
 // for the test's life.
-Ptr Controller(const CapAttributes& more = {}) {
-    static std::vector<Ptr> roots;
+Core::DevicePtr Controller(const CapAttributes& more = {}) {
+    static std::vector<Core::DevicePtr> roots;
     roots.push_back(NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}}));
     CapAttributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                 {"ATTR_NAME_CONTROLLER_NAME", "ZK RA-840"},
@@ -37,8 +36,8 @@ Ptr Controller(const CapAttributes& more = {}) {
     return NewPlainNode(attributes, roots.back());
 }
 
-Ptr ControllerDrive(const Ptr& parent, const std::string& at, const std::string& interface,
-                    const CapAttributes& more = {}) {
+Core::DevicePtr ControllerDrive(const Core::DevicePtr& parent, const std::string& at,
+                                const std::string& interface, const CapAttributes& more = {}) {
     const std::size_t a = at.find(':');
     const std::size_t b = at.rfind(':');
     CapAttributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
@@ -70,9 +69,10 @@ protected:
 };
 
 TEST_F(DriveTypes, KeysWordsAndSedKinds) {
-    const Ptr controller = Controller();
-    const Ptr opalSsd = ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS_SSD",
-                                        {kOpal[0], {"ATTR_NAME_BLOCK_SIZE", "4096"}});
+    const Core::DevicePtr controller = Controller();
+    const Core::DevicePtr opalSsd =
+        ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS_SSD",
+                        {kOpal[0], {"ATTR_NAME_BLOCK_SIZE", "4096"}});
     EXPECT_EQ(GetDriveTypeKey(opalSsd, true), "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD_OPAL_SED_4K");
     EXPECT_EQ(GetDriveTypeKey(opalSsd, false), "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD_4K");
     EXPECT_EQ(GetDriveTypeWord(opalSsd, true), "sas_ssd_opal_sed_4k");
@@ -80,19 +80,20 @@ TEST_F(DriveTypes, KeysWordsAndSedKinds) {
     EXPECT_EQ(GetSedKindKey(opalSsd), "ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL");
 
     // Both kinds: OPAL in the key, enterprise as the kind.
-    const Ptr both = ControllerDrive(controller, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
-                                     {kOpal[0],
-                                      {"ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE",
-                                       "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE"},
-                                      {"ATTR_NAME_BLOCK_SIZE", "512"}});
+    const Core::DevicePtr both =
+        ControllerDrive(controller, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
+                        {kOpal[0],
+                         {"ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE",
+                          "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE"},
+                         {"ATTR_NAME_BLOCK_SIZE", "512"}});
     EXPECT_EQ(GetDriveTypeKey(both, true), "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_OPAL_SED");
     EXPECT_EQ(GetSedKindKey(both), "ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE");
 
-    const Ptr noInterface = ControllerDrive(controller, "1I:1:3", "");
+    const Core::DevicePtr noInterface = ControllerDrive(controller, "1I:1:3", "");
     EXPECT_EQ(GetDriveTypeKey(noInterface, true), "ATTR_VALUE_ARRAY_DRIVE__HDD");
     EXPECT_TRUE(HasNoDriveTypeWord(noInterface));
     EXPECT_FALSE(HasNoDriveTypeWord(opalSsd));
-    EXPECT_TRUE(HasNoDriveTypeWord(Ptr()));
+    EXPECT_TRUE(HasNoDriveTypeWord(Core::DevicePtr()));
     EXPECT_TRUE(HasNoDriveTypeWord(controller));
     EXPECT_FALSE(IsSelfEncryptingDrive(noInterface));
     EXPECT_EQ(GetSedKindKey(noInterface), "");
@@ -113,7 +114,7 @@ TEST_F(DriveTypes, KeysWordsAndSedKinds) {
 }
 
 TEST_F(DriveTypes, TheControllersTypesAnswerTheOption) {
-    const Ptr mixed = Controller();
+    const Core::DevicePtr mixed = Controller();
     ControllerDrive(mixed, "1I:1:3", "ATTR_VALUE_INTERFACE_SATA_SSD");
     ControllerDrive(mixed, "1I:1:1", "ATTR_VALUE_INTERFACE_NVME_SSD");
     ControllerDrive(mixed, "1I:1:2", "ATTR_VALUE_INTERFACE_SAS");
@@ -122,7 +123,7 @@ TEST_F(DriveTypes, TheControllersTypesAnswerTheOption) {
     EXPECT_EQ(Take(), "\nAvailable options are:\n   nvme_ssd\n   sas_hdd\n   sata_ssd\n\n");
 
     // OPAL SAS HDDs under a controller that does not manage SEDs count as plain SAS HDDs.
-    const Ptr opal = Controller();
+    const Core::DevicePtr opal = Controller();
     ControllerDrive(opal, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS", kOpal);
     ControllerDrive(opal, "1I:1:2", "ATTR_VALUE_INTERFACE_SATA",
                     {kOpal[0], {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}});
@@ -144,7 +145,7 @@ TEST_F(DriveTypes, TheControllersTypesAnswerTheOption) {
     EXPECT_FALSE(ResolveDriveTypeOption(facade_, opal, "?", true, true));
     EXPECT_EQ(Take(), "\nAvailable options are:\n   sas_hdd_opal_sed\n\n");
 
-    const Ptr empty = Controller();
+    const Core::DevicePtr empty = Controller();
     EXPECT_FALSE(ResolveDriveTypeOption(facade_, empty, "?", false, false));
     EXPECT_EQ(Take(), "\n   There are no options currently available.\n\n");
     EXPECT_TRUE(ResolveDriveTypeOption(facade_, empty, "sas_hdd", false, false));
@@ -152,7 +153,7 @@ TEST_F(DriveTypes, TheControllersTypesAnswerTheOption) {
 }
 
 // The local key cache's retry count: a class of 1 to 10 below the "enabled" choice.
-Ptr KeyCacheController(bool withMaximum) {
+Core::DevicePtr KeyCacheController(bool withMaximum) {
     Cap enable = CapClass("ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE", false);
     Cap on = CapInstance(enable, "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE");
     CapAttributes bounds = {{"ATTR_NAME_MINIMUM_VALUE", withMaximum ? "1" : "0"}};
@@ -167,14 +168,14 @@ Ptr KeyCacheController(bool withMaximum) {
 }
 
 TEST_F(DriveTypes, NumericSubOptionRange) {
-    auto check = [this](const Ptr& controller, const std::string& value) {
+    auto check = [this](const Core::DevicePtr& controller, const std::string& value) {
         return facade_.CheckNumericOptionRange(
             controller, "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE",
             "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS", value, "retrycnt",
             "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE",
             "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE");
     };
-    const Ptr controller = KeyCacheController(true);
+    const Core::DevicePtr controller = KeyCacheController(true);
     const std::string range = "retrycnt\nAvailable options are:\n   min: 1\n   max: 10\n";
     struct Case {
         std::string value;
@@ -196,15 +197,16 @@ TEST_F(DriveTypes, NumericSubOptionRange) {
         EXPECT_EQ(Take(), c.printed);
     }
     EXPECT_EQ(g_cliErrorCode, 0);
-    const Ptr unbounded = KeyCacheController(false);
+    const Core::DevicePtr unbounded = KeyCacheController(false);
     EXPECT_TRUE(check(unbounded, "0"));
     EXPECT_FALSE(check(unbounded, "1"));
     Take();
 }
 
 TEST_F(DriveTypes, SelectedDrivesAndArrayFunctions) {
-    const Ptr controller = Controller({{"ATTR_NAME_CACHE_RATIO", "ATTR_VALUE_CACHE_RATIO_0_100"}});
-    const Ptr first = ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS");
+    const Core::DevicePtr controller =
+        Controller({{"ATTR_NAME_CACHE_RATIO", "ATTR_VALUE_CACHE_RATIO_0_100"}});
+    const Core::DevicePtr first = ControllerDrive(controller, "1I:1:1", "ATTR_VALUE_INTERFACE_SAS");
     ControllerDrive(controller, "2I:1:3", "ATTR_VALUE_INTERFACE_SATA_SSD");
     Cap selection = CapRoot({});
     for (const char* id : {"id-2I:1:3", "id-1I:1:1", "id-1I:1:1", "id-9I:9:9"}) {
@@ -243,7 +245,8 @@ TEST_F(DriveTypes, SelectedDrivesAndArrayFunctions) {
     EXPECT_EQ(text, options);
 
     // An array with two data drives and one logical drive that is not OK.
-    const Ptr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}}, controller);
+    const Core::DevicePtr array =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}}, controller);
     Common::shared_ptr<Core::DeviceAssociation> data(
         new Core::DeviceAssociation("ASSOCIATION_DATA_DRIVE"));
     data->ReceiveDevice(first);
@@ -284,7 +287,8 @@ TEST(SelectableDevices, AnIdFourLevelsDown) {
     named->SetAttribute("ATTR_NAME_UNIQUE_ID", Core::AttributeValue("pd-7"));
     levels[3]->ReceiveCapability(named);
     levels[3]->ReceiveCapability(Cap(new Core::Capability()));
-    const Ptr device = kvt_test::NewOfferingNode({}, "OPERATION_WRITE_TEST_SELECT", levels[0]);
+    const Core::DevicePtr device =
+        kvt_test::NewOfferingNode({}, "OPERATION_WRITE_TEST_SELECT", levels[0]);
     const auto operation = device->GetOperation("OPERATION_WRITE_TEST_SELECT");
     EXPECT_TRUE(IsSelectableDevice(device, operation, "pd-7"));
     EXPECT_FALSE(IsSelectableDevice(device, operation, "pd-8"));

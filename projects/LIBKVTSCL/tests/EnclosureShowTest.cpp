@@ -19,12 +19,11 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::JoinAttributes;
 using kvt_test::NewPlainNode;
 
-Ptr EnclosureTestController(const Attributes& more = {}) {
+Core::DevicePtr EnclosureTestController(const Attributes& more = {}) {
     return NewPlainNode(JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                         {"ATTR_NAME_UNIQUE_ID", "ctl"},
                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
@@ -34,7 +33,8 @@ Ptr EnclosureTestController(const Attributes& more = {}) {
                         kvt_test::KeptRoot());
 }
 
-Ptr EnclosureUnder(const Ptr& parent, const std::string& id, const Attributes& more) {
+Core::DevicePtr EnclosureUnder(const Core::DevicePtr& parent, const std::string& id,
+                               const Attributes& more) {
     return NewPlainNode(JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
                                         {"ATTR_NAME_UNIQUE_ID", id},
                                         {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}},
@@ -43,8 +43,8 @@ Ptr EnclosureUnder(const Ptr& parent, const std::string& id, const Attributes& m
 }
 
 // A SAS hard drive at port:box:bay, 300 GB.
-Ptr EnclosureDrive(const Ptr& parent, const std::string& port, const std::string& bay,
-                   const Attributes& more = {}) {
+Core::DevicePtr EnclosureDrive(const Core::DevicePtr& parent, const std::string& port,
+                               const std::string& bay, const Attributes& more = {}) {
     return NewPlainNode(
         JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                         {"ATTR_NAME_UNIQUE_ID", "pd " + port + ":" + bay},
@@ -78,7 +78,7 @@ protected:
         out_.Clear();
         return text;
     }
-    static std::string Heading(const Ptr& device) {
+    static std::string Heading(const Core::DevicePtr& device) {
         return KVTSCL_PRIVATE::GetControllerDisplayName(device) + "\n";
     }
 
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(EnclosureShow, TapeDriveEntriesByAddressing) {
-    const Ptr controller = EnclosureTestController();
+    const Core::DevicePtr controller = EnclosureTestController();
     const Attributes status = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"},
                                {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}};
     const struct {
@@ -107,7 +107,7 @@ TEST_F(EnclosureShow, TapeDriveEntriesByAddressing) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        const Ptr tape = NewPlainNode(JoinAttributes(status, row.location), controller);
+        const Core::DevicePtr tape = NewPlainNode(JoinAttributes(status, row.location), controller);
         CShowOp show = Op(false);
         show.Run(tape);
         EXPECT_EQ(Take(), Heading(controller) + row.entry);
@@ -120,17 +120,17 @@ TEST_F(EnclosureShow, TapeDriveEntriesByAddressing) {
 }
 
 TEST_F(EnclosureShow, TapeDriveDetailBySCSIAddress) {
-    const Ptr controller = EnclosureTestController();
-    const Ptr tape = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"},
-                                   {"ATTR_NAME_SCSI_BUS", "0"},
-                                   {"ATTR_NAME_SCSI_ID", "5"},
-                                   {"ATTR_NAME_PORT", "1I"},
-                                   {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
-                                   {"ATTR_NAME_SERIAL_NUMBER", "TP0001"},
-                                   {"ATTR_NAME_REVISION_LEVEL", "B10"},
-                                   {"ATTR_NAME_ZEKTRA_PRODUCT_ID", "ZT-9"},
-                                   {"ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS", "1"}},
-                                  controller);
+    const Core::DevicePtr controller = EnclosureTestController();
+    const Core::DevicePtr tape = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"},
+                                               {"ATTR_NAME_SCSI_BUS", "0"},
+                                               {"ATTR_NAME_SCSI_ID", "5"},
+                                               {"ATTR_NAME_PORT", "1I"},
+                                               {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
+                                               {"ATTR_NAME_SERIAL_NUMBER", "TP0001"},
+                                               {"ATTR_NAME_REVISION_LEVEL", "B10"},
+                                               {"ATTR_NAME_ZEKTRA_PRODUCT_ID", "ZT-9"},
+                                               {"ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS", "1"}},
+                                              controller);
     CShowOp show = Op(true);
     show.Run(tape);
     EXPECT_EQ(Take(), Heading(controller) +
@@ -147,14 +147,15 @@ TEST_F(EnclosureShow, TapeDriveDetailBySCSIAddress) {
 // unsupported drive the OS sees and one it does not, a failed drive on the controller itself and
 // a tape drive.
 TEST_F(EnclosureShow, DetailListsBaysPathsAndDriveGroupsInOrder) {
-    const Ptr controller = EnclosureTestController();
-    const Ptr enclosure = EnclosureUnder(controller, "enc",
-                                         {{"ATTR_NAME_MARKETING_NAME", "ZK SHELF-25"},
-                                          {"ATTR_NAME_PORT", "1I"},
-                                          {"ATTR_NAME_BOX", "1"},
-                                          {"ATTR_NAME_BOX_INDEX", "0"},
-                                          {"ATTR_NAME_SERIAL_NUMBER", "  SH25X  "},
-                                          {"ATTR_NAME_FAN_STATUS", "ATTR_VALUE_FAN_STATUS_OK"}});
+    const Core::DevicePtr controller = EnclosureTestController();
+    const Core::DevicePtr enclosure =
+        EnclosureUnder(controller, "enc",
+                       {{"ATTR_NAME_MARKETING_NAME", "ZK SHELF-25"},
+                        {"ATTR_NAME_PORT", "1I"},
+                        {"ATTR_NAME_BOX", "1"},
+                        {"ATTR_NAME_BOX_INDEX", "0"},
+                        {"ATTR_NAME_SERIAL_NUMBER", "  SH25X  "},
+                        {"ATTR_NAME_FAN_STATUS", "ATTR_VALUE_FAN_STATUS_OK"}});
     for (const char* bays : {"12", "13"})
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_DRIVE_CAGE"},
                       {"ATTR_NAME_UNIQUE_ID", std::string("cage ") + bays},
@@ -228,7 +229,7 @@ TEST_F(EnclosureShow, DetailListsBaysPathsAndDriveGroupsInOrder) {
     EXPECT_TRUE(listed.ends_with(")\n\n")) << listed;
 
     // Without drives, cages or detail.
-    const Ptr empty = EnclosureUnder(controller, "empty", {{"ATTR_NAME_PORT", "2E"}});
+    const Core::DevicePtr empty = EnclosureUnder(controller, "empty", {{"ATTR_NAME_PORT", "2E"}});
     CShowOp again = Op(true);
     again.lastControllerHeading = KVTSCL_PRIVATE::GetControllerDisplayName(controller);
     again.Run(empty);
@@ -245,16 +246,16 @@ TEST_F(EnclosureShow, DetailListsBaysPathsAndDriveGroupsInOrder) {
 // Two UBM enclosures of box 1 on 1I and 2I with the same image version, cages of 4 and 4 and of
 // 8 bays, and an enclosure of another box that is no member.
 TEST_F(EnclosureShow, BackplaneViewJoinsTheBoxsUbmEnclosures) {
-    const Ptr controller = EnclosureTestController();
+    const Core::DevicePtr controller = EnclosureTestController();
     const Attributes ubm = {
         {"ATTR_NAME_BOX", "1"},
         {"ATTR_NAME_BACKPLANE_PIC_PRESENT", "ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"},
         {"ATTR_NAME_BACKPLANE_PIC_TYPE", "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"},
         {"ATTR_NAME_BACKPLANE_PIC_IMAGE_VERSION", "1.10"}};
-    const Ptr first = EnclosureUnder(
+    const Core::DevicePtr first = EnclosureUnder(
         controller, "ubm 1I",
         JoinAttributes(ubm, {{"ATTR_NAME_PORT", "1I"}, {"ATTR_NAME_LOCATION", "Internal"}}));
-    const Ptr second =
+    const Core::DevicePtr second =
         EnclosureUnder(controller, "ubm 2I", JoinAttributes(ubm, {{"ATTR_NAME_PORT", "2I"}}));
     EnclosureUnder(controller, "other box",
                    JoinAttributes(ubm, {{"ATTR_NAME_PORT", "3I"}, {"ATTR_NAME_BOX", "2"}}));
@@ -298,24 +299,24 @@ TEST_F(EnclosureShow, BackplaneViewJoinsTheBoxsUbmEnclosures) {
 }
 
 TEST_F(EnclosureShow, SepEntryWithAndWithoutItsLocation) {
-    const Ptr controller = EnclosureTestController();
-    const Ptr sep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
-                                  {"ATTR_NAME_UNIQUE_ID", "sep"},
-                                  {"ATTR_NAME_DEVICE_NUMBER", "250"},
-                                  {"ATTR_NAME_WWID", "5000ABCD00000001"},
-                                  {"ATTR_NAME_PORT", "1I"},
-                                  {"ATTR_NAME_ACTIVE_PATH_PORT", "2I"},
-                                  {"ATTR_NAME_BOX", "1"}},
-                                 controller);
+    const Core::DevicePtr controller = EnclosureTestController();
+    const Core::DevicePtr sep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
+                                              {"ATTR_NAME_UNIQUE_ID", "sep"},
+                                              {"ATTR_NAME_DEVICE_NUMBER", "250"},
+                                              {"ATTR_NAME_WWID", "5000ABCD00000001"},
+                                              {"ATTR_NAME_PORT", "1I"},
+                                              {"ATTR_NAME_ACTIVE_PATH_PORT", "2I"},
+                                              {"ATTR_NAME_BOX", "1"}},
+                                             controller);
     CShowOp show = Op(false);
     show.Run(sep);
     EXPECT_EQ(Take(), Heading(controller) + "\n   " + KVTSCL_PRIVATE::GetDeviceTitle(sep, 0) +
                           "  (WWID: 5000ABCD00000001, Port: 2I, Box: 1)\n");
     // The active path's port alone names no port.
-    const Ptr bare = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_EXPANDER"},
-                                   {"ATTR_NAME_UNIQUE_ID", "exp"},
-                                   {"ATTR_NAME_ACTIVE_PATH_PORT", "2I"}},
-                                  controller);
+    const Core::DevicePtr bare = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_EXPANDER"},
+                                               {"ATTR_NAME_UNIQUE_ID", "exp"},
+                                               {"ATTR_NAME_ACTIVE_PATH_PORT", "2I"}},
+                                              controller);
     show.Run(bare);
     EXPECT_EQ(Take(), "\n   " + KVTSCL_PRIVATE::GetDeviceTitle(bare, 0) + "  (WWID: )\n");
 }
@@ -323,7 +324,7 @@ TEST_F(EnclosureShow, SepEntryWithAndWithoutItsLocation) {
 // MCTP active, PBSI pending, slave addresses 300 and 222; then an unknown active interface and an
 // absent pending one; then a controller without the interface.
 TEST_F(EnclosureShow, OutOfBandInterfaceSets) {
-    const Ptr controller =
+    const Core::DevicePtr controller =
         EnclosureTestController({{"ATTR_NAME_OOB_MESSAGING_INTERFACE_SUPPORTED",
                                   "ATTR_VALUE_OOB_MESSAGING_INTERFACE_SUPPORTED_TRUE"},
                                  {"ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE",
@@ -374,7 +375,7 @@ TEST_F(EnclosureShow, OutOfBandInterfaceSets) {
               "      Out of Band Active Interface: Unknown\n"
               "Pending Configuration:\n\n");
 
-    const Ptr without = EnclosureTestController();
+    const Core::DevicePtr without = EnclosureTestController();
     show.ShowOOBInterfaceConfiguration(without);
     EXPECT_NE(Take().find("Error: Out-of-band message interface switching is not supported"),
               std::string::npos);
@@ -382,7 +383,7 @@ TEST_F(EnclosureShow, OutOfBandInterfaceSets) {
 }
 
 TEST_F(EnclosureShow, ExpanderScanDurationAndSpdmIdentity) {
-    const Ptr supported =
+    const Core::DevicePtr supported =
         EnclosureTestController({{"ATTR_NAME_EXPANDER_MINIMUM_SPINUP_TIME_SUPPORTED",
                                   "ATTR_VALUE_EXPANDER_MINIMUM_SPINUP_TIME_SUPPORTED_TRUE"},
                                  {"ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS", "12"}});
@@ -397,7 +398,7 @@ TEST_F(EnclosureShow, ExpanderScanDurationAndSpdmIdentity) {
               std::string::npos);
     EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, 1);
 
-    const Ptr spdm =
+    const Core::DevicePtr spdm =
         EnclosureTestController({{"ATTR_NAME_SPDM_VERSION", "1.2"},
                                  {"ATTR_NAME_SPDM_AUTHORITY_KEY_ID", "abcdef"},
                                  {"ATTR_VALUE_SPDM_BASE_HASH_ALGORITHM", "2"},
@@ -430,14 +431,14 @@ TEST_F(EnclosureShow, ExpanderScanDurationAndSpdmIdentity) {
 // A device a reenumeration replaced is found again below the controller by its unique id; one
 // that is gone is empty, and one still in the tree is kept.
 TEST_F(EnclosureShow, ReplacedDevicesFoundAgainByUniqueId) {
-    const Ptr controller = EnclosureTestController();
-    const Ptr enclosure = EnclosureUnder(controller, "enc", {{"ATTR_NAME_PORT", "1I"}});
-    const Ptr kept = EnclosureDrive(enclosure, "1I", "1");
-    const Ptr old = EnclosureDrive(enclosure, "1I", "2");
-    const Ptr gone = EnclosureDrive(enclosure, "1I", "3");
+    const Core::DevicePtr controller = EnclosureTestController();
+    const Core::DevicePtr enclosure = EnclosureUnder(controller, "enc", {{"ATTR_NAME_PORT", "1I"}});
+    const Core::DevicePtr kept = EnclosureDrive(enclosure, "1I", "1");
+    const Core::DevicePtr old = EnclosureDrive(enclosure, "1I", "2");
+    const Core::DevicePtr gone = EnclosureDrive(enclosure, "1I", "3");
     enclosure->RemoveDevice(old);
     enclosure->RemoveDevice(gone);
-    const Ptr replacement = EnclosureDrive(enclosure, "1I", "2");
+    const Core::DevicePtr replacement = EnclosureDrive(enclosure, "1I", "2");
     EXPECT_EQ(KVTSCL_PRIVATE::CurrentDevice(controller, kept).Get(), kept.Get());
     EXPECT_EQ(KVTSCL_PRIVATE::CurrentDevice(controller, old).Get(), replacement.Get());
     EXPECT_FALSE(KVTSCL_PRIVATE::CurrentDevice(controller, gone));

@@ -24,21 +24,19 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
-Ptr CachingSlotThreeController() {
+Core::DevicePtr CachingSlotThreeController() {
     return kvt_test::ControllerInSlot("3");
 }
 
 // The accelerator state of each logical drive of slot 3 as the tree reads it now ("1:on ...").
 std::string AcceleratorStates() {
-    const Ptr controller = CachingSlotThreeController();
+    const Core::DevicePtr controller = CachingSlotThreeController();
     Core::DeviceList drives;
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     std::string states;
-    for (const Ptr& drive : drives)
+    for (const Core::DevicePtr& drive : drives)
         states += drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER") +
                   (drive->AttributeEquals("ATTR_NAME_ARRAY_ACCELERATOR",
                                           "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED")

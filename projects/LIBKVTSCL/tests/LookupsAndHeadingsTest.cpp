@@ -22,14 +22,13 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using kvt_test::Associate;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::NewPlainNode;
 using namespace KVTSCL_PRIVATE;
 
-Ptr Drive(const std::string& port, const std::string& box, const std::string& bay,
-          Attributes more = {}, const Ptr& parent = Ptr()) {
+Core::DevicePtr Drive(const std::string& port, const std::string& box, const std::string& bay,
+                      Attributes more = {}, const Core::DevicePtr& parent = Core::DevicePtr()) {
     Attributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                              {"ATTR_NAME_UNIQUE_ID", "pd " + port + ":" + box + ":" + bay}};
     if (!port.empty()) attributes.push_back({"ATTR_NAME_PORT", port});
@@ -41,7 +40,8 @@ Ptr Drive(const std::string& port, const std::string& box, const std::string& ba
 
 std::string Titles(const Core::DeviceList& devices) {
     std::string out;
-    for (const Ptr& d : devices) out += (out.empty() ? "" : ", ") + GetDeviceTitle(d, 0);
+    for (const Core::DevicePtr& d : devices)
+        out += (out.empty() ? "" : ", ") + GetDeviceTitle(d, 0);
     return out;
 }
 
@@ -51,7 +51,7 @@ public:
     RaidChoice() : Core::DeviceOperation(0) {}
     const char* GetName() const override { return "OPERATION_TEST_RAID_CHOICE"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
-    Common::shared_ptr<Core::Capability> GetCapability(Ptr) override {
+    Common::shared_ptr<Core::Capability> GetCapability(Core::DevicePtr) override {
         Common::shared_ptr<Core::Capability> root(new Core::Capability());
         Common::shared_ptr<Core::Capability> raid(
             new Core::CapabilityClass(Core::AttributeValue("ATTR_NAME_RAID"),
@@ -85,8 +85,10 @@ std::string Bool(bool b) {
 }
 
 TEST(LookupsAndHeadings, LocationOrderAndNumberTexts) {
-    auto before = [](Ptr a, Ptr b) { return [=] { return Bool(LocationLess(a, b)); }; };
-    const Ptr noPort = Drive("", "1", "1");
+    auto before = [](Core::DevicePtr a, Core::DevicePtr b) {
+        return [=] { return Bool(LocationLess(a, b)); };
+    };
+    const Core::DevicePtr noPort = Drive("", "1", "1");
     RunCases({
         {"1I before 1E", before(Drive("1I", "1", "1"), Drive("1E", "1", "1")), "true"},
         {"2I before 1E", before(Drive("2I", "1", "1"), Drive("1E", "1", "1")), "true"},
@@ -120,13 +122,14 @@ TEST(LookupsAndHeadings, LocationOrderAndNumberTexts) {
 }
 
 TEST(LookupsAndHeadings, Headings) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
-                                         {"ATTR_NAME_UNIQUE_ID", "ctl"}});
-    const Ptr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                                    {"ATTR_NAME_ARRAY_LABEL", "A"},
-                                    {"ATTR_NAME_UNIQUE_ID", "a"}},
-                                   controller);
+    const Core::DevicePtr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                      {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
+                      {"ATTR_NAME_UNIQUE_ID", "ctl"}});
+    const Core::DevicePtr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                                {"ATTR_NAME_ARRAY_LABEL", "A"},
+                                                {"ATTR_NAME_UNIQUE_ID", "a"}},
+                                               controller);
     auto logical = [&](const char* number, Attributes more = {}) {
         Attributes attributes = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                                  {"ATTR_NAME_UNIQUE_ID", std::string("ld") + number}};
@@ -134,52 +137,56 @@ TEST(LookupsAndHeadings, Headings) {
         attributes.insert(attributes.end(), more.begin(), more.end());
         return NewPlainNode(attributes, array);
     };
-    const Ptr two = logical("1", {{"ATTR_NAME_VOLUME_NUMBER", "7"}});
-    const Ptr ten = logical("9");
-    const Ptr byVolume = logical("", {{"ATTR_NAME_VOLUME_NUMBER", "4"}});
-    const Ptr enclosure = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
-                                        {"ATTR_NAME_PORT", "1E"},
-                                        {"ATTR_NAME_BOX", "1"},
-                                        {"ATTR_NAME_UNIQUE_ID", "enc"}},
-                                       controller);
-    const Ptr cage = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
-                                   {"ATTR_NAME_LOCATION", "ATTR_VALUE_LOCATION_INTERNAL"},
-                                   {"ATTR_NAME_MARKETING_NAME", "Cage-8"},
-                                   {"ATTR_NAME_PORT", "  "},
-                                   {"ATTR_NAME_BOX", "2"},
-                                   {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
-                                   {"ATTR_NAME_UNIQUE_ID", "cage"}});
-    const Ptr sepInEnclosure = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
-                                             {"ATTR_NAME_VENDOR_ID", "V1"},
-                                             {"ATTR_NAME_PRODUCT_ID", "M1"},
-                                             {"ATTR_NAME_DEVICE_NUMBER", "377"},
-                                             {"ATTR_NAME_UNIQUE_ID", "sep"}},
-                                            enclosure);
-    const Ptr bareSep =
+    const Core::DevicePtr two = logical("1", {{"ATTR_NAME_VOLUME_NUMBER", "7"}});
+    const Core::DevicePtr ten = logical("9");
+    const Core::DevicePtr byVolume = logical("", {{"ATTR_NAME_VOLUME_NUMBER", "4"}});
+    const Core::DevicePtr enclosure =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
+                      {"ATTR_NAME_PORT", "1E"},
+                      {"ATTR_NAME_BOX", "1"},
+                      {"ATTR_NAME_UNIQUE_ID", "enc"}},
+                     controller);
+    const Core::DevicePtr cage =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
+                      {"ATTR_NAME_LOCATION", "ATTR_VALUE_LOCATION_INTERNAL"},
+                      {"ATTR_NAME_MARKETING_NAME", "Cage-8"},
+                      {"ATTR_NAME_PORT", "  "},
+                      {"ATTR_NAME_BOX", "2"},
+                      {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
+                      {"ATTR_NAME_UNIQUE_ID", "cage"}});
+    const Core::DevicePtr sepInEnclosure = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
+                                                         {"ATTR_NAME_VENDOR_ID", "V1"},
+                                                         {"ATTR_NAME_PRODUCT_ID", "M1"},
+                                                         {"ATTR_NAME_DEVICE_NUMBER", "377"},
+                                                         {"ATTR_NAME_UNIQUE_ID", "sep"}},
+                                                        enclosure);
+    const Core::DevicePtr bareSep =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}, {"ATTR_NAME_DEVICE_NUMBER", "5"}});
-    const Ptr namedSep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
-                                       {"ATTR_NAME_MARKETING_NAME", "SEP"},
-                                       {"ATTR_NAME_DEVICE_NUMBER", "6"}});
-    const Ptr expander = NewPlainNode(
+    const Core::DevicePtr namedSep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"},
+                                                   {"ATTR_NAME_MARKETING_NAME", "SEP"},
+                                                   {"ATTR_NAME_DEVICE_NUMBER", "6"}});
+    const Core::DevicePtr expander = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_EXPANDER"}, {"ATTR_NAME_DEVICE_NUMBER", "3  "}});
-    const Ptr hostManaged = Drive("2E", "1", "4",
-                                  {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
-                                    "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}});
-    const Ptr notShingled = Drive("2E", "1", "5",
-                                  {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
-                                    "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"}});
+    const Core::DevicePtr hostManaged =
+        Drive("2E", "1", "4",
+              {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM"}});
+    const Core::DevicePtr notShingled =
+        Drive("2E", "1", "5",
+              {{"ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
+                "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE"}});
     auto actuator = [](const char* lun) {
         return Drive(
             "1I", "1", "3",
             {{"ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE", "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE"},
              {"ATTR_NAME_LUN_NUMBER", lun}});
     };
-    const Ptr noBox = Drive("1I", "", "3");
-    const Ptr tape = NewPlainNode(
+    const Core::DevicePtr noBox = Drive("1I", "", "3");
+    const Core::DevicePtr tape = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}, {"ATTR_NAME_UNIQUE_ID", "tape 1"}});
-    const Ptr port =
+    const Core::DevicePtr port =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"}, {"ATTR_NAME_PORT_NAME", "1I"}});
-    auto title = [](Ptr d, std::uint32_t width = 0) {
+    auto title = [](Core::DevicePtr d, std::uint32_t width = 0) {
         return [=] { return GetDeviceTitle(d, width); };
     };
     const DeviceTitleOrder order;
@@ -224,7 +231,7 @@ TEST(LookupsAndHeadings, Headings) {
 TEST(LookupsAndHeadings, CapacityText) {
     auto blocks = [](Attributes attributes) {
         attributes.push_back({"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"});
-        const Ptr d = NewPlainNode(attributes);
+        const Core::DevicePtr d = NewPlainNode(attributes);
         return [=] { return FormatAttributeForDisplay(d, "ATTR_NAME_TOTAL_BLOCKS"); };
     };
     RunCases({
@@ -247,18 +254,19 @@ TEST(LookupsAndHeadings, CapacityText) {
 // A drive asked of itself, a device above one, a drive gone from its tree: the box-and-bay and
 // port addressing and the drive title.
 TEST(LookupsAndHeadings, AddressingOfADriveItselfOrBelow) {
-    const Ptr root = kvt_test::KeptRoot();
-    const Ptr cage = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, root);
-    const Ptr drive = Drive("1I", "1", "3", {}, cage);
-    const Ptr noBay = Drive("1I", "1", "", {}, root);
-    const Ptr noPort = Drive("", "2", "4", {}, root);
-    // A drive of a cage that left the tree is marked deleted: no search finds it.
-    const Ptr goneCage =
+    const Core::DevicePtr root = kvt_test::KeptRoot();
+    const Core::DevicePtr cage =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, root);
-    const Ptr gone = Drive("2E", "5", "6", {}, goneCage);
+    const Core::DevicePtr drive = Drive("1I", "1", "3", {}, cage);
+    const Core::DevicePtr noBay = Drive("1I", "1", "", {}, root);
+    const Core::DevicePtr noPort = Drive("", "2", "4", {}, root);
+    // A drive of a cage that left the tree is marked deleted: no search finds it.
+    const Core::DevicePtr goneCage =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, root);
+    const Core::DevicePtr gone = Drive("2E", "5", "6", {}, goneCage);
     root->RemoveDevice(goneCage);
     ASSERT_FALSE(gone->IsValid());
-    const auto addressing = [](const Ptr& device) {
+    const auto addressing = [](const Core::DevicePtr& device) {
         return Bool(UsesBoxBayAddressing(device, false)) + " " + Bool(UsesPortAddressing(device)) +
                " " + GetPhysicalDriveTitle(device, 0, false);
     };
@@ -276,11 +284,12 @@ TEST(LookupsAndHeadings, AddressingOfADriveItselfOrBelow) {
 // The texts a listing keeps answer each change of a value (its kind, its content, the block
 // size beside the blocks, the name behind one buffer) as a fresh text would.
 TEST(LookupsAndHeadings, KeptDisplayTextsFollowEachChange) {
-    const Ptr drive = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
-                                    {"ATTR_NAME_TOTAL_BLOCKS", "1171875000"},
-                                    {"ATTR_NAME_DRIVE_NUMBER", "3"},
-                                    {"ATTR_NAME_BAY", "3"}});
+    const Core::DevicePtr drive =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+                      {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"},
+                      {"ATTR_NAME_TOTAL_BLOCKS", "1171875000"},
+                      {"ATTR_NAME_DRIVE_NUMBER", "3"},
+                      {"ATTR_NAME_BAY", "3"}});
     DisplayTexts texts;
     // A drive number shows one more than it holds, a bay as it is.
     std::string name = "ATTR_NAME_DRIVE_NUMBER";
@@ -313,35 +322,38 @@ TEST(LookupsAndHeadings, KeptDisplayTextsFollowEachChange) {
 }
 
 TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
-    const Ptr controller = NewPlainNode(
+    const Core::DevicePtr controller = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
          {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
          {"ATTR_NAME_HBA_MIXED_MODE_SUPPORTED", "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"}});
-    const Ptr enclosure =
+    const Core::DevicePtr enclosure =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, controller);
-    const Ptr sep = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}}, enclosure);
-    const Ptr arrayA = NewPlainNode(
+    const Core::DevicePtr sep =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}}, enclosure);
+    const Core::DevicePtr arrayA = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}}, controller);
-    const Ptr arrayB = NewPlainNode(
+    const Core::DevicePtr arrayB = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "B"}}, controller);
-    const Ptr logical = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}, arrayA);
-    const Ptr data = Drive("1I", "1", "1", {}, controller);
-    const Ptr shared = Drive("1I", "1", "2", {}, controller);
-    const Ptr unassigned = Drive("1I", "1", "3", {}, controller);
+    const Core::DevicePtr logical =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}, arrayA);
+    const Core::DevicePtr data = Drive("1I", "1", "1", {}, controller);
+    const Core::DevicePtr shared = Drive("1I", "1", "2", {}, controller);
+    const Core::DevicePtr unassigned = Drive("1I", "1", "3", {}, controller);
     Associate(data, "ASSOCIATION_DATA_DRIVE", {arrayA});
     Associate(shared, "ASSOCIATION_DATA_DRIVE", {arrayB});
     Associate(shared, "ASSOCIATION_SPARE_DRIVE", {arrayA});
     // The data association outranks a spare one added before it.
-    const Ptr spareFirst = Drive("1I", "1", "4", {}, controller);
+    const Core::DevicePtr spareFirst = Drive("1I", "1", "4", {}, controller);
     Associate(spareFirst, "ASSOCIATION_SPARE_DRIVE", {arrayA});
     Associate(spareFirst, "ASSOCIATION_DATA_DRIVE", {arrayB});
-    const Ptr spareOnly = Drive("1I", "1", "5", {}, controller);
+    const Core::DevicePtr spareOnly = Drive("1I", "1", "5", {}, controller);
     Associate(spareOnly, "ASSOCIATION_SPARE_DRIVE", {arrayB});
-    const Ptr portMixed = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
-                                        {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}},
-                                       controller);
+    const Core::DevicePtr portMixed =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
+                      {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_MIXED"}},
+                     controller);
     auto unsupported = [&](bool exposed) {
-        const Ptr d = Drive(
+        const Core::DevicePtr d = Drive(
             "1I", "1", exposed ? "7" : "8",
             {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
              {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", exposed ? "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"
@@ -350,7 +362,9 @@ TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
         Associate(d, "ASSOCIATION_PORT_DEVICE", {portMixed});
         return [=] { return GetEffectiveDriveType(d); };
     };
-    auto same = [](Ptr a, Ptr b) { return [=] { return Bool(a.Get() == b.Get()); }; };
+    auto same = [](Core::DevicePtr a, Core::DevicePtr b) {
+        return [=] { return Bool(a.Get() == b.Get()); };
+    };
     RunCases({
         {"enclosure of a SEP", same(FindOwningEnclosure(sep), enclosure), "true"},
         {"enclosure of a drive beside it: the drive", same(FindOwningEnclosure(data), data),
@@ -375,23 +389,24 @@ TEST(LookupsAndHeadings, OwnersArraysPortsAndDriveTypes) {
 }
 
 TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"}});
-    const Ptr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                                    {"ATTR_NAME_ARRAY_LABEL", "A"},
-                                    {"ATTR_NAME_UNIQUE_ID", "array A"}},
-                                   controller);
-    const Ptr logical = NewPlainNode(
+    const Core::DevicePtr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                      {"ATTR_NAME_CONTROLLER_NAME", "ctl"}});
+    const Core::DevicePtr array = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
+                                                {"ATTR_NAME_ARRAY_LABEL", "A"},
+                                                {"ATTR_NAME_UNIQUE_ID", "array A"}},
+                                               controller);
+    const Core::DevicePtr logical = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}, {"ATTR_NAME_DRIVE_NUMBER", "0"}},
         array);
-    const Ptr data3 =
+    const Core::DevicePtr data3 =
         Drive("2I", "1", "3", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_DATA"}}, controller);
-    const Ptr lower = Drive(
+    const Core::DevicePtr lower = Drive(
         "1i", "1", "3", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
-    const Ptr free10 =
+    const Core::DevicePtr free10 =
         Drive("1I", "10", "1", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
               controller);
-    const Ptr free2 = Drive(
+    const Core::DevicePtr free2 = Drive(
         "1I", "2", "1", {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, controller);
     Associate(data3, "ASSOCIATION_DATA_DRIVE", {array});
     Associate(array, "ASSOCIATION_DATA_DRIVE", {data3});
@@ -401,10 +416,11 @@ TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
         controller);
     // Every case also through a locator that listed the controller's drives once: it finds what
     // the walk finds.
-    auto find = [controller](Ptr root, std::vector<std::string> parts, bool unassigned = false) {
+    auto find = [controller](Core::DevicePtr root, std::vector<std::string> parts,
+                             bool unassigned = false) {
         return [=] {
-            const Ptr d = FindDriveByLocation(root, parts, unassigned);
-            const Ptr listed = DriveLocator(controller).Find(root, parts, unassigned);
+            const Core::DevicePtr d = FindDriveByLocation(root, parts, unassigned);
+            const Core::DevicePtr listed = DriveLocator(controller).Find(root, parts, unassigned);
             EXPECT_EQ(d.Get(), listed.Get()) << "a listed search differs";
             return d ? GetDeviceTitle(d, 0) : std::string("none");
         };
@@ -442,21 +458,22 @@ TEST(LookupsAndHeadings, DrivesByLocationAndRelatedDevices) {
 // the tree's as it stands at each call: a drive removed and one added between two calls are
 // neither kept nor missed, and the data, transient and other drives keep their order.
 TEST(LookupsAndHeadings, DevicesOfTypeFollowTheTreeInsideASnapshotScope) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                         {"ATTR_NAME_CONTROLLER_NAME", "ctl"}},
-                                        kvt_test::KeptRoot());
-    const Ptr array = NewPlainNode(
+    const Core::DevicePtr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                      {"ATTR_NAME_CONTROLLER_NAME", "ctl"}},
+                     kvt_test::KeptRoot());
+    const Core::DevicePtr array = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"}, {"ATTR_NAME_ARRAY_LABEL", "A"}}, controller);
     const Attributes unassigned = {{"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}};
-    const Ptr data = Drive("1I", "1", "1", {}, controller);
+    const Core::DevicePtr data = Drive("1I", "1", "1", {}, controller);
     Associate(data, "ASSOCIATION_DATA_DRIVE", {array});
-    const Ptr first = Drive("1I", "1", "2", unassigned, controller);
-    const Ptr second = Drive("1I", "1", "3", unassigned, controller);
+    const Core::DevicePtr first = Drive("1I", "1", "2", unassigned, controller);
+    const Core::DevicePtr second = Drive("1I", "1", "3", unassigned, controller);
     const auto drives = [&] {
         DeviceVector found;
         CollectDevicesOfType(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE", found);
         std::string titles;
-        for (const Ptr& drive : found)
+        for (const Core::DevicePtr& drive : found)
             titles += (titles.empty() ? "" : ", ") + GetDeviceTitle(drive, 0);
         return titles;
     };

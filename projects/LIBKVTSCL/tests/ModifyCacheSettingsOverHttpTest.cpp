@@ -27,7 +27,6 @@
 namespace {
 
 using kvt_test::ExpectNothingSent;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 constexpr char kCacheVolumeMachine[] = "projects/LIBKVTSCL/tests/configs/cache-volume.json";
 
@@ -41,15 +40,15 @@ void HalfBacked(sim::Hardware& hw) {
 }
 
 std::string ControllerAttribute(const std::string& name) {
-    const Ptr controller = kvt_test::ControllerInSlot("3");
+    const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
     return controller ? controller->GetAttributeString(name) : std::string();
 }
 
 // An attribute of the logical drive numbered number (zero-based) of slot 3, read again.
 std::string LogicalDriveAttribute(int number, const std::string& name) {
-    const Ptr drive = kvt_test::FindBelow(kvt_test::ControllerInSlot("3"),
-                                          {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                           {"ATTR_NAME_DRIVE_NUMBER", std::to_string(number)}});
+    const Core::DevicePtr drive = kvt_test::FindBelow(
+        kvt_test::ControllerInSlot("3"), {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                                          {"ATTR_NAME_DRIVE_NUMBER", std::to_string(number)}});
     return drive ? drive->GetAttributeString(name) : std::string();
 }
 
@@ -84,7 +83,7 @@ TEST(ModifyCacheSettings, BackedWriteShareIsWhatTheRatioSets) {
         {"50.000000", 50}, {"23", 20}, {"4.9", 0}, {"150", 100}, {"-5", 0}, {"", 0}, {"nan", 0}};
     for (const auto& [maximum, share] : cases) {
         SCOPED_TRACE(maximum);
-        const Ptr controller = kvt_test::NewPlainDevice();
+        const Core::DevicePtr controller = kvt_test::NewPlainDevice();
         controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", maximum);
         EXPECT_EQ(KVTSCL_PRIVATE::BackedCacheWriteShare(controller), share);
     }

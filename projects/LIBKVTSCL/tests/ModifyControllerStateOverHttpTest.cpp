@@ -27,8 +27,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // Slot 3 (the first controller) saying through its feature pages that it supports every setting
 // of these parameters: clearing its configuration (2/1 bFlags bit 1) and NVRAM (C/1 bFlags3
 // bit 0), the rebuild mode (4/1 bFlags1 bit 3), the advanced parameters (C/1 bFlags2 bit 0) with
@@ -65,7 +63,7 @@ void MctpActiveAt222(sim::Hardware& hw) {
 }
 
 std::string SlotThreeAttribute(const char* attribute) {
-    const Ptr controller = kvt_test::ControllerInSlot("3");
+    const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
     return controller ? controller->GetAttributeString(attribute) : std::string();
 }
 

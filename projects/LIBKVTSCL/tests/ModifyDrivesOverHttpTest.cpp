@@ -31,7 +31,6 @@
 namespace {
 
 using kvt_test::ExpectNothingSent;
-using DevicePtr = Common::shared_ptr<Core::Device>;
 
 // The opcodes of the state-changing BMIC commands since mark, in order ("C2h F1h C2h").
 std::string BmicOpcodesSince(sim::Machine& machine, std::uint64_t mark) {
@@ -65,12 +64,12 @@ void ModifyAfterDriveTreeChange(StorageCLI& parser) {
     parser.HandleModify();
 }
 
-void SetOn(const DevicePtr& device, const char* name, const char* value) {
+void SetOn(const Core::DevicePtr& device, const char* name, const char* value) {
     ASSERT_TRUE(device);
     device->SetAttribute(name, Core::AttributeValue(value));
 }
 
-DevicePtr FirstTarget(StorageUTILS& context) {
+Core::DevicePtr FirstTarget(StorageUTILS& context) {
     return context.targets[0].first;
 }
 
@@ -217,7 +216,8 @@ TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
         const std::uint64_t mark = console.Machine().Log().Mark();
         const auto cacheLimit = [](const char* vendor) {
             return [vendor](StorageUTILS& context) {
-                const DevicePtr controller = KVTCOMMON::FindOwningController(FirstTarget(context));
+                const Core::DevicePtr controller =
+                    KVTCOMMON::FindOwningController(FirstTarget(context));
                 SetOn(controller, "ATTR_NAME_SSD_CACHING_SUPPORTED",
                       "ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE");
                 SetOn(controller, "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB",
@@ -250,7 +250,7 @@ TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
 
         // The array's only redundant logical drive to RAID 0 without predictive spare rebuild.
         g_driveTreeChange = [](StorageUTILS& context) {
-            const DevicePtr logicalDrive = FirstTarget(context);
+            const Core::DevicePtr logicalDrive = FirstTarget(context);
             SetOn(KVTCOMMON::FindOwningController(logicalDrive),
                   "ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                   "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED");

@@ -26,13 +26,11 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kEraseMachine[] = "projects/LIBKVTSCL/tests/configs/erase-sanitize.json";
 constexpr char kSpareTypeMachine[] = "projects/LIBKVTSCL/tests/configs/spare-type.json";
 
 // The physical drive at port:box:bay below the controller in slot, read again.
-Ptr DriveAt(const std::string& slot, const std::string& port, const std::string& bay) {
+Core::DevicePtr DriveAt(const std::string& slot, const std::string& port, const std::string& bay) {
     return kvt_test::FindBelow(kvt_test::ControllerInSlot(slot),
                                {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                 {"ATTR_NAME_PORT", port},
@@ -40,18 +38,19 @@ Ptr DriveAt(const std::string& slot, const std::string& port, const std::string&
 }
 
 std::string DriveStatus(const std::string& slot, const std::string& port, const std::string& bay) {
-    const Ptr drive = DriveAt(slot, port, bay);
+    const Core::DevicePtr drive = DriveAt(slot, port, bay);
     return drive ? drive->GetAttributeString("ATTR_NAME_STATUS") : std::string("(no drive)");
 }
 
 // The spare rebuild mode of the slot 3 array holding the drive in bay, and the bays of its spares:
 // "<mode> <bay> <bay> ...".
 std::string ArraySpares(const std::string& bay) {
-    const Ptr array =
+    const Core::DevicePtr array =
         KVTSCL_PRIVATE::FirstAssociatedDevice(DriveAt("3", "CN0", bay), "ASSOCIATION_DATA_DRIVE");
     if (!array) return "(no array)";
     std::string text = array->GetAttributeString("ATTR_NAME_SPARE_REBUILD_MODE");
-    for (const Ptr& spare : KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
+    for (const Core::DevicePtr& spare :
+         KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
         text += " " + spare->GetAttributeString("ATTR_NAME_BAY");
     return text;
 }

@@ -32,8 +32,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kControllerMachine[] = "projects/LIBKVTSCL/tests/configs/modes-controller.json";
 constexpr char kPcieMachine[] = "projects/LIBKVTSCL/tests/configs/modes-pcie.json";
 constexpr char kPortsMachine[] = "projects/LIBKVTSCL/tests/configs/modes-ports.json";
@@ -43,12 +41,12 @@ constexpr char kPortsMachine[] = "projects/LIBKVTSCL/tests/configs/modes-ports.j
 constexpr std::size_t kNvramFlagsAt = 123;
 
 std::string ModesControllerAttribute(const std::string& name) {
-    const Ptr controller = kvt_test::ControllerInSlot("3");
+    const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
     return controller ? controller->GetAttributeString(name) : std::string();
 }
 
 std::string PortAttribute(const std::string& port, const std::string& name) {
-    const Ptr found = kvt_test::FindBelow(
+    const Core::DevicePtr found = kvt_test::FindBelow(
         kvt_test::ControllerInSlot("3"),
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"}, {"ATTR_NAME_PORT_NAME", port}});
     return found ? found->GetAttributeString(name) : std::string();
@@ -260,7 +258,7 @@ void ServePortModeLines() {
         // The console hands the line over in lower case; port names are upper case.
         std::string ports = line.substr(0, blank);
         for (char& c : ports) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const Ptr controller = kvt_test::ControllerInSlot("3");
+        const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
         for (std::size_t at = 0; at <= ports.size();) {
             const std::size_t comma = std::min(ports.find(',', at), ports.size());
             context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(

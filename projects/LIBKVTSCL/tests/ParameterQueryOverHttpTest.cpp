@@ -24,23 +24,21 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // Array A below the controller in slot 3, in the tree as it is now.
-Ptr ArrayA() {
-    const Ptr root = Core::DeviceFactory().CreateRoot();
+Core::DevicePtr ArrayA() {
+    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
     Core::DeviceFinder finder(root);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
     finder.AddAttribute("ATTR_NAME_SLOT", Core::AttributeValue("3"));
-    const Ptr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-    if (!controller) return Ptr();
+    const Core::DevicePtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    if (!controller) return Core::DevicePtr();
     Core::DeviceList all;
     Core::DeviceFinder(controller).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const Ptr& device : all)
+    for (const Core::DevicePtr& device : all)
         if (KVTSCL_PRIVATE::GetDeviceTitle(device, 0) == "array A") return device;
-    return Ptr();
+    return Core::DevicePtr();
 }
 
 TEST(ParameterQueryOverHttp, QueriesAndRefusalsOfANewLogicalDrive) {
@@ -55,7 +53,7 @@ TEST(ParameterQueryOverHttp, QueriesAndRefusalsOfANewLogicalDrive) {
                                 Common::OutputStream& stream, int&, std::string&) {
             if (kind != KVTSCL::JobKind::Line) return 1;
             KVTSCL_PRIVATE::g_cliErrorCode = 0;
-            const Ptr array = ArrayA();
+            const Core::DevicePtr array = ArrayA();
             if (!array) return 9;
             KVTSCL_PRIVATE::AttributePairs parameters;
             parameters.PushBack(KVTSCL_PRIVATE::AttributePairs::value_type("ATTR_NAME_RAID", "7"));

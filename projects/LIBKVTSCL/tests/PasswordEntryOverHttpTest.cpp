@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -19,30 +20,28 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // How the next "rekey" line calls the entry, and on which controller.
 struct EntryCall {
     bool repeated = false;
     bool enforceRules = false;
     std::string operationName;
-    Ptr controller;
+    Core::DevicePtr controller;
 };
 EntryCall g_entryCall;
 
 void EnterPasswordRow(StorageCLI& parser) {
     StorageUTILS& context = parser.Context();
-    std::string value = KVTSCL_PRIVATE::TakeParameter(context.parameters, "password", "");
+    Common::SecretText value(KVTSCL_PRIVATE::TakeParameter(context.parameters, "password", ""));
     context.targets.Clear();
     context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(g_entryCall.controller, false));
     const bool usable = parser.EnterPassword(value, g_entryCall.repeated, g_entryCall.enforceRules,
                                              g_entryCall.operationName);
     parser.Printer().PrintLine(std::string("entry: ") + (usable ? "usable" : "refused") + ", " +
-                               std::to_string(value.size()) + " characters");
+                               std::to_string(value.Size()) + " characters");
 }
 
-Ptr SecretController(const std::string& operation, const std::string& argument,
-                     const std::string& minimum, const std::string& maximum) {
+Core::DevicePtr SecretController(const std::string& operation, const std::string& argument,
+                                 const std::string& minimum, const std::string& maximum) {
     return kvt_test::NewOfferingNode(
         {{"ATTR_NAME_CONTROLLER_NAME", "Test Controller"},
          {"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}},
@@ -56,12 +55,12 @@ TEST(PasswordEntryOverHttp, LimitsQuestionsAndRules) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow(
             {.verb = "rekey", .handler = &EnterPasswordRow, .modifying = false});
-        const Ptr login = SecretController("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
-                                           "ATTR_NAME_CURRENT_PASSWORD", "8", "16");
-        const Ptr sed = SecretController("OPERATION_MANAGED_SED_ENABLE",
-                                         "ATTR_NAME_MANAGED_SED_MASTER_KEY", "10", "24");
-        const Ptr neither = SecretController("OPERATION_WRITE_TEST_NOTHING",
-                                             "ATTR_NAME_CURRENT_PASSWORD", "1", "2");
+        const Core::DevicePtr login = SecretController("OPERATION_WRITE_SET_ENCRYPTION_LOGIN",
+                                                       "ATTR_NAME_CURRENT_PASSWORD", "8", "16");
+        const Core::DevicePtr sed = SecretController(
+            "OPERATION_MANAGED_SED_ENABLE", "ATTR_NAME_MANAGED_SED_MASTER_KEY", "10", "24");
+        const Core::DevicePtr neither = SecretController("OPERATION_WRITE_TEST_NOTHING",
+                                                         "ATTR_NAME_CURRENT_PASSWORD", "1", "2");
         const std::string sedEnable = "OPERATION_MANAGED_SED_ENABLE";
         struct Case {
             const char* words;  // after "ctrl slot=3 rekey"

@@ -25,7 +25,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 
 const char kGenericError[] =
@@ -126,7 +125,7 @@ class ChoosingOp : public CPerformOp {
 public:
     ChoosingOp(const CLIPrinter& printer, OperationPtr chosen, bool answer)
         : CPerformOp(printer), chosen_(std::move(chosen)), answer_(answer) {}
-    bool Perform(Ptr, OperationPtr& operation) override {
+    bool Perform(Core::DevicePtr, OperationPtr& operation) override {
         printer_.PrintLine("deciding");
         operation = chosen_;
         return answer_;
@@ -140,7 +139,7 @@ private:
 TEST_F(PerformFrame, RunPerformsOnlyWhatPerformHandsBack) {
     const Common::shared_ptr<ScriptedOperation> failing(
         new ScriptedOperation("OPERATION_TEST_FAILING", "ATTR_VALUE_STATUS_FAILURE"));
-    const Ptr device(new OfferingDevice({failing}));
+    const Core::DevicePtr device(new OfferingDevice({failing}));
     failing->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_RAID",
                           Core::AttributeValue("ATTR_VALUE_RAID_5"));
 
@@ -172,7 +171,7 @@ TEST_F(PerformFrame, RunPerformsOnlyWhatPerformHandsBack) {
 TEST_F(PerformFrame, RunTakesTheControllersLockForTheRunOnly) {
     const Common::shared_ptr<ScriptedOperation> write(
         new ScriptedOperation("OPERATION_TEST_WRITE", "ATTR_VALUE_STATUS_SUCCESS"));
-    const Ptr device(new OfferingDevice({write}));
+    const Core::DevicePtr device(new OfferingDevice({write}));
 
     ChoosingOp(printer_, write, true).Run(device);
     EXPECT_EQ(write->runs, 1);
@@ -204,7 +203,7 @@ TEST_F(PerformFrame, RunTakesTheControllersLockForTheRunOnly) {
 TEST_F(PerformFrame, AHoldKeepsTheControllerUntilItEnds) {
     const Common::shared_ptr<ScriptedOperation> write(
         new ScriptedOperation("OPERATION_TEST_WRITE", "ATTR_VALUE_STATUS_SUCCESS"));
-    const Ptr device(new OfferingDevice({write}));
+    const Core::DevicePtr device(new OfferingDevice({write}));
     device->SetAttributeFromString("ATTR_NAME_UNIQUE_ID", "AC:HELD");
     const auto runElsewhere = [&] {
         Common::OutputStreamToBuffer out;
@@ -253,7 +252,7 @@ TEST_F(PerformFrame, DeleteChoosesTheClearFirstAndRunsIt) {
         std::vector<Common::shared_ptr<ScriptedOperation>> offered;
         if (c.offerClear) offered.push_back(clear);
         if (c.offerDelete) offered.push_back(remove);
-        const Ptr device(new OfferingDevice(offered));
+        const Core::DevicePtr device(new OfferingDevice(offered));
         out_.Clear();
         CDeleteOp(printer_, c.forced).Run(device);
         EXPECT_EQ(Output(), "");
@@ -279,7 +278,7 @@ TEST_F(PerformFrame, TheDeleteCommandForcesTheClearOnlyWithOverride) {
         SCOPED_TRACE(c.words.size());
         const Common::shared_ptr<ScriptedOperation> clear(new ScriptedOperation(
             "OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_SUCCESS"));
-        const Ptr controller(new OfferingDevice({clear}));
+        const Core::DevicePtr controller(new OfferingDevice({clear}));
         controller->SetAttributeFromString("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
         controller->SetAttributeFromString("ATTR_NAME_CONTROLLER_NAME", "stand-in");
         controller->SetAttributeFromString("ATTR_NAME_LOGICAL_DRIVE_COUNT", "1");
@@ -336,7 +335,7 @@ TEST_F(PerformFrame, AnUndeletableArrayIsNamedByLabelOnTheMakersControllersOnly)
                   "       Tessivo 4.0 Array.\n"},
          }) {
         SCOPED_TRACE(c.vendor);
-        const Ptr array(new UndeletableArray());
+        const Core::DevicePtr array(new UndeletableArray());
         array->SetAttributeFromString("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY");
         array->SetAttributeFromString("ATTR_NAME_ARRAY_LABEL", "A");
         // The array stands for its controller here: it is the topmost device.
@@ -355,7 +354,7 @@ TEST_F(PerformFrame, AnUndeletableArrayIsNamedByLabelOnTheMakersControllersOnly)
 TEST_F(PerformFrame, AFailedClearIsReported) {
     const Common::shared_ptr<ScriptedOperation> clear(
         new ScriptedOperation("OPERATION_WRITE_CLEAR_CONFIGURATION", "ATTR_VALUE_STATUS_FAILURE"));
-    const Ptr device(new OfferingDevice({clear}));
+    const Core::DevicePtr device(new OfferingDevice({clear}));
     OperationPtr operation;
     EXPECT_FALSE(CDeleteOp(printer_, true).Perform(device, operation));
     EXPECT_EQ(Output(), kGenericError);

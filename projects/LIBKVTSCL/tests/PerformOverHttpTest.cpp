@@ -32,23 +32,21 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 using kvt_test::FindBelow;
 
-Ptr SlotThreeController() {
+Core::DevicePtr SlotThreeController() {
     return FindBelow(
         kvt_test::ReenumeratedRoot(),
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}, {"ATTR_NAME_SLOT", "3"}});
 }
 
 // The device at or below under whose heading is title, empty when none.
-Ptr Titled(const Ptr& under, const std::string& title) {
+Core::DevicePtr Titled(const Core::DevicePtr& under, const std::string& title) {
     Core::DeviceList all;
     Core::DeviceFinder(under).FindAll(all, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const Ptr& device : all)
+    for (const Core::DevicePtr& device : all)
         if (KVTSCL_PRIVATE::GetDeviceTitle(device, 0) == title) return device;
-    return Ptr();
+    return Core::DevicePtr();
 }
 
 // Runs each typed line with run on the executor's thread; the line's return code is the code the
@@ -95,7 +93,7 @@ TEST(PerformOverHttp, StatusThenDeleteOfTheLastLogicalDrive) {
         // The command line's tree and the page's listing no longer hold it.
         std::string controllerId;
         ServeLines([&](const std::string&, const CLIPrinter&) {
-            const Ptr controller = SlotThreeController();
+            const Core::DevicePtr controller = SlotThreeController();
             controllerId = controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
             EXPECT_FALSE(Titled(controller, "logicaldrive 2"));
             EXPECT_TRUE(Titled(controller, "logicaldrive 1"));
@@ -182,15 +180,15 @@ TEST(PerformOverHttp, ARefusedWriteIsReported) {
 TEST(PerformOverHttp, StatusLines) {
     kvt::test::InFreshProcess([] {
         ServeLines([](const std::string&, const CLIPrinter& printer) {
-            const Ptr controller = SlotThreeController();
+            const Core::DevicePtr controller = SlotThreeController();
             ASSERT_TRUE(controller);
-            const Ptr scsiDrive =
+            const Core::DevicePtr scsiDrive =
                 kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                         {"ATTR_NAME_SCSI_BUS", "0"},
                                         {"ATTR_NAME_SCSI_ID", "3"},
                                         {"ATTR_NAME_TOTAL_BLOCKS", "143374744"},
                                         {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}});
-            const std::vector<Ptr> devices = {
+            const std::vector<Core::DevicePtr> devices = {
                 Titled(controller, "physicaldrive 1I:1:1"),
                 Titled(controller, "physicaldrive 1I:1:4"),
                 Titled(controller, "physicaldrive 1I:1:4"),
@@ -202,7 +200,7 @@ TEST(PerformOverHttp, StatusLines) {
                 scsiDrive,
             };
             CStatusOp status(printer);
-            for (const Ptr& device : devices) {
+            for (const Core::DevicePtr& device : devices) {
                 ASSERT_TRUE(device);
                 status.RunForTarget(KVTSCL_PRIVATE::TargetEntry(device, false));
             }

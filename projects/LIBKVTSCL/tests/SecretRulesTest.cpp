@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -25,10 +26,9 @@ namespace {
 using namespace KVTSCL_PRIVATE;
 using kvt_test::CapClass;
 using kvt_test::CapRoot;
-using Ptr = Common::shared_ptr<Core::Device>;
 
-Ptr OfferingSecretClass(const std::string& operation, const std::string& argument,
-                        const kvt_test::CapAttributes& bounds) {
+Core::DevicePtr OfferingSecretClass(const std::string& operation, const std::string& argument,
+                                    const kvt_test::CapAttributes& bounds) {
     return kvt_test::NewOfferingNode({}, operation, CapRoot({CapClass(argument, true, bounds)}));
 }
 
@@ -39,13 +39,13 @@ TEST(SecretLimits, KindAndBoundsComeFromTheOperationThatWillRun) {
                                                {"ATTR_NAME_MAXIMUM_VALUE", "24"}};
     struct Row {
         const char* name;
-        Ptr controller;
+        Core::DevicePtr controller;
         std::string operationName;
         bool masterKey;
         std::uint32_t minimum, maximum;
     };
     const std::vector<Row> rows = {
-        {"no controller", Ptr(), "", false, 8, 32},
+        {"no controller", Core::DevicePtr(), "", false, 8, 32},
         {"log-in offered",
          OfferingSecretClass("OPERATION_WRITE_SET_ENCRYPTION_LOGIN", "ATTR_NAME_CURRENT_PASSWORD",
                              loginBounds),
@@ -117,7 +117,7 @@ TEST(SecretRules, FirstBrokenRuleInOrder) {
 
 TEST(SecretRules, WipeEmptiesTheText) {
     std::string secret = "Secr3t!x1";
-    WipeSecretText(secret);
+    Common::WipeText(secret);
     EXPECT_TRUE(secret.empty());
 }
 
@@ -146,21 +146,21 @@ TEST(LockoutMinutes, SecondsRoundUpToWholeMinutes) {
 // The block names the controller a device belongs to, the host (or "Unknown") and the serial
 // number only when the controller has one.
 TEST(MasterKeyInfo, BlockForTheDevicesController) {
-    const Ptr withSerial =
+    const Core::DevicePtr withSerial =
         kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                 {"ATTR_NAME_CONTROLLER_NAME", "ZK RA-840"},
                                 {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", "ZKT0ENC0003"}},
                                kvt_test::KeptRoot());
-    const Ptr drive =
+    const Core::DevicePtr drive =
         kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}}, withSerial);
-    const Ptr withoutSerial =
+    const Core::DevicePtr withoutSerial =
         kvt_test::NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                 {"ATTR_NAME_CONTROLLER_NAME", "ZK RA-1680"}},
                                kvt_test::KeptRoot());
     struct Row {
         const char* name;
         std::string host;
-        Ptr device;
+        Core::DevicePtr device;
         std::string expected;
     };
     const std::vector<Row> rows = {

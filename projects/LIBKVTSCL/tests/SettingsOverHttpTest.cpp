@@ -28,8 +28,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kSettingMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
 
 // The test's modify: the first parameter picks the member, called once per target.
@@ -40,7 +38,7 @@ void RunTestModify(StorageCLI& parser) {
     const auto take = [&](const char* name) {
         return KVTSCL_PRIVATE::TakeParameter(parameters, name, std::string());
     };
-    const auto each = [&](const std::function<void(const Ptr&)>& call) {
+    const auto each = [&](const std::function<void(const Core::DevicePtr&)>& call) {
         for (std::size_t i = 0; i < context.targets.Size(); ++i) call(context.targets[i].first);
     };
     if (first == "surfacescanmode" || first == "surfacescandelay" ||
@@ -48,23 +46,25 @@ void RunTestModify(StorageCLI& parser) {
         const std::string mode = take("surfacescanmode");
         const std::string delay = take("surfacescandelay");
         const std::string count = take("parallelsurfacescancount");
-        each([&](const Ptr& target) { context.SetSurfaceScan(target, mode, delay, count); });
+        each([&](const Core::DevicePtr& target) {
+            context.SetSurfaceScan(target, mode, delay, count);
+        });
     } else if (first == "mnpdelay") {
         const std::string value = take("mnpdelay");
-        each([&](const Ptr& target) { context.SetMnpDelay(target, value); });
+        each([&](const Core::DevicePtr& target) { context.SetMnpDelay(target, value); });
     } else if (first == "postprompttimeout") {
         const std::string value = take("postprompttimeout");
-        each([&](const Ptr& target) { context.SetPostPromptTimeout(target, value); });
+        each([&](const Core::DevicePtr& target) { context.SetPostPromptTimeout(target, value); });
     } else if (first == "logicaldrivelabel") {
         const std::string value = take("logicaldrivelabel");
-        each([&](const Ptr& target) { context.SetLogicalDriveLabel(target, value); });
+        each([&](const Core::DevicePtr& target) { context.SetLogicalDriveLabel(target, value); });
     } else if (first == "reenable") {
         KVTSCL_PRIVATE::TakeFlag(parameters, "reenable");
-        each([&](const Ptr& target) { context.ReenableLogicalDrive(target); });
+        each([&](const Core::DevicePtr& target) { context.ReenableLogicalDrive(target); });
     } else if (first == "led") {
         const bool on = take("led") == "on";
         const std::string duration = take("duration");
-        each([&](const Ptr& target) { context.SetDeviceBlink(target, on, duration); });
+        each([&](const Core::DevicePtr& target) { context.SetDeviceBlink(target, on, duration); });
     } else if (const auto* gated = KVTSCL_PRIVATE::FindFirmwareGatedSetting(first)) {
         context.SetFirmwareGatedSetting(*gated);
     }
@@ -103,7 +103,7 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
         int code;
         std::uint8_t opcode;  // the write it sends (none when writes is 0)
         std::size_t writes;
-        std::function<void(const sim::Controller&, const Ptr&)> check;
+        std::function<void(const sim::Controller&, const Core::DevicePtr&)> check;
     };
     const char* expectingMnp =
         "\nError: Expecting \"mnpdelay=#\" where # is between 0 and 1440 minutes\n\n";
@@ -113,36 +113,36 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
         "Warning: The logicaldrivelabel specified has been truncated. Use the \"modify "
         "logicaldrivelabel\" command to modify it.\n";
     const auto labelIs = [](const std::string& label) {
-        return [label](const sim::Controller& c, const Ptr&) {
+        return [label](const sim::Controller& c, const Core::DevicePtr&) {
             EXPECT_EQ(c.logicalDrives.begin()->second.label, label);
         };
     };
     const std::vector<Row> rows = {
         {"ctrl slot=3 modify mnpdelay=0", "", 0, 0x62, 1,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(c.mnpDelay, 0); }},
         {"ctrl slot=3 modify mnpdelay=1441", expectingMnp, 1, 0x62, 0,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.mnpDelay, 0); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(c.mnpDelay, 0); }},
         {"ctrl slot=3 modify mnpdelay=4294967297", expectingMnp, 1, 0x62, 0, nullptr},
         {"ctrl slot=3 modify mnpdelay=?",
          "\nAvailable options are:\n   0 (current value)\n   60 (default value)\n\n"
          "   Range: 0-1440\n\n",
          0, 0x62, 0, nullptr},
         {"ctrl slot=3 modify postprompttimeout=255", "", 0, 0x63, 1,
-         [](const sim::Controller&, const Ptr& controller) {
+         [](const sim::Controller&, const Core::DevicePtr& controller) {
              EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_POST_PROMPT_TIMEOUT"), "255");
          }},
         {"ctrl slot=3 modify postprompttimeout=256",
          "\nError: Expecting \"postprompttimeout=0|1..255|?\"\n\n", 1, 0x63, 0, nullptr},
         {"ctrl slot=3 modify surfacescanmode=high", "", 0, 0x60, 1,
-         [](const sim::Controller& c, const Ptr& controller) {
+         [](const sim::Controller& c, const Core::DevicePtr& controller) {
              EXPECT_EQ(c.surfaceDelay, 1);
              EXPECT_EQ(controller->GetAttributeString("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE"),
                        "ATTR_VALUE_SURFACE_ANALYSIS_MODE_AGGRESSIVE_TRUE");
          }},
         {"ctrl slot=3 modify surfacescanmode=idle surfacescandelay=30", "", 0, 0x60, 1,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 300); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(c.surfaceDelay, 300); }},
         {"ctrl slot=3 modify surfacescandelay=0", "", 0, 0x60, 1,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.surfaceDelay, 0); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(c.surfaceDelay, 0); }},
         {"ctrl slot=3 modify surfacescanmode=disable surfacescandelay=5",
          "\nError: When setting the surface scan mode to disable or high, a surface scan\n"
          "       delay cannot be specified.\n\n",
@@ -158,19 +158,19 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          0, 0x60, 0, nullptr},
         {"ctrl slot=3 modify parallelsurfacescancount=257",
          "\nError: Expecting \"parallelsurfacescancount=1..4|?\"\n\n", 1, 0x60, 0,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 2); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(c.parallelScans, 2); }},
         {"ctrl slot=3 modify parallelsurfacescancount=3", "", 0, 0x60, 1,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(c.parallelScans, 3); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(c.parallelScans, 3); }},
         {"ctrl slot=4 modify parallelsurfacescancount=1",
          "\nError: Parallel surface scan is not supported.\n\n", 1, 0x60, 0, nullptr},
         {"ctrl slot=3 pd 1I:1:5 modify led=on", "", 0, 0x16, 1,
-         [](const sim::Controller& c, const Ptr&) {
+         [](const sim::Controller& c, const Core::DevicePtr&) {
              // In tenths of a second, one more than asked; one drive blinks.
              EXPECT_EQ(c.blinkDuration, 36001u);
              EXPECT_EQ(BlinkingDrives(c), 1);
          }},
         {"ctrl slot=3 pd 1I:1:5 modify led=off duration=20", "", 0, 0x16, 1,
-         [](const sim::Controller& c, const Ptr&) { EXPECT_EQ(BlinkingDrives(c), 0); }},
+         [](const sim::Controller& c, const Core::DevicePtr&) { EXPECT_EQ(BlinkingDrives(c), 0); }},
         // Over the capability's largest length (64): the warning, then the whole label goes to
         // the write, which keeps what the controller's field holds; at the length, no warning.
         {"ctrl slot=3 ld 1 modify logicaldrivelabel=" + label70, truncated, 0, 0x57, 1,
@@ -191,7 +191,7 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          "\nError: Expecting \"surfaceanalysiseventnotify=enable|disable|default|?\"\n\n", 1, 0, 0,
          nullptr},
         {"ctrl slot=3 modify surfaceanalysiseventnotify=default", "", 0, 0, 0,
-         [](const sim::Controller&, const Ptr& controller) {
+         [](const sim::Controller&, const Core::DevicePtr& controller) {
              EXPECT_EQ(controller->GetAttributeString(
                            "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION"),
                        "ATTR_VALUE_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION_FALSE");
@@ -220,7 +220,7 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
                           row.writes);
             }
             if (row.check) {
-                const Ptr controller = kvt_test::ControllerInSlot("3");
+                const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
                 ASSERT_TRUE(controller);
                 console.Machine().Inspect([&](const sim::Hardware& hw) {
                     row.check(*SimulatedController(hw, 3), controller);

@@ -21,12 +21,11 @@ namespace {
 using kvt_test::ExpectLines;
 using kvt_test::Has;
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::NewPlainNode;
 
-Ptr DetailController(const Attributes& more = {}) {
+Core::DevicePtr DetailController(const Attributes& more = {}) {
     return NewPlainNode(
         kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                   {"ATTR_NAME_UNIQUE_ID", "ctl"},
@@ -35,7 +34,8 @@ Ptr DetailController(const Attributes& more = {}) {
         kvt_test::KeptRoot());
 }
 
-Ptr DetailDrive(const Ptr& controller, const std::string& interface, const Attributes& more = {}) {
+Core::DevicePtr DetailDrive(const Core::DevicePtr& controller, const std::string& interface,
+                            const Attributes& more = {}) {
     return NewPlainNode(
         kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                                   {"ATTR_NAME_UNIQUE_ID", "pd"},
@@ -50,7 +50,7 @@ Ptr DetailDrive(const Ptr& controller, const std::string& interface, const Attri
 
 class ShowDetail : public ::testing::Test {
 protected:
-    std::string Listing(const Ptr& drive) {
+    std::string Listing(const Core::DevicePtr& drive) {
         CShowOp show(CLIPrinter(&out_, true), {.detail = true, .ssdInfo = true});
         show.ShowPhysicalDrive(drive, false, false);
         return Take();
@@ -65,8 +65,8 @@ protected:
 };
 
 TEST_F(ShowDetail, TitleLocationLinksAndFirmware) {
-    const Ptr controller = DetailController();
-    const Ptr drive = DetailDrive(
+    const Core::DevicePtr controller = DetailController();
+    const Core::DevicePtr drive = DetailDrive(
         controller, "ATTR_VALUE_INTERFACE_SAS_HDD",
         {{"ATTR_NAME_FIRMWARE_REVISION", "0004"},
          {"ATTR_NAME_DRIVE_REQUIRES_FW_UPDATE", "ATTR_VALUE_DRIVE_REQUIRES_FW_UPDATE_TRUE"},
@@ -107,8 +107,8 @@ TEST_F(ShowDetail, TitleLocationLinksAndFirmware) {
 }
 
 TEST_F(ShowDetail, ExposedDriveLineOnlyOnline) {
-    const Ptr controller = DetailController();
-    const Ptr drive =
+    const Core::DevicePtr controller = DetailController();
+    const Core::DevicePtr drive =
         DetailDrive(controller, "ATTR_VALUE_INTERFACE_SAS_HDD",
                     {{"ATTR_NAME_DRIVE_EXPOSED_TO_OS", "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"}});
     EXPECT_NE(Listing(drive).find("         Drive exposed to OS: "), std::string::npos);
@@ -119,14 +119,14 @@ TEST_F(ShowDetail, ExposedDriveLineOnlyOnline) {
 }
 
 TEST_F(ShowDetail, SanitizeTimeByDriveKind) {
-    const Ptr controller = DetailController();
+    const Core::DevicePtr controller = DetailController();
     const std::pair<const char*, const char*> cases[] = {
         {"ATTR_VALUE_INTERFACE_SATA_HDD", "1 hour(s), 30 minute(s) "},
         {"ATTR_VALUE_INTERFACE_NVME_SSD", "1 minute(s), 30 second(s) "},
         {"ATTR_VALUE_INTERFACE_UNKNOWN", ""},
     };
     for (const auto& [interface, time] : cases) {
-        const Ptr drive =
+        const Core::DevicePtr drive =
             DetailDrive(controller, interface, {{"ATTR_NAME_SANITIZE_ESTIMATED_TIME", "90"}});
         EXPECT_TRUE(
             Has(Listing(drive), std::string("         Sanitize Estimated Max Erase Time: ") + time))
@@ -135,12 +135,12 @@ TEST_F(ShowDetail, SanitizeTimeByDriveKind) {
 }
 
 TEST_F(ShowDetail, SelfEncryptingDriveLunsAndControllerGatedBlocks) {
-    const Ptr controller = DetailController(
+    const Core::DevicePtr controller = DetailController(
         {{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
          {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W1"},
          {"ATTR_NAME_ID_PHYS_DRIVE_PCIE_INFO_SUPPORTED",
           "ATTR_VALUE_ID_PHYS_DRIVE_PCIE_INFO_SUPPORTED_TRUE"}});
-    const Ptr drive = DetailDrive(
+    const Core::DevicePtr drive = DetailDrive(
         controller, "ATTR_VALUE_INTERFACE_SAS_SSD",
         {{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W1"},
          {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
@@ -185,8 +185,9 @@ TEST_F(ShowDetail, SelfEncryptingDriveLunsAndControllerGatedBlocks) {
 }
 
 // A disk with extents (number, size in bytes, mount points) associated with a drive.
-Ptr Volume(const Ptr& drive, const Attributes& disk, const std::vector<Attributes>& extents) {
-    const Ptr volume = NewPlainNode(disk);
+Core::DevicePtr Volume(const Core::DevicePtr& drive, const Attributes& disk,
+                       const std::vector<Attributes>& extents) {
+    const Core::DevicePtr volume = NewPlainNode(disk);
     for (const Attributes& extent : extents)
         NewPlainNode(
             kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_DISK_EXTENT"}}, extent),
@@ -196,7 +197,7 @@ Ptr Volume(const Ptr& drive, const Attributes& disk, const std::vector<Attribute
 }
 
 TEST_F(ShowDetail, DiskNamesMountPointsAndPartitions) {
-    const Ptr drive = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd"}});
+    const Core::DevicePtr drive = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd"}});
     const std::string gib = std::to_string(1024ull * 1024 * 1024);
     Volume(drive,
            {{"ATTR_NAME_DRIVE_ACCESS_NAME", "\\\\.\\PHYSICALDRIVE1"},
@@ -224,7 +225,7 @@ TEST_F(ShowDetail, DiskNamesMountPointsAndPartitions) {
               "            Partition  12: Dynamic, 1.0 GiB, D:\\, E:\\\n");
 
     // A disk without its address and without mounted partitions; a drive without disks.
-    const Ptr other = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd2"}});
+    const Core::DevicePtr other = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd2"}});
     Volume(other, {{"ATTR_NAME_DRIVE_ACCESS_NAME", "\\\\.\\PHYSICALDRIVE2"}},
            {{{"ATTR_NAME_DISK_EXTENT_NUMBER", "1"},
              {"ATTR_NAME_DISK_EXTENT_SIZE", gib},
@@ -243,7 +244,7 @@ Core::AttributeValue PathMap(const Attributes& fields) {
 }
 
 TEST_F(ShowDetail, ActiveAndRedundantPaths) {
-    const Ptr drive = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd"}});
+    const Core::DevicePtr drive = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "pd"}});
     CShowOp show(CLIPrinter(&out_, true), {.detail = true});
     Core::AttributeList paths;
     paths.PushBack(PathMap({{"ATTR_NAME_PORT", "1I"},
@@ -270,17 +271,18 @@ TEST_F(ShowDetail, ActiveAndRedundantPaths) {
 }
 
 TEST_F(ShowDetail, WearoutLinesOfSolidStateDrivesOnly) {
-    const Ptr controller = DetailController();
+    const Core::DevicePtr controller = DetailController();
     CShowOp show(CLIPrinter(&out_, true), {.detail = true});
-    const Ptr ssd = DetailDrive(controller, "ATTR_VALUE_INTERFACE_NVME_SSD",
-                                {{"ATTR_NAME_EXINFO_SUPPORTED", "ATTR_VALUE_EXINFO_SUPPORTED_TRUE"},
-                                 {"ATTR_NAME_EXINFO_SSD_UTILIZATION", "12.5"},
-                                 {"ATTR_NAME_EXINFO_POWER_ON_HOURS", "1200"},
-                                 {"ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT", "40"},
-                                 {"ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING",
-                                  "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT"},
-                                 {"ATTR_NAME_WARNING_MEDIA_IN_READ_ONLY_MODE",
-                                  "ATTR_VALUE_WARNING_MEDIA_IN_READ_ONLY_MODE_TRUE"}});
+    const Core::DevicePtr ssd =
+        DetailDrive(controller, "ATTR_VALUE_INTERFACE_NVME_SSD",
+                    {{"ATTR_NAME_EXINFO_SUPPORTED", "ATTR_VALUE_EXINFO_SUPPORTED_TRUE"},
+                     {"ATTR_NAME_EXINFO_SSD_UTILIZATION", "12.5"},
+                     {"ATTR_NAME_EXINFO_POWER_ON_HOURS", "1200"},
+                     {"ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT", "40"},
+                     {"ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING",
+                      "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT"},
+                     {"ATTR_NAME_WARNING_MEDIA_IN_READ_ONLY_MODE",
+                      "ATTR_VALUE_WARNING_MEDIA_IN_READ_ONLY_MODE_TRUE"}});
     show.PrintSSDWearout(ssd);
     EXPECT_EQ(Take(),
               "         Usage remaining: 87.50%\n"
@@ -302,12 +304,12 @@ TEST_F(ShowDetail, WearoutLinesOfSolidStateDrivesOnly) {
 }
 
 TEST_F(ShowDetail, DrivesBehindAnUnmanagedAdapter) {
-    const Ptr hba = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_HBA"},
-                                  {"ATTR_NAME_UNIQUE_ID", "hba"},
-                                  {"ATTR_NAME_CONTROLLER_NAME", "hba"},
-                                  {"ATTR_NAME_MARKETING_NAME", "ZK HB-8"}},
-                                 kvt_test::KeptRoot());
-    const Ptr drive =
+    const Core::DevicePtr hba = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_HBA"},
+                                              {"ATTR_NAME_UNIQUE_ID", "hba"},
+                                              {"ATTR_NAME_CONTROLLER_NAME", "hba"},
+                                              {"ATTR_NAME_MARKETING_NAME", "ZK HB-8"}},
+                                             kvt_test::KeptRoot());
+    const Core::DevicePtr drive =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"},
                       {"ATTR_NAME_UNIQUE_ID", "nq"},
                       {"ATTR_NAME_PROTOCOL", "ATTR_VALUE_PROTOCOL_SAS"},

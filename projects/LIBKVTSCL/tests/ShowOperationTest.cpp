@@ -19,7 +19,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::NewPlainNode;
@@ -27,7 +26,8 @@ using kvt_test::ShownController;
 using kvt_test::ShownDataDrive;
 using kvt_test::ShownDrive;
 
-Ptr ShownArray(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
+Core::DevicePtr ShownArray(const Core::DevicePtr& controller, const std::string& label,
+                           const Attributes& more = {}) {
     return NewPlainNode(kvt_test::JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                                                   {"ATTR_NAME_UNIQUE_ID", "array " + label},
                                                   {"ATTR_NAME_ARRAY_NUMBER", label == "A"   ? "0"
@@ -65,11 +65,11 @@ TEST(ShowDuration, HoursMinutesAndSecondsWithTheirOnes) {
 }
 
 TEST_F(ShowOperation, AnUnknownDeviceIsRefusedAndTheRunGoesOn) {
-    const Ptr controller = ShownController();
-    const Ptr slot = NewPlainNode(
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr slot = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NVME_SLOT"}, {"ATTR_NAME_UNIQUE_ID", "slot"}},
         controller);
-    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    const Core::DevicePtr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
     KVTSCL_PRIVATE::TargetList targets;
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(slot, false));
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
@@ -98,7 +98,7 @@ TEST_F(ShowOperation, ControllerHeadingOncePerRunOfItsDevices) {
 }
 
 TEST_F(ShowOperation, AttributeLinesPerEntryIndentedAndOnlyWhenPresent) {
-    const Ptr device = NewPlainNode(
+    const Core::DevicePtr device = NewPlainNode(
         {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK"}, {"ATTR_NAME_SERIAL_NUMBER", " A1*-*B2 "}});
     CShowOp show = Show();
     show.PrintAttributeLine(device, "ATTR_NAME_STATUS", "Status: ", "\n", 2, 0);
@@ -111,10 +111,11 @@ TEST_F(ShowOperation, AttributeLinesPerEntryIndentedAndOnlyWhenPresent) {
 }
 
 TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
-    const Ptr controller = ShownController();
-    const Ptr a = ShownArray(controller, "A");
-    const Ptr b = ShownArray(controller, "B", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
-    const std::vector<Ptr> drives = {
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr a = ShownArray(controller, "A");
+    const Core::DevicePtr b =
+        ShownArray(controller, "B", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
+    const std::vector<Core::DevicePtr> drives = {
         ShownDataDrive(controller, a, "1"),
         ShownDataDrive(controller, a, "2"),
         ShownDataDrive(controller, a, "3"),
@@ -123,7 +124,8 @@ TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
         ShownDrive(controller, "6", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")};
     CShowOp show = Show();
     std::vector<std::string> headings;
-    for (const Ptr& drive : drives) headings.push_back(show.PhysicalDriveGroupHeading(drive));
+    for (const Core::DevicePtr& drive : drives)
+        headings.push_back(show.PhysicalDriveGroupHeading(drive));
     EXPECT_EQ(headings,
               (std::vector<std::string>{"\n   Array A\n\n", "", "", "\n   Array B (Failed)\n\n",
                                         "\n   Unassigned\n\n", ""}));
@@ -137,23 +139,23 @@ TEST_F(ShowOperation, DrivesUnderTheirArrayAndKindHeadings) {
 // Unassigned drives under one parent climb from it once; a drive under another parent, or under
 // the same one after the tree changed, climbs again as a fresh show would.
 TEST_F(ShowOperation, UnassignedDrivesClimbAgainUnderAnotherParentOrAChangedTree) {
-    const Ptr controller = ShownController();
-    const Ptr a = ShownArray(controller, "A");
-    const auto cage = [](const char* id, const Ptr& parent) {
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr a = ShownArray(controller, "A");
+    const auto cage = [](const char* id, const Core::DevicePtr& parent) {
         return NewPlainNode(
             {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", id}},
             parent);
     };
     // A cage below a node of its own first (nothing above it).
-    const Ptr top = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "top"}});
-    const Ptr plain = cage("cage 1", top);
-    const Ptr belowArray = cage("cage 2", a);
+    const Core::DevicePtr top = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "top"}});
+    const Core::DevicePtr plain = cage("cage 1", top);
+    const Core::DevicePtr belowArray = cage("cage 2", a);
     const char* const unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
-    const Ptr first = ShownDrive(plain, "1", unassigned);
-    const Ptr second = ShownDrive(plain, "2", unassigned);
-    const Ptr third = ShownDrive(belowArray, "3", unassigned);
+    const Core::DevicePtr first = ShownDrive(plain, "1", unassigned);
+    const Core::DevicePtr second = ShownDrive(plain, "2", unassigned);
+    const Core::DevicePtr third = ShownDrive(belowArray, "3", unassigned);
     CShowOp show = Show();
-    const auto heading = [&](const Ptr& drive) {
+    const auto heading = [&](const Core::DevicePtr& drive) {
         CShowOp fresh = Show();
         fresh.lastDriveGroup = show.lastDriveGroup;
         const std::string expected = fresh.PhysicalDriveGroupHeading(drive);
@@ -172,10 +174,10 @@ TEST_F(ShowOperation, UnassignedDrivesClimbAgainUnderAnotherParentOrAChangedTree
 }
 
 TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
-    const Ptr controller = ShownController();
-    const Ptr a = ShownArray(controller, "A");
-    const Ptr b = ShownArray(controller, "B");
-    const Ptr spare = ShownDrive(controller, "7", "ATTR_VALUE_DRIVE_TYPE_SPARE");
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr a = ShownArray(controller, "A");
+    const Core::DevicePtr b = ShownArray(controller, "B");
+    const Core::DevicePtr spare = ShownDrive(controller, "7", "ATTR_VALUE_DRIVE_TYPE_SPARE");
     Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a, b});
 
     // Sorting the targets places the spare under both arrays; the run still heads it under each,
@@ -197,7 +199,7 @@ TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
     EXPECT_EQ(named.PhysicalDriveGroupHeading(spare), "");
 
     // A locked self-encrypting spare is not followed to its arrays.
-    const Ptr locked = ShownDrive(
+    const Core::DevicePtr locked = ShownDrive(
         controller, "8", "ATTR_VALUE_DRIVE_TYPE_SPARE",
         {{"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"},
          {"ATTR_NAME_DRIVE_SED_SECURITY_STATUS", "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED"}});
@@ -206,14 +208,14 @@ TEST_F(ShowOperation, ASharedSpareUnderEachArrayOrTheNamedOneOnly) {
 }
 
 TEST_F(ShowOperation, BrokenAssociationsEndTheWalk) {
-    const Ptr controller = ShownController();
-    const Ptr empty = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr empty = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_DATA");
     Associate(empty, "ASSOCIATION_DATA_DRIVE", {});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(empty), "");
 
     // Two drives naming each other as their array.
-    const Ptr first = ShownDrive(controller, "2", "ATTR_VALUE_DRIVE_TYPE_DATA");
-    const Ptr second = ShownDrive(controller, "3", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Core::DevicePtr first = ShownDrive(controller, "2", "ATTR_VALUE_DRIVE_TYPE_DATA");
+    const Core::DevicePtr second = ShownDrive(controller, "3", "ATTR_VALUE_DRIVE_TYPE_DATA");
     Associate(first, "ASSOCIATION_DATA_DRIVE", {second});
     Associate(second, "ASSOCIATION_DATA_DRIVE", {first});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(first), "");
@@ -222,13 +224,13 @@ TEST_F(ShowOperation, BrokenAssociationsEndTheWalk) {
 }
 
 TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
-    const Ptr controller = ShownController(
+    const Core::DevicePtr controller = ShownController(
         {{"ATTR_NAME_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
-    const Ptr cache =
+    const Core::DevicePtr cache =
         ShownArray(controller, "C", {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"}});
     EXPECT_EQ(Show().PhysicalDriveGroupHeading(ShownDataDrive(controller, cache, "1")),
               "\n   Tessivo 4.0 array C\n\n");
-    const Ptr gaps =
+    const Core::DevicePtr gaps =
         ShownArray(controller, "A",
                    {{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"},
                     {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE"}});
@@ -243,21 +245,21 @@ TEST_F(ShowOperation, CacheArraysAndArrayMessages) {
 }
 
 TEST_F(ShowOperation, OneLineEntries) {
-    const Ptr controller = ShownController(
+    const Core::DevicePtr controller = ShownController(
         {{"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
          {"ATTR_NAME_BOOT_VOLUME_SECONDARY", "W7"}});
-    const Ptr a = ShownArray(controller, "A");
-    const Ptr b = ShownArray(controller, "B");
+    const Core::DevicePtr a = ShownArray(controller, "A");
+    const Core::DevicePtr b = ShownArray(controller, "B");
     const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
     struct Case {
         const char* what;
-        Ptr drive;
+        Core::DevicePtr drive;
         const char* entry;
     };
-    const Ptr spare = ShownDrive(controller, "4", "ATTR_VALUE_DRIVE_TYPE_SPARE",
-                                 {{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W7"}});
+    const Core::DevicePtr spare = ShownDrive(controller, "4", "ATTR_VALUE_DRIVE_TYPE_SPARE",
+                                             {{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W7"}});
     Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a});
-    const Ptr shared = ShownDrive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_SPARE");
+    const Core::DevicePtr shared = ShownDrive(controller, "5", "ATTR_VALUE_DRIVE_TYPE_SPARE");
     Associate(shared, "ASSOCIATION_SPARE_DRIVE", {a, b});
     const Case cases[] = {
         {"plain", ShownDrive(controller, "1", unassigned),
@@ -316,8 +318,8 @@ TEST_F(ShowOperation, OneLineEntries) {
 // One show lists its drives with the texts made for the drives before: a drive whose values
 // change between two of its lines is listed as a fresh show lists it.
 TEST_F(ShowOperation, OneShowListsAChangedDriveAsAFreshShow) {
-    const Ptr controller = ShownController();
-    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
     const auto entry = [&](CShowOp& show) {
         show.ShowPhysicalDrive(drive, false, false);
         return Output();
@@ -348,8 +350,8 @@ TEST_F(ShowOperation, OneShowListsAChangedDriveAsAFreshShow) {
 // A copy of a show (a listing copies its template) lists the drives its source listed as a fresh
 // show does, also once the source is gone.
 TEST_F(ShowOperation, ACopiedShowListsAsAFreshShow) {
-    const Ptr controller = ShownController();
-    const Ptr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr drive = ShownDrive(controller, "1", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
     auto source = std::make_unique<CShowOp>(Show());
     source->ShowPhysicalDrive(drive, false, false);
     const std::string first = Output();
@@ -363,17 +365,17 @@ TEST_F(ShowOperation, ACopiedShowListsAsAFreshShow) {
 // to them through other contents: a drive's entry and sort key are those of a drive holding the
 // same attributes, whatever it held when it was listed before.
 TEST_F(ShowOperation, ALaterListingShowsADriveAsItsTwinIsShown) {
-    const Ptr controller = ShownController();
+    const Core::DevicePtr controller = ShownController();
     const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
-    const Ptr drive = ShownDrive(controller, "1", unassigned);
+    const Core::DevicePtr drive = ShownDrive(controller, "1", unassigned);
     // Its entry, then its sort key.
-    const auto listed = [&](const Ptr& of) {
+    const auto listed = [&](const Core::DevicePtr& of) {
         CShowOp show = Show();
         show.ShowPhysicalDrive(of, false, false);
         return Output() + KVTSCL_PRIVATE::GetDeviceSortKey(of, false);
     };
     const auto twinListed = [&] {
-        const Ptr twin = ShownDrive(controller, "9", unassigned);
+        const Core::DevicePtr twin = ShownDrive(controller, "9", unassigned);
         twin->ReplaceAttributes(*drive);
         return listed(twin);
     };
@@ -411,17 +413,17 @@ TEST_F(ShowOperation, ALaterListingShowsADriveAsItsTwinIsShown) {
 }
 
 TEST_F(ShowOperation, ControllerHeadingFollowsTheDrivesBetweenControllers) {
-    const Ptr first = ShownController();
-    const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
-                                        {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
-                                        {"ATTR_NAME_SLOT", "5"}});
-    const Ptr enclosure = NewPlainNode(
+    const Core::DevicePtr first = ShownController();
+    const Core::DevicePtr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
+                                                    {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
+                                                    {"ATTR_NAME_SLOT", "5"}});
+    const Core::DevicePtr enclosure = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", "box"}},
         first);
     const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
     CShowOp show = Show();
     // Two drives in one enclosure, a drive of another controller between them.
-    for (const Ptr& drive :
+    for (const Core::DevicePtr& drive :
          {ShownDrive(enclosure, "1", unassigned), ShownDrive(enclosure, "2", unassigned),
           ShownDrive(second, "3", unassigned), ShownDrive(enclosure, "4", unassigned)})
         show.ShowPhysicalDrive(drive, false, true);
@@ -441,19 +443,19 @@ TEST_F(ShowOperation, BootVolumeByTheDrivesOwnController) {
     const Attributes boots{
         {"ATTR_NAME_BOOT_VOLUME_SUPPORTED", "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"},
         {"ATTR_NAME_BOOT_VOLUME_PRIMARY", "W1"}};
-    const Ptr first = ShownController(boots);
+    const Core::DevicePtr first = ShownController(boots);
     // Boot volumes supported on both, the primary one's id set on the first only.
-    const Ptr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
-                                        {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
-                                        {"ATTR_NAME_SLOT", "5"},
-                                        boots.front()});
-    const Ptr enclosure = NewPlainNode(
+    const Core::DevicePtr second = ShownController({{"ATTR_NAME_UNIQUE_ID", "ctl5"},
+                                                    {"ATTR_NAME_CONTROLLER_NAME", "ctl5"},
+                                                    {"ATTR_NAME_SLOT", "5"},
+                                                    boots.front()});
+    const Core::DevicePtr enclosure = NewPlainNode(
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}, {"ATTR_NAME_UNIQUE_ID", "box"}},
         first);
     const Attributes id{{"ATTR_NAME_DRIVE_UNIQUE_ID_LONG", "W1"}};
     const std::string unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
     CShowOp show = Show();
-    for (const Ptr& drive :
+    for (const Core::DevicePtr& drive :
          {ShownDrive(enclosure, "1", unassigned, id), ShownDrive(second, "2", unassigned, id),
           ShownDrive(enclosure, "3", unassigned, id)})
         show.ShowPhysicalDrive(drive, false, false);
@@ -466,9 +468,9 @@ TEST_F(ShowOperation, BootVolumeByTheDrivesOwnController) {
 }
 
 TEST_F(ShowOperation, DriveFrameHeadingsAndWarnings) {
-    const Ptr controller = ShownController();
-    const Ptr a = ShownArray(controller, "A");
-    const Ptr drive = ShownDataDrive(controller, a, "1");
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr a = ShownArray(controller, "A");
+    const Core::DevicePtr drive = ShownDataDrive(controller, a, "1");
     drive->SetAttributeFromString("ATTR_NAME_SANITIZE_LOCK_FREEZE_ERROR",
                                   "ATTR_VALUE_SANITIZE_LOCK_FREEZE_ERROR_TRUE");
     CShowOp show = Show();

@@ -23,8 +23,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 TEST(ShowOverHttp, PhysicalDrivesOfTheDefaultMachine) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
@@ -54,7 +52,8 @@ TEST(ShowOverHttp, DriveGroupsOfArraysKindsAndASharedSpare) {
 
 // The array controller in the slot, or the adapter of that marketing name, of a tree read
 // from the machine.
-Ptr FindShownDevice(const Ptr& root, const char* type, const char* name, const char* value) {
+Core::DevicePtr FindShownDevice(const Core::DevicePtr& root, const char* type, const char* name,
+                                const char* value) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
     finder.AddAttribute(name, Core::AttributeValue(value));
@@ -64,16 +63,17 @@ Ptr FindShownDevice(const Ptr& root, const char* type, const char* name, const c
 TEST(ShowOverHttp, SolidStateDrivesCountedAndListed) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/show.json");
-        const Ptr root = Core::DeviceFactory().CreateRoot();
+        const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
-        const Ptr first =
+        const Core::DevicePtr first =
             FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "3");
-        const Ptr second =
+        const Core::DevicePtr second =
             FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "4");
-        const Ptr third =
+        const Core::DevicePtr third =
             FindShownDevice(root, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "ATTR_NAME_SLOT", "5");
-        const Ptr adapter = FindShownDevice(root, "ATTR_VALUE_TYPE_HBA", "ATTR_NAME_SLOT", "6");
+        const Core::DevicePtr adapter =
+            FindShownDevice(root, "ATTR_VALUE_TYPE_HBA", "ATTR_NAME_SLOT", "6");
         ASSERT_TRUE(first && second && third && adapter);
 
         Common::OutputStreamToBuffer out;

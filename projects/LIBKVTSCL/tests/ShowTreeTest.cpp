@@ -20,7 +20,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::Associate;
 using kvt_test::JoinAttributes;
@@ -28,7 +27,8 @@ using kvt_test::NewPlainNode;
 using kvt_test::ShownController;
 using kvt_test::ShownDataDrive;
 
-Ptr TreeArray(const Ptr& controller, const std::string& label, const Attributes& more = {}) {
+Core::DevicePtr TreeArray(const Core::DevicePtr& controller, const std::string& label,
+                          const Attributes& more = {}) {
     return NewPlainNode(JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                                         {"ATTR_NAME_UNIQUE_ID", "array " + label},
                                         {"ATTR_NAME_ARRAY_LABEL", label},
@@ -40,7 +40,8 @@ Ptr TreeArray(const Ptr& controller, const std::string& label, const Attributes&
 }
 
 // Logical drive number + 1, 512 MB, RAID 1+0, OK, under the array.
-Ptr TreeLogicalDrive(const Ptr& array, const std::string& number, const Attributes& more = {}) {
+Core::DevicePtr TreeLogicalDrive(const Core::DevicePtr& array, const std::string& number,
+                                 const Attributes& more = {}) {
     return NewPlainNode(JoinAttributes({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                                         {"ATTR_NAME_UNIQUE_ID", "ld " + number},
                                         {"ATTR_NAME_DRIVE_NUMBER", number},
@@ -68,7 +69,7 @@ protected:
         return text;
     }
     // The one-line entry of a logical drive (its heading lines left out).
-    std::string Entry(const Ptr& drive) {
+    std::string Entry(const Core::DevicePtr& drive) {
         CShowOp show = Show();
         show.ShowLogicalDrive(drive);
         const std::string text = Output();
@@ -80,16 +81,16 @@ protected:
 };
 
 TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
-    const Ptr plain = ShownController();
-    const Ptr vantor = ShownController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
-    const Ptr rpi = ShownController(
+    const Core::DevicePtr plain = ShownController();
+    const Core::DevicePtr vantor = ShownController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
+    const Core::DevicePtr rpi = ShownController(
         {{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"},
          {"ATTR_NAME_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"}});
     const Attributes rpiStatus = {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"},
                                   {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_RPI_IN_PROGRESS"}};
     struct Case {
         const char* name;
-        Ptr controller;
+        Core::DevicePtr controller;
         Attributes attributes;
         const char* entry;
     };
@@ -151,8 +152,8 @@ TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Ptr array = TreeArray(c.controller, "A");
-        const Ptr drive = TreeLogicalDrive(array, "0", c.attributes);
+        const Core::DevicePtr array = TreeArray(c.controller, "A");
+        const Core::DevicePtr drive = TreeLogicalDrive(array, "0", c.attributes);
         for (const auto& entry : c.attributes)
             if (entry.second == kAbsent) drive->RemoveAttribute(entry.first);
         EXPECT_EQ(Entry(drive), c.entry);
@@ -161,7 +162,7 @@ TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
     // With RPI support the rapid parity message comes first (its leading line break wrapped
     // into empty lines); the
     // detail form shows the status value on its status line and the RPI state below it.
-    const Ptr drive = TreeLogicalDrive(TreeArray(rpi, "A"), "0", rpiStatus);
+    const Core::DevicePtr drive = TreeLogicalDrive(TreeArray(rpi, "A"), "0", rpiStatus);
     CShowOp show = Show();
     show.ShowLogicalDrive(drive);
     kvt::test::ExpectGolden("show/logical-drive-rpi.txt", Output());
@@ -173,19 +174,19 @@ TEST_F(ShowTree, LogicalDriveEntriesStatusAndCacheRelations) {
 // Two arrays in the tree: one empty line before each run of logical and of physical drives,
 // two before an array that follows drives, one before the first.
 TEST_F(ShowTree, ConfigurationViewBlankLines) {
-    const Ptr controller = ShownController();
-    const Ptr a = TreeArray(controller, "A");
-    const Ptr b = TreeArray(controller, "B");
-    const std::vector<Ptr> devices = {a,
-                                      TreeLogicalDrive(a, "0"),
-                                      TreeLogicalDrive(a, "1"),
-                                      ShownDataDrive(controller, a, "1"),
-                                      ShownDataDrive(controller, a, "2"),
-                                      b,
-                                      TreeLogicalDrive(b, "2"),
-                                      ShownDataDrive(controller, b, "3")};
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr a = TreeArray(controller, "A");
+    const Core::DevicePtr b = TreeArray(controller, "B");
+    const std::vector<Core::DevicePtr> devices = {a,
+                                                  TreeLogicalDrive(a, "0"),
+                                                  TreeLogicalDrive(a, "1"),
+                                                  ShownDataDrive(controller, a, "1"),
+                                                  ShownDataDrive(controller, a, "2"),
+                                                  b,
+                                                  TreeLogicalDrive(b, "2"),
+                                                  ShownDataDrive(controller, b, "3")};
     CShowOp show = Show(false, true);
-    for (const Ptr& device : devices) show.Run(device);
+    for (const Core::DevicePtr& device : devices) show.Run(device);
     EXPECT_EQ(Output(),
               "\n   Array A (SAS HDD, Unused Space: 0  MB)\n"
               "\n      logicaldrive 1 (512 MB, RAID 1+0, OK)\n"
@@ -201,12 +202,12 @@ TEST_F(ShowTree, ConfigurationViewBlankLines) {
 // "physicaldrive", without the controller heading before each; a group without data drives
 // prints its heading only.
 TEST_F(ShowTree, MirrorGroupsInTheDetailedTree) {
-    const Ptr controller = ShownController();
-    const Ptr array = TreeArray(controller, "A");
-    const Ptr drive = TreeLogicalDrive(array, "0");
-    const Ptr first = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MIRROR_GROUP"},
-                                    {"ATTR_NAME_MIRROR_GROUP_NUMBER", "0"}},
-                                   drive);
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr array = TreeArray(controller, "A");
+    const Core::DevicePtr drive = TreeLogicalDrive(array, "0");
+    const Core::DevicePtr first = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MIRROR_GROUP"},
+                                                {"ATTR_NAME_MIRROR_GROUP_NUMBER", "0"}},
+                                               drive);
     NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MIRROR_GROUP"},
                   {"ATTR_NAME_MIRROR_GROUP_NUMBER", "1"}},
                  drive);
@@ -246,8 +247,8 @@ private:
 };
 
 TEST_F(ShowTree, CacheStatisticsReadOnTheSpot) {
-    const Ptr controller = ShownController();
-    const Ptr array = TreeArray(controller, "A");
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr array = TreeArray(controller, "A");
     const auto listing = [&](const Core::OperationReturn& answer) {
         const Common::shared_ptr<StatisticsDrive> drive(new StatisticsDrive(answer));
         for (const auto& [name, value] :
@@ -290,20 +291,20 @@ TEST_F(ShowTree, CacheStatisticsReadOnTheSpot) {
 // Split-mirror partners are found through the other's signature in the whole tree; an array
 // without a partner, or without logical drives, ends its type line empty.
 TEST_F(ShowTree, ArrayTypeWithTheSplitMirrorPartner) {
-    const Ptr controller = ShownController();
+    const Core::DevicePtr controller = ShownController();
     const Attributes primary = {
         {"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY"}};
     const Attributes backup = {
         {"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP"}};
-    const Ptr a = TreeArray(controller, "A", primary);
-    const Ptr b = TreeArray(controller, "B", backup);
+    const Core::DevicePtr a = TreeArray(controller, "A", primary);
+    const Core::DevicePtr b = TreeArray(controller, "B", backup);
     TreeLogicalDrive(a, "0", {{"ATTR_NAME_SIGNATURE", "11"}, {"ATTR_NAME_SIGNATURE_OTHER", "22"}});
     TreeLogicalDrive(b, "1", {{"ATTR_NAME_SIGNATURE", "22"}, {"ATTR_NAME_SIGNATURE_OTHER", "11"}});
-    const Ptr lonely = TreeArray(controller, "C", primary);
+    const Core::DevicePtr lonely = TreeArray(controller, "C", primary);
     TreeLogicalDrive(lonely, "2", {{"ATTR_NAME_SIGNATURE", "33"}});
-    const Ptr childless = TreeArray(controller, "D", backup);
+    const Core::DevicePtr childless = TreeArray(controller, "D", backup);
 
-    const auto typeLine = [&](const Ptr& array) {
+    const auto typeLine = [&](const Core::DevicePtr& array) {
         CShowOp show = Show(true);
         show.ShowArray(array);
         const std::string text = Output();
@@ -321,13 +322,14 @@ TEST_F(ShowTree, ArrayTypeWithTheSplitMirrorPartner) {
 }
 
 TEST_F(ShowTree, ArrayListingsWarningsAndBrands) {
-    const Ptr controller = ShownController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
-    const Ptr failed = TreeArray(controller, "A",
-                                 {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
-                                  {"ATTR_NAME_FREE_KB", "1048576"},
-                                  {"ATTR_NAME_PERCENT_FREE", " 50 "},
-                                  {"ATTR_NAME_USED_KB", "524288"},
-                                  {"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_DATA"}});
+    const Core::DevicePtr controller = ShownController({{"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
+    const Core::DevicePtr failed =
+        TreeArray(controller, "A",
+                  {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"},
+                   {"ATTR_NAME_FREE_KB", "1048576"},
+                   {"ATTR_NAME_PERCENT_FREE", " 50 "},
+                   {"ATTR_NAME_USED_KB", "524288"},
+                   {"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_DATA"}});
     CShowOp show = Show(true);
     show.ShowArray(failed);
     EXPECT_EQ(Output(),
@@ -342,7 +344,7 @@ TEST_F(ShowTree, ArrayListingsWarningsAndBrands) {
               "      Warning: One of the drives on this array have failed or has been removed.\n"
               "\n\n");
 
-    const Ptr cache =
+    const Core::DevicePtr cache =
         TreeArray(controller, "B",
                   {{"ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"},
                    {"ATTR_NAME_ACCELERATION_MODE", "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT"}});
@@ -365,11 +367,12 @@ TEST_F(ShowTree, ArrayListingsWarningsAndBrands) {
 }
 
 TEST_F(ShowTree, RemoteVolumeOnOneLine) {
-    const Ptr controller = ShownController();
-    const Ptr volume = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
-                                     {"ATTR_NAME_VOLUME_NUMBER", "1"},
-                                     {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "600C1A"}},
-                                    controller);
+    const Core::DevicePtr controller = ShownController();
+    const Core::DevicePtr volume =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
+                      {"ATTR_NAME_VOLUME_NUMBER", "1"},
+                      {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "600C1A"}},
+                     controller);
     CShowOp show = Show();
     show.ShowRemoteVolume(volume);
     volume->SetAttributeFromString("ATTR_NAME_VOLUME_ENCLOSURE_PRODUCT_ID", "ZK SHELF");
@@ -385,7 +388,7 @@ TEST_F(ShowTree, RemoteVolumeOnOneLine) {
 // The pending mode shows only where it differs; direct-attach target counts 4 and 8 give lines
 // 13, 14 and 16 but not 15; a target count that is no count key is an empty count.
 TEST_F(ShowTree, PortListingsWithPendingChanges) {
-    const Ptr controller =
+    const Core::DevicePtr controller =
         ShownController({{"ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG",
                           "ATTR_VALUE_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG_TRUE"}});
     const Attributes base = {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT"},
@@ -396,16 +399,17 @@ TEST_F(ShowTree, PortListingsWithPendingChanges) {
                                 "ATTR_VALUE_BP_CURRENT_DISCOVERY_PROTOCOL_DIRECT_ATTACH"},
                                {"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL",
                                 "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH"}};
-    const Ptr same = NewPlainNode(JoinAttributes(base, {{"ATTR_NAME_PENDING_PORT_MODE",
-                                                         "ATTR_VALUE_PENDING_PORT_MODE_QUORVEX"}}),
-                                  controller);
-    const Ptr counted = NewPlainNode(
+    const Core::DevicePtr same = NewPlainNode(
+        JoinAttributes(base,
+                       {{"ATTR_NAME_PENDING_PORT_MODE", "ATTR_VALUE_PENDING_PORT_MODE_QUORVEX"}}),
+        controller);
+    const Core::DevicePtr counted = NewPlainNode(
         JoinAttributes(JoinAttributes(base, direct),
                        {{"ATTR_NAME_PENDING_PORT_MODE", "ATTR_VALUE_PENDING_PORT_MODE_HBA"},
                         {"ATTR_NAME_CURRENT_TARGET_COUNT", "ATTR_VALUE_CURRENT_TARGET_COUNT_4"},
                         {"ATTR_NAME_PENDING_TARGET_COUNT", "ATTR_VALUE_PENDING_TARGET_COUNT_8"}}),
         controller);
-    const Ptr odd = NewPlainNode(
+    const Core::DevicePtr odd = NewPlainNode(
         JoinAttributes(JoinAttributes(base, direct), {{"ATTR_NAME_CURRENT_TARGET_COUNT", "4"}}),
         controller);
     CShowOp entries = Show();

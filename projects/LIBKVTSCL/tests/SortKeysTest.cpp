@@ -15,20 +15,19 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using kvt_test::Associate;
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 using kvt_test::NewPlainNode;
 
 struct SpareTree {
     // The tree's top, as the model root stands above the controllers.
-    Ptr root;
-    Ptr controller;
-    Ptr arrayA;
-    Ptr arrayB;
-    Ptr spare;
-    Ptr logicalHigh;  // logicaldrive 1, behind logicaldrive 2 on the disks
-    Ptr logicalLow;
+    Core::DevicePtr root;
+    Core::DevicePtr controller;
+    Core::DevicePtr arrayA;
+    Core::DevicePtr arrayB;
+    Core::DevicePtr spare;
+    Core::DevicePtr logicalHigh;  // logicaldrive 1, behind logicaldrive 2 on the disks
+    Core::DevicePtr logicalLow;
 };
 
 // A controller with arrays A and B sharing one spare drive; array A holds two logical drives whose
@@ -100,10 +99,12 @@ TEST(SortKeys, ASharedSpareIsPlacedUnderEachArrayInTurn) {
     // Listed once per array, one sort puts it under each: A's logical drives, the spare, then B.
     const StorageUTILS context{CLIPrinter()};
     KVTSCL_PRIVATE::DeviceVector devices;
-    for (const Ptr& d : {t.spare, t.arrayB, t.spare, t.logicalLow, t.arrayA}) devices.PushBack(d);
+    for (const Core::DevicePtr& d : {t.spare, t.arrayB, t.spare, t.logicalLow, t.arrayA})
+        devices.PushBack(d);
     context.SortDevices(devices, false);
     std::vector<std::string> order;
-    for (const Ptr& d : devices) order.push_back(d->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+    for (const Core::DevicePtr& d : devices)
+        order.push_back(d->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
     EXPECT_EQ(order, (std::vector<std::string>{"array A", "ld1", "spare", "array B", "spare"}));
 }
 
@@ -156,13 +157,14 @@ std::vector<std::string> IdsOf(const KVTSCL_PRIVATE::TargetList& targets) {
     return ids;
 }
 
-KVTSCL_PRIVATE::TargetList TargetsOf(const std::vector<Ptr>& devices) {
+KVTSCL_PRIVATE::TargetList TargetsOf(const std::vector<Core::DevicePtr>& devices) {
     KVTSCL_PRIVATE::TargetList targets;
-    for (const Ptr& device : devices) targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
+    for (const Core::DevicePtr& device : devices)
+        targets.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     return targets;
 }
 
-Ptr SortedController(const Ptr& root, const char* slot) {
+Core::DevicePtr SortedController(const Core::DevicePtr& root, const char* slot) {
     return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                          {"ATTR_NAME_CONTROLLER_NAME", "ctl"},
                          {"ATTR_NAME_SLOT", slot},
@@ -170,8 +172,8 @@ Ptr SortedController(const Ptr& root, const char* slot) {
                         root);
 }
 
-Ptr SortedArray(const Ptr& controller, const std::string& id, const char* label,
-                const char* number) {
+Core::DevicePtr SortedArray(const Core::DevicePtr& controller, const std::string& id,
+                            const char* label, const char* number) {
     return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
                          {"ATTR_NAME_ARRAY_LABEL", label},
                          {"ATTR_NAME_ARRAY_NUMBER", number},
@@ -179,8 +181,8 @@ Ptr SortedArray(const Ptr& controller, const std::string& id, const char* label,
                         controller);
 }
 
-Ptr SortedDrive(const Ptr& parent, const std::string& id, const char* type, const char* port,
-                const char* box, const char* bay) {
+Core::DevicePtr SortedDrive(const Core::DevicePtr& parent, const std::string& id, const char* type,
+                            const char* port, const char* box, const char* bay) {
     return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                          {"ATTR_NAME_DRIVE_TYPE", type},
                          {"ATTR_NAME_PORT", port},
@@ -194,10 +196,10 @@ Ptr SortedDrive(const Ptr& parent, const std::string& id, const char* type, cons
 // data drives of two arrays, a spare shared by both, unassigned drives. No spare placement
 // depends on the drives before it, so one sort settles the order, and a filtered part of it too.
 TEST(SortKeys, OneSortSettlesDrivesOfSeveralBoxesAndArrays) {
-    const Ptr root = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}});
-    const Ptr controller = SortedController(root, "1");
-    const Ptr arrayA = SortedArray(controller, "A", "A", "0");
-    const Ptr arrayB = SortedArray(controller, "B", "B", "1");
+    const Core::DevicePtr root = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}});
+    const Core::DevicePtr controller = SortedController(root, "1");
+    const Core::DevicePtr arrayA = SortedArray(controller, "A", "A", "0");
+    const Core::DevicePtr arrayB = SortedArray(controller, "B", "B", "1");
     const auto enclosure = [&](const char* port) {
         return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
                              {"ATTR_NAME_PORT", port},
@@ -205,21 +207,22 @@ TEST(SortKeys, OneSortSettlesDrivesOfSeveralBoxesAndArrays) {
                              {"ATTR_NAME_UNIQUE_ID", std::string("box ") + port}},
                             controller);
     };
-    const Ptr first = enclosure("1I");
-    const Ptr second = enclosure("2I");
+    const Core::DevicePtr first = enclosure("1I");
+    const Core::DevicePtr second = enclosure("2I");
     const char* data = "ATTR_VALUE_DRIVE_TYPE_DATA";
     const char* unassigned = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
-    const Ptr d1 = SortedDrive(second, "d1", data, "2I", "1", "2");
-    const Ptr d2 = SortedDrive(first, "d2", data, "1I", "1", "3");
-    const Ptr d3 = SortedDrive(controller, "d3", data, "1I", "2", "1");
-    const Ptr spare = SortedDrive(first, "s", "ATTR_VALUE_DRIVE_TYPE_SPARE", "1I", "1", "4");
-    const Ptr u1 = SortedDrive(second, "u1", unassigned, "2I", "1", "1");
-    const Ptr u2 = SortedDrive(first, "u2", unassigned, "1I", "1", "9");
+    const Core::DevicePtr d1 = SortedDrive(second, "d1", data, "2I", "1", "2");
+    const Core::DevicePtr d2 = SortedDrive(first, "d2", data, "1I", "1", "3");
+    const Core::DevicePtr d3 = SortedDrive(controller, "d3", data, "1I", "2", "1");
+    const Core::DevicePtr spare =
+        SortedDrive(first, "s", "ATTR_VALUE_DRIVE_TYPE_SPARE", "1I", "1", "4");
+    const Core::DevicePtr u1 = SortedDrive(second, "u1", unassigned, "2I", "1", "1");
+    const Core::DevicePtr u2 = SortedDrive(first, "u2", unassigned, "1I", "1", "9");
     Associate(d1, "ASSOCIATION_DATA_DRIVE", {arrayA});
     Associate(d2, "ASSOCIATION_DATA_DRIVE", {arrayA});
     Associate(d3, "ASSOCIATION_DATA_DRIVE", {arrayB});
     Associate(spare, "ASSOCIATION_SPARE_DRIVE", {arrayA, arrayB});
-    const std::vector<Ptr> listed{u1, d3, spare, d1, u2, d2};
+    const std::vector<Core::DevicePtr> listed{u1, d3, spare, d1, u2, d2};
 
     const StorageUTILS context{CLIPrinter()};
     const struct {
@@ -256,15 +259,15 @@ TEST(SortKeys, OneSortSettlesDrivesOfSeveralBoxesAndArrays) {
 // Which spare that is follows the order met, so sorting the sorted list moves controller 1's
 // spare from under B to under A: the sort must not report that order as settled.
 TEST(SortKeys, SparesOfTwoControllersAtOneAddressAreSortedAgain) {
-    const Ptr root = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}});
-    std::vector<Ptr> arrays;
-    std::vector<Ptr> spares;
+    const Core::DevicePtr root = NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "root"}});
+    std::vector<Core::DevicePtr> arrays;
+    std::vector<Core::DevicePtr> spares;
     for (const char* slot : {"1", "2"}) {
-        const Ptr controller = SortedController(root, slot);
-        const Ptr a = SortedArray(controller, std::string("A") + slot, "A", "0");
-        const Ptr b = SortedArray(controller, std::string("B") + slot, "B", "1");
-        const Ptr spare = SortedDrive(controller, std::string("s") + slot,
-                                      "ATTR_VALUE_DRIVE_TYPE_SPARE", "1I", "1", "4");
+        const Core::DevicePtr controller = SortedController(root, slot);
+        const Core::DevicePtr a = SortedArray(controller, std::string("A") + slot, "A", "0");
+        const Core::DevicePtr b = SortedArray(controller, std::string("B") + slot, "B", "1");
+        const Core::DevicePtr spare = SortedDrive(controller, std::string("s") + slot,
+                                                  "ATTR_VALUE_DRIVE_TYPE_SPARE", "1I", "1", "4");
         Associate(spare, "ASSOCIATION_SPARE_DRIVE", {a, b});
         arrays.insert(arrays.end(), {a, b});
         spares.push_back(spare);

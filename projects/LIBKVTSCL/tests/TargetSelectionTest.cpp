@@ -23,12 +23,12 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using kvt_test::NewPlainNode;
 
-void Link(const Ptr& device, const char* name, const std::vector<Ptr>& devices) {
+void Link(const Core::DevicePtr& device, const char* name,
+          const std::vector<Core::DevicePtr>& devices) {
     Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
-    for (const Ptr& d : devices) association->ReceiveDevice(d);
+    for (const Core::DevicePtr& d : devices) association->ReceiveDevice(d);
     device->AddAssociation(association);
 }
 
@@ -103,12 +103,12 @@ TEST_F(DriveListSyntax, BracketPairsKeepTheirIdAndRecordTheAlternate) {
 // shared by A and B, then a transient drive 1:5 of A, an unassigned 1:6, an HBA-mode 1:7, an
 // unsupported 1:8 and a failed drive 1:9 of another type (selected by no "all").
 struct DriveTree {
-    Ptr root, controller, arrayA, arrayB;
-    std::vector<Ptr> drives;
+    Core::DevicePtr root, controller, arrayA, arrayB;
+    std::vector<Core::DevicePtr> drives;
 };
 
-Ptr NewDrive(const Ptr& parent, int bay, const char* type,
-             const char* kind = "ATTR_VALUE_INTERFACE_SAS") {
+Core::DevicePtr NewDrive(const Core::DevicePtr& parent, int bay, const char* type,
+                         const char* kind = "ATTR_VALUE_INTERFACE_SAS") {
     return NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                          {"ATTR_NAME_DRIVE_TYPE", type},
                          {"ATTR_NAME_INTERFACE", kind},
@@ -223,21 +223,24 @@ TEST_F(Selectors, SsdOnlyKeepsTheSolidStateDrivesAndNamesThemInTheError) {
 }
 
 TEST_F(Selectors, EnclosureSerialNumbersMatchWholeAndEmptyNamesNone) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
-    const Ptr first = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
-                                    {"ATTR_NAME_SERIAL_NUMBER", "SN12345  "}},
-                                   controller);
-    const Ptr second = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
-                                     {"ATTR_NAME_SERIAL_NUMBER", "SN123"}},
-                                    controller);
+    const Core::DevicePtr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
+    const Core::DevicePtr first =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
+                      {"ATTR_NAME_SERIAL_NUMBER", "SN12345  "}},
+                     controller);
+    const Core::DevicePtr second =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
+                      {"ATTR_NAME_SERIAL_NUMBER", "SN123"}},
+                     controller);
     struct Case {
         std::string word;
-        Ptr expected;
+        Core::DevicePtr expected;
     };
     for (const Case& c : std::vector<Case>{{"serialnumber=sn123", second},
                                            {"serialnumber=sn12345", first},
-                                           {"serialnumber=sn1", Ptr()},
-                                           {"serialnumber=", Ptr()}}) {
+                                           {"serialnumber=sn1", Core::DevicePtr()},
+                                           {"serialnumber=", Core::DevicePtr()}}) {
         SCOPED_TRACE(c.word);
         KVTSCL_PRIVATE::g_cliErrorCode = 0;
         TargetResolver resolver(printer_);
@@ -251,7 +254,8 @@ TEST_F(Selectors, EnclosureSerialNumbersMatchWholeAndEmptyNamesNone) {
 }
 
 TEST_F(Selectors, LogicalDrivesAllKeepsDrivesWithoutVolumeIds) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
+    const Core::DevicePtr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
     for (int n = 0; n < 3; ++n)
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                       {"ATTR_NAME_DRIVE_NUMBER", std::to_string(n)}},
@@ -265,20 +269,22 @@ TEST_F(Selectors, LogicalDrivesAllKeepsDrivesWithoutVolumeIds) {
                   {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "V"}},
                  controller);
     // Remote volumes answer to their own numbers, whatever their order.
-    const Ptr remote9 = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
-                                      {"ATTR_NAME_VOLUME_NUMBER", "9"},
-                                      {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "R9"}},
-                                     controller);
-    const Ptr remote7 = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
-                                      {"ATTR_NAME_VOLUME_NUMBER", "7"},
-                                      {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "R7"}},
-                                     controller);
+    const Core::DevicePtr remote9 =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
+                      {"ATTR_NAME_VOLUME_NUMBER", "9"},
+                      {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "R9"}},
+                     controller);
+    const Core::DevicePtr remote7 =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_REMOTE_VOLUME"},
+                      {"ATTR_NAME_VOLUME_NUMBER", "7"},
+                      {"ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", "R7"}},
+                     controller);
     TargetResolver resolver(printer_);
     resolver.MutableTargets().PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
     ASSERT_TRUE(resolver.SelectLogicalDrives("all"));
     EXPECT_EQ(resolver.Targets().Size(), 4u);
     for (const auto& [word, expected] :
-         std::vector<std::pair<std::string, Ptr>>{{"7", remote7}, {"9", remote9}}) {
+         std::vector<std::pair<std::string, Core::DevicePtr>>{{"7", remote7}, {"9", remote9}}) {
         resolver.MutableTargets().Clear();
         resolver.MutableTargets().PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
         ASSERT_TRUE(resolver.SelectLogicalDrives(word)) << word;
@@ -298,9 +304,10 @@ public:
 };
 
 TEST_F(Selectors, SepsAreDiscoveredBeforeTheSearch) {
-    const Ptr controller = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
+    const Core::DevicePtr controller =
+        NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
     auto* enclosure = new DiscoveringEnclosure();
-    const Ptr device(enclosure);
+    const Core::DevicePtr device(enclosure);
     device->SetAttributeFromString("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
     enclosure->Offer("OPERATION_DISCOVER_SEPS", kvt_test::Cap());
     controller->ReceiveDevice(device);
@@ -344,7 +351,8 @@ TEST_F(DriveLists, ExplicitDrivesOfAnotherTypeAreRefusedByName) {
                                          "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD", allUnassigned,
                                          rangeUnassigned, {});
         KVTSCL_PRIVATE::TargetList found;
-        for (const Ptr& drive : drives) found.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
+        for (const Core::DevicePtr& drive : drives)
+            found.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
         if (c.error.empty()) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(Bays(found), c.bays);
@@ -361,7 +369,7 @@ TEST_F(DriveLists, DrivesNameTheirArrayExactly) {
     const CMFacade facade(printer_);
     struct Case {
         std::vector<int> bays;
-        Ptr array;
+        Core::DevicePtr array;
         std::string error;
     };
     const std::vector<Case> cases = {
@@ -378,7 +386,7 @@ TEST_F(DriveLists, DrivesNameTheirArrayExactly) {
         Core::DeviceList drives;
         for (const int bay : c.bays)
             drives.PushBack(tree.drives[static_cast<std::size_t>(bay - 1)]);
-        Ptr array;
+        Core::DevicePtr array;
         std::string error;
         KVTSCL_PRIVATE::FindArrayOfDrives(facade, array, drives, error);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
@@ -418,21 +426,21 @@ TEST(ArrayState, HbaModeOfTheControllerOrAPort) {
     for (const Case& c : cases) {
         auto attributes = c.controller;
         attributes.emplace_back("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER");
-        const Ptr root = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}});
-        const Ptr controller = NewPlainNode(attributes, root);
+        const Core::DevicePtr root = NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_MOD_ROOT"}});
+        const Core::DevicePtr controller = NewPlainNode(attributes, root);
         auto portAttributes = c.port;
         portAttributes.emplace_back("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PORT");
         NewPlainNode(portAttributes, controller);
-        const Ptr drive =
+        const Core::DevicePtr drive =
             NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}}, controller);
         EXPECT_EQ(KVTSCL_PRIVATE::IsInHBAMode(drive), c.expected) << c.what;
     }
 }
 
 TEST(ArrayState, SpaceTexts) {
-    const Ptr array =
+    const Core::DevicePtr array =
         NewPlainNode({{"ATTR_NAME_PERCENT_FREE", " 42 "}, {"ATTR_NAME_FREE_KB", "1048575"}});
-    const Ptr bare = NewPlainNode({});
+    const Core::DevicePtr bare = NewPlainNode({});
     EXPECT_EQ(KVTSCL_PRIVATE::GetPercentFree(array), "42");
     EXPECT_EQ(KVTSCL_PRIVATE::GetFreeSpaceMB(array), "1023");
     EXPECT_EQ(KVTSCL_PRIVATE::GetPercentFree(bare), "Unknown");
@@ -443,7 +451,7 @@ TEST(ArrayState, SpaceTexts) {
 using ConfigurationWarnings = Printed;
 
 TEST_F(ConfigurationWarnings, StatusMessageAndMarkedDrives) {
-    const Ptr controller =
+    const Core::DevicePtr controller =
         NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                       {"ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS",
                        "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_SOMETHING_NEW"}});
@@ -472,7 +480,7 @@ TEST_F(ConfigurationWarnings, StatusMessageAndMarkedDrives) {
 // order a search finds them, a locked volume, a self-encrypting drive.
 TEST_F(ConfigurationWarnings, ASurveyAnswersAsTheSearchesDo) {
     using Named = std::vector<std::pair<std::string, std::string>>;
-    const auto drive = [](const Ptr& parent, const char* bay, Named more) {
+    const auto drive = [](const Core::DevicePtr& parent, const char* bay, Named more) {
         more.push_back({"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"});
         more.push_back({"ATTR_NAME_BAY", bay});
         return NewPlainNode(more, parent);
@@ -514,9 +522,9 @@ TEST_F(ConfigurationWarnings, ASurveyAnswersAsTheSearchesDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ptr controller =
+        const Core::DevicePtr controller =
             NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
-        const Ptr cage =
+        const Core::DevicePtr cage =
             NewPlainNode({{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"}}, controller);
         for (Named volume : c.volumes) {
             volume.push_back({"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"});
@@ -538,10 +546,10 @@ TEST_F(ConfigurationWarnings, ASurveyAnswersAsTheSearchesDo) {
                               {"ATTR_NAME_DRIVE_FEATURE_SED", "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}})
                  .Empty());
         std::string bays;
-        for (const Ptr& marked : survey.unsupportedMembers)
+        for (const Core::DevicePtr& marked : survey.unsupportedMembers)
             bays += marked->GetAttributeString("ATTR_NAME_BAY");
         std::string searched;
-        for (const Ptr& found : KVTSCL_PRIVATE::FindTargetDevices(
+        for (const Core::DevicePtr& found : KVTSCL_PRIVATE::FindTargetDevices(
                  controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                               {"ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER",
                                "ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE"}}))
@@ -556,15 +564,15 @@ TEST_F(ConfigurationWarnings, ASurveyAnswersAsTheSearchesDo) {
 // A replaced list keeps, for each device, the flag of its last entry in the old list; a device
 // new to the list is unflagged, and a device listed twice in the new list is kept once.
 TEST(TargetList, AReplacedListKeepsEachDevicesLastFlag) {
-    const Ptr a = NewPlainNode({});
-    const Ptr b = NewPlainNode({});
-    const Ptr c = NewPlainNode({});
+    const Core::DevicePtr a = NewPlainNode({});
+    const Core::DevicePtr b = NewPlainNode({});
+    const Core::DevicePtr c = NewPlainNode({});
     KVTSCL_PRIVATE::TargetList targets;
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(a, false));
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(b, true));
     targets.PushBack(KVTSCL_PRIVATE::TargetEntry(a, true));
     Core::DeviceList devices;
-    for (const Ptr& device : {c, a, b, a}) devices.PushBack(device);
+    for (const Core::DevicePtr& device : {c, a, b, a}) devices.PushBack(device);
     KVTSCL_PRIVATE::ReplaceTargetList(devices, targets);
     ASSERT_EQ(3u, targets.Size());
     const std::vector<std::pair<const Core::Device*, bool>> expected = {
@@ -576,7 +584,7 @@ TEST(TargetList, AReplacedListKeepsEachDevicesLastFlag) {
 
     // A list without repeats, as a drive listing is.
     Core::DeviceList again;
-    for (const Ptr& device : {b, c}) again.PushBack(device);
+    for (const Core::DevicePtr& device : {b, c}) again.PushBack(device);
     KVTSCL_PRIVATE::ReplaceTargetList(again, targets);
     ASSERT_EQ(2u, targets.Size());
     EXPECT_EQ(b.Get(), targets[0].first.Get());

@@ -27,8 +27,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // What the test verb's handler saw: its target count and whether this process held the first
 // target's lock.
 std::atomic<int> g_handledTargets{-1};
@@ -145,7 +143,7 @@ TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
     kvt::test::InFreshProcess([] {
         KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &RecordTargets});
         kvt_test::ConsoleOverHttp console;
-        const Ptr controller = kvt_test::ControllerInSlot("3");
+        const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);
         const std::string lockName = KVTCOMMON::ControllerLockName(*controller);
 

@@ -46,7 +46,7 @@ void WriteSerialChunk(void* userData, const char* text, std::size_t length) {
 
 // The controller's queued console output, until it is idle or a limit is reached; the drain is
 // then cancelled (D1h) and joined.
-std::string DrainSerialOutput(const ReportDeviceHandle& controller) {
+std::string DrainSerialOutput(const Core::DevicePtr& controller) {
     SerialCollection collection;
     collection.cap = g_drainBytes.load();
     ControllerEventDrain drain;
@@ -85,7 +85,7 @@ void SetDrainLimits(std::uint32_t seconds, std::uint64_t bytes) {
     g_drainBytes = bytes;
 }
 
-BasecodeLog ReadBasecodeLog(const ReportDeviceHandle& controller) {
+BasecodeLog ReadBasecodeLog(const Core::DevicePtr& controller) {
     BasecodeLog log;
     if (!controller || !controller->HasOperation(kReadDebugLogOperation)) return log;
     const auto operation = controller->NewOperation(kReadDebugLogOperation);
@@ -108,13 +108,13 @@ BasecodeLog ReadBasecodeLog(const ReportDeviceHandle& controller) {
     return log;
 }
 
-bool FindControllerLogFolder(const ReportDeviceHandle& root, const std::string& id,
+bool FindControllerLogFolder(const Core::DevicePtr& root, const std::string& id,
                              std::string& folder, std::string& currentName, std::string& oldName) {
     folder.clear();
     if (!root || id.empty()) return false;
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
-    const ReportDeviceHandle device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (!device || !device->HasAttribute(ATTR_NAME_SLOT)) return false;
     const std::string programFolder = Platform::Services::GetFiles().ProgramFolder();
     const std::string slot = SafeFileNamePart(device->GetAttributeString(ATTR_NAME_SLOT));
@@ -151,13 +151,13 @@ bool ReadControllerLogFile(const std::string& folder, const std::string& name,
     return !file.bad();
 }
 
-bool CollectControllerLogs(const std::vector<ReportDeviceHandle>& controllers,
+bool CollectControllerLogs(const std::vector<Core::DevicePtr>& controllers,
                            Common::OutputStream& stream) {
     Common::Compression::_ZipInMemoryFile zip;
     const auto handle = zip.OpenArchive();
     if (handle == nullptr || controllers.empty()) return false;
     bool whole = true;
-    for (const ReportDeviceHandle& controller : controllers) {
+    for (const Core::DevicePtr& controller : controllers) {
         if (!controller) continue;
         std::string serial;
         // A second collection at the same time leaves the console to the first.

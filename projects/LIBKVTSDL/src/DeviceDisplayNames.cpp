@@ -63,7 +63,7 @@ std::string NonRaidDriveName(Core::Device& drive) {
 
 }  // namespace
 
-std::string DeviceDisplayName(const ReportDevice& device) {
+std::string DeviceDisplayName(const Core::DevicePtr& device) {
     if (!device) return std::string();
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)
@@ -86,7 +86,8 @@ std::string DeviceDisplayName(const ReportDevice& device) {
     if (type == ATTR_VALUE_TYPE_ARRAY) return KVTCOMMON::GetArrayDisplayName(device);
     if (type == ATTR_VALUE_TYPE_SEP) return KVTCOMMON::GetSEPDisplayName(device);
     if (type == ATTR_VALUE_TYPE_EXPANDER) {
-        const ReportDevice parent = device->HasParent() ? device->GetParent() : ReportDevice();
+        const Core::DevicePtr parent =
+            device->HasParent() ? device->GetParent() : Core::DevicePtr();
         const bool inEnclosure =
             parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
         return inEnclosure ? "Enclosure Expander" : "Expander";
@@ -95,13 +96,14 @@ std::string DeviceDisplayName(const ReportDevice& device) {
     return std::string();
 }
 
-bool IsControllerOrHBA(const ReportDevice& device) {
+bool IsControllerOrHBA(const Core::DevicePtr& device) {
     return device && (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
                       device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
 }
 
-ReportDevice OwningController(const ReportDevice& device) {
-    for (ReportDevice at = device; at; at = at->HasParent() ? at->GetParent() : ReportDevice())
+Core::DevicePtr OwningController(const Core::DevicePtr& device) {
+    for (Core::DevicePtr at = device; at;
+         at = at->HasParent() ? at->GetParent() : Core::DevicePtr())
         if (IsControllerOrHBA(at)) return at;
     return device;
 }
@@ -117,8 +119,8 @@ class AssociationIndex {
 public:
     // The device the search of root for the criteria would find first, or empty when the index
     // has none (the caller then searches). Call under the tree mutex.
-    ReportDevice Find(const ReportDevice& root,
-                      const Common::map<std::string, Core::AttributeValue>& criteria) {
+    Core::DevicePtr Find(const Core::DevicePtr& root,
+                         const Common::map<std::string, Core::AttributeValue>& criteria) {
         if (root.Get() != root_ || Core::TreeShapeChanges() != shape_) {
             byNames_.clear();
             root_ = root.Get();
@@ -141,20 +143,20 @@ public:
             Walk(root, keys, index->second);
         }
         const auto found = index->second.find(texts);
-        if (found == index->second.end()) return ReportDevice();
-        const ReportDevice device = found->second.Lock();
+        if (found == index->second.end()) return Core::DevicePtr();
+        const Core::DevicePtr device = found->second.Lock();
         // Only a device that still answers the criteria is taken.
-        if (!device || !device->IsValid()) return ReportDevice();
+        if (!device || !device->IsValid()) return Core::DevicePtr();
         std::size_t i = 0;
         for (const auto& entry : criteria)
-            if (!device->AttributeEquals(entry.first, textList[i++])) return ReportDevice();
+            if (!device->AttributeEquals(entry.first, textList[i++])) return Core::DevicePtr();
         return device;
     }
 
 private:
     using Entries = std::unordered_map<std::string, Common::weak_ptr<Core::Device>>;
 
-    static void Walk(const ReportDevice& device, const std::vector<std::string>& names,
+    static void Walk(const Core::DevicePtr& device, const std::vector<std::string>& names,
                      Entries& entries) {
         if (!device || !device->IsValid()) return;
         std::string key;
@@ -180,15 +182,15 @@ private:
 }  // namespace
 
 std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeValue>& association,
-                                 const ReportDevice& device) {
+                                 const Core::DevicePtr& device) {
     if (!device) return std::string();
     // The search and the name read the tree, which the run's thread may be changing meanwhile
     // (the sections are rendered behind it).
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
-    const ReportDevice root = OwningController(device);
+    const Core::DevicePtr root = OwningController(device);
     if (!root) return std::string();
     thread_local AssociationIndex index;
-    ReportDevice found = index.Find(root, association);
+    Core::DevicePtr found = index.Find(root, association);
     if (!found) {
         Core::DeviceFinder finder(root);
         for (const auto& [name, value] : association) finder.AddAttribute(name, value);

@@ -42,8 +42,6 @@ namespace {
 std::mutex g_sectionHookMutex;
 std::function<void()>* g_controllerStepHook = new std::function<void()>();
 
-using SectionDevice = Common::shared_ptr<Core::Device>;
-
 bool IsSolidStateInterface(const std::string& interfaceText) {
     return interfaceText == ATTR_VALUE_INTERFACE_SAS_SSD ||
            interfaceText == ATTR_VALUE_INTERFACE_SATA_SSD ||
@@ -70,7 +68,7 @@ PropertyHandle MakeWorkloadMember(const std::string& label, const std::string& v
     return member;
 }
 
-void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
+void SetDeviceHeader(const PropertyHandle& node, const Core::DevicePtr& device) {
     if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
         node->SetAttribute("id",
                            ValueText(std::string(), device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -344,29 +342,29 @@ std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::Att
 namespace {
 
 // An HBA is relevant to the wear report when one of its other drives is a solid-state one.
-bool HbaHasSolidStateDrive(const SectionDevice& device) {
+bool HbaHasSolidStateDrive(const Core::DevicePtr& device) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE,
                         Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
     Core::DeviceList drives;
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const SectionDevice& drive : drives)
+    for (const Core::DevicePtr& drive : drives)
         if (IsSolidStateInterface(drive->GetAttributeString(ATTR_NAME_INTERFACE))) return true;
     return false;
 }
 
 // A controller's children in report order: its arrays first, then the others by location.
-void OrderControllerChildren(std::vector<SectionDevice>& children) {
-    std::vector<SectionDevice> ordered;
-    std::vector<SectionDevice> rest;
-    for (const SectionDevice& child : children)
+void OrderControllerChildren(std::vector<Core::DevicePtr>& children) {
+    std::vector<Core::DevicePtr> ordered;
+    std::vector<Core::DevicePtr> rest;
+    for (const Core::DevicePtr& child : children)
         (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ? ordered : rest)
             .push_back(child);
     // An exchange sort that swaps whatever the port order does not put first, equal neighbours
     // included, as the report always has; each child's location read once.
-    std::vector<std::pair<DriveLocation, SectionDevice>> located;
+    std::vector<std::pair<DriveLocation, Core::DevicePtr>> located;
     located.reserve(rest.size());
-    for (const SectionDevice& child : rest) located.emplace_back(DriveLocation(child), child);
+    for (const Core::DevicePtr& child : rest) located.emplace_back(DriveLocation(child), child);
     const std::size_t n = located.size();
     for (std::size_t pass = 1; pass < n; ++pass)
         for (std::size_t k = 0; k + pass < n; ++k)
@@ -388,7 +386,7 @@ struct CReportGenerator::DeviceVisit {
     std::vector<std::function<void()>> renders, links;
 };
 
-void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHandle& parent,
+void CReportGenerator::ReportDevice(const Core::DevicePtr& device, const PropertyHandle& parent,
                                     bool thisOnlyFlag, bool ssdWearFlag) {
     if (!device) return;
     DeviceVisit visit;
@@ -414,7 +412,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
             }
         }
 
-        const DeviceHandle up = device->GetParent();
+        const Core::DevicePtr up = device->GetParent();
         topLevel = up && up.Get() == rootDevice.Get();
         if (topLevel) RunControllerStepHook();
         if (progress != nullptr) {
@@ -483,12 +481,13 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
 
     if (!thisOnlyFlag && visit.goOn) {
         const PropertyHandle below = visit.shown ? visit.node : parent;
-        std::vector<DeviceHandle> children;
-        for (const DeviceHandle& child : ReportChildren(device))
+        std::vector<Core::DevicePtr> children;
+        for (const Core::DevicePtr& child : ReportChildren(device))
             if (child) children.push_back(child);
         if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA)
             OrderControllerChildren(children);
-        for (const DeviceHandle& child : children) ReportDevice(child, below, false, ssdWearFlag);
+        for (const Core::DevicePtr& child : children)
+            ReportDevice(child, below, false, ssdWearFlag);
     }
 
     if (!isRoot && topLevel && progress != nullptr) ReportState(reached);
@@ -496,7 +495,7 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
 
 // The device's diagnostic read, and its configuration data when it has some: read now, rendered
 // behind the run.
-void CReportGenerator::ReadDeviceSection(const DeviceHandle& device, bool withPort,
+void CReportGenerator::ReadDeviceSection(const Core::DevicePtr& device, bool withPort,
                                          DeviceVisit& visit) {
     // The drives' structures are decoded by the job that renders them.
     Operations::DecodingAside::Jobs decoding;
@@ -564,7 +563,7 @@ void CReportGenerator::ReadDeviceSection(const DeviceHandle& device, bool withPo
 }
 
 // A drive's workload information, hung below its section.
-void CReportGenerator::AddWorkloadSection(const DeviceHandle& device, DeviceVisit& visit) {
+void CReportGenerator::AddWorkloadSection(const Core::DevicePtr& device, DeviceVisit& visit) {
     const Core::OperationReturn extra = device->PerformOperation(
         device->GetOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO));
     const auto members = WorkloadMembers(*device, extra.IsSuccess());

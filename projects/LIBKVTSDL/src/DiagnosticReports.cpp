@@ -18,7 +18,6 @@ namespace KVTSDL_PRIVATE {
 
 namespace {
 
-using EngineDevice = Common::shared_ptr<Core::Device>;
 // A report run on its own thread may be reenumerating the engine's tree (writing its children
 // and attributes, under the tree mutex) while a request reads it: readers take the mutex too,
 // never inside the engine's lock (the reenumeration's callbacks take that one while they hold the
@@ -29,10 +28,10 @@ using EngineTreeLock = Common::Synchronization::ScopedMutexLock<Core::Device::Tr
 // and the services it uses when the library unloads; its run helper joins the report thread.
 struct _SDLGlobals {
     std::mutex mutex;  // selection, knownDevices, wearReport
-    EngineDevice root;
+    Core::DevicePtr root;
     SDReportHelper report;
     Common::vector<std::string> selection;
-    Common::map<std::string, EngineDevice> knownDevices;
+    Common::map<std::string, Core::DevicePtr> knownDevices;
     bool wearReport = false;
 };
 
@@ -41,7 +40,7 @@ _SDLGlobals& Globals() {
     return globals;
 }
 
-EngineDevice EngineRoot() {
+Core::DevicePtr EngineRoot() {
     _SDLGlobals& g = Globals();
     {
         std::lock_guard<std::mutex> lock(g.mutex);
@@ -49,7 +48,7 @@ EngineDevice EngineRoot() {
     }
     // Made outside the engine's lock: making the root reenumerates it under its device lock, and
     // the reenumeration's callbacks take the engine's lock while they hold that one.
-    const EngineDevice made = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr made = Core::DeviceFactory().CreateRoot();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!g.root) g.root = made;
     return g.root;
@@ -71,7 +70,7 @@ std::string JoinedSelection() {
 }
 
 bool StartReportRun(bool ssdWear, KVTSDL::ReportDone done) {
-    const EngineDevice root = EngineRoot();
+    const Core::DevicePtr root = EngineRoot();
     {
         std::lock_guard<std::mutex> lock(Globals().mutex);
         Globals().wearReport = ssdWear;
@@ -83,7 +82,8 @@ bool StartReportRun(bool ssdWear, KVTSDL::ReportDone done) {
 
 // The report controllers of root for a class word: reenumerated first unless a run is in
 // progress (the run alone changes the tree then), else as the tree holds them.
-Core::DeviceList CurrentReportControllers(const EngineDevice& root, const std::string& classWord) {
+Core::DeviceList CurrentReportControllers(const Core::DevicePtr& root,
+                                          const std::string& classWord) {
     Core::DeviceList covered;
     if (!Globals().report.WhileNoRun(
             [&] { covered = ReenumerateReportControllers(root, classWord, &RegisterKnownDevice); }))
@@ -91,10 +91,10 @@ Core::DeviceList CurrentReportControllers(const EngineDevice& root, const std::s
     return covered;
 }
 
-EngineDevice KnownDevice(const std::string& id) {
+Core::DevicePtr KnownDevice(const std::string& id) {
     std::lock_guard<std::mutex> lock(Globals().mutex);
     const auto found = Globals().knownDevices.Find(id);
-    return found == Globals().knownDevices.end() ? EngineDevice() : found->second;
+    return found == Globals().knownDevices.end() ? Core::DevicePtr() : found->second;
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ bool IsReportClassWord(const std::string& word) {
 Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     Common::vector<std::string> ids;
     if (!IsReportClassWord(deviceClass)) return ids;
-    const Engine::EngineDevice root = Engine::EngineRoot();
+    const Core::DevicePtr root = Engine::EngineRoot();
     if (!root) return ids;
     Engine::CurrentReportControllers(root, deviceClass);
     Core::DeviceFinder finder(root);
@@ -129,7 +129,7 @@ Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     Engine::EngineTreeLock lock(*root->GetTreeMutex());
-    for (const Engine::EngineDevice& device : found)
+    for (const Core::DevicePtr& device : found)
         ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
@@ -140,13 +140,13 @@ bool SelectControllers(const std::string& deviceClass) {
         Engine::Globals().selection.Clear();
     }
     if (!IsReportClassWord(deviceClass)) return false;
-    const Engine::EngineDevice root = Engine::EngineRoot();
+    const Core::DevicePtr root = Engine::EngineRoot();
     if (!root) return true;
     Common::vector<std::string> ids;
     const Core::DeviceList covered = Engine::CurrentReportControllers(root, deviceClass);
     {
         Engine::EngineTreeLock treeLock(*root->GetTreeMutex());
-        for (const Engine::EngineDevice& device : covered)
+        for (const Core::DevicePtr& device : covered)
             ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
@@ -220,7 +220,7 @@ Common::vector<ErrorReportDevice> GetErrorReportDevices() {
         if (Engine::Globals().selection.Size() != 1) return entries;
         id = Engine::Globals().selection[0];
     }
-    const Engine::EngineDevice controller = Engine::KnownDevice(id);
+    const Core::DevicePtr controller = Engine::KnownDevice(id);
     if (!controller) return entries;
     Engine::Globals().report.WhileNoRun([&controller] {
         KVTCOMMON::ResetLibraryCaches(controller);
@@ -232,7 +232,7 @@ Common::vector<ErrorReportDevice> GetErrorReportDevices() {
 }
 
 bool CollectSerialLogs(Common::OutputStream& stream) {
-    std::vector<Engine::EngineDevice> controllers;
+    std::vector<Core::DevicePtr> controllers;
     Common::vector<std::string> selection;
     {
         std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
@@ -240,8 +240,7 @@ bool CollectSerialLogs(Common::OutputStream& stream) {
     }
     if (selection.Size() == 0) return false;
     for (const std::string& id : selection)
-        if (const Engine::EngineDevice device = Engine::KnownDevice(id))
-            controllers.push_back(device);
+        if (const Core::DevicePtr device = Engine::KnownDevice(id)) controllers.push_back(device);
     return Engine::CollectControllerLogs(controllers, stream);
 }
 

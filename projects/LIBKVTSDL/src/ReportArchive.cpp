@@ -252,7 +252,7 @@ std::string SafeFileNamePart(const std::string& text) {
     return safe;
 }
 
-std::string ControllerFileSuffix(const ReportDeviceHandle& controller) {
+std::string ControllerFileSuffix(const Core::DevicePtr& controller) {
     if (!controller) return std::string();
     const std::string slot = controller->GetAttributeString(ATTR_NAME_SLOT);
     if (controller->HasAttribute(ATTR_NAME_SLOT) && slot != ATTR_VALUE_SLOT_UNKNOWN)
@@ -614,7 +614,7 @@ using LaterEntries = std::vector<std::pair<std::string, std::string>>;
 // The device tree's text dump (it reenumerates the whole tree) and the storage adapter table,
 // deflated as they come on a thread of their own: the dump is the run's last work, which its
 // deflating would otherwise lengthen alone.
-std::unique_ptr<EntryDeflater> TreeDump(const ReportDeviceHandle& root) {
+std::unique_ptr<EntryDeflater> TreeDump(const Core::DevicePtr& root) {
     auto dump = std::make_unique<EntryDeflater>();
     {
         DeflatingPipe pipe(*dump);
@@ -629,7 +629,7 @@ std::unique_ptr<EntryDeflater> TreeDump(const ReportDeviceHandle& root) {
 }
 
 // The controller's crash dump, debug token and persistent event log, as far as it gives them.
-void AddControllerLogs(LaterEntries& entries, const ReportDeviceHandle& controller) {
+void AddControllerLogs(LaterEntries& entries, const Core::DevicePtr& controller) {
     if (!controller->HasOperation(kReadDebugLogOperation)) return;
     const std::string suffix = ControllerFileSuffix(controller);
     const auto run = [&controller](const char* logType) {
@@ -699,7 +699,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
             if (ReadControllerLogFile(folder, old, content)) later.emplace_back(old, content);
         }
         // The logs of the selected array controllers (failed ones keep none).
-        for (const ReportDeviceHandle& child :
+        for (const Core::DevicePtr& child :
              ReenumerateReportControllers(run.root, KVTSDL::kReportClassHasConsole))
             if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                 IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))

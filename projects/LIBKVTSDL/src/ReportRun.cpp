@@ -26,12 +26,12 @@ namespace {
 std::mutex g_runHookMutex;
 std::function<void()>* g_reenumerationHook = new std::function<void()>();
 
-std::string TypeOf(const ReportDeviceHandle& device) {
+std::string TypeOf(const Core::DevicePtr& device) {
     return device ? device->GetAttributeString(ATTR_NAME_TYPE) : std::string();
 }
 
-bool IsTopLevel(const ReportDeviceHandle& device) {
-    const ReportDeviceHandle parent = device ? device->GetParent() : ReportDeviceHandle();
+bool IsTopLevel(const Core::DevicePtr& device) {
+    const Core::DevicePtr parent = device ? device->GetParent() : Core::DevicePtr();
     return parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT);
 }
 
@@ -61,7 +61,7 @@ void AddHeaderEntry(const PropertyHandle& root, const std::string& id, const std
 
 }  // namespace
 
-Core::DeviceList ReportChildren(const ReportDeviceHandle& device) {
+Core::DeviceList ReportChildren(const Core::DevicePtr& device) {
     Core::DeviceList children;
     if (!device) return children;
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
@@ -72,7 +72,7 @@ Core::DeviceList ReportChildren(const ReportDeviceHandle& device) {
 
 // ---- selection
 
-Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
+Core::DeviceList ReenumerateReportControllers(const Core::DevicePtr& root,
                                               const std::string& classWord,
                                               KVTCOMMON::DeviceCallback onVisit) {
     if (!root) return Core::DeviceList();
@@ -82,14 +82,14 @@ Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
     return ReportControllersOf(root, classWord);
 }
 
-Core::DeviceList ReportControllersOf(const ReportDeviceHandle& root, const std::string& classWord) {
+Core::DeviceList ReportControllersOf(const Core::DevicePtr& root, const std::string& classWord) {
     Core::DeviceList covered;
     if (!root) return covered;
     const bool adapters = classWord != KVTSDL::kReportClassHasConsole;
     // Read under the tree mutex: another caller may be reenumerating this tree meanwhile.
     Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*root->GetTreeMutex());
     for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
-        const ReportDeviceHandle& child = *it;
+        const Core::DevicePtr& child = *it;
         const std::string type = TypeOf(child);
         if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
             type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER ||
@@ -196,7 +196,7 @@ bool CReportGenerator::ReportState(int reachedValue) {
                               reachedValue, total, stepText);
 }
 
-int CReportGenerator::CountReportDevices(const DeviceHandle& device,
+int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
                                          const std::string& selection) const {
     if (!device) return 0;
     if (IsCountKept(device, selection)) return countMemo_.count;
@@ -213,7 +213,8 @@ int CReportGenerator::CountReportDevices(const DeviceHandle& device,
     return count;
 }
 
-bool CReportGenerator::IsCountKept(const DeviceHandle& device, const std::string& selection) const {
+bool CReportGenerator::IsCountKept(const Core::DevicePtr& device,
+                                   const std::string& selection) const {
     return device && countMemo_.device == device.Get() &&
            countMemo_.shape == Core::TreeShapeChanges() && countMemo_.selection == selection;
 }
@@ -247,7 +248,7 @@ int CReportGenerator::CountDevicesBelow(Core::Device& device, bool topLevel,
 }
 
 bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::string& selection,
-                                bool thisOnlyFlag, bool ssdWearFlag, const DeviceHandle& root) {
+                                bool thisOnlyFlag, bool ssdWearFlag, const Core::DevicePtr& root) {
     progress = progressSink;
     rootDevice = root;
     topLevelDone = topLevelTotal = total = reached = 0;
@@ -270,7 +271,7 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
     if (root) {
         ReportTopLevelControllerPredicate predicate(this, selection);
         if (!selection.empty()) {
-            for (const DeviceHandle& child : ReportChildren(root)) {
+            for (const Core::DevicePtr& child : ReportChildren(root)) {
                 if (!child ||
                     !IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                     continue;
@@ -300,7 +301,7 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
         worker = &sections;
         if (!selection.empty()) {
             // A copy: a section's reads may reenumerate below a child, never the root's list.
-            for (const DeviceHandle& child : ReportChildren(root))
+            for (const Core::DevicePtr& child : ReportChildren(root))
                 if (child && IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                     ReportDevice(child, report, thisOnly, ssdWear);
         } else {
@@ -309,13 +310,13 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
         worker = nullptr;
         sections.Finish();
     }
-    SetCurrentDevice(DeviceHandle());
+    SetCurrentDevice(Core::DevicePtr());
     return ReportState(reached);
 }
 
 // ---- drive location order
 
-DriveLocation::DriveLocation(const ReportDeviceHandle& device) {
+DriveLocation::DriveLocation(const Core::DevicePtr& device) {
     if (!device) return;
     hasPort = device->HasAttribute(ATTR_NAME_PORT);
     if (hasPort) port = device->GetAttributeString(ATTR_NAME_PORT);
@@ -352,7 +353,7 @@ bool IsDriveLocationBefore(const DriveLocation& a, const DriveLocation& b) {
     return true;
 }
 
-bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b) {
+bool IsDriveLocationBefore(const Core::DevicePtr& a, const Core::DevicePtr& b) {
     return IsDriveLocationBefore(DriveLocation(a), DriveLocation(b));
 }
 
@@ -412,7 +413,7 @@ void SDReportHelper::Join() {
 
 bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool ssdWear,
                                bool writeArchive, bool ownThread, std::function<void()> done,
-                               const ReportDeviceHandle& root) {
+                               const Core::DevicePtr& root) {
     Run run{selection, thisOnly, ssdWear, writeArchive, std::move(done), root};
     std::unique_lock<std::mutex> lock(runMutex_);
     if (ownThread && running_) return false;
@@ -453,7 +454,7 @@ void SDReportHelper::RunBody(Run run) {
         progress_.devicesTotal = 0;
     }
     if (run.selection.empty() && run.root) {
-        for (const ReportDeviceHandle& child :
+        for (const Core::DevicePtr& child :
              ReenumerateReportControllers(run.root, KVTSDL::kReportClassZORReport)) {
             if (!run.selection.empty()) run.selection += ",";
             run.selection += child->GetAttributeString(ATTR_NAME_UNIQUE_ID);

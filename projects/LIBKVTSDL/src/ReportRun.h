@@ -36,15 +36,13 @@
 
 namespace KVTSDL_PRIVATE {
 
-using ReportDeviceHandle = Common::shared_ptr<Core::Device>;
-
 // The root device's data-release version: when the root carries it, the report header shows it
 // as "DATAREL Version" between the module version and the time.
 inline constexpr char ATTR_NAME_DATAREL_VERSION[] = "ATTR_NAME_DATAREL_VERSION";
 
 // The device's children, copied under its tree mutex: a request may reenumerate the engine's tree
 // (a new selection) while a run walks it, so a run never iterates a live child list.
-Core::DeviceList ReportChildren(const ReportDeviceHandle& device);
+Core::DeviceList ReportChildren(const Core::DevicePtr& device);
 
 class ZORStateReporter {
 public:
@@ -71,7 +69,7 @@ public:
     ReportProgress GetProgress() const;
 
     bool RunReport(const std::string& selection, bool thisOnly, bool ssdWear, bool writeArchive,
-                   bool ownThread, std::function<void()> done, const ReportDeviceHandle& root);
+                   bool ownThread, std::function<void()> done, const Core::DevicePtr& root);
     int State() const;
     // True while a run is building its tree (its progress is valid then).
     bool IsBuilding() const { return running_ && !generated_; }
@@ -96,7 +94,7 @@ private:
         bool ssdWear = false;
         bool writeArchive = false;
         std::function<void()> done;
-        ReportDeviceHandle root;
+        Core::DevicePtr root;
     };
     void RunBody(Run run);
     void WriteArchive(const Run& run, std::time_t stamp);
@@ -121,11 +119,11 @@ private:
 // caches on root, reenumerates it from the top (every visited device goes to onVisit when given)
 // and answers root's direct children of the class, in child order: array controllers, failed
 // ones and host bus adapters; for KVTSDL::kReportClassHasConsole no adapters.
-Core::DeviceList ReenumerateReportControllers(const ReportDeviceHandle& root,
+Core::DeviceList ReenumerateReportControllers(const Core::DevicePtr& root,
                                               const std::string& classWord,
                                               KVTCOMMON::DeviceCallback onVisit = nullptr);
 // The same children of root as the tree holds them now, without reenumerating it.
-Core::DeviceList ReportControllersOf(const ReportDeviceHandle& root, const std::string& classWord);
+Core::DeviceList ReportControllersOf(const Core::DevicePtr& root, const std::string& classWord);
 
 // ids of the selection text, split on ","; whether id is one of them (exact comparison).
 std::vector<std::string> SplitSelection(const std::string& selection);
@@ -148,14 +146,14 @@ private:
 
 // What the drive order reads of a device: its port, box and bay as far as it has them.
 struct DriveLocation {
-    explicit DriveLocation(const ReportDeviceHandle& device);
+    explicit DriveLocation(const Core::DevicePtr& device);
     bool hasPort = false, hasBox = false, hasBay = false;
     std::string port, box;
     int boxNumber = 0, bay = 0;
 };
 // True when drive a sorts before b by port, box and bay.
 bool IsDriveLocationBefore(const DriveLocation& a, const DriveLocation& b);
-bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b);
+bool IsDriveLocationBefore(const Core::DevicePtr& a, const Core::DevicePtr& b);
 
 // The workload members (label, value) of a drive's extra-information figures; empty when the
 // drive reports no power-on hours (or "0").
@@ -168,7 +166,7 @@ std::string MakeChecksumLine(const std::string& name, const std::string& data);
 // Persistent event log records (188 bytes each) as text lines; a partial record gives none.
 std::string FormatPersistentEventLog(const std::string& records);
 // "slot_<slot>" or "sn_<serial>" (reduced to a safe file name), or empty.
-std::string ControllerFileSuffix(const ReportDeviceHandle& controller);
+std::string ControllerFileSuffix(const Core::DevicePtr& controller);
 // text with every character outside [A-Za-z0-9._-] replaced by "_" and no ".." left.
 std::string SafeFileNamePart(const std::string& text);
 // The viewer page with the HTML report in place of its marker and the save phrase pointed at
@@ -209,9 +207,9 @@ struct BasecodeLog {
     std::time_t stamp = 0;
     std::string data;
 };
-BasecodeLog ReadBasecodeLog(const ReportDeviceHandle& controller);
+BasecodeLog ReadBasecodeLog(const Core::DevicePtr& controller);
 // The event service's folder of the controller with that id below root, with the two names.
-bool FindControllerLogFolder(const ReportDeviceHandle& root, const std::string& id,
+bool FindControllerLogFolder(const Core::DevicePtr& root, const std::string& id,
                              std::string& folder, std::string& currentName, std::string& oldName);
 // The file whole, or past kLargeLogFile bytes the warning block and its last kLogTailBytes.
 bool ReadControllerLogFile(const std::string& folder, const std::string& name,
@@ -224,7 +222,7 @@ inline constexpr char kLegacyServiceFolder[] = "/StorageEventService/LegacyLogs/
 // Limits of one controller's serial drain (tests lower them).
 void SetDrainLimits(std::uint32_t seconds, std::uint64_t bytes);
 // The serial and basecode logs of the selected controllers as a zip; false: nothing written.
-bool CollectControllerLogs(const std::vector<ReportDeviceHandle>& controllers,
+bool CollectControllerLogs(const std::vector<Core::DevicePtr>& controllers,
                            Common::OutputStream& stream);
 
 // Test hooks: called at each top-level controller the run reenumerates, and before each

@@ -30,6 +30,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/Streams.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
 class AttributeComposite;
@@ -364,8 +365,6 @@ private:
 // (Generate, ReportDevice: ReportRun.cpp, DeviceSections.cpp) with its progress counters.
 class CReportGenerator {
 public:
-    using DeviceHandle = Common::shared_ptr<Core::Device>;
-
     CReportGenerator();
     virtual ~CReportGenerator();
     CReportGenerator(const CReportGenerator&) = delete;
@@ -375,9 +374,9 @@ public:
     // selection is empty): header entries, reenumeration, device sections. Answers the last
     // answer of progress (true without one): false when the run was cancelled.
     bool Generate(ZORStateReporter* progress, const std::string& selection, bool thisOnly,
-                  bool ssdWear, const DeviceHandle& root);
+                  bool ssdWear, const Core::DevicePtr& root);
     // The section of device and, unless thisOnly, of every device below it, under parent.
-    void ReportDevice(const DeviceHandle& device, const PropertyHandle& parent, bool thisOnly,
+    void ReportDevice(const Core::DevicePtr& device, const PropertyHandle& parent, bool thisOnly,
                       bool ssdWear);
     // SetState with the generator's fields (reached passed as given); true without progress.
     bool ReportState(int reachedValue);
@@ -386,15 +385,15 @@ public:
     // The count is kept while no device joins or leaves a tree (Core::TreeShapeChanges), so the
     // reenumeration's progress, which asks for it at every visit, walks the tree only after a
     // change.
-    int CountReportDevices(const DeviceHandle& device, const std::string& selection) const;
+    int CountReportDevices(const Core::DevicePtr& device, const std::string& selection) const;
     // Whether CountReportDevices(device, selection) answers without a walk, and when its last walk
     // ended.
-    bool IsCountKept(const DeviceHandle& device, const std::string& selection) const;
+    bool IsCountKept(const Core::DevicePtr& device, const std::string& selection) const;
     std::chrono::steady_clock::time_point LastCountWalk() const { return lastCountWalk_; }
     bool IsReportType(const std::string& type) const;
 
     ZORStateReporter* progress = nullptr;
-    DeviceHandle rootDevice;
+    Core::DevicePtr rootDevice;
     // Where the sections' tree work goes while Generate writes them (none: done at once).
     SectionWorker* worker = nullptr;
     // job on the worker, or at once without one (see SectionWorker).
@@ -419,8 +418,8 @@ public:
 private:
     // ReportDevice's steps for a device whose section is rendered (DeviceSections.cpp).
     struct DeviceVisit;
-    void ReadDeviceSection(const DeviceHandle& device, bool withPort, DeviceVisit& visit);
-    void AddWorkloadSection(const DeviceHandle& device, DeviceVisit& visit);
+    void ReadDeviceSection(const Core::DevicePtr& device, bool withPort, DeviceVisit& visit);
+    void AddWorkloadSection(const Core::DevicePtr& device, DeviceVisit& visit);
     // device's report devices, with the tree mutex held; topLevel: device's parent is the root.
     int CountDevicesBelow(Core::Device& device, bool topLevel, const std::string& selection) const;
     mutable std::chrono::steady_clock::time_point lastCountWalk_;
@@ -447,10 +446,10 @@ public:
     using DiagnosticNode = Common::shared_ptr<Core::AttributeComposite>;
     // The device whose section is being rendered (meta values and associations are resolved
     // against it); report thread only.
-    static void SetCurrentDevice(const DeviceHandle& device);
+    static void SetCurrentDevice(const Core::DevicePtr& device);
     // The same with what the meta values take from the device read already (behind the run).
     static void SetCurrentDevice(const MetaValueDevice& device);
-    static DeviceHandle GetCurrentDevice();
+    static Core::DevicePtr GetCurrentDevice();
     // A parentless node with the composite's own attributes (children untouched); topLevel for a
     // device's top composite (its type becomes "deviceType").
     static PropertyHandle MakePropertyNode(const DiagnosticNode& composite, bool topLevel);
@@ -488,7 +487,6 @@ bool HasBitPositions(const CReportGenerator::DiagnosticNode& composite);
 PropertyHandle MakeMemberStructureNode(const CReportGenerator::DiagnosticNode& member);
 // The device an element's ATTR_NAME_ASSOCIATION criteria find below the root (never the root
 // itself, nor a device without a type); null when none.
-CReportGenerator::DeviceHandle FindAssociatedDevice(
-    const CReportGenerator::DiagnosticNode& element);
+Core::DevicePtr FindAssociatedDevice(const CReportGenerator::DiagnosticNode& element);
 
 }  // namespace KVTSDL_PRIVATE

@@ -41,7 +41,7 @@ MetaValueDevice& CurrentReportDevice() {
 // changing the devices' attributes meanwhile (its operations hold the mutex while they run).
 class TreeReadLock {
 public:
-    explicit TreeReadLock(const CReportGenerator::DeviceHandle& device)
+    explicit TreeReadLock(const Core::DevicePtr& device)
         : mutex_(device ? device->GetTreeMutex() : nullptr) {
         if (mutex_) mutex_->Lock();
     }
@@ -292,7 +292,7 @@ void ReadCounterDigits(const std::string& text, std::size_t from, std::size_t co
 
 }  // namespace
 
-void CReportGenerator::SetCurrentDevice(const DeviceHandle& device) {
+void CReportGenerator::SetCurrentDevice(const Core::DevicePtr& device) {
     CurrentReportDevice() = MetaValueDeviceOf(device);
 }
 
@@ -300,7 +300,7 @@ void CReportGenerator::SetCurrentDevice(const MetaValueDevice& device) {
     CurrentReportDevice() = device;
 }
 
-CReportGenerator::DeviceHandle CReportGenerator::GetCurrentDevice() {
+Core::DevicePtr CReportGenerator::GetCurrentDevice() {
     return CurrentReportDevice().device;
 }
 
@@ -840,24 +840,22 @@ void CReportGenerator::RenderBitFieldMember(const DiagnosticNode& member,
     parent->AdoptChild(memberNode);
 }
 
-CReportGenerator::DeviceHandle FindAssociatedDevice(
-    const CReportGenerator::DiagnosticNode& element) {
+Core::DevicePtr FindAssociatedDevice(const CReportGenerator::DiagnosticNode& element) {
     const Core::AttributeMap& map = MapOf(element);
-    const CReportGenerator::DeviceHandle root = Core::DeviceFactory().CreateRoot();
-    if (!root) return CReportGenerator::DeviceHandle();
+    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
+    if (!root) return Core::DevicePtr();
     for (auto it = map.Begin(); it != map.End(); ++it) {
         if (it->first != ATTR_NAME_ASSOCIATION) continue;
         Core::DeviceFinder finder(root);
         const Core::AttributeMap& criteria = MapOf(it->second);
         for (auto c = criteria.Begin(); c != criteria.End(); ++c)
             finder.AddAttribute(c->first, c->second);
-        const CReportGenerator::DeviceHandle found =
-            finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        const Core::DevicePtr found = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         if (found && found->HasAttribute(ATTR_NAME_TYPE) &&
             found->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_MOD_ROOT)
             return found;
     }
-    return CReportGenerator::DeviceHandle();
+    return Core::DevicePtr();
 }
 
 void CReportGenerator::RenderIndexedMember(const DiagnosticNode& member,
@@ -870,7 +868,7 @@ void CReportGenerator::RenderIndexedMember(const DiagnosticNode& member,
         std::string name;
         {
             const TreeReadLock lock(GetCurrentDevice());
-            const DeviceHandle device = FindAssociatedDevice(element);
+            const Core::DevicePtr device = FindAssociatedDevice(element);
             known = device && !device->GetAttributeString(ATTR_NAME_TYPE).empty();
             if (known) name = DeviceDisplayName(device);
         }

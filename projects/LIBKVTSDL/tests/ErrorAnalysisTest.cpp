@@ -24,7 +24,6 @@ namespace {
 
 using Findings = std::vector<std::pair<std::string, std::string>>;  // (message, severity)
 using ErrorAttributes = std::initializer_list<std::pair<const char*, const char*>>;
-using ErrorTestHandle = Common::shared_ptr<Core::Device>;
 
 // A device of any type with any attributes; offers only the operations named for it.
 class ErrorTestDevice : public Core::DeviceComposite {
@@ -35,7 +34,7 @@ public:
     }
     std::string GetIdText() override { return GetAttributeString(ATTR_NAME_UNIQUE_ID); }
     bool IsSameDevice(Core::Device& other) override { return &other == this; }
-    Common::shared_ptr<Core::Device> Clone() override { return ErrorTestHandle(); }
+    Common::shared_ptr<Core::Device> Clone() override { return Core::DevicePtr(); }
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
     bool HasOperation(const std::string& name) override { return offered.count(name) != 0; }
     // A top device answers the handle it was made under, as a tree's root does.
@@ -47,20 +46,20 @@ public:
     std::weak_ptr<Core::Device> self;
 };
 
-ErrorTestHandle ErrorDevice(ErrorAttributes attributes) {
+Core::DevicePtr ErrorDevice(ErrorAttributes attributes) {
     auto* device = new ErrorTestDevice(attributes);
-    const ErrorTestHandle handle(device);
+    const Core::DevicePtr handle(device);
     device->self = handle.Std();
     return handle;
 }
 
-ErrorTestHandle ErrorChild(const ErrorTestHandle& parent, ErrorAttributes attributes) {
-    const ErrorTestHandle child = ErrorDevice(attributes);
+Core::DevicePtr ErrorChild(const Core::DevicePtr& parent, ErrorAttributes attributes) {
+    const Core::DevicePtr child = ErrorDevice(attributes);
     parent->ReceiveDevice(child);
     return child;
 }
 
-Findings Analyze(const ErrorTestHandle& device) {
+Findings Analyze(const Core::DevicePtr& device) {
     Common::map<std::string, std::string> result;
     KVTSDL::AnalyzeDeviceErrors(device, result);
     Findings found;
@@ -108,7 +107,7 @@ TEST(ErrorAnalysis, FailedControllerAlwaysHasOneCriticalFinding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const ErrorTestHandle failed = ErrorDevice(c.attributes);
+        const Core::DevicePtr failed = ErrorDevice(c.attributes);
         failed->SetAttribute(ATTR_NAME_TYPE,
                              Core::AttributeValue("ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"));
         EXPECT_EQ((Findings{{c.message, "Critical"}}), Analyze(failed));
@@ -133,11 +132,11 @@ TEST(ErrorAnalysis, ALaterSeverityWinsAndDuplicatesMerge) {
 
 TEST(ErrorAnalysis, EntriesFollowTheTreeInPreOrderEachDeviceSortedByText) {
     // A (a failed controller) with children B (an enclosure, with the drive D below it) and C.
-    const ErrorTestHandle a =
+    const Core::DevicePtr a =
         ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"},
                      {ATTR_NAME_UNIQUE_ID, "A"},
                      {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_POWEROFF"}});
-    const ErrorTestHandle b = ErrorChild(
+    const Core::DevicePtr b = ErrorChild(
         a, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
             {ATTR_NAME_UNIQUE_ID, "B"},
             {"ATTR_NAME_FAN_STATUS", "ATTR_VALUE_FAN_STATUS_FAILURE"},
@@ -148,7 +147,7 @@ TEST(ErrorAnalysis, EntriesFollowTheTreeInPreOrderEachDeviceSortedByText) {
                    {"ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING",
                     "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT"}});
     // A device type without rules adds nothing, but what is below it is still visited.
-    const ErrorTestHandle cage = ErrorChild(a, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_DRIVE_CAGE"}});
+    const Core::DevicePtr cage = ErrorChild(a, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_DRIVE_CAGE"}});
     ErrorChild(cage, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
                       {ATTR_NAME_UNIQUE_ID, "C"},
                       {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_INTERIM_RECOVERY"}});
@@ -268,7 +267,7 @@ TEST(ErrorAnalysis, ControllerRulesBeyondTableLookups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const ErrorTestHandle controller =
+        const Core::DevicePtr controller =
             ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"}});
         for (const auto& [name, value] : c.controller)
             controller->SetAttribute(name, Core::AttributeValue(value));
@@ -281,10 +280,10 @@ TEST(ErrorAnalysis, ControllerRulesBeyondTableLookups) {
             controller->SetAttribute("ATTR_NAME_CONTROLLER_REBOOT_STATUS",
                                      Core::AttributeValue(reasons));
         }
-        const ErrorTestHandle array =
+        const Core::DevicePtr array =
             ErrorChild(controller, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"}});
         for (const Rows& rows : c.logicalDrives) {
-            const ErrorTestHandle drive =
+            const Core::DevicePtr drive =
                 ErrorChild(array, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}});
             for (const auto& [name, value] : rows)
                 drive->SetAttribute(name, Core::AttributeValue(value));
@@ -373,7 +372,7 @@ TEST(ErrorAnalysis, DriveAndLogicalDriveRulesBeyondTableLookups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const ErrorTestHandle controller =
+        const Core::DevicePtr controller =
             ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                          {"ATTR_NAME_CONTROLLER_NAME", "ZK"},
                          {"ATTR_NAME_CONTROLLER_VENDOR_ID", "Other"}});
@@ -381,10 +380,10 @@ TEST(ErrorAnalysis, DriveAndLogicalDriveRulesBeyondTableLookups) {
     }
 
     // The maker's own controller does check the drive's authentication.
-    const ErrorTestHandle own = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+    const Core::DevicePtr own = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                                              {"ATTR_NAME_CONTROLLER_NAME", "ZK"},
                                              {"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
-    const ErrorTestHandle drive = ErrorChild(
+    const Core::DevicePtr drive = ErrorChild(
         own,
         {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
          {"ATTR_NAME_DRIVE_AUTHENTICATION_STATUS", "ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL"}});
@@ -394,7 +393,7 @@ TEST(ErrorAnalysis, DriveAndLogicalDriveRulesBeyondTableLookups) {
 }
 
 TEST(ErrorsSection, OneMessageNodePerFindingControllerFirst) {
-    const ErrorTestHandle controller =
+    const Core::DevicePtr controller =
         ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
                      {ATTR_NAME_UNIQUE_ID, "ctl"},
                      {"ATTR_NAME_FLASH_MEMORY_DETACHED", "ATTR_VALUE_FLASH_MEMORY_DETACHED_TRUE"},
@@ -433,7 +432,7 @@ TEST(ErrorsSection, HtmlEscapesValuesButKeepsTheParagraphMarks) {
     root->AdoptChild(device);
     const KVTSDL_PRIVATE::PropertyHandle errors(new KVTSDL_PRIVATE::PropertyComposite("Errors"));
     device->AdoptChild(errors);
-    const ErrorTestHandle drive = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}});
+    const Core::DevicePtr drive = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}});
     KVTSDL_PRIVATE::MakeErrorMessageNode(
         drive, errors, "Firmware update recommended. Drive model: <img src=x>", "Warning");
     KVTSDL_PRIVATE::MakeErrorMessageNode(drive, errors, "Corrective Actions:<p>Check", "Warning");

@@ -190,7 +190,7 @@ public:
             SetAttribute(name, Core::AttributeValue(value));
     }
     std::string GetIdText() override { return GetAttributeString(ATTR_NAME_TYPE); }
-    Common::shared_ptr<Core::Device> Clone() override { return ReportDevice(); }
+    Common::shared_ptr<Core::Device> Clone() override { return Core::DevicePtr(); }
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
     // A top device answers the handle it was made under, as a tree's root does.
     Common::shared_ptr<Core::Device> GetSelf() override {
@@ -200,9 +200,9 @@ public:
     std::weak_ptr<Core::Device> self_;
 };
 
-ReportDevice Make(std::initializer_list<std::pair<const char*, const char*>> attributes) {
+Core::DevicePtr Make(std::initializer_list<std::pair<const char*, const char*>> attributes) {
     auto* device = new NameDevice(attributes);
-    const ReportDevice handle(device);
+    const Core::DevicePtr handle(device);
     device->self_ = handle.Std();
     return handle;
 }
@@ -240,19 +240,21 @@ TEST(DeviceDisplayNames, ByType) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.name, DeviceDisplayName(Make(c.attributes))) << c.label;
 
-    const ReportDevice enclosure = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}});
-    const ReportDevice expander = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_EXPANDER}});
+    const Core::DevicePtr enclosure = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}});
+    const Core::DevicePtr expander = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_EXPANDER}});
     enclosure->ReceiveDevice(expander);
     EXPECT_EQ("Enclosure Expander", DeviceDisplayName(expander));
 }
 
 TEST(DeviceDisplayNames, OwningControllerSkipsFailedControllers) {
-    const ReportDevice failed = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}});
-    const ReportDevice drive = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
+    const Core::DevicePtr failed =
+        Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}});
+    const Core::DevicePtr drive = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
     failed->ReceiveDevice(drive);
     EXPECT_EQ(drive, OwningController(drive));
-    const ReportDevice hba = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA}});
-    const ReportDevice below = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE}});
+    const Core::DevicePtr hba = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA}});
+    const Core::DevicePtr below =
+        Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE}});
     hba->ReceiveDevice(below);
     EXPECT_EQ(hba, OwningController(below));
     EXPECT_EQ("ArrayController", DeviceTypeWord(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER));

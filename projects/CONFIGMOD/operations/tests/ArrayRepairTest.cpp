@@ -21,21 +21,20 @@
 
 namespace {
 
-using configtest::Ptr;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
 // A replacement must hold the logical drives (the end of the one that starts last) and may not
 // be larger than the smallest spare; without spares there is no upper bound.
 TEST(HealRules, AReplacementFitsBetweenTheUsedBlocksAndTheSmallestSpare) {
     configtest::Tree tree;
-    const Ptr array = tree.AddArray(0);
+    const Core::DevicePtr array = tree.AddArray(0);
     tree.AddLogicalDrive(array, 0,
                          {{ATTR_NAME_DATA_OFFSET, "600"}, {ATTR_NAME_BLOCKS_PER_DRIVE, "400"}});
     tree.AddLogicalDrive(array, 1,
                          {{ATTR_NAME_DATA_OFFSET, "0"}, {ATTR_NAME_BLOCKS_PER_DRIVE, "500"}});
     EXPECT_EQ(1000u, Operations::GetRequiredDriveBlocks(array));
     EXPECT_EQ(~std::uint64_t{0}, Operations::GetSmallestSpareBlocks(array));
-    const Ptr big = tree.AddPhysicalDrive(30, {{ATTR_NAME_TOTAL_BLOCKS, "6000"}});
+    const Core::DevicePtr big = tree.AddPhysicalDrive(30, {{ATTR_NAME_TOTAL_BLOCKS, "6000"}});
     EXPECT_TRUE(Operations::FitsArrayDriveSize(big, array));
 
     Common::shared_ptr<Core::DeviceAssociation> spares(
@@ -56,7 +55,7 @@ TEST(HealRules, AReplacementFitsBetweenTheUsedBlocksAndTheSmallestSpare) {
                 {"1050", "100", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.total) + " less " + row.reserved);
-        const Ptr drive = tree.AddPhysicalDrive(
+        const Core::DevicePtr drive = tree.AddPhysicalDrive(
             40, {{ATTR_NAME_TOTAL_BLOCKS, row.total}, {ATTR_NAME_RIS_BLOCKS, row.reserved}});
         EXPECT_EQ(row.fits, Operations::FitsArrayDriveSize(drive, array));
     }
@@ -72,21 +71,23 @@ protected:
         Start(config, maxLogical, 128);
         machine_->Log().Clear();
     }
-    Ptr LogicalDrive(std::uint16_t number) {
+    Core::DevicePtr LogicalDrive(std::uint16_t number) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
-    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
+    Core::DevicePtr ArrayOf(std::uint16_t number) {
+        return Schema::FindOwningArray(LogicalDrive(number));
+    }
     // The physical drive in bay n of CN0 box 1.
-    Ptr Bay(int n) {
+    Core::DevicePtr Bay(int n) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_BAY, Core::AttributeValue(std::to_string(n)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
-    std::vector<std::string> Associated(const Ptr& array, const char* association) {
+    std::vector<std::string> Associated(const Core::DevicePtr& array, const char* association) {
         std::vector<std::string> ids;
         if (const auto devices = array->GetAssociation(association))
             for (auto it = devices->DevicesBegin(); it != devices->DevicesEnd(); ++it)
@@ -94,11 +95,11 @@ protected:
         std::sort(ids.begin(), ids.end());
         return ids;
     }
-    static std::string Id(const Ptr& drive) {
+    static std::string Id(const Core::DevicePtr& drive) {
         return drive ? drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device, const Arguments& arguments) {
+    Core::OperationReturn Run(const Core::DevicePtr& device, const Arguments& arguments) {
         Common::shared_ptr<Operation> operation(new Operation());
         for (const auto& [name, value] : arguments)
             operation->SetAttribute(8, name, Core::AttributeValue(value));
@@ -128,7 +129,7 @@ protected:
         });
         return entry;
     }
-    void SetBootEntry(const Ptr& drive) {
+    void SetBootEntry(const Core::DevicePtr& drive) {
         const std::string hex = drive->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
         ASSERT_EQ(32u, hex.size());
         OnController("ctl", [&](sim::Controller& c) {
@@ -152,7 +153,7 @@ TEST_F(RepairOnMachine, FiltersSayWhyAnOperationIsNotOffered) {
     const struct {
         const char* what;
         Core::DeviceOperation& operation;
-        Ptr device;
+        Core::DevicePtr device;
         std::string reason;
     } rows[] = {
         {"heal of a healthy array", heal, ArrayOf(1),
@@ -192,7 +193,7 @@ TEST_F(RepairOnMachine, HealOffersTheSmallestReplacementAndRebuildsOntoIt) {
                                                           : it + 1;
                                          }),
                 64);
-    const Ptr array = ArrayOf(0);
+    const Core::DevicePtr array = ArrayOf(0);
     ASSERT_TRUE(array);
     Operations::WriteHealArray heal;
     const auto root = heal.GetCapability(array);
@@ -230,7 +231,7 @@ TEST_F(RepairOnMachine, HealOffersTheSmallestReplacementAndRebuildsOntoIt) {
     EXPECT_EQ("54/0 ", Writes());
 
     Advance(std::chrono::milliseconds(1));
-    Ptr ld = LogicalDrive(0);
+    Core::DevicePtr ld = LogicalDrive(0);
     EXPECT_EQ(ATTR_VALUE_STATUS_RECOVERING, ld->GetAttributeString(ATTR_NAME_STATUS));
     const double early = std::stod(ld->GetAttributeString(ATTR_NAME_REBUILD_PERCENT_COMPLETE));
     Advance(std::chrono::milliseconds(1000));
@@ -246,7 +247,7 @@ TEST_F(RepairOnMachine, HealOffersTheSmallestReplacementAndRebuildsOntoIt) {
 }
 
 TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheArray) {
-    const Ptr array = ArrayOf(1);
+    const Core::DevicePtr array = ArrayOf(1);
     ASSERT_EQ(array.Get(), ArrayOf(2).Get());
     std::vector<std::string> spares = {Id(Bay(10)), Id(Bay(11))};
     std::sort(spares.begin(), spares.end());
@@ -280,7 +281,7 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
 TEST_F(RepairOnMachine, ASpareLeavesTheBootVolumeEntriesOnlyOnceItIsWritten) {
     controller_->SetAttributeFromString(ATTR_NAME_BOOT_VOLUME_SUPPORTED,
                                         "ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE");
-    const Ptr drive = Bay(10);
+    const Core::DevicePtr drive = Bay(10);
     SetBootEntry(drive);
     const std::vector<std::uint8_t> entry = BootEntry();
     ASSERT_NE(std::vector<std::uint8_t>(16, 0), entry);
@@ -323,7 +324,7 @@ TEST_F(RepairOnMachine, TheRoamingBitFollowsWhetherAnySpareIsLeft) {
 }
 
 TEST_F(RepairOnMachine, RenumberingSwapsTwoNumbersInTheLongForm) {
-    const Ptr stripe = LogicalDrive(2);
+    const Core::DevicePtr stripe = LogicalDrive(2);
     ASSERT_EQ("stripe", stripe->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME));
     Operations::WriteRenumberLogicalDrive renumber;
     const auto numbers = renumber.GetCapability(stripe)->FindCapability(ATTR_NAME_DRIVE_NUMBER);
@@ -414,7 +415,7 @@ TEST_F(RepairOnMachine, ReenablingSendsTheCommandTheFlagsAskFor) {
         });
         Reenumerate();
         machine_->Log().Clear();
-        const Ptr ld = LogicalDrive(4);
+        const Core::DevicePtr ld = LogicalDrive(4);
         EXPECT_EQ(row.expandFailure != 0, ld->IsAttributeTrue(ATTR_NAME_EXPAND_FAILURE));
         EXPECT_EQ(row.mediaExchanged != 0, ld->IsAttributeTrue(ATTR_NAME_MEDIA_EXCHANGE_READY));
         const auto result = Run<Operations::WriteReenableLogicalDrive>(ld, {});
@@ -441,9 +442,9 @@ TEST_F(RepairOnMachine, DeletingAFailedDriveConfiguresTheFailedLogicalDriveAnewW
         w.SetFieldNumber("qwExtendedBlocksPerDrive", ld.geometry.blocksPerDrive);
     });
     Reenumerate();
-    const Ptr array = ArrayOf(3);
+    const Core::DevicePtr array = ArrayOf(3);
     ASSERT_TRUE(array);
-    const Ptr ld = LogicalDrive(3);
+    const Core::DevicePtr ld = LogicalDrive(3);
     ASSERT_EQ(ATTR_VALUE_STATUS_FAILED, ld->GetAttributeString(ATTR_NAME_STATUS));
 
     // Healthy drives stay: the logical drive would be laid over too few.

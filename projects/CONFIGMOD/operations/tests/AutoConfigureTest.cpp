@@ -21,8 +21,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 // count drives of gb GB each in one enclosure, behind a controller the library supports; with
 // volumes, the first two drives already hold a RAID 1 volume of 100 GB.
 std::string AutoConfigMachine(std::size_t count, bool volume = false,
@@ -80,7 +78,7 @@ protected:
     std::size_t Unassigned() {
         return Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Size();
     }
-    Core::OperationReturn Perform(const Ptr& device, const char* operation,
+    Core::OperationReturn Perform(const Core::DevicePtr& device, const char* operation,
                                   const configtest::Attributes& parameters) {
         const auto op = device->GetOperation(operation);
         EXPECT_TRUE(op) << operation << " not offered";
@@ -224,16 +222,16 @@ TEST_F(AutoConfigureOnMachine, GroupsBecomeArraysWithTheirSpares) {
 
 TEST(ConfigureUnassignedSplit, AnExistingSpareServesOnlyWhenLargeEnough) {
     configtest::Tree tree;
-    std::vector<Ptr> group;
+    std::vector<Core::DevicePtr> group;
     for (std::uint16_t i = 0; i < 4; ++i)
         group.push_back(
             tree.AddPhysicalDrive(i, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"},
                                       {ATTR_NAME_TOTAL_BLOCKS, "1000"}}));
-    const Ptr spare =
+    const Core::DevicePtr spare =
         tree.AddPhysicalDrive(9, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"},
                                   {ATTR_NAME_TOTAL_BLOCKS, "999"},
                                   {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
-    Common::list<Ptr> drives, data, spares;
+    Common::list<Core::DevicePtr> drives, data, spares;
     for (const auto& d : group) drives.PushBack(d);
     using Operations::WriteConfigureUnassignedPhysicalDrive;
     WriteConfigureUnassignedPhysicalDrive::SplitDataAndSpares(
@@ -258,7 +256,8 @@ TEST(ConfigureUnassignedSplit, AnExistingSpareServesOnlyWhenLargeEnough) {
 
 TEST(ConfigureUnusedSpaceFilter, NotOnACacheArray) {
     configtest::Tree tree;
-    const Ptr cache = tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}}, 2);
+    const Core::DevicePtr cache =
+        tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}}, 2);
     Operations::WriteConfigureUnusedSpace configure;
     EXPECT_EQ(configtest::Reason(configure.pFilterImpl()->Apply(cache)),
               ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
@@ -283,7 +282,7 @@ TEST(AutoConfigureLevels, DefaultLevelAndMinimumDrives) {
 TEST_F(AutoConfigureOnMachine, UnusedSpaceFilledWithTheLargestVolumeAcceleratorOn) {
     configtest::InFreshProcess([&] {
         Begin(AutoConfigMachine(4, true));
-        const Ptr array = *Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Begin();
+        const Core::DevicePtr array = *Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Begin();
         const auto configure = array->GetOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
         ASSERT_TRUE(configure);
         EXPECT_EQ(OfferedLevels(configure->GetCapability(array)), "0 1*");
@@ -344,7 +343,7 @@ public:
 
 TEST_F(AutoConfigureOnMachine, ACreationThatBuildsNothingEndsTheLoopFailed) {
     using Core::DeviceOperationRegistration;
-    const auto expectOnePassFailed = [&](const Ptr& device, const char* operation) {
+    const auto expectOnePassFailed = [&](const Core::DevicePtr& device, const char* operation) {
         g_emptyCreates = 0;
         const Core::OperationReturn result = Perform(device, operation, {});
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);

@@ -19,7 +19,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using configtest::Set;
 using BootVolumeOp = Operations::WriteSetBootVolume;
 
@@ -38,7 +37,7 @@ struct MixedController : configtest::Tree {
                          {ATTR_NAME_DRIVER_NAME, "dravhba.sys"},
                          {ATTR_NAME_BOOT_VOLUME_PRIMARY, Id('A')},
                          {ATTR_NAME_BOOT_VOLUME_SECONDARY, Id('E')}});
-        const Ptr array = AddArray(0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}, 2);
+        const Core::DevicePtr array = AddArray(0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}}, 2);
         AddLogicalDrive(array, 0,
                         {{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE},
                          {ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Id('1')}});
@@ -52,7 +51,7 @@ struct MixedController : configtest::Tree {
         AddLogicalDrive(array, 3,
                         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
                          {ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Id('3')}});
-        const Ptr remote(new Schema::RemoteVolume());
+        const Core::DevicePtr remote(new Schema::RemoteVolume());
         controller->ReceiveDevice(remote);
         Set(remote, {{ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Id('B')}});
         AddPort(1, {{ATTR_NAME_PORT_NAME, "CN1"},
@@ -70,7 +69,7 @@ struct MixedController : configtest::Tree {
         AddPhysicalDrive(14, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposedTrue},
                               {ATTR_NAME_DRIVE_UNIQUE_ID_LONG, Id('E')}});
     }
-    Ptr good;
+    Core::DevicePtr good;
 };
 
 // The identifiers offered under one precedence and location, in order.
@@ -124,7 +123,7 @@ TEST(BootVolumeChoices, AnEmptyControllerOffersOnlyNoVolume) {
 TEST(BootVolumeFilter, Verdicts) {
     struct Row {
         const char* what;
-        std::function<Ptr(MixedController&)> target;
+        std::function<Core::DevicePtr(MixedController&)> target;
         const char* reason;
     };
     const std::vector<Row> rows = {
@@ -155,7 +154,7 @@ TEST(BootVolumeFilter, Verdicts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         MixedController tree;
-        const Ptr target = row.target(tree);
+        const Core::DevicePtr target = row.target(tree);
         EXPECT_EQ(row.reason, configtest::Reason(BootVolumeOp().pFilterImpl()->Apply(target)));
     }
 }
@@ -168,7 +167,7 @@ TEST(BootVolumeFilter, ControllersWithoutUsableVolumes) {
                           {ATTR_NAME_BOOT_VOLUME_SECONDARY, kNoBootVolume}});
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
               configtest::Reason(BootVolumeOp().pFilterImpl()->Apply(tree.controller)));
-    const Ptr backup =
+    const Core::DevicePtr backup =
         tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP},
                           {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
     tree.AddLogicalDrive(backup, 0);
@@ -177,7 +176,7 @@ TEST(BootVolumeFilter, ControllersWithoutUsableVolumes) {
                   " | All arrays have bad status or are split mirror set backups | ",
               configtest::Verdict(BootVolumeOp().pFilterImpl()->Apply(tree.controller)));
     // A remote volume is enough.
-    tree.controller->ReceiveDevice(Ptr(new Schema::RemoteVolume()));
+    tree.controller->ReceiveDevice(Core::DevicePtr(new Schema::RemoteVolume()));
     EXPECT_EQ("available",
               configtest::Reason(BootVolumeOp().pFilterImpl()->Apply(tree.controller)));
 }
@@ -206,12 +205,12 @@ protected:
         Reenumerate();
         machine_->Log().Clear();
     }
-    Ptr LogicalDrive() {
+    Core::DevicePtr LogicalDrive() {
         Core::DeviceList found;
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        return found.Empty() ? Ptr() : *found.Begin();
+        return found.Empty() ? Core::DevicePtr() : *found.Begin();
     }
 };
 
@@ -226,7 +225,7 @@ TEST_F(BootVolumeWrites, ClearingThePrimaryChangesOnlyItsSixteenBytes) {
 }
 
 TEST_F(BootVolumeWrites, ALogicalDriveBecomesTheSecondaryBootVolume) {
-    const Ptr drive = LogicalDrive();
+    const Core::DevicePtr drive = LogicalDrive();
     ASSERT_TRUE(drive);
     const std::string id = drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     ASSERT_EQ(32u, id.size());
@@ -275,11 +274,11 @@ TEST_F(BootVolumeWrites, ADriveRefusalFollowsTheSense) {
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     ASSERT_FALSE(drives.Empty());
-    const Ptr physical = *drives.Begin();
+    const Core::DevicePtr physical = *drives.Begin();
     ASSERT_FALSE(physical->IsAttributeTrue(ATTR_NAME_DRIVE_EXPOSED_TO_OS)) << "a data drive";
     const struct {
         const char* name;
-        Ptr drive;
+        Core::DevicePtr drive;
         settingstest::Arguments arguments;
         std::string outcome;
     } rows[] = {

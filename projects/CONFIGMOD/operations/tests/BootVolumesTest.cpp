@@ -45,7 +45,7 @@ protected:
         ASSERT_EQ(arrays.Size(), 1u);
         array_ = *arrays.Begin();
     }
-    configtest::Ptr Drive(std::size_t n) {
+    Core::DevicePtr Drive(std::size_t n) {
         auto it = drives_.Begin();
         std::advance(it, n);
         return *it;
@@ -78,7 +78,7 @@ protected:
     void Mark() { mark_ = machine_->Log().Mark(); }
 
     Core::DeviceList drives_;
-    configtest::Ptr array_;
+    Core::DevicePtr array_;
     std::uint64_t mark_ = 0;
 };
 

@@ -21,7 +21,6 @@ namespace cachetest {
 
 namespace {
 
-using configtest::Ptr;
 using settingstest::Arguments;
 using settingstest::PageField;
 
@@ -53,12 +52,14 @@ protected:
             },
             "cache.json");
     }
-    Ptr Volume(std::uint16_t number) {
+    Core::DevicePtr Volume(std::uint16_t number) {
         for (const auto& drive : Schema::FindLogicalDrives(controller_))
             if (Schema::GetDriveNumber(*drive) == number) return drive;
-        return Ptr();
+        return Core::DevicePtr();
     }
-    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(Volume(number)); }
+    Core::DevicePtr ArrayOf(std::uint16_t number) {
+        return Schema::FindOwningArray(Volume(number));
+    }
     template <class T>
     T Held(std::function<T(const sim::Controller&)> read) {
         T value{};
@@ -568,17 +569,18 @@ TEST(SsdCachingFilters, WriteBackPairsAndVersionOne) {
     };
     for (const auto& c : deletes) {
         configtest::Tree tree;
-        const Ptr drive = tree.AddLogicalDrive(tree.AddArray(0), 2,
-                                               {{ATTR_NAME_CACHE_LUN, "3"},
-                                                {ATTR_NAME_CACHE_WRITE_POLICY, c.policy},
-                                                {ATTR_NAME_LU_CACHE_STATE, c.state}});
+        const Core::DevicePtr drive =
+            tree.AddLogicalDrive(tree.AddArray(0), 2,
+                                 {{ATTR_NAME_CACHE_LUN, "3"},
+                                  {ATTR_NAME_CACHE_WRITE_POLICY, c.policy},
+                                  {ATTR_NAME_LU_CACHE_STATE, c.state}});
         Operations::WriteDeleteSSDCaching op;
         EXPECT_EQ(c.answer, configtest::Reason(op.pFilterImpl()->Apply(drive)))
             << c.policy << " " << c.state;
     }
     configtest::Tree tree;
     configtest::Set(tree.controller, {{ATTR_NAME_SSD_CACHING_VERSION, "1"}});
-    const Ptr drive = tree.AddLogicalDrive(
+    const Core::DevicePtr drive = tree.AddLogicalDrive(
         tree.AddArray(0), 2,
         {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
          {ATTR_NAME_LU_CACHE_STATE, ATTR_VALUE_LU_CACHE_STATE_GOOD}});
@@ -604,7 +606,7 @@ TEST(AcceleratorCapability, OffersWhatTheControllerAllows) {
          {ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_40_60"},
          {ATTR_NAME_DEFAULT_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_10_90"},
          {ATTR_NAME_WAIT_FOR_CACHE_ROOM, ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE}});
-    const Ptr array = tree.AddArray(0);
+    const Core::DevicePtr array = tree.AddArray(0);
     const auto drive = [&](std::uint16_t n, const char* type, const char* accelerator) {
         tree.AddLogicalDrive(array, n,
                              {{ATTR_NAME_DRIVE_NUMBER, std::to_string(n)},
@@ -662,10 +664,10 @@ TEST(AcceleratorFilter, NeedsACacheableVolume) {
                                            "ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_TRUE"},
                                           {ATTR_NAME_LOGICAL_DRIVE_COUNT, "1"}});
         tree.AddPhysicalDrive(0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
-        const Ptr drive = tree.AddLogicalDrive(tree.AddArray(0), 0,
-                                               {{ATTR_NAME_DRIVE_NUMBER, "0"},
-                                                {ATTR_NAME_LOGICAL_DRIVE_TYPE, c.type},
-                                                {ATTR_NAME_STATUS, c.status}});
+        const Core::DevicePtr drive = tree.AddLogicalDrive(tree.AddArray(0), 0,
+                                                           {{ATTR_NAME_DRIVE_NUMBER, "0"},
+                                                            {ATTR_NAME_LOGICAL_DRIVE_TYPE, c.type},
+                                                            {ATTR_NAME_STATUS, c.status}});
         if (*c.accelerator)
             configtest::Set(drive, {{ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, c.accelerator}});
         Operations::WriteManageArrayAccelerator op;
@@ -677,7 +679,7 @@ TEST(AcceleratorFilter, NeedsACacheableVolume) {
 // only when leaving the I/O path; the filter wants I/O bypass and an SSD array.
 TEST(AccelerationCapabilityAndFilter, OffersTheOtherModeOnSsdArrays) {
     configtest::Tree tree;
-    const Ptr array = tree.AddArray(
+    const Core::DevicePtr array = tree.AddArray(
         0, {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH},
             {ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD},
             {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});

@@ -59,7 +59,7 @@ std::vector<std::string> Values(const Cap& cls) {
 
 struct CachingTree {
     configtest::Tree tree;
-    configtest::Ptr cacheArray, volume;
+    Core::DevicePtr cacheArray, volume;
 
     CachingTree(const char* version, const char* blocks) {
         Operations::ForgetCachingAlgorithms();
@@ -77,7 +77,7 @@ struct CachingTree {
                          {ATTR_NAME_SSD_CACHING_ALGO1_DIREVIZUVOL_BITS, "32"},
                          {ATTR_NAME_SSD_CACHING_ALGO1_MAXDATAVOL_BITS, "32"},
                          {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "2000000000"}});
-        const configtest::Ptr data =
+        const Core::DevicePtr data =
             tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA}});
         volume = tree.AddLogicalDrive(
             data, 0,

@@ -17,8 +17,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 // The drive ids offered for the array, or "-" when the array is not offered; "*" marks the
 // default array, then "min-max:" the counts asked for.
 std::string CloneOffered(const Common::shared_ptr<Core::Capability>& root,
@@ -50,8 +48,8 @@ struct CloneTree : configtest::Tree {
                                                 {ATTR_NAME_RIS_BLOCKS, "32"}}));
     }
     static constexpr const char* kSas = ATTR_VALUE_INTERFACE_SAS;
-    Ptr first, second;
-    std::vector<Ptr> free;
+    Core::DevicePtr first, second;
+    std::vector<Core::DevicePtr> free;
 };
 
 TEST(CloneArrayCapability, ArraysWithEnoughEligibleDrivesOfTheirInterface) {
@@ -201,7 +199,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    Ptr source_;
+    Core::DevicePtr source_;
     std::vector<std::string> free_;
 };
 

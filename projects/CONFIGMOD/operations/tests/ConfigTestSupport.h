@@ -33,10 +33,9 @@
 
 namespace configtest {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Attributes = std::map<std::string, std::string>;
 
-inline void Set(const Ptr& device, const Attributes& attributes) {
+inline void Set(const Core::DevicePtr& device, const Attributes& attributes) {
     for (const auto& [name, value] : attributes) device->SetAttributeFromString(name, value);
 }
 
@@ -50,40 +49,41 @@ struct Tree {
     }
     // An array of dataDrives data drives (at least one; drive numbers from number x 8 up, so
     // that the controller tells its arrays apart).
-    Ptr AddArray(std::uint16_t number, const Attributes& attributes = {},
-                 std::uint16_t dataDrives = 1) {
+    Core::DevicePtr AddArray(std::uint16_t number, const Attributes& attributes = {},
+                             std::uint16_t dataDrives = 1) {
         PhysicalDriveMap data(128);
         for (std::uint16_t d = 0; d < std::max<std::uint16_t>(dataDrives, 1); ++d)
             data.SetBit(number * 8u + d);
-        Ptr array(new Schema::Array(number, LogicalDriveMap(32), data, PhysicalDriveMap(128),
-                                    PhysicalDriveMap(128), PhysicalDriveMap(128),
-                                    PhysicalDriveMap(128), {}, 0, 0));
+        Core::DevicePtr array(new Schema::Array(
+            number, LogicalDriveMap(32), data, PhysicalDriveMap(128), PhysicalDriveMap(128),
+            PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0));
         controller->ReceiveDevice(array);
         Set(array, attributes);
         return array;
     }
-    Ptr AddLogicalDrive(const Ptr& array, std::uint16_t number, const Attributes& attributes = {}) {
-        Ptr drive(new Schema::LogicalDrive(number, ""));
+    Core::DevicePtr AddLogicalDrive(const Core::DevicePtr& array, std::uint16_t number,
+                                    const Attributes& attributes = {}) {
+        Core::DevicePtr drive(new Schema::LogicalDrive(number, ""));
         array->ReceiveDevice(drive);
         Set(drive, attributes);
         return drive;
     }
-    Ptr AddPhysicalDrive(std::uint16_t index, const Attributes& attributes = {}) {
-        Ptr drive(new Schema::PhysicalDrive("pd" + std::to_string(index), index,
-                                            PhysicalDriveType::Unassigned, 0));
+    Core::DevicePtr AddPhysicalDrive(std::uint16_t index, const Attributes& attributes = {}) {
+        Core::DevicePtr drive(new Schema::PhysicalDrive("pd" + std::to_string(index), index,
+                                                        PhysicalDriveType::Unassigned, 0));
         controller->ReceiveDevice(drive);
         Set(drive, attributes);
         return drive;
     }
-    Ptr AddPort(std::uint16_t number, const Attributes& attributes = {}) {
-        Ptr port(new Schema::Port(std::string(), number));
+    Core::DevicePtr AddPort(std::uint16_t number, const Attributes& attributes = {}) {
+        Core::DevicePtr port(new Schema::Port(std::string(), number));
         controller->ReceiveDevice(port);
         Set(port, attributes);
         return port;
     }
 
-    Ptr root;
-    Ptr controller;
+    Core::DevicePtr root;
+    Core::DevicePtr controller;
 };
 
 // A filter's answer in one line: "available" or reason | comment | advice (empty parts kept).
@@ -102,7 +102,7 @@ inline std::string Reason(const Core::FilterReturn& answer) {
 }
 
 // Every attribute of the device and its descendants, one "name=value" per line.
-inline std::string TreeText(const Ptr& device) {
+inline std::string TreeText(const Core::DevicePtr& device) {
     std::string text;
     for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
         text += it->first + "=" + it->second.ToString() + "\n";
@@ -137,14 +137,14 @@ protected:
     void Start(const std::string& config, std::uint16_t maxLogical, std::uint16_t maxPhysical) {
         STORAGEMOD::RegisterOperations();
         // A second start replaces the first machine: its services go before it does.
-        root_ = Ptr();
-        controller_ = Ptr();
+        root_ = Core::DevicePtr();
+        controller_ = Core::DevicePtr();
         scope_.reset();
         machine_.reset();
         LoadConfig(config);
         root_ = Schema::ModRoot::Create();
-        controller_ =
-            Ptr(new Schema::ArrayController(AdapterAddress("ctl"), maxLogical, maxPhysical, "ctl"));
+        controller_ = Core::DevicePtr(
+            new Schema::ArrayController(AdapterAddress("ctl"), maxLogical, maxPhysical, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME,
                                             "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001");
@@ -172,8 +172,8 @@ protected:
         return static_cast<Schema::ArrayController&>(*controller_);
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
 };
 
 }  // namespace configtest

@@ -25,7 +25,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using settingstest::Arguments;
 using settingstest::CapabilityJson;
 using settingstest::PageField;
@@ -44,11 +43,12 @@ class ControllerSettings : public settingstest::SettingsOnMachine {
 protected:
     // The controller's surface-scan task node, as discovery places it (the storage module only
     // discovers it where an application set enables that).
-    Ptr Task() {
+    Core::DevicePtr Task() {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TASK));
-        if (Ptr found = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) return found;
-        Ptr task(new Schema::Tasks("SurfaceScan"));
+        if (Core::DevicePtr found = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+            return found;
+        Core::DevicePtr task(new Schema::Tasks("SurfaceScan"));
         task->SetAttributeFromString(ATTR_NAME_TASK_TYPE, ATTR_VALUE_TASK_TYPE_SURFACE_SCAN);
         controller_->ReceiveDevice(task);
         return task;
@@ -249,7 +249,7 @@ TEST_F(ControllerSettings, ARefusedCommandStopsTheSequenceAndIsReported) {
 
 TEST_F(ControllerSettings, SurfaceScanTaskStartsWithALimitedDelayAndStops) {
     StartWith();
-    const Ptr task = Task();
+    const Core::DevicePtr task = Task();
     ASSERT_TRUE(task);
     using Op = Operations::WriteManageTasks;
     const auto surface = [&] {
@@ -465,7 +465,7 @@ TEST_F(ControllerSettings, SpareModeSetsTheModeAskedForWithTheRaid0Maps) {
 
 // The capabilities on hand-built controllers: each scenario names what it sets, then the tree.
 TEST(SettingsCapabilities, TreesMatchTheGoldenFiles) {
-    const auto dump = [](Core::DeviceOperation& operation, const Ptr& device) {
+    const auto dump = [](Core::DeviceOperation& operation, const Core::DevicePtr& device) {
         const Common::shared_ptr<Core::Capability> capability = operation.GetCapability(device);
         return capability ? CapabilityJson(*capability).dump(1) : std::string("(none)");
     };
@@ -580,7 +580,7 @@ TEST(SettingsCapabilities, TheSurfaceScanTaskIsStoppedAtADelayBelowASecond) {
         SCOPED_TRACE(seconds);
         configtest::Tree tree;
         configtest::Set(tree.controller, {{ATTR_NAME_SURFACE_ANALYSIS_DELAY, seconds}});
-        Ptr task(new Schema::Tasks("SurfaceScan"));
+        Core::DevicePtr task(new Schema::Tasks("SurfaceScan"));
         task->SetAttributeFromString(ATTR_NAME_TASK_TYPE, ATTR_VALUE_TASK_TYPE_SURFACE_SCAN);
         tree.controller->ReceiveDevice(task);
         Operations::WriteManageTasks operation;
@@ -717,7 +717,7 @@ TEST(SettingsFilters, SpareModeLooksAtRaid0DrivesOnlyWhileTheModeIsOn) {
                                      : "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED"},
                          {ATTR_NAME_LOGICAL_DRIVE_COUNT, "1"}});
         tree.AddPhysicalDrive(0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
-        const Ptr array = tree.AddArray(
+        const Core::DevicePtr array = tree.AddArray(
             0, {{ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING}});
         tree.AddLogicalDrive(
             array, 0,

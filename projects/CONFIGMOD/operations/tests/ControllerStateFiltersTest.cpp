@@ -10,7 +10,6 @@
 namespace {
 
 using configtest::Attributes;
-using configtest::Ptr;
 using configtest::Reason;
 using configtest::Set;
 using configtest::Tree;
@@ -57,8 +56,8 @@ TEST(ControllerStateFilters, ConfiguredControllerNeedsLogicalDrivesAndAUsableDri
 
 TEST(ControllerStateFilters, ControllerStatusReadsTheOwningControllerFromAnyDevice) {
     Tree tree;
-    const Ptr array = tree.AddArray(0);
-    const Ptr drive = tree.AddLogicalDrive(array, 0);
+    const Core::DevicePtr array = tree.AddArray(0);
+    const Core::DevicePtr drive = tree.AddLogicalDrive(array, 0);
     EXPECT_EQ("available", Verdict(FilterControllerStatus().Apply(drive)));
     Set(tree.controller,
         {{ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE}});
@@ -144,9 +143,9 @@ TEST(ControllerStateFilters, CacheStatusTable) {
 TEST(ControllerStateFilters, CacheStatusBlocksOnAnyTransformingArrayOfTheController) {
     Tree tree;
     Set(tree.controller, {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK}});
-    const Ptr idle = tree.AddArray(0);
-    const Ptr drive = tree.AddLogicalDrive(idle, 0);
-    const Ptr busy = tree.AddArray(1);
+    const Core::DevicePtr idle = tree.AddArray(0);
+    const Core::DevicePtr drive = tree.AddLogicalDrive(idle, 0);
+    const Core::DevicePtr busy = tree.AddArray(1);
     EXPECT_EQ("available", Verdict(FilterCacheStatus().Apply(drive)));
     Set(busy, {{ATTR_NAME_IS_ARRAY_TRANSFORMING, ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE}});
     EXPECT_EQ(
@@ -161,8 +160,8 @@ TEST(ControllerStateFilters, CacheStatusBlocksOnAnyTransformingArrayOfTheControl
 
 TEST(ControllerStateFilters, CacheVolumeStatusFindsTheVolumeByNumber) {
     Tree tree;
-    const Ptr array = tree.AddArray(0);
-    const Ptr cached = tree.AddLogicalDrive(array, 0, {{ATTR_NAME_CACHE_LUN, "5"}});
+    const Core::DevicePtr array = tree.AddArray(0);
+    const Core::DevicePtr cached = tree.AddLogicalDrive(array, 0, {{ATTR_NAME_CACHE_LUN, "5"}});
     EXPECT_EQ("available", Verdict(FilterIsCacheVolumeStatusOK().Apply(cached)));
     tree.AddLogicalDrive(array, 5, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK",
@@ -171,13 +170,15 @@ TEST(ControllerStateFilters, CacheVolumeStatusFindsTheVolumeByNumber) {
 
 TEST(ControllerStateFilters, VolumeKindFilters) {
     Tree tree;
-    const Ptr data = tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA}});
-    const Ptr backupVolume = tree.AddLogicalDrive(
+    const Core::DevicePtr data =
+        tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA}});
+    const Core::DevicePtr backupVolume = tree.AddLogicalDrive(
         data, 0,
         {{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP}});
-    const Ptr cacheArray = tree.AddArray(1, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
-    const Ptr cacheVolume = tree.AddLogicalDrive(cacheArray, 1);
-    const Ptr drive = tree.AddPhysicalDrive(3);
+    const Core::DevicePtr cacheArray =
+        tree.AddArray(1, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
+    const Core::DevicePtr cacheVolume = tree.AddLogicalDrive(cacheArray, 1);
+    const Core::DevicePtr drive = tree.AddPhysicalDrive(3);
 
     EXPECT_EQ("available", Verdict(FilterIsDataLogicalDevice().Apply(data)));
     EXPECT_EQ("available", Verdict(FilterIsDataLogicalDevice().Apply(drive)));
@@ -201,7 +202,7 @@ TEST(ControllerStateFilters, VolumeKindFilters) {
 }
 
 TEST(ControllerStateFilters, ADeviceWithoutAControllerIsAnInternalError) {
-    const Ptr loose(new Schema::LogicalDrive(0, ""));
+    const Core::DevicePtr loose(new Schema::LogicalDrive(0, ""));
     for (Core::Filter* filter : std::initializer_list<Core::Filter*>{
              new FilterAbnormalVolumeState, new FilterIsNotCaching, new FilterCacheStatus(true),
              new FilterIsCacheVolumeStatusOK, new FilterArrayLDStatus,
@@ -213,10 +214,11 @@ TEST(ControllerStateFilters, ADeviceWithoutAControllerIsAnInternalError) {
 
 TEST(TransformationFilters, ArrayAndLogicalDriveStatus) {
     Tree tree;
-    const Ptr array = tree.AddArray(0);
-    const Ptr first = tree.AddLogicalDrive(array, 0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+    const Core::DevicePtr array = tree.AddArray(0);
+    const Core::DevicePtr first =
+        tree.AddLogicalDrive(array, 0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
     EXPECT_EQ("available", Verdict(FilterArrayLDStatus().Apply(array)));
-    const Ptr second =
+    const Core::DevicePtr second =
         tree.AddLogicalDrive(array, 1, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_UNKNOWN}});
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT",
               Reason(FilterArrayLDStatus().Apply(array)));
@@ -236,8 +238,8 @@ TEST(TransformationFilters, ArrayAndLogicalDriveStatus) {
 
 TEST(TransformationFilters, TransformationCapable) {
     Tree tree;
-    const Ptr array = tree.AddArray(0);
-    const Ptr drive = tree.AddLogicalDrive(
+    const Core::DevicePtr array = tree.AddArray(0);
+    const Core::DevicePtr drive = tree.AddLogicalDrive(
         array, 0,
         {{ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON},
          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING}});
@@ -264,7 +266,7 @@ TEST(TransformationFilters, TransformationCapable) {
 TEST(TransformationFilters, SplitMirrorSupportedAndTheCapabilitySwitches) {
     using Switches = Operations::WriteSetCapabilityMask;
     Tree tree;
-    const Ptr array = tree.AddArray(0);
+    const Core::DevicePtr array = tree.AddArray(0);
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED |  | ",
               Verdict(FilterSplitMirrorSupported().Apply(array)));
     Set(tree.controller,
@@ -280,7 +282,7 @@ TEST(TransformationFilters, SplitMirrorSupportedAndTheCapabilitySwitches) {
 
     // A failed controller cannot split a mirror: an internal error, which the scripted switch
     // overrides like any other answer.
-    const Ptr failed(new Schema::FailedArrayController("failed"));
+    const Core::DevicePtr failed(new Schema::FailedArrayController("failed"));
     tree.root->ReceiveDevice(failed);
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR |  | ",
               Verdict(FilterSplitMirrorSupported().Apply(failed)));

@@ -16,7 +16,6 @@
 namespace {
 
 using configtest::Attributes;
-using configtest::Ptr;
 
 Attributes FreeDrive(const std::string& id, unsigned number, const char* interface) {
     return {{ATTR_NAME_UNIQUE_ID, id},
@@ -71,7 +70,8 @@ TEST_F(ArrayDriveChoice, OffersEachKeyWithEnoughDrivesFirstOneDefault) {
 }
 
 TEST_F(ArrayDriveChoice, LeavesOutDrivesThatMayNotJoin) {
-    Ptr predictive = tree.AddPhysicalDrive(3, FreeDrive("p", 3, ATTR_VALUE_INTERFACE_SATA_SSD));
+    Core::DevicePtr predictive =
+        tree.AddPhysicalDrive(3, FreeDrive("p", 3, ATTR_VALUE_INTERFACE_SATA_SSD));
     configtest::Set(predictive, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
     Attributes foreign = FreeDrive("f", 4, ATTR_VALUE_INTERFACE_SATA_SSD);
     foreign[ATTR_NAME_DRIVE_FEATURE_SED] = ATTR_VALUE_DRIVE_FEATURE_SED_TRUE;
@@ -136,7 +136,7 @@ TEST_P(CreateArrayTable, BuildsOrRefusesWithoutLeavingHalfAnArray) {
     tree.AddPhysicalDrive(3, multi);
     // 300 would be drive 44 read as 8 bits; beyond the 128-drive map it names no drive.
     tree.AddPhysicalDrive(4, FreeDrive("far", 300, ATTR_VALUE_INTERFACE_SAS));
-    Ptr used = tree.AddPhysicalDrive(5, FreeDrive("used", 5, ATTR_VALUE_INTERFACE_SAS));
+    Core::DevicePtr used = tree.AddPhysicalDrive(5, FreeDrive("used", 5, ATTR_VALUE_INTERFACE_SAS));
     configtest::Set(used, {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
 
     Common::shared_ptr<Core::DeviceOperation> create(
@@ -221,16 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
 // one that joined since, are found as the search finds them.
 TEST(DevicesById, AnswersAsTheSearchDoesAfterTheTreeChanged) {
     configtest::Tree tree;
-    const Ptr a = tree.AddPhysicalDrive(0, FreeDrive("a", 0, ATTR_VALUE_INTERFACE_SAS));
-    const Ptr b = tree.AddPhysicalDrive(1, FreeDrive("b", 1, ATTR_VALUE_INTERFACE_SAS));
-    const Ptr c = tree.AddPhysicalDrive(2, FreeDrive("c", 2, ATTR_VALUE_INTERFACE_SAS));
+    const Core::DevicePtr a = tree.AddPhysicalDrive(0, FreeDrive("a", 0, ATTR_VALUE_INTERFACE_SAS));
+    const Core::DevicePtr b = tree.AddPhysicalDrive(1, FreeDrive("b", 1, ATTR_VALUE_INTERFACE_SAS));
+    const Core::DevicePtr c = tree.AddPhysicalDrive(2, FreeDrive("c", 2, ATTR_VALUE_INTERFACE_SAS));
     const Operations::DevicesById known(tree.controller);
     b->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue("b2"));
     c->GetParent()->RemoveDevice(c);
-    const Ptr d = tree.AddPhysicalDrive(3, FreeDrive("d", 3, ATTR_VALUE_INTERFACE_SAS));
+    const Core::DevicePtr d = tree.AddPhysicalDrive(3, FreeDrive("d", 3, ATTR_VALUE_INTERFACE_SAS));
     for (const std::string id : {"a", "b", "b2", "c", "d", "none"}) {
         SCOPED_TRACE(id);
-        const Ptr searched = Operations::FirstBelow(tree.controller, ATTR_NAME_UNIQUE_ID, id);
+        const Core::DevicePtr searched =
+            Operations::FirstBelow(tree.controller, ATTR_NAME_UNIQUE_ID, id);
         EXPECT_EQ(known.Find(id).Get(), searched.Get());
     }
     EXPECT_EQ(known.Find("a").Get(), a.Get());

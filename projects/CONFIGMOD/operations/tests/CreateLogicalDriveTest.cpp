@@ -228,13 +228,13 @@ protected:
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
         return found;
     }
-    configtest::Ptr ArrayNumbered(const std::string& number) {
+    Core::DevicePtr ArrayNumbered(const std::string& number) {
         for (const auto& a : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
             if (a->AttributeEquals(ATTR_NAME_ARRAY_NUMBER, number)) return a;
-        return configtest::Ptr();
+        return Core::DevicePtr();
     }
     // A new array of the first count free drives (tree only), reread.
-    configtest::Ptr NewArray(std::size_t count) {
+    Core::DevicePtr NewArray(std::size_t count) {
         Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
         std::size_t chosen = 0;
         for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
@@ -248,7 +248,7 @@ protected:
         controller_->Reenumerate(logical);
         return ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
     }
-    Core::OperationReturn Create(const configtest::Ptr& array,
+    Core::OperationReturn Create(const Core::DevicePtr& array,
                                  const configtest::Attributes& request) {
         auto create = array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
         EXPECT_TRUE(create);
@@ -291,7 +291,7 @@ protected:
 TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBeforeWritten) {
     configtest::InFreshProcess([&] {
         Begin();
-        const configtest::Ptr array = ArrayNumbered("0");
+        const Core::DevicePtr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         array->SetAttributeFromString(ATTR_NAME_ALIGNMENT_SIZE, "1048576");
         const std::uint64_t mark = machine_->Log().Mark();
@@ -339,7 +339,7 @@ TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBe
 TEST_F(CreateLogicalDriveOnMachine, FirstVolumeOfANewArrayWithItsNameAndCache) {
     configtest::InFreshProcess([&] {
         Begin();
-        const configtest::Ptr array = NewArray(6);
+        const Core::DevicePtr array = NewArray(6);
         ASSERT_TRUE(array);
         const Core::OperationReturn result =
             Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6},
@@ -377,7 +377,7 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
                                                                operation);
         Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
                                                            OPERATION_WRITE_EXPAND_ARRAY);
-        const configtest::Ptr array = NewArray(3);
+        const Core::DevicePtr array = NewArray(3);
         ASSERT_TRUE(array);
         const Core::OperationReturn made = Create(
             array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}, {ATTR_NAME_VOLUME_SIZE_KB, "2097152"}});
@@ -388,9 +388,9 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
             FinishJobs();
             for (const auto& ld : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
                 if (ld->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, number)) return ld;
-            return configtest::Ptr();
+            return Core::DevicePtr();
         };
-        const auto run = [&](const configtest::Ptr& device, const char* operation,
+        const auto run = [&](const Core::DevicePtr& device, const char* operation,
                              const configtest::Attributes& request) {
             auto op = device->GetOperation(operation);
             if (!op) return std::string("not offered");
@@ -403,7 +403,7 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
             return result.GetAttributeString(ATTR_NAME_STATUS) +
                    (refusals.empty() ? "" : " " + refusals.back());
         };
-        configtest::Ptr volume = reread();
+        Core::DevicePtr volume = reread();
         ASSERT_TRUE(volume);
         EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE), "1");
 
@@ -438,7 +438,7 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
 TEST_F(CreateLogicalDriveOnMachine, RefusedRequestsWriteNothing) {
     configtest::InFreshProcess([&] {
         Begin();
-        const configtest::Ptr array = ArrayNumbered("0");
+        const Core::DevicePtr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         struct Case {
             const char* what;
@@ -638,7 +638,7 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysBesideArraysNumberedAgainAfter
 TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQuestions) {
     configtest::InFreshProcess([&] {
         Begin();
-        const configtest::Ptr array = ArrayNumbered("0");
+        const Core::DevicePtr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         auto& held = static_cast<Schema::Array&>(*array);
         const std::vector<std::pair<const char*, std::function<void()>>> changes = {
@@ -703,7 +703,7 @@ constexpr char kBoxedMachine[] = R"({"name": "create-boxes", "controllers": [{"i
 
 // Each device below device, depth first, with what a page or the console shows of it: its
 // attributes, associations (members by unique id), operations and refusals, in their orders.
-std::string TreeDescription(const configtest::Ptr& device) {
+std::string TreeDescription(const Core::DevicePtr& device) {
     const auto id = [](Core::Device& d) { return d.GetAttributeString(ATTR_NAME_UNIQUE_ID); };
     std::string text = "device " + id(*device) + "\n";
     for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
@@ -764,7 +764,7 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysLeaveTheTreeAFullRereadFinds) 
 TEST_F(CreateLogicalDriveOnMachine, AVolumeWhoseLaterStepFailsIsTakenBackOrNamed) {
     configtest::InFreshProcess([&] {
         Begin();
-        const configtest::Ptr array = ArrayNumbered("0");
+        const Core::DevicePtr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         const configtest::Attributes request = {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
                                                 {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}};
@@ -823,7 +823,7 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeWhoseLaterStepFailsIsTakenBackOrNamed
 TEST_F(CreateLogicalDriveOnMachine, ACacheThatCanOnlyBeDisabledKeepsTheNewVolumeOff) {
     configtest::InFreshProcess([&] {
         Begin();
-        const configtest::Ptr array = ArrayNumbered("0");
+        const Core::DevicePtr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         OnController("ctl", [](sim::Controller& c) {
             c.overrides.SetField("CACHE_CONFIG_STATUS", "dwStatus", 0x05);
@@ -846,7 +846,7 @@ TEST_F(CreateLogicalDriveOnMachine, ACacheThatCanOnlyBeDisabledKeepsTheNewVolume
 TEST_F(CreateLogicalDriveOnMachine, ANewVolumeJoinsTheCacheOfAnSsdCachingController) {
     configtest::InFreshProcess([&] {
         Begin(configtest::ConfigText("ssd-caching.json"));
-        const configtest::Ptr array = NewArray(2);
+        const Core::DevicePtr array = NewArray(2);
         ASSERT_TRUE(array);
         const Core::OperationReturn result =
             Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
@@ -894,7 +894,7 @@ TEST_F(CreateFirstLogicalDrive, TheCacheMapEnablesOnlyTheNewVolume) {
         ASSERT_TRUE(made.IsSuccess());
         Operations::LogicalReenumeratePredicate logical;
         controller_->Reenumerate(logical);
-        const configtest::Ptr array =
+        const Core::DevicePtr array =
             ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
         ASSERT_TRUE(array);
         const std::uint64_t mark = machine_->Log().Mark();
@@ -927,7 +927,7 @@ TEST_F(CreateFirstLogicalDrive, TheFirstVolumeSetsTheLargeWriteBypassLimit) {
         Begin(config.dump());
         ASSERT_TRUE(
             controller_->IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED));
-        const configtest::Ptr array = NewArray(1);
+        const Core::DevicePtr array = NewArray(1);
         ASSERT_TRUE(array);
         std::vector<std::uint8_t> before, after;
         machine_->Inspect([&](const sim::Hardware& hw) { before = hw.controllers[0]->parameters; });
@@ -1000,7 +1000,7 @@ protected:
 TEST_F(CreatePlaintextLogicalDrive, PasswordVerifiedBeforeAnyWriteAndForgottenAfter) {
     configtest::InFreshProcess([&] {
         BeginEncrypting();
-        const configtest::Ptr array = ArrayNumbered("0");
+        const Core::DevicePtr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         const auto request = [](const std::string& password) {
             return configtest::Attributes{{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
@@ -1122,7 +1122,7 @@ protected:
         });
         return unit;
     }
-    configtest::Ptr data_, cacheArray_;
+    Core::DevicePtr data_, cacheArray_;
 };
 
 TEST_F(CreateCachingLogicalDrive, TheNewVolumeCachesTheDataVolume) {
@@ -1286,7 +1286,7 @@ TEST_F(CreateCachingLogicalDrive, CachingArrayOfferedForACacheableVolume) {
         BeginCaching(false);
         const auto free = Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
         ASSERT_FALSE(free.Empty());
-        const configtest::Ptr ssd = *free.begin();
+        const Core::DevicePtr ssd = *free.begin();
         ssd->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD);
         data_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         auto verdict = [&](const char* blocks) {
@@ -1312,7 +1312,7 @@ TEST_F(CreateCachingLogicalDrive, CachingArrayOfferedForACacheableVolume) {
         ASSERT_TRUE(made.IsSuccess())
             << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
         EXPECT_TRUE(machine_->Log().Since(mark).empty());
-        const configtest::Ptr array =
+        const Core::DevicePtr array =
             ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
         ASSERT_TRUE(array);
         EXPECT_EQ(array->GetAttributeString(ATTR_NAME_ARRAY_TYPE), ATTR_VALUE_ARRAY_TYPE_CACHE);
@@ -1415,7 +1415,7 @@ TEST(ControllerDefaults, ARefusedCacheRatioIsRetriedOnceForTheLastVolume) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.volumes) + (c.full ? " full" : ""));
         auto* controller = new AcceleratorController();
-        const configtest::Ptr handle(controller);
+        const Core::DevicePtr handle(controller);
         configtest::Set(handle, {{ATTR_NAME_CACHE_SIZE_TOTAL, "1000"},
                                  {ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "250"},
                                  {ATTR_NAME_LOGICAL_DRIVE_COUNT, c.volumes}});

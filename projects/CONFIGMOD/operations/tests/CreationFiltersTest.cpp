@@ -12,7 +12,6 @@
 namespace {
 
 using configtest::Attributes;
-using configtest::Ptr;
 using configtest::Reason;
 using configtest::Set;
 using configtest::Tree;
@@ -22,7 +21,8 @@ const Attributes kUnassignedOk = {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_U
                                   {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}};
 
 // A data array of one drive with room for a logical drive of free blocks.
-Ptr RoomyArray(Tree& tree, const std::string& freeBlocks, const std::string& nextOffset = "0") {
+Core::DevicePtr RoomyArray(Tree& tree, const std::string& freeBlocks,
+                           const std::string& nextOffset = "0") {
     return tree.AddArray(0,
                          {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
                           {ATTR_NAME_FREE_BLOCKS, freeBlocks},
@@ -45,7 +45,7 @@ TEST(CreationFilters, CreateArrayCountsUsableUnassignedDrives) {
     tree.AddPhysicalDrive(1, kUnassignedOk);
     EXPECT_EQ("available", Verdict(FilterCreateArray().Apply(tree.controller)));
     // The same answer for the unassigned drive itself, through its adapter.
-    const Ptr drive = tree.AddPhysicalDrive(2, kUnassignedOk);
+    const Core::DevicePtr drive = tree.AddPhysicalDrive(2, kUnassignedOk);
     EXPECT_EQ("available", Verdict(FilterConfigureUnassignedPhysicalDrive().Apply(drive)));
 }
 
@@ -133,7 +133,7 @@ TEST(CreationFilters, TheMinimumSizeAndTheOffsetLimit) {
         if (row.largeDrives)
             Set(tree.controller, {{ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                                    ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE}});
-        const Ptr array = RoomyArray(tree, row.freeBlocks, row.nextOffset);
+        const Core::DevicePtr array = RoomyArray(tree, row.freeBlocks, row.nextOffset);
         if (row.caching) Set(array, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
         EXPECT_EQ(row.expected, Reason(FilterCreateLogicalDrive(false, row.caching).Apply(array)));
     }
@@ -141,7 +141,7 @@ TEST(CreationFilters, TheMinimumSizeAndTheOffsetLimit) {
 
 TEST(CreationFilters, CreateLogicalDriveArrayStateAndLimits) {
     Tree tree(2);
-    const Ptr array = RoomyArray(tree, "1000000");
+    const Core::DevicePtr array = RoomyArray(tree, "1000000");
     EXPECT_EQ("available", Verdict(FilterCreateLogicalDrive().Apply(array)));
 
     // An initializing array needs enhanced RPI; any other status fails.
@@ -175,11 +175,12 @@ TEST(CreationFilters, ConfigureUnusedSpaceTriesEachArrayAndKeepsTheLastAnswer) {
                    {ATTR_NAME_FREE_BLOCKS, "100"},
                    {ATTR_NAME_NEXT_DATA_OFFSET, "0"}},
                   1);
-    const Ptr second = tree.AddArray(1,
-                                     {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
-                                      {ATTR_NAME_FREE_BLOCKS, "100"},
-                                      {ATTR_NAME_NEXT_DATA_OFFSET, "0"}},
-                                     1);
+    const Core::DevicePtr second =
+        tree.AddArray(1,
+                      {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
+                       {ATTR_NAME_FREE_BLOCKS, "100"},
+                       {ATTR_NAME_NEXT_DATA_OFFSET, "0"}},
+                      1);
     EXPECT_EQ(
         "ATTR_VALUE_UNAVAILABLE_REASON_SPACE_FOR_CREATION_NOT_AVAILABLE | The size available "
         "is smaller than the minimum allowable data volume size | ",
@@ -190,11 +191,11 @@ TEST(CreationFilters, ConfigureUnusedSpaceTriesEachArrayAndKeepsTheLastAnswer) {
 
 TEST(CreationFilters, SedIssuesAndTheLockedDriveTest) {
     Tree tree;
-    const Ptr array = tree.AddArray(0);
-    const Ptr volume = tree.AddLogicalDrive(array, 0);
-    const Ptr data = tree.AddPhysicalDrive(0);
-    const Ptr spare = tree.AddPhysicalDrive(1);
-    auto associate = [&](const char* name, const Ptr& drive) {
+    const Core::DevicePtr array = tree.AddArray(0);
+    const Core::DevicePtr volume = tree.AddLogicalDrive(array, 0);
+    const Core::DevicePtr data = tree.AddPhysicalDrive(0);
+    const Core::DevicePtr spare = tree.AddPhysicalDrive(1);
+    auto associate = [&](const char* name, const Core::DevicePtr& drive) {
         Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
         association->ReceiveDevice(drive);
         array->AddAssociation(association);
@@ -209,7 +210,7 @@ TEST(CreationFilters, SedIssuesAndTheLockedDriveTest) {
     EXPECT_TRUE(Operations::IsArrayDriveSEDLocked(array));
     // Only the array answers; its volumes and drives are handed in through it.
     EXPECT_FALSE(Operations::IsArrayDriveSEDLocked(volume));
-    EXPECT_FALSE(Operations::IsArrayDriveSEDLocked(Ptr()));
+    EXPECT_FALSE(Operations::IsArrayDriveSEDLocked(Core::DevicePtr()));
     EXPECT_EQ(
         "ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_SED_LOCKED | The array or physical drive is a "
         "locked SED | Unlock the SED and warm boot (not cold boot)",
@@ -224,11 +225,12 @@ TEST(CreationFilters, SedIssuesAndTheLockedDriveTest) {
 
 TEST(CreationFilters, ALogicalDriveOutsideAnArrayIsAnInternalError) {
     Tree tree;
-    const Ptr stray(new Schema::LogicalDrive(9, ""));
+    const Core::DevicePtr stray(new Schema::LogicalDrive(9, ""));
     tree.controller->ReceiveDevice(stray);
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR",
               Reason(FilterSEDIssues().Apply(stray)));
-    const Ptr loose(new Schema::PhysicalDrive("x", 0, PhysicalDriveType::Unassigned, 0));
+    const Core::DevicePtr loose(
+        new Schema::PhysicalDrive("x", 0, PhysicalDriveType::Unassigned, 0));
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR",
               Reason(FilterConfigureUnassignedPhysicalDrive().Apply(loose)));
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR",
@@ -239,7 +241,7 @@ TEST(CreationFilters, ALogicalDriveOutsideAnArrayIsAnInternalError) {
 class CreationOnMachine : public configtest::ControllerOnMachine {
 protected:
     // The controller's unassigned drive.
-    Ptr UnassignedDrive() {
+    Core::DevicePtr UnassignedDrive() {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
                             Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
@@ -271,7 +273,7 @@ TEST_F(CreationOnMachine, APredictiveFailureDriveCountsOnlyWhilePredictiveSpareR
         EXPECT_EQ(on ? ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED
                      : "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED",
                   controller_->GetAttributeString(ATTR_NAME_PREDICTIVE_SPARE_REBUILD));
-        const Ptr drive = UnassignedDrive();
+        const Core::DevicePtr drive = UnassignedDrive();
         ASSERT_TRUE(drive);
         drive->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
         EXPECT_EQ(on ? "ATTR_VALUE_UNAVAILABLE_REASON_UNASSIGNED_DRIVES_FOR_CREATION_NOT_AVAILABLE"

@@ -24,8 +24,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 constexpr char kTokenMachine[] = R"({"controllers": [{"id": "ctl", "protocol": "ciss", "slot": 3,
   "model": "ZK RA-2400", "serial": "ZKT0TOKEN1", "firmware": "4.00",
   "pci": {"vendor": "0xC1A0", "device": "0x0501"}, "maxLogicalDrives": 32,

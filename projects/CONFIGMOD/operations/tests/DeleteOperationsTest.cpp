@@ -21,7 +21,6 @@
 namespace {
 
 using configtest::Attributes;
-using configtest::Ptr;
 
 // A healthy controller whose array 0 holds volumes 1 and 2, 2 being the last deletable one.
 struct DeletableTree : configtest::Tree {
@@ -35,10 +34,10 @@ struct DeletableTree : configtest::Tree {
         first = AddLogicalDrive(array, 1, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
         last = AddLogicalDrive(array, 2, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
     }
-    Ptr array, first, last;
+    Core::DevicePtr array, first, last;
 };
 
-std::string DeleteVerdict(const Ptr& drive) {
+std::string DeleteVerdict(const Core::DevicePtr& drive) {
     return configtest::Reason(FilterDeleteableLogicalDrive().Apply(drive));
 }
 
@@ -121,8 +120,9 @@ TEST(DeleteableLogicalDrive, ReasonsByCase) {
 // Two primaries naming each other's numbers as their cache volumes: the partner is tested once.
 TEST(DeleteableLogicalDrive, APairingCycleEndsAfterOneLevel) {
     DeletableTree tree;
-    const Ptr other = tree.AddArray(1, {{ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
-    const Ptr five = tree.AddLogicalDrive(other, 5);
+    const Core::DevicePtr other =
+        tree.AddArray(1, {{ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
+    const Core::DevicePtr five = tree.AddLogicalDrive(other, 5);
     configtest::Set(tree.last,
                     {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
                      {ATTR_NAME_CACHE_LUN, "5"}});
@@ -136,7 +136,7 @@ TEST(DeleteableLogicalDrive, APairingCycleEndsAfterOneLevel) {
 TEST(DeleteableConfiguration, RefusedWhileAnArrayIsTransforming) {
     DeletableTree tree;
     configtest::Set(tree.controller, {{ATTR_NAME_LOGICAL_DRIVE_COUNT, "2"}});
-    const Ptr other = tree.AddArray(1);
+    const Core::DevicePtr other = tree.AddArray(1);
     EXPECT_EQ("available",
               configtest::Reason(DeleteableConfigurationFilter().Apply(tree.controller)));
     configtest::Set(other,
@@ -150,17 +150,18 @@ TEST(DeleteableArray, CacheVolumesServingItMustBeOnTop) {
     configtest::Tree tree;
     configtest::Set(tree.controller,
                     {{ATTR_NAME_SSD_CACHING_ENABLED, ATTR_VALUE_SSD_CACHING_ENABLED_TRUE}});
-    const Ptr data = tree.AddArray(0);
-    const Ptr otherData = tree.AddArray(1);
-    const Ptr cache = tree.AddArray(2, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
+    const Core::DevicePtr data = tree.AddArray(0);
+    const Core::DevicePtr otherData = tree.AddArray(1);
+    const Core::DevicePtr cache =
+        tree.AddArray(2, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
     tree.AddLogicalDrive(
         data, 0, {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
     tree.AddLogicalDrive(
         otherData, 1,
         {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
-    const Ptr lowCache = tree.AddLogicalDrive(
+    const Core::DevicePtr lowCache = tree.AddLogicalDrive(
         cache, 2, {{ATTR_NAME_PRIMARY_LUN, "0"}, {ATTR_NAME_DATA_OFFSET, "0"}});
-    const Ptr topCache = tree.AddLogicalDrive(
+    const Core::DevicePtr topCache = tree.AddLogicalDrive(
         cache, 3, {{ATTR_NAME_PRIMARY_LUN, "1"}, {ATTR_NAME_DATA_OFFSET, "5000"}});
     EXPECT_EQ(configtest::Reason(DeleteableArrayFilter().Apply(data)),
               ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
@@ -204,13 +205,13 @@ protected:
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
         return found;
     }
-    Ptr Volume(const std::string& number) {
+    Core::DevicePtr Volume(const std::string& number) {
         for (const auto& d : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (d->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, number)) return d;
-        return Ptr();
+        return Core::DevicePtr();
     }
     // The deletion itself (its guard, the filter, is tested on small trees above).
-    Core::OperationReturn Perform(const Ptr& device, const char*) {
+    Core::OperationReturn Perform(const Core::DevicePtr& device, const char*) {
         Common::shared_ptr<Core::DeviceOperation> operation(
             new Operations::WriteDeleteLogicalDrive());
         return device->PerformOperation(operation);
@@ -247,7 +248,7 @@ protected:
 TEST_F(DeleteOnMachine, AVolumeBelowAnotherIsDeletedAndTheOneAboveMovesDown) {
     configtest::InFreshProcess([&] {
         Begin();
-        const Ptr zero = Volume("0");
+        const Core::DevicePtr zero = Volume("0");
         ASSERT_TRUE(zero);
         const std::uint64_t start = Offset(0);
         ASSERT_LT(start, Offset(2));
@@ -264,7 +265,7 @@ TEST_F(DeleteOnMachine, AVolumeBelowAnotherIsDeletedAndTheOneAboveMovesDown) {
 TEST_F(DeleteOnMachine, AnImproperlyConnectedVolumeHasItsStateBypassedAfter) {
     configtest::InFreshProcess([&] {
         Begin();
-        const Ptr one = Volume("1");
+        const Core::DevicePtr one = Volume("1");
         ASSERT_TRUE(one);
         ASSERT_EQ(one->GetAttributeString(ATTR_NAME_STATUS),
                   ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED);
@@ -297,7 +298,7 @@ TEST_F(DeleteOnMachine, TheLastVolumeOrArrayGoesAfterTheDefaultsAndTakesItsArray
             config["controllers"][0]["parameters"] = {
                 {"predictiveSpareRebuild", {{"supported", true}, {"enabled", true}}}};
             Begin(config.dump());
-            const Ptr zero = Volume("0");
+            const Core::DevicePtr zero = Volume("0");
             ASSERT_TRUE(zero);
             const std::uint64_t mark = machine_->Log().Mark();
             Core::OperationReturn result;
@@ -356,7 +357,7 @@ TEST_F(DeleteOnMachine, AnOnlyArrayThatFailsAfterTheDefaultsSaysWhatWasDone) {
             Core::DeviceOperationRegistration::EnableOperation(
                 ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS);
             Reenumerate();
-            const Ptr array = Schema::FindOwningArray(Volume("0"));
+            const Core::DevicePtr array = Schema::FindOwningArray(Volume("0"));
             ASSERT_TRUE(array);
             machine_->Inject(c.fault);
             Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
@@ -373,7 +374,7 @@ TEST_F(DeleteOnMachine, AnOnlyArrayThatFailsAfterTheDefaultsSaysWhatWasDone) {
 TEST_F(DeleteOnMachine, ARefusedDeletionStopsTheArraysDeletion) {
     configtest::InFreshProcess([&] {
         Begin();
-        const Ptr array = Schema::FindOwningArray(Volume("0"));
+        const Core::DevicePtr array = Schema::FindOwningArray(Volume("0"));
         ASSERT_TRUE(array);
         machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Times(1));
         Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
@@ -414,7 +415,7 @@ TEST_F(DeleteCachedOnMachine, TheCacheArrayGoesBeforeTheLastDataArray) {
     configtest::InFreshProcess([&] {
         BeginCached();
         ASSERT_TRUE(Paired(1));
-        const Ptr array = Schema::FindOwningArray(Volume("0"));
+        const Core::DevicePtr array = Schema::FindOwningArray(Volume("0"));
         const std::uint64_t mark = machine_->Log().Mark();
         Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
         const Core::OperationReturn result = array->PerformOperation(remove);
@@ -646,7 +647,7 @@ TEST_F(ClearRisOnMachine, ADrivesRisIsClearedByItsMapIndex) {
     configtest::InFreshProcess([&] {
         BeginMasked();
         ASSERT_EQ(Masked().Size(), 2u);
-        const Ptr drive = *Masked().Begin();
+        const Core::DevicePtr drive = *Masked().Begin();
         const std::uint64_t mark = machine_->Log().Mark();
         Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearRIS());
         ASSERT_TRUE(configtest::Reason(clear->pFilterImpl()->Apply(drive)) == "available");
@@ -683,8 +684,8 @@ TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
         Begin(config.dump());
         Common::shared_ptr<Core::DeviceAssociation> volumes(
             new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
-        const Ptr idle(new Schema::LogicalDrive(90, ""));
-        const Ptr mounted(new Schema::LogicalDrive(91, ""));
+        const Core::DevicePtr idle(new Schema::LogicalDrive(90, ""));
+        const Core::DevicePtr mounted(new Schema::LogicalDrive(91, ""));
         mounted->SetAttributeFromString(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE);
         volumes->ReceiveDevice(idle);
         volumes->ReceiveDevice(mounted);
@@ -726,7 +727,7 @@ TEST(DeleteUndoRecord, NamesTheVolumeAndFindsNothingWhenEmpty) {
 TEST_F(DeleteOnMachine, AnArrayGoesWithItsVolumesHighestOffsetFirst) {
     configtest::InFreshProcess([&] {
         Begin();
-        const Ptr array = Schema::FindOwningArray(Volume("0"));
+        const Core::DevicePtr array = Schema::FindOwningArray(Volume("0"));
         ASSERT_TRUE(array);
         const std::uint64_t mark = machine_->Log().Mark();
         Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());

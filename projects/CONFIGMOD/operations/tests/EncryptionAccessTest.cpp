@@ -19,7 +19,6 @@
 namespace {
 
 using namespace Operations;
-using configtest::Ptr;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
 constexpr char kOfficer[] = "Officer#Pass1234";

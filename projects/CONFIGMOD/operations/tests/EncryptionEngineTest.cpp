@@ -18,8 +18,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 constexpr char kOfficerPassword[] = "Officer#Pass1234";  // 16 characters
 
 // An array controller whose commands reach a scripted device.
@@ -34,7 +32,8 @@ protected:
         f[DeviceAddress::kTarget] = "CISS:0102030405060708";
         f[DeviceAddress::kNodeKind] = "ARRAY_CONTROLLER";
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(DeviceAddress::Join(f), 32, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(DeviceAddress::Join(f), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "ctl-1");
     }
@@ -55,8 +54,8 @@ protected:
     Platform::ScriptedDeviceIo io_;
     Platform::FakeClock clock_;
     Platform::ScopedServices scope_{{.deviceIo = &io_, .clock = &clock_}};
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
 };
 
 TEST_F(EngineOnScriptedDevice, VerifiedPasswordTravelsWholeAndLoginLastsTwentyMinutes) {

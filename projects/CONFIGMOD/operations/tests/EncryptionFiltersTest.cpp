@@ -15,7 +15,6 @@
 namespace {
 
 using configtest::Attributes;
-using configtest::Ptr;
 using configtest::Reason;
 using configtest::Set;
 using configtest::Tree;
@@ -149,7 +148,7 @@ TEST_F(EncryptionFilters, PrivilegeNeedsAControllerAndMaskZeroAlwaysPasses) {
     FilterEncryptionCheckPrivilege privilege;
     EXPECT_EQ("available", Verdict(privilege.Apply(tree_.controller)));
     EXPECT_EQ("available", Verdict(privilege.EncryptionRoleCheck(tree_.controller, 0)));
-    const Ptr array = tree_.AddArray(0);
+    const Core::DevicePtr array = tree_.AddArray(0);
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_SUPPORTED",
               Reason(privilege.EncryptionRoleCheck(array, 0x10)));
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_SUPPORTED",
@@ -175,10 +174,10 @@ TEST_F(EncryptionFilters, AllPortsInHbaMode) {
         "mixed mode and reboot",
         Verdict(FilterEncryptionCheckAllPortsHBA().Apply(tree_.controller)));
 
-    const Ptr raid =
+    const Core::DevicePtr raid =
         tree_.AddPort(1, {{ATTR_NAME_PORT_MODE, "ATTR_VALUE_PORT_MODE_RAID"},
                           {ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PENDING_PORT_MODE_HBA}});
-    const Ptr hba =
+    const Core::DevicePtr hba =
         tree_.AddPort(2, {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA},
                           {ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PENDING_PORT_MODE_HBA}});
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ALL_PORTS_PENDING_HBA",

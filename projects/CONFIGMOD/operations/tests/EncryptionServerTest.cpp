@@ -41,7 +41,7 @@ protected:
         LoadConfig(config.dump());
         root_ = Schema::ModRoot::Create();
         for (const std::string& id : kIds) {
-            configtest::Ptr controller(
+            Core::DevicePtr controller(
                 new Schema::ArrayController(AdapterAddress(id), 32, 128, id));
             root_->ReceiveDevice(controller);
             controller->SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME,
@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         Encryption::ForgetAllLogins();
         controllers_.clear();
-        root_ = configtest::Ptr();
+        root_ = Core::DevicePtr();
         simtest::SimCommandTest::TearDown();
     }
     void Refresh() {
@@ -105,8 +105,8 @@ protected:
         return false;
     }
 
-    configtest::Ptr root_;
-    std::vector<configtest::Ptr> controllers_;
+    Core::DevicePtr root_;
+    std::vector<Core::DevicePtr> controllers_;
 };
 
 using Writes3 = std::vector<std::vector<std::uint32_t>>;

@@ -19,7 +19,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using configtest::Reason;
 
 // bFlags1 of feature page 4/1: 0x80 drive erase, 0x04 controller sanitize.
@@ -52,7 +51,7 @@ constexpr std::uint16_t kSpareDrive = 3;
 
 class DriveErase : public configtest::ControllerOnMachine {
 protected:
-    Ptr Drive(std::uint16_t index) {
+    Core::DevicePtr Drive(std::uint16_t index) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         Core::DeviceList found;
@@ -61,7 +60,7 @@ protected:
             auto* drive = dynamic_cast<Schema::PhysicalDrive*>(it->Get());
             if (drive && drive->GetDriveMapIndex() == index) return *it;
         }
-        return Ptr();
+        return Core::DevicePtr();
     }
     Core::OperationReturn Erase(std::uint16_t index, const char* pattern,
                                 const char* completion = nullptr) {
@@ -70,7 +69,7 @@ protected:
         if (completion)
             erase->SetAttribute(8, ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE,
                                 Core::AttributeValue(completion));
-        const Ptr drive = Drive(index);
+        const Core::DevicePtr drive = Drive(index);
         EXPECT_TRUE(drive);
         return drive ? drive->PerformOperation(erase) : Core::OperationReturn();
     }
@@ -117,7 +116,7 @@ TEST_F(DriveErase, Pattern4WritesOnlyTheDrivesEntryAndRunsToCompletion) {
     Operations::WriteEnableErasedDriveFilter enable;
     clock_.Advance(std::chrono::seconds(3));
     Reenumerate();
-    Ptr drive = Drive(kFreeDrive);
+    Core::DevicePtr drive = Drive(kFreeDrive);
     EXPECT_EQ(ATTR_VALUE_ERASE_STATUS_ERASING, drive->GetAttributeString(ATTR_NAME_ERASE_STATUS));
     const auto first = drive->GetAttributeAsUInt16(ATTR_NAME_ERASE_PERCENT_COMPLETE);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED,
@@ -212,7 +211,7 @@ TEST_F(DriveErase, ALogicalDriveGetsItsSparesBackWhenTheRequestFails) {
     Start(EraseConfig(0x81), 32, 128);
     Core::DeviceFinder finder(controller_);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    const Ptr logical = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr logical = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     ASSERT_TRUE(logical);
     auto spares = [&] {
         std::vector<std::uint16_t> out;
@@ -291,13 +290,13 @@ TEST(EraseFilters, DriveChecks) {
         SCOPED_TRACE(c.name);
         configtest::Tree tree;
         configtest::Set(tree.controller, c.controller);
-        const Ptr drive = tree.AddPhysicalDrive(5, c.drive);
+        const Core::DevicePtr drive = tree.AddPhysicalDrive(5, c.drive);
         EXPECT_EQ(c.reason, Reason(Operations::WriteEraseDriveFilter().Apply(drive)));
     }
     // The data-drive comment.
     configtest::Tree tree;
     configtest::Set(tree.controller, eraser);
-    const Ptr data =
+    const Core::DevicePtr data =
         tree.AddPhysicalDrive(1, with(free, {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}}));
     EXPECT_EQ(std::string(ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_IS_CONFIGURED) +
                   " | The physical drive is configured | ",
@@ -305,7 +304,8 @@ TEST(EraseFilters, DriveChecks) {
 }
 
 // The pattern instances the capability offers, in order.
-std::vector<std::string> Patterns(Operations::WriteEraseDrive& erase, const Ptr& drive) {
+std::vector<std::string> Patterns(Operations::WriteEraseDrive& erase,
+                                  const Core::DevicePtr& drive) {
     std::vector<std::string> out;
     const Common::shared_ptr<Core::Capability> root = erase.GetCapability(drive);
     for (auto c = root->ChildrenBegin(); c != root->ChildrenEnd(); ++c)
@@ -332,14 +332,14 @@ TEST(EraseFilters, HbaPortWithSanitizeOnlyOffersSanitizePatterns) {
          "ATTR_VALUE_SANITIZE_METHOD_OVERWRITE_SUPPORTED_TRUE"},
         {ATTR_NAME_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED,
          "ATTR_VALUE_SANITIZE_METHOD_CRYPTO_SCRAMBLE_SUPPORTED_TRUE"}};
-    const Ptr drive = tree.AddPhysicalDrive(2, sanitizer);
+    const Core::DevicePtr drive = tree.AddPhysicalDrive(2, sanitizer);
     Operations::WriteEraseDrive erase;
     EXPECT_EQ("available", Reason(Operations::WriteEraseDriveFilter().Apply(drive)));
     EXPECT_EQ((std::vector<std::string>{ATTR_VALUE_ERASE_PATTERN_OVERWRITE,
                                         ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE}),
               Patterns(erase, drive));
     // A drive that does not sanitize is refused there.
-    const Ptr plain = tree.AddPhysicalDrive(
+    const Core::DevicePtr plain = tree.AddPhysicalDrive(
         3, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}, {ATTR_NAME_PORT, "CN0"}});
     EXPECT_EQ(
         ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED_ON_HBA_PORTS_AND_SANITIZE_NOT_SUPPORTED_ON_PHYISCAL_DRIVE,
@@ -356,7 +356,7 @@ TEST(EraseFilters, HbaPortWithSanitizeOnlyOffersSanitizePatterns) {
     configtest::Attributes sata = sanitizer;
     sata.erase(ATTR_NAME_PORT);
     sata[ATTR_NAME_PROTOCOL] = ATTR_VALUE_PROTOCOL_SATA;
-    const Ptr frozen = raid.AddPhysicalDrive(4, sata);
+    const Core::DevicePtr frozen = raid.AddPhysicalDrive(4, sata);
     EXPECT_EQ((std::vector<std::string>{ATTR_VALUE_ERASE_PATTERN_4, ATTR_VALUE_ERASE_PATTERN_3,
                                         ATTR_VALUE_ERASE_PATTERN_2}),
               Patterns(erase, frozen));
@@ -376,7 +376,7 @@ TEST(EraseFilters, EnableErasedDriveFollowsTheEraseStatus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status ? c.status : "none");
         configtest::Tree tree;
-        const Ptr drive = tree.AddPhysicalDrive(1);
+        const Core::DevicePtr drive = tree.AddPhysicalDrive(1);
         if (c.status) configtest::Set(drive, {{ATTR_NAME_ERASE_STATUS, c.status}});
         EXPECT_EQ(c.reason, Reason(Operations::WriteEnableErasedDriveFilter().Apply(drive)));
     }
@@ -386,7 +386,7 @@ TEST_F(DriveErase, StopWritesTwoInTheDrivesEntryOnlyAndTheDriveStopsErasing) {
     Start(EraseConfig(0x81), 32, 128);
     OnController("ctl", [](sim::Controller& c) { c.driveEraseCodes[kFreeDrive] = 0x3222; });
     Reenumerate();
-    const Ptr drive = Drive(kFreeDrive);
+    const Core::DevicePtr drive = Drive(kFreeDrive);
     ASSERT_TRUE(drive);
     Common::shared_ptr<Core::DeviceOperation> stop(new Operations::WriteStopDriveErase());
     EXPECT_TRUE(stop->pFilterImpl()->Apply(drive).IsAvailable())

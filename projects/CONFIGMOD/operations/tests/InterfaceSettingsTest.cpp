@@ -22,7 +22,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using settingstest::PageField;
 
 // CONTROLLER_PARAMETERS places, as literal offsets so that a catalogue slip cannot hide.
@@ -567,7 +566,8 @@ TEST_F(InterfaceSettings, ScanDurationIsBoundByTheTimeOut) {
 class SepSettings : public InterfaceSettings {
 protected:
     // The controller with one box whose SEP is of a configurable model, found as discovery does.
-    Ptr StartWithSep(const char* model = "ZK PTM-16 SEP", const char* firmware = "2.00") {
+    Core::DevicePtr StartWithSep(const char* model = "ZK PTM-16 SEP",
+                                 const char* firmware = "2.00") {
         StartWith({}, [&](nlohmann::json& c) {
             c["enclosures"] = nlohmann::json::array({{{"port", "CN0"},
                                                       {"box", 1},
@@ -577,14 +577,14 @@ protected:
         });
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
-        Ptr sep = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        Core::DevicePtr sep = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         if (!sep) {
             Operations::DiscoverStorageEnclosure enclosures;
             enclosures.visit(Controller());
             Core::DeviceFinder boxes(controller_);
             boxes.AddAttribute(ATTR_NAME_TYPE,
                                Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
-            if (Ptr box = boxes.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
+            if (Core::DevicePtr box = boxes.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
                 Operations::DiscoverSEP seps;
                 if (auto* enclosure = dynamic_cast<Schema::StorageEnclosure*>(box.Get()))
                     seps.visit(*enclosure);
@@ -615,7 +615,7 @@ protected:
 };
 
 TEST_F(SepSettings, ModesAndZoningAreReadAndWrittenOnAConfigurableSep) {
-    const Ptr sep = StartWithSep();
+    const Core::DevicePtr sep = StartWithSep();
     ASSERT_TRUE(sep);
     SetModes(3, 1);
     EXPECT_TRUE(sep->PerformOperation(New<Operations::ReadSEPConfigurationMode>()).IsSuccess());
@@ -663,7 +663,7 @@ TEST_F(SepSettings, ModesAndZoningAreReadAndWrittenOnAConfigurableSep) {
 }
 
 TEST_F(SepSettings, ZoningShowsOnlyWhatTheSepTook) {
-    const Ptr sep = StartWithSep();
+    const Core::DevicePtr sep = StartWithSep();
     ASSERT_TRUE(sep);
     sep->SetAttributeFromString(ATTR_NAME_ENABLE_SEP_ZONING, ATTR_VALUE_ENABLE_SEP_ZONING_FALSE);
     machine_->Inject(sim::Fault::Reject().OnScsi(0x27));
@@ -683,15 +683,15 @@ TEST_F(SepSettings, ZoningShowsOnlyWhatTheSepTook) {
 }
 
 TEST_F(SepSettings, OnlyConfigurableModelsOfferThem) {
-    const Ptr other = StartWithSep("ZK BACKPLANE", "2.00");
+    const Core::DevicePtr other = StartWithSep("ZK BACKPLANE", "2.00");
     ASSERT_TRUE(other);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
               configtest::Reason(Operations::ReadSEPZoning().pFilterImpl()->Apply(other)));
-    const Ptr old = StartWithSep("ZK PTM-16 SEP", "1.99");
+    const Core::DevicePtr old = StartWithSep("ZK PTM-16 SEP", "1.99");
     ASSERT_TRUE(old);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
               configtest::Reason(Operations::WriteSetSEPZoning().pFilterImpl()->Apply(old)));
-    const Ptr sep = StartWithSep();
+    const Core::DevicePtr sep = StartWithSep();
     EXPECT_EQ(
         "available",
         configtest::Reason(Operations::WriteSetSEPConfigurationMode().pFilterImpl()->Apply(sep)));

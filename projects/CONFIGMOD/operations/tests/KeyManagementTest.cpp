@@ -25,7 +25,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using namespace Operations;
 using KeyParameters = std::vector<std::pair<std::string, std::string>>;
 
@@ -39,7 +38,7 @@ constexpr char kForeignKey[] = "ForeignKeyOfArrayB";
 const std::vector<std::uint8_t> kKeyBlockBytes = {0xC0, 0xFF, 0xEE, 0x42};
 
 template <class Operation>
-Core::OperationReturn RunOperation(const Ptr& device, const KeyParameters& parameters) {
+Core::OperationReturn RunOperation(const Core::DevicePtr& device, const KeyParameters& parameters) {
     Common::shared_ptr<Core::DeviceOperation> operation(new Operation());
     for (const auto& [name, value] : parameters)
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
@@ -48,7 +47,7 @@ Core::OperationReturn RunOperation(const Ptr& device, const KeyParameters& param
 }
 
 template <class Operation>
-std::string Availability(const Ptr& device) {
+std::string Availability(const Core::DevicePtr& device) {
     return configtest::Reason(Operation().pFilterImpl()->Apply(device));
 }
 
@@ -79,12 +78,12 @@ protected:
         std::string password = kKeyOfficer;
         ASSERT_TRUE(Encryption(&Controller()).VerifyPassword(Encryption::kCryptoOfficer, password));
     }
-    Ptr Volume(std::uint16_t number) {
+    Core::DevicePtr Volume(std::uint16_t number) {
         const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller_);
         for (auto it = drives.Begin(); it != drives.End(); ++it)
             if (Schema::GetDriveNumber(**it) == number) return *it;
         ADD_FAILURE() << "no logical drive " << number;
-        return Ptr();
+        return Core::DevicePtr();
     }
     template <class Edit>
     void Firmware(Edit edit) {
@@ -263,14 +262,15 @@ protected:
         f[DeviceAddress::kTarget] = "CISS:0102030405060708";
         f[DeviceAddress::kNodeKind] = "ARRAY_CONTROLLER";
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(DeviceAddress::Join(f), 32, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(DeviceAddress::Join(f), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         configtest::Set(controller_, {{ATTR_NAME_UNIQUE_ID, "ctl-1"}});
         PhysicalDriveMap data(128);
         data.SetBit(0);
-        array_ = Ptr(new Schema::Array(0, LogicalDriveMap(32), data, PhysicalDriveMap(128),
-                                       PhysicalDriveMap(128), PhysicalDriveMap(128),
-                                       PhysicalDriveMap(128), {}, 0, 0));
+        array_ = Core::DevicePtr(new Schema::Array(
+            0, LogicalDriveMap(32), data, PhysicalDriveMap(128), PhysicalDriveMap(128),
+            PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0));
         controller_->ReceiveDevice(array_);
         const configtest::Attributes volume = {
             {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON},
@@ -280,7 +280,7 @@ protected:
             {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS,
              ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS_NO_OP}};
         for (std::uint16_t number : {5, 6}) {
-            Ptr drive(new Schema::LogicalDrive(number, ""));
+            Core::DevicePtr drive(new Schema::LogicalDrive(number, ""));
             array_->ReceiveDevice(drive);
             configtest::Set(drive, volume);
             drive->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "ld-" + std::to_string(number));
@@ -288,7 +288,8 @@ protected:
         }
         volumes_[1]->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
                                             ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
-        physical_ = Ptr(new Schema::PhysicalDrive("pd", 9, PhysicalDriveType::Unassigned, 0));
+        physical_ =
+            Core::DevicePtr(new Schema::PhysicalDrive("pd", 9, PhysicalDriveType::Unassigned, 0));
         controller_->ReceiveDevice(physical_);
         std::string password = kKeyOfficer;
         ASSERT_TRUE(Encryption(static_cast<Schema::ArrayController*>(controller_.Get()))
@@ -317,8 +318,8 @@ protected:
     Platform::ScriptedDeviceIo io_;
     Platform::FakeClock clock_;
     Platform::ScopedServices scope_{{.deviceIo = &io_, .clock = &clock_}};
-    Ptr root_, controller_, array_, physical_;
-    std::vector<Ptr> volumes_;
+    Core::DevicePtr root_, controller_, array_, physical_;
+    std::vector<Core::DevicePtr> volumes_;
 };
 
 TEST_F(DriveFeaturesOnScriptedDevice, EachRequestFillsTheStructure) {
@@ -326,7 +327,7 @@ TEST_F(DriveFeaturesOnScriptedDevice, EachRequestFillsTheStructure) {
     const struct {
         const char* name;
         bool volatileKeyAction;  // the volatile-key operation rather than the drive options
-        Ptr device;
+        Core::DevicePtr device;
         KeyParameters parameters;
         Row sent;  // wFeature, wOption, dwDriveNumber, dwDriveType
     } rows[] = {
@@ -383,7 +384,7 @@ TEST_F(DriveFeaturesOnScriptedDevice, EachRequestFillsTheStructure) {
 TEST_F(DriveFeaturesOnScriptedDevice, BadOrMissingChoicesSendNothing) {
     const struct {
         const char* name;
-        Ptr device;
+        Core::DevicePtr device;
         KeyParameters parameters;
         const char* status;
         const char* argument;
@@ -451,10 +452,10 @@ TEST_F(DriveFeaturesOnScriptedDevice, AnAgedLoginSendsNothing) {
 }
 
 TEST(DriveOptionsWithoutArrayController, ADriveBehindAHostBusAdapterIsNotApplicable) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr hba(new Schema::HostBusAdapter(""));
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr hba(new Schema::HostBusAdapter(""));
     root->ReceiveDevice(hba);
-    Ptr drive(new Schema::PhysicalDrive("pd", 1, PhysicalDriveType::Unassigned, 0));
+    Core::DevicePtr drive(new Schema::PhysicalDrive("pd", 1, PhysicalDriveType::Unassigned, 0));
     hba->ReceiveDevice(drive);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
               Availability<WriteSetEncryptionDriveOptions>(drive));

@@ -13,7 +13,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using NameOp = Operations::WriteSetLogicalDriveName;
 
 constexpr char kRenameMachine[] = R"({"name": "rename", "controllers": [{"id": "ctl",
@@ -33,12 +32,12 @@ protected:
         Start(kRenameMachine, 32, 128);
         machine_->Log().Clear();
     }
-    Ptr Drive() {
+    Core::DevicePtr Drive() {
         Core::DeviceList found;
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        return found.Empty() ? Ptr() : *found.Begin();
+        return found.Empty() ? Core::DevicePtr() : *found.Begin();
     }
 };
 
@@ -59,7 +58,7 @@ TEST_F(LogicalDriveName, MissingNameSendsNothingAndTheFilterTellsWhy) {
               Status(Perform(New<NameOp>(), {}, Drive())));
     EXPECT_EQ("", Sent());
 
-    const Ptr drive = Drive();
+    const Core::DevicePtr drive = Drive();
     NameOp op;
     EXPECT_EQ("available", configtest::Reason(op.pFilterImpl()->Apply(drive)));
     struct Row {

@@ -73,7 +73,7 @@ protected:
         return root->FindInstance(ATTR_NAME_RAID, level);
     }
     configtest::Tree tree;
-    configtest::Ptr array;
+    Core::DevicePtr array;
 };
 
 TEST_F(CreateLogicalDriveTree, LevelsFollowTheDriveCountLastIsDefault) {
@@ -186,10 +186,10 @@ namespace {
 
 TEST(DeviceOrder, VolumesByDriveNumberAbsentIsZero) {
     configtest::Tree tree;
-    const configtest::Ptr array = tree.AddArray(0);
+    const Core::DevicePtr array = tree.AddArray(0);
     Core::DeviceList volumes;
     for (const char* number : {"3", "0", "2", ""}) {
-        configtest::Ptr volume = tree.AddLogicalDrive(array, 0);
+        Core::DevicePtr volume = tree.AddLogicalDrive(array, 0);
         volume->SetAttributeFromString(ATTR_NAME_DRIVE_NUMBER, number);
         volume->SetAttributeFromString("TEST_TAG", std::string("v") + number);
         volumes.PushBack(volume);
@@ -238,8 +238,8 @@ protected:
                           "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"}});
         configtest::Set(tree.controller, more);
     }
-    configtest::Ptr Drive(std::uint16_t index, const char* association, const char* kind) {
-        const configtest::Ptr drive = tree.AddPhysicalDrive(index);
+    Core::DevicePtr Drive(std::uint16_t index, const char* association, const char* kind) {
+        const Core::DevicePtr drive = tree.AddPhysicalDrive(index);
         configtest::Set(drive,
                         {{ATTR_NAME_DRIVE_FEATURE_SED, "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}});
         drive->SetAttributeFromString(kind,
@@ -365,7 +365,7 @@ TEST_F(CreateLogicalDriveOptions, ManagedSedNeedsOneKindOfCapableDriveAndAnEmpty
     Drive(0, ASSOCIATION_DATA_DRIVE, ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL);
     EXPECT_TRUE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE));
 
-    const configtest::Ptr spare =
+    const Core::DevicePtr spare =
         Drive(1, ASSOCIATION_SPARE_DRIVE, ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE);
     EXPECT_FALSE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE))
         << "Opal data drive, Enterprise spare";

@@ -16,8 +16,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 constexpr char kThreeVolumeMachine[] = R"({"controllers": [{"id": "ctl", "protocol": "ciss",
   "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0MAINT1", "firmware": "4.00",
   "pci": {"vendor": "0xC1A0", "device": "0x0501"}, "maxLogicalDrives": 32,
@@ -31,7 +29,7 @@ constexpr char kThreeVolumeMachine[] = R"({"controllers": [{"id": "ctl", "protoc
 class MaintenanceOnMachine : public configtest::ControllerOnMachine {
 protected:
     void SetUp() override { Start(kThreeVolumeMachine, 32, 128); }
-    Ptr First(const char* type) {
+    Core::DevicePtr First(const char* type) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
@@ -39,7 +37,7 @@ protected:
 };
 
 TEST_F(MaintenanceOnMachine, AFailedDriveShowsInItsArrayAfterDiscovery) {
-    const Ptr drive = First(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    const Core::DevicePtr drive = First(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     ASSERT_TRUE(drive);
     const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     ASSERT_EQ("ATTR_VALUE_STATUS_OK",
@@ -47,12 +45,12 @@ TEST_F(MaintenanceOnMachine, AFailedDriveShowsInItsArrayAfterDiscovery) {
     Operations::WriteFailPhysicalDrive fail;
     ASSERT_TRUE(fail.visit(static_cast<Schema::PhysicalDrive&>(*drive)).IsSuccess());
     Reenumerate();
-    const Ptr array = First(ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr array = First(ATTR_VALUE_TYPE_ARRAY);
     ASSERT_TRUE(array);
     EXPECT_NE("ATTR_VALUE_STATUS_OK", array->GetAttributeString(ATTR_NAME_STATUS));
     Core::DeviceFinder finder(controller_);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
-    const Ptr again = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr again = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     ASSERT_TRUE(again);
     EXPECT_EQ("ATTR_VALUE_STATUS_FAILED", again->GetAttributeString(ATTR_NAME_STATUS));
 }
@@ -71,7 +69,7 @@ TEST_F(MaintenanceOnMachine, ADriveIsNotFailedUnderARaid0LogicalDrive) {
 }
 
 TEST_F(MaintenanceOnMachine, ARefreshStopsAtTheLogicalDriveThatFails) {
-    const Ptr array = First(ATTR_VALUE_TYPE_ARRAY);
+    const Core::DevicePtr array = First(ATTR_VALUE_TYPE_ARRAY);
     ASSERT_TRUE(array);
     // Each volume was failed by an expansion, so the refresh's state bypass is taken; the second
     // configuration read (logical drive 1) is refused.

@@ -19,7 +19,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using configtest::Reason;
 
 constexpr char kMaintenanceConfig[] = R"({"name": "maintenance", "controllers": [{
@@ -44,17 +43,17 @@ constexpr char kMaintenanceConfig[] = R"({"name": "maintenance", "controllers": 
 
 class Maintenance : public configtest::ControllerOnMachine {
 protected:
-    std::vector<Ptr> OfType(const char* type) {
+    std::vector<Core::DevicePtr> OfType(const char* type) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
         Core::DeviceList found;
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        return std::vector<Ptr>(found.Begin(), found.End());
+        return std::vector<Core::DevicePtr>(found.Begin(), found.End());
     }
-    Ptr Tape(const std::string& serial) {
-        for (const Ptr& tape : OfType(ATTR_VALUE_TYPE_TAPE_DRIVE))
+    Core::DevicePtr Tape(const std::string& serial) {
+        for (const Core::DevicePtr& tape : OfType(ATTR_VALUE_TYPE_TAPE_DRIVE))
             if (tape->GetAttributeString(ATTR_NAME_SERIAL_NUMBER) == serial) return tape;
-        return Ptr();
+        return Core::DevicePtr();
     }
     // The MODE SELECT(6) CDBs sent since the mark, with the device each went to.
     std::vector<std::string> ModeSelects() {
@@ -115,7 +114,7 @@ TEST_F(Maintenance, ZrntEnableDisablesEveryOtherTapeFirst) {
              {OPERATION_WRITE_ENABLE_ZRNT_MODE, OPERATION_WRITE_DISABLE_ZRNT_MODE})
             Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_TAPE_DRIVE, name);
         Start(kMaintenanceConfig, 32, 128);
-        const Ptr target = Tape("TAPE0001");
+        const Core::DevicePtr target = Tape("TAPE0001");
         ASSERT_TRUE(target && Tape("TAPE0002") && Tape("TAPE0003"));
         EXPECT_EQ(ATTR_VALUE_ZRNT_MODE_SUPPORTED_DISABLED,
                   target->GetAttributeString(ATTR_NAME_ZRNT_MODE));
@@ -173,7 +172,7 @@ TEST(ZrntFilters, FollowTheTapesMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode ? c.mode : "none");
         configtest::Tree tree;
-        const Ptr tape(new Schema::TapeDrive("tape", 0));
+        const Core::DevicePtr tape(new Schema::TapeDrive("tape", 0));
         tree.controller->ReceiveDevice(tape);
         if (c.mode) tape->SetAttributeFromString(ATTR_NAME_ZRNT_MODE, c.mode);
         EXPECT_EQ(c.enable, Reason(Operations::WriteEnableZRNTModeFilter().Apply(tape)));
@@ -218,7 +217,7 @@ TEST_F(Maintenance, LogicalReenumerationFollowsArraysAndLogicalDrivesOnly) {
     EXPECT_EQ(2u, OfType(ATTR_VALUE_TYPE_LOGICAL_DRIVE).size());
     EXPECT_EQ(drives, OfType(ATTR_VALUE_TYPE_PHYSICAL_DRIVE).size());
     auto hasIndex3 = [&] {
-        for (const Ptr& d : OfType(ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        for (const Core::DevicePtr& d : OfType(ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
             if (static_cast<Schema::PhysicalDrive&>(*d).GetDriveMapIndex() == 3) return true;
         return false;
     };
@@ -264,8 +263,8 @@ TEST(MaintenanceCapabilities, ResetTypesAndReenumerateDepths) {
 
 TEST(ReenumeratePolicy, LogicalPredicateAnswersByType) {
     configtest::Tree tree;
-    const Ptr array = tree.AddArray(0);
-    const Ptr drive = tree.AddPhysicalDrive(1);
+    const Core::DevicePtr array = tree.AddArray(0);
+    const Core::DevicePtr drive = tree.AddPhysicalDrive(1);
     Operations::LogicalReenumeratePredicate logical;
     EXPECT_TRUE(logical.ShouldReadChildren(tree.controller, OPERATION_DISCOVER_ARRAYS));
     EXPECT_FALSE(logical.ShouldReadChildren(tree.controller, OPERATION_DISCOVER_PHYSICAL_DRIVES));

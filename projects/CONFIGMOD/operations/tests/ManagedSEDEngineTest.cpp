@@ -19,7 +19,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using SedBytes = std::vector<std::uint8_t>;
 
 constexpr char kEngineKey[] = "Master#Key2024";
@@ -35,7 +34,8 @@ protected:
         f[DeviceAddress::kTarget] = "CISS:0102030405060708";
         f[DeviceAddress::kNodeKind] = "ARRAY_CONTROLLER";
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(DeviceAddress::Join(f), 32, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(DeviceAddress::Join(f), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
     }
     ManagedSEDEncryption Engine() {
@@ -70,8 +70,8 @@ protected:
 
     Platform::ScriptedDeviceIo io_;
     Platform::ScopedServices scope_{{.deviceIo = &io_}};
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
 };
 
 TEST_F(SedEngineOnScriptedDevice, BuffersCarryTheirFieldsAtTheirOffsets) {

@@ -18,7 +18,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using SedParameters = std::vector<std::pair<std::string, std::string>>;
 using namespace Operations;
 
@@ -51,21 +50,21 @@ protected:
     std::uint16_t IndexOf(std::size_t n) {
         return Sim([&](const sim::Controller& c) { return c.drives.at(n)->index; });
     }
-    Ptr Drive(std::size_t n) {
+    Core::DevicePtr Drive(std::size_t n) {
         const std::string number = std::to_string(IndexOf(n));
         const Schema::DeviceHandleList drives = Schema::FindPhysicalDrives(controller_);
         for (auto it = drives.Begin(); it != drives.End(); ++it)
             if ((*it)->AttributeEquals(ATTR_NAME_DEVICE_NUMBER, number)) return *it;
         ADD_FAILURE() << "no drive " << number;
-        return Ptr();
+        return Core::DevicePtr();
     }
-    Ptr Array() {
+    Core::DevicePtr Array() {
         const Schema::DeviceHandleList arrays =
             Schema::FindDevicesOfType(controller_, ATTR_VALUE_TYPE_ARRAY);
-        return arrays.Empty() ? Ptr() : *arrays.Begin();
+        return arrays.Empty() ? Core::DevicePtr() : *arrays.Begin();
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device, const SedParameters& parameters) {
+    Core::OperationReturn Run(const Core::DevicePtr& device, const SedParameters& parameters) {
         Common::shared_ptr<Core::DeviceOperation> operation(new Operation());
         for (const auto& [name, value] : parameters)
             operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
@@ -73,7 +72,7 @@ protected:
         return device->PerformOperation(operation);
     }
     template <class Operation>
-    std::string Verdict(const Ptr& device) {
+    std::string Verdict(const Core::DevicePtr& device) {
         Operation operation;
         return configtest::Verdict(operation.pFilterImpl()->Apply(device));
     }
@@ -388,7 +387,7 @@ TEST_F(ManagedSed, RefreshReachesTheControllerEachTime) {
 }
 
 TEST_F(ManagedSed, SecureVolumeIsNeverOfferedNorPretendsToSucceed) {
-    const Ptr array = Array();
+    const Core::DevicePtr array = Array();
     ASSERT_TRUE(array);
     EXPECT_EQ(std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED) + " |  | ",
               Verdict<WriteManagedSEDSecureVolume>(array));

@@ -26,8 +26,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 constexpr std::uint8_t kChangeConfiguration = 0x54;
 
 // migrate.json: logical drives 0-4 RAID 0 on 2, 3, 4, 6 and 12 drives; 5 RAID 5 on 4 drives;
@@ -39,14 +37,14 @@ protected:
         Start(configtest::ConfigText("migrate.json"), 32, 128);
         machine_->Log().Clear();
     }
-    Ptr LogicalDrive(std::uint16_t number) {
+    Core::DevicePtr LogicalDrive(std::uint16_t number) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device,
+    Core::OperationReturn Run(const Core::DevicePtr& device,
                               const std::vector<std::pair<std::string, std::string>>& arguments) {
         Common::shared_ptr<Operation> operation(new Operation());
         for (const auto& [name, value] : arguments)
@@ -59,25 +57,27 @@ protected:
             for (const auto& r : hw.controllers[0]->transformRefusals) ADD_FAILURE() << r;
         });
     }
-    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
-    std::vector<Ptr> Drives(const char* driveType) {
+    Core::DevicePtr ArrayOf(std::uint16_t number) {
+        return Schema::FindOwningArray(LogicalDrive(number));
+    }
+    std::vector<Core::DevicePtr> Drives(const char* driveType) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType));
         Core::DeviceList found;
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        return std::vector<Ptr>(found.Begin(), found.End());
+        return std::vector<Core::DevicePtr>(found.Begin(), found.End());
     }
     // Free drives of that interface and block size.
     std::vector<std::string> FreeIds(const char* interface, const char* blockSize) {
         std::vector<std::string> ids;
-        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             if (d->AttributeEquals(ATTR_NAME_INTERFACE, interface) &&
                 d->AttributeEquals(ATTR_NAME_BLOCK_SIZE, blockSize))
                 ids.push_back(d->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         return ids;
     }
-    std::vector<std::string> DataIds(const Ptr& array) {
+    std::vector<std::string> DataIds(const Core::DevicePtr& array) {
         std::vector<std::string> ids;
         if (const auto association = array->GetAssociation(ASSOCIATION_DATA_DRIVE))
             for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
@@ -98,7 +98,7 @@ protected:
         return arguments;
     }
     bool IsUnassigned(const std::string& id) {
-        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, id)) return true;
         return false;
     }
@@ -157,7 +157,7 @@ TEST_F(MigrateOnMachine, LevelsFollowTheDataDriveCountAndNoCommandIsSent) {
     for (const auto& [number, expected] : rows) {
         SCOPED_TRACE(number);
         Operations::WriteMigrateLogicalDrive migrate;
-        const Ptr ld = LogicalDrive(number);
+        const Core::DevicePtr ld = LogicalDrive(number);
         ASSERT_TRUE(ld);
         std::vector<std::string> sorted = expected;
         std::sort(sorted.begin(), sorted.end());
@@ -188,7 +188,7 @@ TEST_F(MigrateOnMachine, Raid5BecomesRaid6InPlaceAndKeepsItsData) {
         EXPECT_EQ(5u, ConfigField(row.number, "wFaultToleranceMode"));
         EXPECT_EQ(row.stripeBlocks, ConfigField(row.number, "wDistributionBlocks"));
         FinishJobs();
-        const Ptr ld = LogicalDrive(row.number);
+        const Core::DevicePtr ld = LogicalDrive(row.number);
         EXPECT_EQ(ATTR_VALUE_RAID_6, ld->GetAttributeString(ATTR_NAME_RAID));
         std::vector<std::uint8_t> back(pattern.size());
         OnController("ctl", [&](sim::Controller& c) {
@@ -221,7 +221,7 @@ TEST_F(MigrateOnMachine, MigrateRefusesALevelOrStripeNotOfferedBeforeAnyCommand)
 
 TEST_F(MigrateOnMachine, AMirrorMovesOntoTwoFreeDrivesAndReleasesItsOwnAfterTheJob) {
     controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
-    const Ptr array = ArrayOf(7);
+    const Core::DevicePtr array = ArrayOf(7);
     const std::vector<std::string> old = DataIds(array);
     std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
     ASSERT_GE(free.size(), 2u);
@@ -241,7 +241,7 @@ TEST_F(MigrateOnMachine, AMirrorMovesOntoTwoFreeDrivesAndReleasesItsOwnAfterTheJ
     clock_.Advance(std::chrono::milliseconds(1));
     Reenumerate();
     std::vector<std::string> transient;
-    for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
+    for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
         if (d->IsAttributeTrue(ATTR_NAME_TRANSIENT_DATA_DRIVE))
             transient.push_back(d->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     std::sort(transient.begin(), transient.end());
@@ -285,7 +285,7 @@ TEST_F(MigrateOnMachine, ReplacingIntoAnEmptyArrayTakesOnlyAnOfferedOne) {
         create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
     const Core::OperationReturn made = controller_->PerformOperation(create);
     ASSERT_TRUE(made.IsSuccess()) << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
-    Ptr empty;
+    Core::DevicePtr empty;
     {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
@@ -378,7 +378,7 @@ TEST_F(MigrateOnMachine, AMovedLogicalDriveFollowsTheTargetsLastAndTheSourceClos
                                         ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE);
     const std::string target = ArrayOf(8)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     const std::vector<std::string> targetDrives = DataIds(ArrayOf(8));
-    const Ptr ld = LogicalDrive(9);
+    const Core::DevicePtr ld = LogicalDrive(9);
     Operations::WriteMoveLogicalDrive move;
     EXPECT_TRUE(move.pFilterImpl()->Apply(ld).IsAvailable());
     // Its own array is no target.
@@ -440,10 +440,10 @@ TEST_F(MigrateOnMachine, ANewArrayOfMixedInterfacesIsRefusedBeforeAnyCommand) {
 TEST_F(MigrateOnMachine, TheControllerRefusesALayoutOnPartOfAnotherArraysDrives) {
     // A plan that bypasses the operations' drive checks: one free drive and one of LD 8's pair.
     const auto index = [&](const std::string& id) {
-        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
+        for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
             if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, id))
                 return static_cast<Schema::PhysicalDrive&>(*d).GetDriveMapIndex();
-        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, id))
                 return static_cast<Schema::PhysicalDrive&>(*d).GetDriveMapIndex();
         return std::uint32_t{0xFFFF};
@@ -475,8 +475,8 @@ TEST_F(MigrateOnMachine, AFreeDriveJustAsLargeAsTheUsedBlocksIsAMoveTarget) {
     std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
     ASSERT_GE(free.size(), 2u);
     // The first free drive shrinks until its usable blocks equal the blocks the array uses.
-    Ptr exact;
-    for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+    Core::DevicePtr exact;
+    for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
         if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, free[0])) exact = d;
     ASSERT_TRUE(exact);
     const std::uint64_t usable = exact->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
@@ -487,7 +487,7 @@ TEST_F(MigrateOnMachine, AFreeDriveJustAsLargeAsTheUsedBlocksIsAMoveTarget) {
             if (d->index == index) d->blocks -= usable - required;
     });
     Reenumerate();
-    for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+    for (const Core::DevicePtr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
         if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, free[0])) {
             EXPECT_EQ(required, d->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
                                     d->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS));

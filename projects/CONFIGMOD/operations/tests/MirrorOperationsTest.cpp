@@ -24,7 +24,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using MirrorMask = Operations::WriteSetCapabilityMask;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
@@ -55,17 +54,19 @@ protected:
         return configtest::EditedConfig("mirror.json",
                                         [&](nlohmann::json& c) { c["logicalDrives"] = drives; });
     }
-    Ptr LogicalDrive(std::uint16_t number) {
+    Core::DevicePtr LogicalDrive(std::uint16_t number) {
         for (const auto& ld : Schema::FindLogicalDrives(controller_))
             if (Schema::GetDriveNumber(*ld) == number) return ld;
-        return Ptr();
+        return Core::DevicePtr();
     }
-    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
+    Core::DevicePtr ArrayOf(std::uint16_t number) {
+        return Schema::FindOwningArray(LogicalDrive(number));
+    }
     std::size_t ArrayCount() {
         return Schema::FindDevicesOfType(controller_, ATTR_VALUE_TYPE_ARRAY).Size();
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device, const Arguments& arguments,
+    Core::OperationReturn Run(const Core::DevicePtr& device, const Arguments& arguments,
                               Operation* operation = nullptr) {
         Common::shared_ptr<Operation> op(operation ? operation : new Operation());
         for (const auto& [name, value] : arguments)
@@ -196,7 +197,7 @@ TEST_F(MirrorOnMachine, SplitChoicesFollowThePairTablesAndTheFilterAsksForTheOff
 
     // The choice is offered only in the offline environment, where hiding defaults to no.
     StartMirror(configtest::ConfigText("mirror.json"));
-    const Ptr array = ArrayOf(2);
+    const Core::DevicePtr array = ArrayOf(2);
     Operations::WriteSplitArray split;
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED,
               configtest::Reason(split.pFilterImpl()->Apply(array)));
@@ -276,8 +277,8 @@ TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
     Reenumerate();
     EXPECT_EQ(4u, ArrayCount());
     for (std::uint16_t n : {2, 3}) {
-        const Ptr kept = LogicalDrive(n);
-        const Ptr other = LogicalDrive(static_cast<std::uint16_t>(n + 2));
+        const Core::DevicePtr kept = LogicalDrive(n);
+        const Core::DevicePtr other = LogicalDrive(static_cast<std::uint16_t>(n + 2));
         ASSERT_TRUE(kept && other);
         EXPECT_EQ(ATTR_VALUE_RAID_0, kept->GetAttributeString(ATTR_NAME_RAID));
         EXPECT_EQ(kept->GetAttributeString(ATTR_NAME_SIGNATURE),
@@ -362,7 +363,7 @@ TEST_F(MirrorOnMachine, AHiddenHalfJoinedWithExposeIsShownAgainFromItsJoinedConf
     EXPECT_FALSE(SimDrive(4).exposed);
     Reenumerate();
     // The hidden half stays: its logical drives take the visible half's drives.
-    const Ptr hidden = ArrayOf(4);
+    const Core::DevicePtr hidden = ArrayOf(4);
     const auto joined = Run<Operations::WriteJoinArray>(
         hidden, {{ATTR_NAME_UNIQUE_ID, ArrayOf(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
                  {ATTR_NAME_UNIQUE_ID, LogicalDrive(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
@@ -458,7 +459,7 @@ TEST_F(MirrorOnMachine, BackupsAreHiddenMarkedStampedAndLabelledThenRemirroredOr
         EXPECT_EQ("Logical Drive " + std::to_string(n + 1), ld.label);
     }
     Reenumerate();
-    const Ptr primary = ArrayOf(2);
+    const Core::DevicePtr primary = ArrayOf(2);
     EXPECT_EQ(ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY,
               primary->GetAttributeString(ATTR_NAME_ARRAY_TYPE));
     ASSERT_TRUE(Operations::WriteManageSplitMirrorBackup::FindMatchingBackupArray(primary));

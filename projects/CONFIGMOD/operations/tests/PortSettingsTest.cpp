@@ -18,8 +18,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 constexpr std::size_t kPortNvramFlagsAt = 123;
 constexpr std::size_t kConnectorModeAt = 207;
 constexpr std::size_t kSasLimitAt = 259;
@@ -56,15 +54,15 @@ protected:
     void StartPorts(std::initializer_list<nlohmann::json> pages = {}) {
         StartPorts(pages, [](nlohmann::json&) {});
     }
-    Ptr Port(const char* connection) {
+    Core::DevicePtr Port(const char* connection) {
         for (const auto& port : Schema::FindPorts(controller_))
             if (port->AttributeEquals(ATTR_NAME_PORT_CONNECTION_NUMBER, connection)) return port;
         ADD_FAILURE() << "no port with connection number " << connection;
-        return Ptr();
+        return Core::DevicePtr();
     }
     // The physical drives the port lists.
-    std::vector<Ptr> Drives(const Ptr& port) {
-        std::vector<Ptr> drives;
+    std::vector<Core::DevicePtr> Drives(const Core::DevicePtr& port) {
+        std::vector<Core::DevicePtr> drives;
         const auto list = port->GetAssociation(ASSOCIATION_PORT_DEVICE);
         if (list)
             for (auto it = list->DevicesBegin(); it != list->DevicesEnd(); ++it)
@@ -84,7 +82,7 @@ protected:
 TEST_F(PortSettings, HbaOnOnePortOfAMixedControllerWaitsForTheRestartAndFollowsTheDrive) {
     StartPorts();
     ASSERT_TRUE(controller_->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED));
-    const Ptr port = Port("2");
+    const Core::DevicePtr port = Port("2");
     ASSERT_TRUE(port);
     EXPECT_EQ(ATTR_VALUE_PORT_MODE_QUORVEX, port->GetAttributeString(ATTR_NAME_PORT_MODE));
     const std::vector<std::uint8_t> before = Parameters();
@@ -98,7 +96,7 @@ TEST_F(PortSettings, HbaOnOnePortOfAMixedControllerWaitsForTheRestartAndFollowsT
     EXPECT_EQ(1, Parameters()[kConnectorModeAt + 5]);
     EXPECT_EQ(ATTR_VALUE_PENDING_PORT_MODE_HBA,
               port->GetAttributeString(ATTR_NAME_PENDING_PORT_MODE));
-    for (const Ptr& drive : Drives(port))
+    for (const Core::DevicePtr& drive : Drives(port))
         EXPECT_EQ(ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING,
                   drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE));
 
@@ -107,7 +105,7 @@ TEST_F(PortSettings, HbaOnOnePortOfAMixedControllerWaitsForTheRestartAndFollowsT
               Port("2")->GetAttributeString(ATTR_NAME_PENDING_PORT_MODE));
     EXPECT_EQ(ATTR_VALUE_PORT_MODE_QUORVEX, Port("2")->GetAttributeString(ATTR_NAME_PORT_MODE));
     ASSERT_FALSE(Drives(Port("2")).empty());
-    for (const Ptr& drive : Drives(Port("2")))
+    for (const Core::DevicePtr& drive : Drives(Port("2")))
         EXPECT_EQ(ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING,
                   drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE));
 
@@ -121,12 +119,12 @@ TEST_F(PortSettings, HbaOnOnePortOfAMixedControllerWaitsForTheRestartAndFollowsT
 TEST_F(PortSettings, AControllerThatChangesPortModesAtRunTimeHasTheModeAtOnce) {
     StartPorts({}, [](nlohmann::json& c) { c["runtimePortModeChange"] = true; });
     ASSERT_TRUE(controller_->IsAttributeTrue(ATTR_NAME_CONNECTOR_MODE_RUNTIME_CHANGE_SUPPORTED));
-    const Ptr port = Port("0");
+    const Core::DevicePtr port = Port("0");
     ASSERT_FALSE(port->HasAttribute(ATTR_NAME_PENDING_PORT_MODE));
     ASSERT_TRUE(Perform(New<Operations::WriteSetPortMode>(),
                         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}}, port)
                     .IsSuccess());
-    for (const Ptr& drive : Drives(port))
+    for (const Core::DevicePtr& drive : Drives(port))
         EXPECT_EQ(ATTR_VALUE_DRIVE_TYPE_HBA_MODE, drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE));
     Reenumerate();
     EXPECT_EQ(ATTR_VALUE_PORT_MODE_HBA, Port("0")->GetAttributeString(ATTR_NAME_PORT_MODE));
@@ -228,17 +226,17 @@ TEST(PortModeFilter, SingleModePortsAndWidePaths) {
         // still set all ports at once.
         configtest::Tree tree;
         configtest::Set(tree.controller, mixed);
-        const Ptr a = tree.AddPort(
+        const Core::DevicePtr a = tree.AddPort(
             0, {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "7"}, {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT}});
-        const Ptr b = tree.AddPort(
+        const Core::DevicePtr b = tree.AddPort(
             1, {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "7"}, {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT}});
-        const Ptr enclosure = tree.AddPhysicalDrive(9);  // any device stands in for it
+        const Core::DevicePtr enclosure = tree.AddPhysicalDrive(9);  // any device stands in for it
         Common::shared_ptr<Core::DeviceAssociation> ports(
             new Core::DeviceAssociation(ASSOCIATION_STORAGE_ENCLOSURE_PORT));
         ports->ReceiveDevice(a);
         ports->ReceiveDevice(b);
         enclosure->AddAssociation(ports);
-        for (const Ptr& port : {a, b}) {
+        for (const Core::DevicePtr& port : {a, b}) {
             Common::shared_ptr<Core::DeviceAssociation> back(
                 new Core::DeviceAssociation(ASSOCIATION_STORAGE_ENCLOSURE_PORT));
             back->ReceiveDevice(enclosure);
@@ -252,7 +250,7 @@ TEST(PortModeFilter, SingleModePortsAndWidePaths) {
 
 TEST_F(PortSettings, SasLimitChangesOnlyTheConnectorsByte) {
     StartPorts({RatePage(4 | 8 | 16, 0)});
-    const Ptr port = Port("2");
+    const Core::DevicePtr port = Port("2");
     EXPECT_EQ(
         (std::vector<std::string>{ATTR_VALUE_PORT_PHY_LIMIT_DISABLE, ATTR_VALUE_PORT_PHY_LIMIT_6GB,
                                   ATTR_VALUE_PORT_PHY_LIMIT_12GB, ATTR_VALUE_PORT_PHY_LIMIT_24GB}),
@@ -280,7 +278,7 @@ TEST_F(PortSettings, SasLimitChangesOnlyTheConnectorsByte) {
 
 TEST_F(PortSettings, ARateTheControllerDoesNotOfferIsRefusedBeforeAnythingIsSent) {
     StartPorts({RatePage(4, 8)});
-    const Ptr port = Port("2");
+    const Core::DevicePtr port = Port("2");
     const struct {
         bool pcie;
         const char* value;
@@ -306,7 +304,7 @@ TEST_F(PortSettings, ARateTheControllerDoesNotOfferIsRefusedBeforeAnythingIsSent
 
 TEST_F(PortSettings, PcieGenerationGoesToTheConnectorsByte) {
     StartPorts({RatePage(0, 56)});
-    const Ptr port = Port("2");
+    const Core::DevicePtr port = Port("2");
     EXPECT_EQ((std::vector<std::string>{ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_3,
                                         ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_4,
                                         ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_5}),
@@ -325,7 +323,7 @@ TEST_F(PortSettings, APortWithoutAConnectorSlotIsRefused) {
     StartPorts({RatePage(4, 56)});
     for (const char* number : {"16", "255", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(number ? number : "absent");
-        const Ptr port = Port("2");
+        const Core::DevicePtr port = Port("2");
         if (number)
             port->SetAttributeFromString(ATTR_NAME_PORT_CONNECTION_NUMBER, number);
         else
@@ -352,7 +350,7 @@ TEST_F(PortSettings, APortWithoutAConnectorSlotIsRefused) {
 
 TEST_F(PortSettings, DirectAttachWritesTheNextBootCopyAndWaitsForTheRestart) {
     StartPorts({}, [](nlohmann::json& c) { c["ports"][2]["phys"] = 12; });
-    const Ptr port = Port("2");
+    const Core::DevicePtr port = Port("2");
     ASSERT_TRUE(port->IsAttributeTrue(ATTR_NAME_BP_DISCOVERY_PROTOCOL_DIRECT_ATTACH_SUPPORTED));
     using NextBoot = SenseBPDiscoveryProtocolClass<
         SenseControllerCommand<SenseBPDiscoveryProtocolGetCurrentTrait>,
@@ -394,7 +392,7 @@ TEST_F(PortSettings, DirectAttachWritesTheNextBootCopyAndWaitsForTheRestart) {
 
     // A connection number past the copy's connector count has no entry to write.
     machine_->Log().Clear();
-    const Ptr beyond = Port("5");
+    const Core::DevicePtr beyond = Port("5");
     beyond->SetAttributeFromString(ATTR_NAME_PORT_CONNECTION_NUMBER, "9");
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILED,
               Perform(New<Operations::WriteSetBackplaneDiscoveryProtocol>(),

@@ -15,8 +15,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 // One command of the log: opcode and unit.
 struct Sent {
     std::uint8_t opcode;

@@ -16,7 +16,6 @@
 namespace {
 
 using configtest::InFreshProcess;
-using configtest::Ptr;
 using Core::DeviceOperationRegistration;
 
 constexpr const char* kController = "ATTR_VALUE_TYPE_ARRAY_CONTROLLER";
@@ -317,7 +316,7 @@ TEST(ConfigRegistration, AnActivatedPairAddsOnePrototypeAndTheSepZoningReadRunsI
                   ListedOfOurs(kController));
 
         configtest::Tree tree;
-        const Ptr sep(new Schema::SEP("sep", false, std::string()));
+        const Core::DevicePtr sep(new Schema::SEP("sep", false, std::string()));
         tree.controller->ReceiveDevice(sep);
         Core::Device::ReenumeratePredicate everything;
         // The enclosure processor's own passes.

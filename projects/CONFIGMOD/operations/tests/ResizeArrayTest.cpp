@@ -24,8 +24,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 // The drives class of one type instance: "minimum/maximum/increment", or the root's reason.
 std::string DrivesOffered(const Common::shared_ptr<Core::Capability>& root, const char* typeName,
                           const char* type) {
@@ -86,7 +84,7 @@ struct ResizeTree {
                                            {ATTR_NAME_RIS_BLOCKS, "0"}});
     }
     configtest::Tree tree;
-    Ptr array;
+    Core::DevicePtr array;
 };
 
 TEST(ResizeCapability, DriveCountsPerTypeAndWhyNoneIsOffered) {
@@ -250,7 +248,7 @@ TEST(ResizeCapability, AGroupShrinkAloneIsTheDefaultAndTheFilterFollowsTheCapabi
 
 TEST(ResizeRules, CountsBlocksAndAlignment) {
     ResizeTree t(ATTR_VALUE_RAID_5, 4, 0, 0, 1000);
-    const Ptr ld = *Schema::FindLogicalDrives(t.array).Begin();
+    const Core::DevicePtr ld = *Schema::FindLogicalDrives(t.array).Begin();
     struct Row {
         const char* raid;
         std::uint16_t groups, current, next;
@@ -308,32 +306,36 @@ protected:
         Start(config, 32, 128);
         machine_->Log().Clear();
     }
-    Ptr LogicalDrive(std::uint16_t number) {
+    Core::DevicePtr LogicalDrive(std::uint16_t number) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
-    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
-    std::vector<Ptr> Drives(const char* driveType) {
+    Core::DevicePtr ArrayOf(std::uint16_t number) {
+        return Schema::FindOwningArray(LogicalDrive(number));
+    }
+    std::vector<Core::DevicePtr> Drives(const char* driveType) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType));
         Core::DeviceList found;
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        return std::vector<Ptr>(found.Begin(), found.End());
+        return std::vector<Core::DevicePtr>(found.Begin(), found.End());
     }
     // The data drives of an array in association order.
-    std::vector<Ptr> DataDrivesOf(const Ptr& array) {
-        std::vector<Ptr> drives;
+    std::vector<Core::DevicePtr> DataDrivesOf(const Core::DevicePtr& array) {
+        std::vector<Core::DevicePtr> drives;
         if (const auto association = array->GetAssociation(ASSOCIATION_DATA_DRIVE))
             for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
                 drives.push_back(*it);
         return drives;
     }
-    std::string Id(const Ptr& drive) { return drive->GetAttributeString(ATTR_NAME_UNIQUE_ID); }
+    std::string Id(const Core::DevicePtr& drive) {
+        return drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& array,
+    Core::OperationReturn Run(const Core::DevicePtr& array,
                               const std::vector<std::pair<std::string, std::string>>& arguments) {
         Common::shared_ptr<Operation> operation(new Operation());
         for (const auto& [name, value] : arguments)
@@ -353,7 +355,7 @@ protected:
         });
         return entry;
     }
-    void SetBootEntry(const Ptr& drive) {
+    void SetBootEntry(const Core::DevicePtr& drive) {
         const std::string hex = drive->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
         ASSERT_EQ(32u, hex.size());
         OnController("ctl", [&](sim::Controller& c) {
@@ -366,7 +368,7 @@ protected:
 
 TEST_F(ResizeOnMachine, OffersAndFiltersSendNoWrite) {
     for (std::uint16_t n = 0; n < 4; ++n) {
-        const Ptr array = ArrayOf(n);
+        const Core::DevicePtr array = ArrayOf(n);
         Operations::WriteExpandArray expand;
         Operations::WriteShrinkArray shrink;
         Operations::WriteManageDataDrives manage;
@@ -381,10 +383,10 @@ TEST_F(ResizeOnMachine, OffersAndFiltersSendNoWrite) {
 TEST_F(ResizeOnMachine, AMirrorGrownByOneDriveBecomesRaid6AndReleasesTheDriveAfterSuccessOnly) {
     controller_->SetAttributeFromString(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
                                         "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE");
-    const Ptr array = ArrayOf(0);
+    const Core::DevicePtr array = ArrayOf(0);
     const std::uint16_t raid6Stripe = Operations::VirtualArray(array).raid6DefaultStripe;
     ASSERT_NE(0u, raid6Stripe);
-    const Ptr added = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).front();
+    const Core::DevicePtr added = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).front();
     SetBootEntry(added);
     const std::vector<std::uint8_t> entry = BootEntry();
     const std::vector<std::pair<std::string, std::string>> request = {
@@ -400,15 +402,15 @@ TEST_F(ResizeOnMachine, AMirrorGrownByOneDriveBecomesRaid6AndReleasesTheDriveAft
     ExpectNoRefusal();
     EXPECT_EQ(std::vector<std::uint8_t>(16, 0), BootEntry());
     FinishJobs();
-    const Ptr ld = LogicalDrive(0);
+    const Core::DevicePtr ld = LogicalDrive(0);
     EXPECT_EQ(ATTR_VALUE_RAID_6, ld->GetAttributeString(ATTR_NAME_RAID));
     EXPECT_EQ(std::to_string(raid6Stripe), ld->GetAttributeString(ATTR_NAME_STRIPE_SIZE));
     EXPECT_EQ(5u, DataDrivesOf(ArrayOf(0)).size());
 }
 
 TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
-    const Ptr array = ArrayOf(1);
-    const std::vector<Ptr> data = DataDrivesOf(array);
+    const Core::DevicePtr array = ArrayOf(1);
+    const std::vector<Core::DevicePtr> data = DataDrivesOf(array);
     ASSERT_EQ(6u, data.size());
     const auto remove = [&](std::size_t count) {
         std::vector<std::pair<std::string, std::string>> request = {
@@ -444,13 +446,13 @@ TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
     clock_.Advance(std::chrono::milliseconds(1));
     Reenumerate();
     std::vector<std::string> transient;
-    for (const Ptr& drive : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
+    for (const Core::DevicePtr& drive : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
         if (drive->IsAttributeTrue(ATTR_NAME_TRANSIENT_DATA_DRIVE)) transient.push_back(Id(drive));
     EXPECT_EQ((std::vector<std::string>{Id(data[0]), Id(data[1])}), transient);
 
     FinishJobs();
     std::vector<std::string> unassigned;
-    for (const Ptr& drive : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+    for (const Core::DevicePtr& drive : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
         unassigned.push_back(Id(drive));
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NE(unassigned.end(), std::find(unassigned.begin(), unassigned.end(), Id(data[i])));
@@ -458,7 +460,7 @@ TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
 }
 
 TEST_F(ResizeOnMachine, RequestsThatNameNoUsableDriveOrTypeChangeNothing) {
-    const Ptr array = ArrayOf(0);
+    const Core::DevicePtr array = ArrayOf(0);
     const std::string free = Id(Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).front());
     const std::string other = Id(DataDrivesOf(ArrayOf(1)).front());
     const std::string own = Id(DataDrivesOf(array).front());
@@ -529,7 +531,7 @@ TEST_F(ResizeOnMachine, RequestsThatNameNoUsableDriveOrTypeChangeNothing) {
 }
 
 TEST_F(ResizeOnMachine, MirroringRaid0GivesRaid1OnOneDriveAndRaid10OnTwo) {
-    std::vector<Ptr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    std::vector<Core::DevicePtr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     ASSERT_GE(free.size(), 3u);
     const auto mirror = [&](std::uint16_t number, std::vector<std::string> ids) {
         std::vector<std::pair<std::string, std::string>> request = {
@@ -556,7 +558,7 @@ TEST_F(ResizeOnMachine, MirroringRaid0GivesRaid1OnOneDriveAndRaid10OnTwo) {
 // Through manage data drives a shrink names the drives that stay, an expansion those it adds.
 TEST_F(ResizeOnMachine, ManageDataDrivesShrinksToTheDrivesThatStayAndExpandsByThoseAdded) {
     controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
-    const std::vector<Ptr> stay = DataDrivesOf(ArrayOf(1));
+    const std::vector<Core::DevicePtr> stay = DataDrivesOf(ArrayOf(1));
     ASSERT_EQ(6u, stay.size());
     std::vector<std::pair<std::string, std::string>> shrink = {
         {ATTR_NAME_TRANSFORMATION_TYPE, ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY}};
@@ -564,7 +566,7 @@ TEST_F(ResizeOnMachine, ManageDataDrivesShrinksToTheDrivesThatStayAndExpandsByTh
     const auto shrunk = Run<Operations::WriteManageDataDrives>(ArrayOf(1), shrink);
     EXPECT_TRUE(shrunk.IsSuccess()) << shrunk.GetAttributeString(ATTR_NAME_STATUS);
 
-    const std::vector<Ptr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const std::vector<Core::DevicePtr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     ASSERT_GE(free.size(), 2u);
     const auto grown = Run<Operations::WriteManageDataDrives>(
         ArrayOf(0), {{ATTR_NAME_TRANSFORMATION_TYPE, ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY},
@@ -608,7 +610,7 @@ TEST_F(ResizeOnMachine, ManageDataDrivesOffersWhatTheFiltersAllowWithTheirDefaul
 }
 
 TEST_F(ResizeOnMachine, ManageDataDrivesRefusesWhatItDoesNotOffer) {
-    const Ptr array = ArrayOf(2);
+    const Core::DevicePtr array = ArrayOf(2);
     const std::string own = Id(DataDrivesOf(array).front());
     const std::string other = Id(DataDrivesOf(ArrayOf(1)).front());
     struct Row {
@@ -664,9 +666,9 @@ TEST_F(ResizeOnMachine, FourteenOfSixteenDrivesTakeTwoMoreButNotThree) {
     Start(text.str(), 64, 256);
     machine_->Log().Clear();
     controller_->SetAttributeFromString(ATTR_NAME_MAX_DRIVES_PER_ARRAY, "16");
-    const Ptr array = ArrayOf(62);
+    const Core::DevicePtr array = ArrayOf(62);
     ASSERT_EQ(14u, DataDrivesOf(array).size());
-    const std::vector<Ptr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const std::vector<Core::DevicePtr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     ASSERT_GE(free.size(), 3u);
     const auto expand = [&](std::size_t count) {
         std::vector<std::pair<std::string, std::string>> request = {

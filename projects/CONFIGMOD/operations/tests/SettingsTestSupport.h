@@ -17,7 +17,6 @@
 
 namespace settingstest {
 
-using configtest::Ptr;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
 // A capability tree as JSON: each node's attributes and its children.
@@ -62,7 +61,8 @@ protected:
     }
     // Performs the operation with the arguments on the device (default: the controller).
     Core::OperationReturn Perform(Common::shared_ptr<Core::DeviceOperation> operation,
-                                  const Arguments& arguments, Ptr device = Ptr()) {
+                                  const Arguments& arguments,
+                                  Core::DevicePtr device = Core::DevicePtr()) {
         if (!device) device = controller_;
         for (const auto& [name, value] : arguments)
             operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,

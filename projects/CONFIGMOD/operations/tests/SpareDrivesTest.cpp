@@ -19,11 +19,11 @@
 namespace {
 
 using configtest::Attributes;
-using configtest::Ptr;
 using configtest::Set;
 
 // The two searches the candidates stand for, as the operation made them.
-std::vector<std::string> SearchedCandidates(const Ptr& array, const Ptr& controller) {
+std::vector<std::string> SearchedCandidates(const Core::DevicePtr& array,
+                                            const Core::DevicePtr& controller) {
     std::vector<std::string> ids;
     const auto search = [&](const char* driveType, bool unassigned) {
         Core::DeviceFinder finder(controller);
@@ -65,7 +65,8 @@ std::vector<std::string> SearchedCandidates(const Ptr& array, const Ptr& control
     return ids;
 }
 
-std::vector<std::string> Candidates(const Ptr& array, const Ptr& controller) {
+std::vector<std::string> Candidates(const Core::DevicePtr& array,
+                                    const Core::DevicePtr& controller) {
     std::vector<std::string> ids;
     for (const auto& drive : Operations::SpareDriveCandidates(array, controller))
         ids.push_back(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -122,22 +123,24 @@ struct SpareMachine : configtest::Tree {
                     {ATTR_NAME_UNIQUE_ID, "pd-0512"}});
         nextIndex = index;
     }
-    Ptr AddBox(std::uint8_t box) {
-        Ptr cage(new Schema::DriveCage(box, 0, "CN" + std::to_string(box), PhysicalDriveMap(128)));
+    Core::DevicePtr AddBox(std::uint8_t box) {
+        Core::DevicePtr cage(
+            new Schema::DriveCage(box, 0, "CN" + std::to_string(box), PhysicalDriveMap(128)));
         controller->ReceiveDevice(cage);
         return cage;
     }
-    Ptr AddDriveAt(const Ptr& parent, std::uint16_t index, const Attributes& attributes) {
-        Ptr drive(new Schema::PhysicalDrive("pd" + std::to_string(index), index,
-                                            PhysicalDriveType::Unassigned, 0));
+    Core::DevicePtr AddDriveAt(const Core::DevicePtr& parent, std::uint16_t index,
+                               const Attributes& attributes) {
+        Core::DevicePtr drive(new Schema::PhysicalDrive("pd" + std::to_string(index), index,
+                                                        PhysicalDriveType::Unassigned, 0));
         parent->ReceiveDevice(drive);
         Set(drive, attributes);
         return drive;
     }
     // Arrays of each block size, side and self-encrypting kind (secured or not), and one whose
     // block size is unknown.
-    std::vector<Ptr> AddArrays() {
-        std::vector<Ptr> arrays;
+    std::vector<Core::DevicePtr> AddArrays() {
+        std::vector<Core::DevicePtr> arrays;
         std::uint16_t number = 0;
         for (const char* size : {"512", "4096", ""})
             for (const char* side : {ATTR_VALUE_ARRAY_ON_BOOT_CONNECTOR_TRUE,
@@ -148,7 +151,7 @@ struct SpareMachine : configtest::Tree {
                         Attributes attributes = {{ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR, side}};
                         if (*size) attributes[ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE] = size;
                         if (*sed) attributes[ATTR_NAME_ARRAY_MANAGED_SED_TYPE] = sed;
-                        const Ptr array = AddArray(number % 15, attributes);
+                        const Core::DevicePtr array = AddArray(number % 15, attributes);
                         AddLogicalDrive(
                             array, number++,
                             {{ATTR_NAME_MANAGED_SED_VOLUME_SECURED,
@@ -159,18 +162,18 @@ struct SpareMachine : configtest::Tree {
         return arrays;
     }
 
-    Ptr boxes[2];
+    Core::DevicePtr boxes[2];
     std::uint16_t nextIndex = 0;
 };
 
 TEST(SpareDriveCandidates, EqualTheFinderSearchesForEveryKindOfArray) {
     SpareMachine machine;
-    const std::vector<Ptr> arrays = machine.AddArrays();
+    const std::vector<Core::DevicePtr> arrays = machine.AddArrays();
     std::size_t nonEmpty = 0;
     for (const bool inPass : {false, true}) {
         std::unique_ptr<Core::TypeSnapshotScope> pass;
         if (inPass) pass = std::make_unique<Core::TypeSnapshotScope>();
-        for (const Ptr& array : arrays) {
+        for (const Core::DevicePtr& array : arrays) {
             const auto expected = SearchedCandidates(array, machine.controller);
             EXPECT_EQ(Candidates(array, machine.controller), expected)
                 << (inPass ? "in a pass, " : "") << "array of block size "
@@ -189,8 +192,8 @@ TEST(SpareDriveCandidates, EqualTheFinderSearchesForEveryKindOfArray) {
 
 TEST(SpareDriveCandidates, FollowDrivesThatJoinOrLeaveDuringAPass) {
     SpareMachine machine;
-    const std::vector<Ptr> arrays = machine.AddArrays();
-    const Ptr array = arrays.front();
+    const std::vector<Core::DevicePtr> arrays = machine.AddArrays();
+    const Core::DevicePtr array = arrays.front();
     Core::TypeSnapshotScope pass;
     const auto before = Candidates(array, machine.controller);
     EXPECT_EQ(before, SearchedCandidates(array, machine.controller));

@@ -25,8 +25,6 @@
 
 namespace {
 
-using configtest::Ptr;
-
 constexpr std::uint8_t kChange = 0x54;
 
 class TransformLayout : public configtest::ControllerOnMachine {
@@ -45,13 +43,15 @@ protected:
         machine_->Log().Clear();
         Operations::TakeStandInCalls();
     }
-    Ptr LogicalDrive(std::uint16_t number) {
+    Core::DevicePtr LogicalDrive(std::uint16_t number) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
         finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
-    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
+    Core::DevicePtr ArrayOf(std::uint16_t number) {
+        return Schema::FindOwningArray(LogicalDrive(number));
+    }
     // The BMIC opcodes (with their units) that reached the controller.
     std::vector<std::string> Sent(std::uint8_t only = 0) {
         std::vector<std::string> sent;
@@ -66,14 +66,15 @@ protected:
         return false;
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device, const std::string& name = std::string(),
+    Core::OperationReturn Run(const Core::DevicePtr& device,
+                              const std::string& name = std::string(),
                               const std::string& value = std::string()) {
         Common::shared_ptr<Operation> operation(new Operation());
         if (!name.empty()) operation->SetAttribute(8, name, Core::AttributeValue(value));
         return device->PerformOperation(operation);
     }
     template <class Operation>
-    std::string Offer(const Ptr& device) {
+    std::string Offer(const Core::DevicePtr& device) {
         Operation operation;
         return configtest::Reason(operation.pFilterImpl()->Apply(device));
     }
@@ -95,7 +96,7 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
         c.logicalDrives.at(1).data.Write(4096, sizeof text,
                                          reinterpret_cast<const std::uint8_t*>(text));
     });
-    const Ptr drive = LogicalDrive(1);
+    const Core::DevicePtr drive = LogicalDrive(1);
     ASSERT_TRUE(drive);
     EXPECT_EQ("32", drive->GetAttributeString(ATTR_NAME_SECTORS));
     EXPECT_EQ("available", Offer<Operations::WriteExtendLogicalDrive>(drive));
@@ -134,7 +135,7 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
 }
 
 TEST_F(TransformLayout, ExtendRefusesSizesOutsideCurrentToMaximum) {
-    const Ptr drive = LogicalDrive(1);
+    const Core::DevicePtr drive = LogicalDrive(1);
     const std::string current = drive->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS);
     struct Row {
         const char* name;
@@ -236,7 +237,7 @@ TEST_F(TransformLayout, ARejectedChangeSendsTheEarlierBackAndNamesWhatStayedChan
 }
 
 TEST_F(TransformLayout, RemoveGapsClosesTheGapAndLeavesNoPlanCached) {
-    const Ptr array = ArrayOf(1);
+    const Core::DevicePtr array = ArrayOf(1);
     EXPECT_EQ(ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS,
               array->GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ("available", Offer<Operations::WriteRemoveArrayGaps>(array));
@@ -359,11 +360,12 @@ TEST_F(FillConfigurationBytes, GeometryAlignmentAndSpares) {
 // alignment 4096 bytes on 512-byte blocks.
 TEST(VirtualArrayPlan, RemoveGapsPacksOnTheRaisedAlignment) {
     configtest::Tree tree;
-    const Ptr array = tree.AddArray(1,
-                                    {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-                                     {ATTR_NAME_ALIGNMENT_SIZE, "4096"},
-                                     {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000"}},
-                                    3);
+    const Core::DevicePtr array =
+        tree.AddArray(1,
+                      {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+                       {ATTR_NAME_ALIGNMENT_SIZE, "4096"},
+                       {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "1000"}},
+                      3);
     const auto addDrive = [&](std::uint16_t number, const char* offset, const char* perDrive) {
         tree.AddLogicalDrive(array, number,
                              {{ATTR_NAME_DRIVE_NUMBER, std::to_string(number)},
@@ -410,7 +412,7 @@ TEST(VirtualArrayPlan, AlignFilterNeedsUnalignedDrivesFreeBlocksAndStatusOk) {
         configtest::Tree tree;
         configtest::Set(tree.controller, {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK},
                                           {ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "8388608"}});
-        const Ptr array =
+        const Core::DevicePtr array =
             tree.AddArray(1, {{ATTR_NAME_STATUS, row.status},
                               {ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
                               {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, row.unaligned}});
@@ -440,8 +442,8 @@ struct PlanTree {
                               3);
         AddDrive(0, "0", "1000", "2000", blockSize);
     }
-    Ptr AddDrive(std::uint16_t number, const char* offset, const char* perDrive, const char* usable,
-                 const char* blockSize = "512") {
+    Core::DevicePtr AddDrive(std::uint16_t number, const char* offset, const char* perDrive,
+                             const char* usable, const char* blockSize = "512") {
         return tree.AddLogicalDrive(array, number,
                                     {{ATTR_NAME_DRIVE_NUMBER, std::to_string(number)},
                                      {ATTR_NAME_RAID, ATTR_VALUE_RAID_5},
@@ -454,7 +456,7 @@ struct PlanTree {
                                      {ATTR_NAME_STRIPE_SIZE, "16"}});
     }
     configtest::Tree tree;
-    Ptr array;
+    Core::DevicePtr array;
 };
 
 TEST(VirtualArrayPlan, ValidateRefusesWhatNoControllerCouldTake) {
@@ -569,7 +571,7 @@ TEST(VirtualArrayPlan, ExtendOffersNothingWithoutABlockSize) {
         configtest::Set(t.array, {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, row.arrayBlockSize},
                                   {ATTR_NAME_ALIGNMENT_SIZE, row.alignment}});
         Operations::WriteExtendLogicalDrive extend;
-        const Ptr drive = *t.array->ChildrenBegin();
+        const Core::DevicePtr drive = *t.array->ChildrenBegin();
         const auto capability = extend.GetCapability(drive);
         EXPECT_EQ(row.offered, capability->ChildCount() == 2);
     }
@@ -675,11 +677,12 @@ TEST(VirtualArrayPlan, MirrorsChangeLevelWhereTheDriveCountAsksIt) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         configtest::Tree tree;
-        const Ptr array = tree.AddArray(1,
-                                        {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
-                                         {ATTR_NAME_ALIGNMENT_SIZE, "512"},
-                                         {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "100000"}},
-                                        4);
+        const Core::DevicePtr array =
+            tree.AddArray(1,
+                          {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+                           {ATTR_NAME_ALIGNMENT_SIZE, "512"},
+                           {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "100000"}},
+                          4);
         tree.AddLogicalDrive(array, 0,
                              {{ATTR_NAME_DRIVE_NUMBER, "0"},
                               {ATTR_NAME_RAID, ATTR_VALUE_RAID_10},

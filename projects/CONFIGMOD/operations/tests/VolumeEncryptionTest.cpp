@@ -18,7 +18,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using Operations::WriteSetEncryptionDisableOnUnit;
 using Operations::WriteSetEncryptionEncode;
 using Operations::WriteSetEncryptionRekey;
@@ -49,15 +48,15 @@ protected:
         configtest::ControllerOnMachine::TearDown();
     }
 
-    Ptr Volume(std::uint16_t number) {
+    Core::DevicePtr Volume(std::uint16_t number) {
         const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller_);
         for (auto it = drives.Begin(); it != drives.End(); ++it)
             if (Schema::GetDriveNumber(**it) == number) return *it;
         ADD_FAILURE() << "no logical drive " << number;
-        return Ptr();
+        return Core::DevicePtr();
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device,
+    Core::OperationReturn Run(const Core::DevicePtr& device,
                               std::vector<std::pair<std::string, std::string>> parameters) {
         Common::shared_ptr<Core::DeviceOperation> operation(new Operation());
         for (const auto& [name, value] : parameters)
@@ -211,7 +210,7 @@ TEST_F(VolumeEncryption, KeepingDataNeedsATransformableVolume) {
 }
 
 TEST_F(VolumeEncryption, AnArrayRequestNamesOnlyItsOwnEligibleVolumes) {
-    const Ptr array = Schema::FindOwningArray(Volume(0));
+    const Core::DevicePtr array = Schema::FindOwningArray(Volume(0));
     ASSERT_TRUE(array);
     const std::string own = Volume(0)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     const struct {
@@ -295,9 +294,9 @@ TEST_F(VolumeEncryption, ThePasswordLeavesNoTrace) {
 }
 
 TEST_F(VolumeEncryption, FiltersOfferEachFormWhereItApplies) {
-    const Ptr array = Schema::FindOwningArray(Volume(0));
+    const Core::DevicePtr array = Schema::FindOwningArray(Volume(0));
     ASSERT_TRUE(array);
-    Ptr drive;
+    Core::DevicePtr drive;
     {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
@@ -307,7 +306,7 @@ TEST_F(VolumeEncryption, FiltersOfferEachFormWhereItApplies) {
     const struct {
         const char* name;
         Core::Filter* filter;
-        Ptr device;
+        Core::DevicePtr device;
         std::string verdict;
     } rows[] = {
         {"rekey, encrypted volume", new Operations::WriteSetEncryptionRekeyFilter, Volume(1),
@@ -351,7 +350,7 @@ TEST_F(VolumeEncryption, CapabilitiesAskForALoginOnlyWithoutACurrentOne) {
     EXPECT_EQ("8", password->GetAttributeString(ATTR_NAME_MINIMUM_VALUE));
     EXPECT_FALSE(rekey->FindCapability(ATTR_NAME_ENCRYPTION_MYROLE)) << "no user password set";
 
-    const Ptr array = Schema::FindOwningArray(Volume(0));
+    const Core::DevicePtr array = Schema::FindOwningArray(Volume(0));
     Common::shared_ptr<Core::Capability> encode = WriteSetEncryptionEncode().GetCapability(array);
     const auto ids = encode->FindCapability(ATTR_NAME_UNIQUE_ID);
     ASSERT_TRUE(ids);

@@ -18,7 +18,6 @@
 
 namespace {
 
-using configtest::Ptr;
 using VisibilityOp = Operations::WriteSetVolumeVisibility;
 using MixOp = Operations::WriteSetVolumeMixFlag;
 using Mask = Operations::WriteSetCapabilityMask;
@@ -39,19 +38,19 @@ protected:
         Mask::ResetSwitches();
         settingstest::SettingsOnMachine::TearDown();
     }
-    Ptr Array() {
+    Core::DevicePtr Array() {
         const Schema::DeviceHandleList arrays =
             Schema::FindDevicesOfType(controller_, ATTR_VALUE_TYPE_ARRAY);
         for (auto a = arrays.Begin(); a != arrays.End(); ++a)
             if (Schema::FindDevicesOfType(*a, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 2) return *a;
-        return Ptr();
+        return Core::DevicePtr();
     }
-    Ptr Volume(std::uint16_t number) {
+    Core::DevicePtr Volume(std::uint16_t number) {
         const Schema::DeviceHandleList drives =
             Schema::FindDevicesOfType(controller_, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (auto d = drives.Begin(); d != drives.End(); ++d)
             if (Schema::GetDriveNumber(**d) == number) return *d;
-        return Ptr();
+        return Core::DevicePtr();
     }
     std::vector<std::uint8_t> Config(std::uint16_t number) {
         std::vector<std::uint8_t> bytes;
@@ -79,7 +78,8 @@ protected:
             if (a[i] != b[i]) at.push_back(i);
         return at;
     }
-    std::string Verdict(const Common::shared_ptr<Core::Filter>& filter, const Ptr& device) {
+    std::string Verdict(const Common::shared_ptr<Core::Filter>& filter,
+                        const Core::DevicePtr& device) {
         return configtest::Reason(filter->Apply(device));
     }
 };
@@ -152,7 +152,7 @@ TEST_F(VolumeVisibility, BadArgumentsAndUnreadableMapsSendNoWrite) {
     for (const Case& c :
          {Case{nullptr, ATTR_VALUE_STATUS_ARGUMENT_MISSING, ""},
           Case{"ATTR_VALUE_VOLUME_VISIBLE_MAYBE", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""}}) {
-        for (const Ptr& device : {Array(), Volume(0)}) {
+        for (const Core::DevicePtr& device : {Array(), Volume(0)}) {
             SCOPED_TRACE(c.value ? c.value : "missing");
             machine_->Log().Clear();
             settingstest::Arguments arguments;
@@ -202,7 +202,7 @@ TEST_F(VolumeVisibility, FilterVerdicts) {
 
     // Partly hidden: refused; all hidden: offered; ZEM alone refuses the array, ZEM with offline
     // offers it only while every drive is hidden. A single drive ignores both switches.
-    const Ptr one = Volume(0);
+    const Core::DevicePtr one = Volume(0);
     one->SetAttributeFromString(ATTR_NAME_IS_VOLUME_HIDDEN, ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT,
               Verdict(filter, Array()));

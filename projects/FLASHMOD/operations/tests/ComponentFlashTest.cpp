@@ -24,7 +24,6 @@
 
 namespace {
 
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 
 std::vector<std::uint8_t> ComponentImage(std::size_t bytes, const std::string& version) {
@@ -40,7 +39,7 @@ protected:
     void SetUp() override { Start(); }
     template <class Op>
     Core::OperationReturn FlashImage(Op& operation, const std::vector<std::uint8_t>& image,
-                                     std::size_t size, Ptr on = Ptr()) {
+                                     std::size_t size, Core::DevicePtr on = Core::DevicePtr()) {
         const FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(image);
         operation.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUFFER_ADDRESS,
                                Core::AttributeValue(lease.Handle()));
@@ -54,13 +53,13 @@ protected:
     }
     // The fixture's enclosure as a UBM backplane of that version in box index 2, with its PIC,
     // behind a controller that takes chunked UBM firmware.
-    Ptr Backplane(const char* ubmVersion) {
+    Core::DevicePtr Backplane(const char* ubmVersion) {
         const auto found = Schema::FindDescendants(
             controller_, Core::Attribute(ATTR_NAME_TYPE,
                                          Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)));
         EXPECT_FALSE(found.Empty());
-        if (found.Empty()) return Ptr();
-        const Ptr enclosure = *found.begin();
+        if (found.Empty()) return Core::DevicePtr();
+        const Core::DevicePtr enclosure = *found.begin();
         enclosure->SetAttributeFromString(ATTR_NAME_BACKPLANE_PIC_PRESENT,
                                           ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE);
         enclosure->SetAttributeFromString(ATTR_NAME_BOX_INDEX, "2");
@@ -167,7 +166,7 @@ TEST_F(ComponentFlash, TheCacheModuleFlashNeedsASupportedInstalledModule) {
 }
 
 TEST_F(ComponentFlash, AUbmBackplaneTakesALargeImageInSegments) {
-    const Ptr enclosure = Backplane("5");
+    const Core::DevicePtr enclosure = Backplane("5");
     ASSERT_TRUE(enclosure);
     Operations::WriteFlashBackplanePIC operation;
     const std::vector<std::uint8_t> image = ComponentImage(40000, "7.01");
@@ -184,7 +183,7 @@ TEST_F(ComponentFlash, AUbmBackplaneTakesALargeImageInSegments) {
 }
 
 TEST_F(ComponentFlash, AnOlderBackplaneTakesItInOneRequest) {
-    const Ptr enclosure = Backplane("4");
+    const Core::DevicePtr enclosure = Backplane("4");
     ASSERT_TRUE(enclosure);
     Operations::WriteFlashBackplanePIC operation;
     const std::vector<std::uint8_t> image = ComponentImage(40000, "7.02");
@@ -196,7 +195,7 @@ TEST_F(ComponentFlash, AnOlderBackplaneTakesItInOneRequest) {
 }
 
 TEST_F(ComponentFlash, SegmentsWaitForAnActivationToEnd) {
-    const Ptr enclosure = Backplane("5");
+    const Core::DevicePtr enclosure = Backplane("5");
     ASSERT_TRUE(enclosure);
     controller_->SetAttributeFromString(ATTR_NAME_OFA_STATUS,
                                         ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING);
@@ -215,7 +214,7 @@ TEST_F(ComponentFlash, ACarrierIsAddressedByItsDrivesDeviceNumber) {
         controller_,
         Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     ASSERT_FALSE(drives.Empty());
-    const Ptr drive = *drives.begin();
+    const Core::DevicePtr drive = *drives.begin();
     drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, "300");
     Operations::WriteFlashDriveVexlock operation;
     const std::vector<std::uint8_t> image = ComponentImage(20000, "2.04");

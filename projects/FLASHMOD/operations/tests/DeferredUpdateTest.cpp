@@ -29,7 +29,6 @@ namespace {
 
 using flashtest::Arguments;
 using flashtest::FlashOnMachine;
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 using Operations::PhysicalDriveWriteDeferredUpdate;
 using Operations::SenseDeferredUpdate;
@@ -49,12 +48,12 @@ class DeferredUpdate : public FlashOnMachine {
 protected:
     void SetUp() override { Start(DeferredConfig()); }
 
-    Ptr FirstDrive() {
+    Core::DevicePtr FirstDrive() {
         const auto drives = Schema::FindDescendants(
             controller_,
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         EXPECT_FALSE(drives.Empty());
-        return drives.Empty() ? Ptr() : *drives.begin();
+        return drives.Empty() ? Core::DevicePtr() : *drives.begin();
     }
     std::vector<std::uint8_t> DriveImage(std::size_t bytes, const std::string& version) {
         sim::FirmwareImage image;
@@ -315,7 +314,7 @@ TEST_F(DeferredUpdate, OffersTheThreeModesWithSevenMarked) {
                      ->FindCapability(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE));
 }
 
-std::string DeferredVerdict(const Core::DeviceOperation& operation, const Ptr& device) {
+std::string DeferredVerdict(const Core::DeviceOperation& operation, const Core::DevicePtr& device) {
     const Core::FilterReturn answer = operation.pFilterImpl()->Apply(device);
     return answer.IsAvailable() ? "available"
                                 : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
@@ -324,10 +323,10 @@ std::string DeferredVerdict(const Core::DeviceOperation& operation, const Ptr& d
 // The update and the status read on hand-built devices: the engine, the controller's state and,
 // for the update only, the drive's type, HBA use and revision.
 TEST(DeferredUpdateFilters, FollowTheEngineTheControllerAndTheDrive) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "ctl"));
     root->ReceiveDevice(controller);
-    const Ptr drive(new Schema::PhysicalDrive("", 0, 0, 0));
+    const Core::DevicePtr drive(new Schema::PhysicalDrive("", 0, 0, 0));
     controller->ReceiveDevice(drive);
     PhysicalDriveWriteDeferredUpdate update;
     SenseDeferredUpdate status;
@@ -408,7 +407,7 @@ TEST(DeferredUpdateFilters, FollowTheEngineTheControllerAndTheDrive) {
         drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA);
         drive->SetAttributeFromString(ATTR_NAME_FIRMWARE_REVISION, "HP01");
         // An empty text removes the attribute.
-        const auto apply = [](const Ptr& device, const Pairs& pairs) {
+        const auto apply = [](const Core::DevicePtr& device, const Pairs& pairs) {
             for (const auto& [name, value] : pairs) {
                 if (value.empty())
                     device->RemoveAttribute(name);
@@ -422,7 +421,7 @@ TEST(DeferredUpdateFilters, FollowTheEngineTheControllerAndTheDrive) {
         EXPECT_EQ(c.status, DeferredVerdict(status, drive));
     }
     // A drive without a controller has no engine.
-    const Ptr loose(new Schema::PhysicalDrive("", 0, 0, 0));
+    const Core::DevicePtr loose(new Schema::PhysicalDrive("", 0, 0, 0));
     root->ReceiveDevice(loose);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE,
               DeferredVerdict(update, loose));

@@ -21,8 +21,6 @@
 
 namespace {
 
-using flashtest::Ptr;
-
 class DeviceWait : public flashtest::FlashOnMachine {
 protected:
     void SetUp() override {
@@ -42,7 +40,7 @@ protected:
         return calls;
     }
 
-    Ptr sep_;
+    Core::DevicePtr sep_;
 };
 
 TEST_F(DeviceWait, TestsEveryFifteenSecondsUpToTheLimit) {
@@ -76,10 +74,10 @@ TEST_F(DeviceWait, TheSepIsFoundByAddressOrByConnectorAndBox) {
 }
 
 TEST(DeviceWaiterBehindAnAdapter, NeverAnswers) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr hba(new Schema::HostBusAdapter(""));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr hba(new Schema::HostBusAdapter(""));
     root->ReceiveDevice(hba);
-    const Ptr sep(new Schema::SEP("", true, "5000000000000001"));
+    const Core::DevicePtr sep(new Schema::SEP("", true, "5000000000000001"));
     hba->ReceiveDevice(sep);
     Operations::DeviceWaiter waiter(sep);
     EXPECT_TRUE(waiter.GetIdentity().wwid.empty());

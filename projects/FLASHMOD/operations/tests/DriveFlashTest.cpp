@@ -26,7 +26,6 @@ namespace {
 
 using flashtest::Arguments;
 using flashtest::FlashOnMachine;
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 using Operations::WriteFlashPhysicalDrive;
 
@@ -34,12 +33,12 @@ class DriveFlash : public FlashOnMachine {
 protected:
     void SetUp() override { Start(); }
 
-    Ptr FirstDrive() {
+    Core::DevicePtr FirstDrive() {
         const auto drives = Schema::FindDescendants(
             controller_,
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
         EXPECT_FALSE(drives.Empty());
-        return drives.Empty() ? Ptr() : *drives.begin();
+        return drives.Empty() ? Core::DevicePtr() : *drives.begin();
     }
     // The revision discovery published, without the identify data's padding.
     std::string Revision() {
@@ -59,7 +58,7 @@ protected:
         image.version = version;
         return sim::BuildFirmwareImage(image, bytes - sim::kFirmwareImageHeader - 4);
     }
-    Core::OperationReturn FlashDrive(const Ptr& drive, Arguments arguments,
+    Core::OperationReturn FlashDrive(const Core::DevicePtr& drive, Arguments arguments,
                                      const std::vector<std::uint8_t>* image = nullptr) {
         FirmwareImageRegistry::Lease lease;
         if (image) {
@@ -89,7 +88,7 @@ protected:
 };
 
 TEST_F(DriveFlash, Mode7SendsSegmentsAndTheDriveRunsTheNewRevision) {
-    Ptr drive = FirstDrive();
+    Core::DevicePtr drive = FirstDrive();
     ASSERT_TRUE(drive);
     const std::string before = drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION);
     ASSERT_NE("N7A1", before);
@@ -105,7 +104,7 @@ TEST_F(DriveFlash, Mode7SendsSegmentsAndTheDriveRunsTheNewRevision) {
 }
 
 TEST_F(DriveFlash, TwoStepUpdateActivatesOnlyWhenEverySegmentWentIn) {
-    Ptr drive = FirstDrive();
+    Core::DevicePtr drive = FirstDrive();
     const std::string before = drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION);
     const std::vector<std::uint8_t> image = DriveImage(65536, "N7B2");
     const Arguments twoStep = {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "239"}};
@@ -133,7 +132,7 @@ TEST_F(DriveFlash, ASataDriveTakesDownloadMicrocodeInBlocks) {
         Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)),
         Core::Attribute(ATTR_NAME_PROTOCOL, Core::AttributeValue(ATTR_VALUE_PROTOCOL_SATA)));
     ASSERT_EQ(1u, sata.Size());
-    const Ptr drive = *sata.begin();
+    const Core::DevicePtr drive = *sata.begin();
     std::string model;
     machine_->Modify([&](sim::Hardware& hw) { model = hw.controllers[0]->drives[1]->model; });
     const std::vector<std::uint8_t> image = DriveImage(65536, "S9A1", model);
@@ -151,7 +150,7 @@ TEST_F(DriveFlash, ASataDriveTakesDownloadMicrocodeInBlocks) {
     EXPECT_EQ("3:64@0 3:64@64", sent);
     Reenumerate();
     std::string revision;
-    for (const Ptr& d : Schema::FindDescendantsMatching(
+    for (const Core::DevicePtr& d : Schema::FindDescendantsMatching(
              controller_,
              Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)),
              Core::Attribute(ATTR_NAME_PROTOCOL, Core::AttributeValue(ATTR_VALUE_PROTOCOL_SATA))))
@@ -160,7 +159,7 @@ TEST_F(DriveFlash, ASataDriveTakesDownloadMicrocodeInBlocks) {
 }
 
 TEST_F(DriveFlash, AnImageForAnotherModelIsRefusedByTheDrive) {
-    Ptr drive = FirstDrive();
+    Core::DevicePtr drive = FirstDrive();
     const std::string before = drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION);
     const std::vector<std::uint8_t> image = DriveImage(4096, "X9Z9", "OTHER MODEL");
     const Core::OperationReturn result =
@@ -188,7 +187,7 @@ TEST_F(DriveFlash, AnImageTheDriveDidNotRunIsAFailure) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Start();
-        const Ptr drive = FirstDrive();
+        const Core::DevicePtr drive = FirstDrive();
         ASSERT_TRUE(drive);
         const std::string before = Revision();
         const Core::OperationReturn result =
@@ -202,7 +201,7 @@ TEST_F(DriveFlash, AnImageTheDriveDidNotRunIsAFailure) {
 }
 
 TEST_F(DriveFlash, RefusedArgumentsSendNothing) {
-    const Ptr drive = FirstDrive();
+    const Core::DevicePtr drive = FirstDrive();
     const std::vector<std::uint8_t> image = DriveImage(70000, "N7C3");
     struct Row {
         const char* name;
@@ -313,8 +312,8 @@ protected:
         ASSERT_EQ(1u, found.size());
         drive_ = found[0];
     }
-    static std::vector<Ptr> Children(Core::Device& parent) {
-        std::vector<Ptr> out;
+    static std::vector<Core::DevicePtr> Children(Core::Device& parent) {
+        std::vector<Core::DevicePtr> out;
         for (auto it = parent.ChildrenBegin(); it != parent.ChildrenEnd(); ++it) out.push_back(*it);
         return out;
     }
@@ -361,7 +360,7 @@ protected:
         return version;
     }
 
-    Ptr root_, adapter_, drive_;
+    Core::DevicePtr root_, adapter_, drive_;
     std::uint64_t mark_ = 0;
 };
 

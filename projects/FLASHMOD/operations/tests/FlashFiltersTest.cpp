@@ -22,19 +22,17 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
-std::string Verdict(const Core::DeviceOperation& operation, const Ptr& device) {
+std::string Verdict(const Core::DeviceOperation& operation, const Core::DevicePtr& device) {
     const Core::FilterReturn answer = operation.pFilterImpl()->Apply(device);
     return answer.IsAvailable() ? "available"
                                 : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
 }
 
 TEST(FlashFilters, FollowTheControllerState) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "ctl"));
     root->ReceiveDevice(controller);
-    const Ptr sep(new Schema::SEP("", false, "sep"));
+    const Core::DevicePtr sep(new Schema::SEP("", false, "sep"));
     controller->ReceiveDevice(sep);
     Operations::WriteFlashArrayControllerFirmware flash;
     Operations::WriteToggleActiveRomImage toggle;
@@ -97,12 +95,12 @@ TEST(FlashFilters, FollowTheControllerState) {
 // The drive flash: a controller drive answers to its controller and its own status; a drive
 // without an array controller only to its lock state.
 TEST(FlashFilters, DriveFlashFollowsTheControllerAndTheDrive) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "ctl"));
     root->ReceiveDevice(controller);
-    const Ptr drive(new Schema::PhysicalDrive("", 0, 0, 0));
+    const Core::DevicePtr drive(new Schema::PhysicalDrive("", 0, 0, 0));
     controller->ReceiveDevice(drive);
-    const Ptr direct(new Schema::NonQuorvexPhysicalDrive("", ""));
+    const Core::DevicePtr direct(new Schema::NonQuorvexPhysicalDrive("", ""));
     root->ReceiveDevice(direct);
     Operations::WriteFlashPhysicalDrive flash;
 
@@ -128,7 +126,7 @@ TEST(FlashFilters, DriveFlashFollowsTheControllerAndTheDrive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         controller->SetAttributeFromString(ATTR_NAME_STATUS, c.controllerStatus);
-        for (const Ptr& d : {drive, direct}) {
+        for (const Core::DevicePtr& d : {drive, direct}) {
             d->SetAttributeFromString(ATTR_NAME_STATUS, c.driveStatus);
             if (c.locked)
                 d->SetAttributeFromString(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,

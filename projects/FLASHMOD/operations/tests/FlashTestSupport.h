@@ -31,7 +31,6 @@
 
 namespace flashtest {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Arguments = std::map<std::string, std::string>;
 
 inline std::string FlashConfigText() {
@@ -64,13 +63,14 @@ protected:
     void Start(const std::string& config = FlashConfigText()) {
         STORAGEMOD::RegisterOperations();
         FLASHMOD::RegisterOperations();
-        root_ = Ptr();
-        controller_ = Ptr();
+        root_ = Core::DevicePtr();
+        controller_ = Core::DevicePtr();
         scope_.reset();
         machine_.reset();
         LoadConfig(config);
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME,
                                             "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001");
@@ -117,17 +117,17 @@ protected:
     }
     std::string Attribute(const char* name) const { return controller_->GetAttributeString(name); }
     // The fixture with a SEP in its enclosure, discovered; the SEP.
-    Ptr StartWithSep() {
+    Core::DevicePtr StartWithSep() {
         Start(EditedFlashConfig(
             [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
         const auto seps = DiscoverSeps();
         EXPECT_FALSE(seps.empty());
-        return seps.empty() ? Ptr() : seps.front();
+        return seps.empty() ? Core::DevicePtr() : seps.front();
     }
     // Discovers the SEPs of the controller's enclosures; every SEP below the controller.
-    std::vector<Ptr> DiscoverSeps() {
+    std::vector<Core::DevicePtr> DiscoverSeps() {
         Operations::DiscoverSEP discover;
-        for (const Ptr& enclosure : Schema::FindDescendants(
+        for (const Core::DevicePtr& enclosure : Schema::FindDescendants(
                  controller_,
                  Core::Attribute(ATTR_NAME_TYPE,
                                  Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
@@ -135,11 +135,11 @@ protected:
         const auto seps = Schema::FindDescendants(
             controller_,
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
-        return std::vector<Ptr>(seps.begin(), seps.end());
+        return std::vector<Core::DevicePtr>(seps.begin(), seps.end());
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
     std::uint64_t mark_ = 0;
 };
 

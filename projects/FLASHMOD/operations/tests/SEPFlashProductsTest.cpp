@@ -18,13 +18,12 @@ namespace {
 
 using Operations::FlashProductInfo;
 using Operations::kGenericSEPKey;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 class SEPFlashProducts : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = Schema::ModRoot::Create();
-        sep_ = Ptr(new Schema::SEP("", false, "sep"));
+        sep_ = Core::DevicePtr(new Schema::SEP("", false, "sep"));
         root_->ReceiveDevice(sep_);
     }
     void TearDown() override { Operations::WriteSetCapabilityMask::AnySepFlash = true; }
@@ -36,7 +35,7 @@ protected:
         return Operations::GetSEPFlashProductKey(sep_);
     }
 
-    Ptr root_, sep_;
+    Core::DevicePtr root_, sep_;
 };
 
 TEST_F(SEPFlashProducts, KeysMatchWholeAndTheSwitchMakesOthersGeneric) {

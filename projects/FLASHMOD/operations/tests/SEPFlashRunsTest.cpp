@@ -30,7 +30,6 @@
 
 namespace {
 
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 
 constexpr char kNewRevision[] = "2.50";
@@ -105,16 +104,17 @@ protected:
     }
     // The fixture with its enclosure's SEP changed by `edit`; the SEP.
     template <class Edit>
-    Ptr StartWithEditedSep(Edit edit) {
+    Core::DevicePtr StartWithEditedSep(Edit edit) {
         Start(flashtest::EditedFlashConfig([&](nlohmann::json& controller) {
             controller["enclosures"][0]["sep"] = true;
             edit(controller["enclosures"][0]);
         }));
-        const std::vector<Ptr> seps = DiscoverSeps();
-        return seps.empty() ? Ptr() : seps.front();
+        const std::vector<Core::DevicePtr> seps = DiscoverSeps();
+        return seps.empty() ? Core::DevicePtr() : seps.front();
     }
     // `count` one-bay enclosures of one product, each with its SEP; the SEPs.
-    std::vector<Ptr> StartWithSeps(int count, const std::string& model = "ZK BACKPLANE") {
+    std::vector<Core::DevicePtr> StartWithSeps(int count,
+                                               const std::string& model = "ZK BACKPLANE") {
         Start(flashtest::EditedFlashConfig([&](nlohmann::json& controller) {
             controller["enclosures"][0]["sep"] = true;
             controller["enclosures"][0]["model"] = model;
@@ -131,7 +131,8 @@ protected:
     std::string Log() const { return log_ ? log_->GetString() : std::string(); }
 
     // Flashes one SEP from a lent image; the commands are marked first.
-    Core::OperationReturn FlashOne(const Ptr& sep, const std::vector<std::uint8_t>& image,
+    Core::OperationReturn FlashOne(const Core::DevicePtr& sep,
+                                   const std::vector<std::uint8_t>& image,
                                    const flashtest::Arguments& more = {}) {
         const FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(image);
         Operations::WriteFlashSEPFirmware operation;
@@ -206,7 +207,7 @@ protected:
 
 TEST_F(SEPFlashRuns, AGenericSepIsFlashedActivatedWaitedForAndShowsTheNewRevision) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const Ptr sep = StartWithEditedSep([](nlohmann::json&) {});
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json&) {});
     ASSERT_TRUE(sep);
     CaptureLog();
     const Core::OperationReturn result = FlashOne(sep, SepImage(9000));
@@ -220,7 +221,7 @@ TEST_F(SEPFlashRuns, AGenericSepIsFlashedActivatedWaitedForAndShowsTheNewRevisio
 
     // The SEP comes back running the image it took.
     Reenumerate();
-    const std::vector<Ptr> again = DiscoverSeps();
+    const std::vector<Core::DevicePtr> again = DiscoverSeps();
     ASSERT_EQ(1u, again.size());
     std::string revision = again.front()->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION);
     revision.erase(revision.find_last_not_of(' ') + 1);
@@ -229,7 +230,8 @@ TEST_F(SEPFlashRuns, AGenericSepIsFlashedActivatedWaitedForAndShowsTheNewRevisio
 
 TEST_F(SEPFlashRuns, ASepThatNeverReturnsIsTestedTwentyFiveTimes) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const Ptr sep = StartWithEditedSep([](nlohmann::json& e) { e["neverReturns"] = true; });
+    const Core::DevicePtr sep =
+        StartWithEditedSep([](nlohmann::json& e) { e["neverReturns"] = true; });
     ASSERT_TRUE(sep);
     CaptureLog();
     const Core::OperationReturn result = FlashOne(sep, SepImage(3000));
@@ -242,7 +244,7 @@ TEST_F(SEPFlashRuns, ASepThatNeverReturnsIsTestedTwentyFiveTimes) {
 
 TEST_F(SEPFlashRuns, ARefusedImageIsNotActivatedAndTheControllerIsResumed) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const Ptr sep = StartWithEditedSep([](nlohmann::json&) {});
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json&) {});
     ASSERT_TRUE(sep);
     OnEnclosures([](sim::Enclosure& e) { e.refuseDownloadFrom = 0; });
     const Core::OperationReturn result = FlashOne(sep, SepImage(3000));
@@ -253,7 +255,7 @@ TEST_F(SEPFlashRuns, ARefusedImageIsNotActivatedAndTheControllerIsResumed) {
 
 TEST_F(SEPFlashRuns, WithoutResetNothingIsActivatedOrWaitedFor) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const Ptr sep = StartWithEditedSep([](nlohmann::json&) {});
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json&) {});
     ASSERT_TRUE(sep);
     const Core::OperationReturn result =
         FlashOne(sep, SepImage(3000), {{ATTR_NAME_RESET_SEP, ATTR_VALUE_RESET_SEP_FALSE}});
@@ -265,7 +267,7 @@ TEST_F(SEPFlashRuns, WithoutResetNothingIsActivatedOrWaitedFor) {
 
 TEST_F(SEPFlashRuns, TheImageMustBeALentOne) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const Ptr sep = StartWithEditedSep([](nlohmann::json&) {});
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json&) {});
     ASSERT_TRUE(sep);
     const std::vector<std::uint8_t> image = SepImage(3000);
     Operations::WriteFlashSEPFirmware operation;
@@ -281,7 +283,7 @@ TEST_F(SEPFlashRuns, TheImageMustBeALentOne) {
 // ---- S-record images and the shifted address --------------------------------------------------
 
 TEST_F(SEPFlashRuns, AnSRecordProductTakesItsImageInChunksOfWholeRecords) {
-    const Ptr sep = StartWithEditedSep([](nlohmann::json& e) {
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json& e) {
         e["model"] = "ZK BP-S02";
         e["firmware"] = "1.00";
         e["sRecordFirmware"] = true;
@@ -310,7 +312,7 @@ TEST_F(SEPFlashRuns, AnSRecordProductTakesItsImageInChunksOfWholeRecords) {
 }
 
 TEST_F(SEPFlashRuns, AnAddressShiftSepIsFoundAgainEightHigher) {
-    const Ptr sep = StartWithEditedSep([](nlohmann::json& e) {
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json& e) {
         e["model"] = "ZK BP-SHIFT";
         e["firmware"] = "1.42";
         e["sRecordFirmware"] = true;
@@ -332,11 +334,11 @@ TEST_F(SEPFlashRuns, AnAddressShiftSepIsFoundAgainEightHigher) {
 
 TEST_F(SEPFlashRuns, TenSepsRunInBatchesOfFourAndOneFailureIsListed) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const std::vector<Ptr> seps = StartWithSeps(10);
+    const std::vector<Core::DevicePtr> seps = StartWithSeps(10);
     ASSERT_EQ(10u, seps.size());
     OnFlashController([](sim::Controller& c) { c.enclosures[4].refuseDownloadFrom = 0; });
     std::string failedId;
-    for (const Ptr& sep : seps)
+    for (const Core::DevicePtr& sep : seps)
         if (sep->GetAttributeString(ATTR_NAME_BOX) == "5")
             failedId = sep->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     ASSERT_FALSE(failedId.empty());
@@ -392,7 +394,7 @@ TEST_F(SEPFlashRuns, TenSepsRunInBatchesOfFourAndOneFailureIsListed) {
 
 TEST_F(SEPFlashRuns, AListIsFlashedByActivePathBoxHighestFirst) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    std::vector<Ptr> seps = StartWithSeps(3);
+    std::vector<Core::DevicePtr> seps = StartWithSeps(3);
     ASSERT_EQ(3u, seps.size());
     std::map<std::string, std::string> boxOf;  // simulator device name -> active path box
     const char* const pathBoxes[] = {"1", "3", "2"};
@@ -413,7 +415,7 @@ TEST_F(SEPFlashRuns, AListIsFlashedByActivePathBoxHighestFirst) {
 
 TEST_F(SEPFlashRuns, SelectionsThatCannotBeFlashedSendNothing) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    std::vector<Ptr> seps = StartWithSeps(2);
+    std::vector<Core::DevicePtr> seps = StartWithSeps(2);
     ASSERT_EQ(2u, seps.size());
     const std::string first = seps[0]->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     struct Case {
@@ -461,7 +463,8 @@ TEST_F(SEPFlashRuns, SelectionsThatCannotBeFlashedSendNothing) {
     Reenumerate();
     seps = DiscoverSeps();
     std::vector<std::string> ids;
-    for (const Ptr& sep : seps) ids.push_back(sep->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    for (const Core::DevicePtr& sep : seps)
+        ids.push_back(sep->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     const Core::OperationReturn mixed = FlashList(SepImage(1000), {}, ids);
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, mixed.GetStatus());
     EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION,
@@ -478,17 +481,17 @@ TEST_F(SEPFlashRuns, BehindAnAdapterEverySepIsResumedWithoutAReset) {
         "expanders": [{"id": "a", "phy": 1, "phyCount": 12, "sep": true,
           "sasAddress": "500C1A0040000100",
           "drives": [{"phy": 2, "gb": 100, "sasAddress": "500C1A0040000011"}]}]}]})");
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     Operations::DiscoverHostBusAdapter adapters;
     ASSERT_TRUE(adapters.visit(static_cast<Schema::ModRoot&>(*root)).IsSuccess());
     const auto found = Schema::FindDescendants(
         root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA)));
     ASSERT_EQ(1u, found.Size());
-    const Ptr hba = *found.begin();
+    const Core::DevicePtr hba = *found.begin();
     Operations::DiscoverStorageEnclosure enclosures;
     enclosures.visit(static_cast<Schema::HostBusAdapter&>(*hba));
     Operations::DiscoverSEP sepDiscovery;
-    for (const Ptr& enclosure : Schema::FindDescendants(
+    for (const Core::DevicePtr& enclosure : Schema::FindDescendants(
              hba, Core::Attribute(ATTR_NAME_TYPE,
                                   Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
         sepDiscovery.visit(static_cast<Schema::StorageEnclosure&>(*enclosure));
@@ -524,7 +527,7 @@ TEST_F(SEPFlashRuns, BehindAnAdapterEverySepIsResumedWithoutAReset) {
 // ---- capability -------------------------------------------------------------------------------
 
 TEST_F(SEPFlashRuns, TheCapabilityOffersProductsWhoseEverySepPassesAndTheirIds) {
-    std::vector<Ptr> seps = StartWithSeps(3, "ZK SW-P1");
+    std::vector<Core::DevicePtr> seps = StartWithSeps(3, "ZK SW-P1");
     ASSERT_EQ(3u, seps.size());
     Operations::WriteFlashSEPFirmware operation;
     const std::string reset =
@@ -545,13 +548,14 @@ TEST_F(SEPFlashRuns, TheCapabilityOffersProductsWhoseEverySepPassesAndTheirIds) 
     seps[1]->SetAttributeFromString(ATTR_NAME_FIRMWARE_REVISION, "0.01");
     EXPECT_EQ("UNIQUE_ID(id,id) " + withMaximum("2"),
               Outline(*operation.GetCapability(controller_)));
-    for (const Ptr& sep : seps) sep->SetAttributeFromString(ATTR_NAME_FIRMWARE_REVISION, "0.01");
+    for (const Core::DevicePtr& sep : seps)
+        sep->SetAttributeFromString(ATTR_NAME_FIRMWARE_REVISION, "0.01");
     EXPECT_EQ("", Outline(*operation.GetCapability(controller_))) << "nothing to flash";
 }
 
 TEST_F(SEPFlashRuns, AProductWithoutResetChoicesOffersTheFileAlone) {
     Operations::WriteSetCapabilityMask::AnySepFlash.store(true);
-    const Ptr sep = StartWithEditedSep([](nlohmann::json&) {});
+    const Core::DevicePtr sep = StartWithEditedSep([](nlohmann::json&) {});
     ASSERT_TRUE(sep);
     Operations::WriteFlashSEPFirmware operation;
     EXPECT_EQ("FIRMWARE_FILE_NAME()", Outline(*operation.GetCapability(sep)));

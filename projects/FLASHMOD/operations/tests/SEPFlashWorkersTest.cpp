@@ -21,8 +21,6 @@
 
 namespace {
 
-using flashtest::Ptr;
-
 class SEPFlashWorkers : public flashtest::FlashOnMachine {
 protected:
     void SetUp() override {
@@ -53,7 +51,7 @@ protected:
         return held;
     }
 
-    Ptr sep_;
+    Core::DevicePtr sep_;
     std::vector<std::uint8_t> image_;
 };
 

@@ -28,23 +28,21 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
-std::string ResetVerdict(const Ptr& device) {
+std::string ResetVerdict(const Core::DevicePtr& device) {
     const Core::FilterReturn answer = Operations::WriteResetSEP().pFilterImpl()->Apply(device);
     return answer.IsAvailable() ? "available"
                                 : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
 }
 
 TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "ctl"));
     root->ReceiveDevice(controller);
-    const Ptr sep(new Schema::SEP("", false, "sep"));
+    const Core::DevicePtr sep(new Schema::SEP("", false, "sep"));
     controller->ReceiveDevice(sep);
-    const Ptr hba(new Schema::HostBusAdapter(""));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter(""));
     root->ReceiveDevice(hba);
-    const Ptr hbaSep(new Schema::SEP("", true, "5000000000000001"));
+    const Core::DevicePtr hbaSep(new Schema::SEP("", true, "5000000000000001"));
     hba->ReceiveDevice(hbaSep);
 
     using Pairs = std::map<std::string, std::string>;
@@ -121,7 +119,7 @@ TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
          ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK,
          "available"},
     };
-    const auto apply = [](const Ptr& device, const Pairs& pairs) {
+    const auto apply = [](const Core::DevicePtr& device, const Pairs& pairs) {
         for (const auto& [name, value] : pairs) {
             if (value.empty())
                 device->RemoveAttribute(name);
@@ -139,7 +137,7 @@ TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
         controller->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN);
         apply(controller, c.controller);
-        for (const Ptr& s : {sep, hbaSep}) {
+        for (const Core::DevicePtr& s : {sep, hbaSep}) {
             s->RemoveAttribute(ATTR_NAME_PRODUCT_ID);
             s->SetAttributeFromString(ATTR_NAME_FIRMWARE_REVISION, "1.00");
             apply(s, c.sep);
@@ -154,7 +152,7 @@ TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
 
 namespace {
 
-std::string FlashVerdict(const Ptr& device) {
+std::string FlashVerdict(const Core::DevicePtr& device) {
     const Core::FilterReturn answer =
         Operations::WriteFlashSEPFirmware().pFilterImpl()->Apply(device);
     return answer.IsAvailable() ? "available"
@@ -163,14 +161,14 @@ std::string FlashVerdict(const Ptr& device) {
 
 // The SEP flash's precondition on a SEP and on its controller or adapter.
 TEST(SEPFlashFilter, FollowsTheProductTheRevisionAndTheControllerFirmware) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr controller(new Schema::ArrayController("", 32, 128, "ctl"));
     root->ReceiveDevice(controller);
-    const Ptr sep(new Schema::SEP("", false, "sep"));
+    const Core::DevicePtr sep(new Schema::SEP("", false, "sep"));
     controller->ReceiveDevice(sep);
-    const Ptr hba(new Schema::HostBusAdapter(""));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter(""));
     root->ReceiveDevice(hba);
-    const Ptr hbaSep(new Schema::SEP("", true, "5000000000000001"));
+    const Core::DevicePtr hbaSep(new Schema::SEP("", true, "5000000000000001"));
     hba->ReceiveDevice(hbaSep);
 
     using Pairs = std::map<std::string, std::string>;
@@ -284,12 +282,12 @@ class SEPResetOnMachine : public flashtest::FlashOnMachine {
 protected:
     void SetUp() override { sep_ = StartWithSep(); }
 
-    Ptr sep_;
+    Core::DevicePtr sep_;
 };
 
 TEST_F(SEPResetOnMachine, SendsOneActivationAndReturns) {
     ASSERT_TRUE(sep_);
-    const Ptr sep = sep_;
+    const Core::DevicePtr sep = sep_;
     Operations::WriteResetSEP operation;
     mark_ = machine_->Log().Mark();
     const Core::OperationReturn result = operation.visit(static_cast<Schema::SEP&>(*sep));

@@ -20,7 +20,6 @@
 
 namespace {
 
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 
 class SESFlash : public flashtest::FlashOnMachine {
@@ -78,7 +77,7 @@ protected:
         return revision;
     }
 
-    Ptr sep_;
+    Core::DevicePtr sep_;
     std::vector<std::uint8_t> image_;
     Common::shared_ptr<Common::OutputStreamToBuffer> log_;
 };

@@ -20,7 +20,6 @@
 
 namespace {
 
-using flashtest::Ptr;
 using Operations::FirmwareImageRegistry;
 
 class TapeFlash : public flashtest::FlashOnMachine {
@@ -60,7 +59,8 @@ protected:
             controller_,
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE)));
         std::string revision;
-        for (const Ptr& tape : found) revision = tape->GetAttributeString(ATTR_NAME_REVISION_LEVEL);
+        for (const Core::DevicePtr& tape : found)
+            revision = tape->GetAttributeString(ATTR_NAME_REVISION_LEVEL);
         EXPECT_NE(before, revision) << "the revision changes after the requery";
         return revision;
     }
@@ -105,7 +105,7 @@ protected:
         return n;
     }
 
-    Ptr tape_;
+    Core::DevicePtr tape_;
     Common::shared_ptr<Common::OutputStreamToBuffer> log_;
 };
 

@@ -15,14 +15,12 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 // Bytes as unsigned over the common length, then the shorter first; equal texts are not before.
 bool OrderTextBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-std::uint64_t OrderNumber(const DeviceHandle& device, const std::string& name) {
+std::uint64_t OrderNumber(const Core::DevicePtr& device, const std::string& name) {
     std::uint64_t value = 0;
     Common::ParseUInt64(value, device->GetAttributeString(name));
     return value;
@@ -50,7 +48,7 @@ int ComparePorts(const std::string& pa, const std::string& pb) {
 }
 
 // Both devices carry name: by its text; else true, so the pair stays as it is.
-bool CompareText(const DeviceHandle& a, const DeviceHandle& b, const char* name) {
+bool CompareText(const Core::DevicePtr& a, const Core::DevicePtr& b, const char* name) {
     if (!a || !b || !a->HasAttribute(name) || !b->HasAttribute(name)) return true;
     return OrderTextBefore(a->GetAttributeString(name), b->GetAttributeString(name));
 }
@@ -58,7 +56,7 @@ bool CompareText(const DeviceHandle& a, const DeviceHandle& b, const char* name)
 // What ComparePortBoxBay reads of one device, read once: the exchange sort compares each device
 // with its neighbour many times.
 struct LocationKey {
-    explicit LocationKey(const DeviceHandle& d) : device(d) {
+    explicit LocationKey(const Core::DevicePtr& d) : device(d) {
         if (!device) return;
         hasPort = device->HasAttribute(ATTR_NAME_PORT);
         hasBox = device->HasAttribute(ATTR_NAME_BOX);
@@ -75,7 +73,7 @@ struct LocationKey {
         }
     }
 
-    DeviceHandle device;
+    Core::DevicePtr device;
     bool hasPort = false, hasBox = false, hasBay = false, multiActuator = false;
     std::string port, box;
     int boxNumber = 0;
@@ -98,11 +96,11 @@ bool LocationKeyBefore(const LocationKey& a, const LocationKey& b) {
 
 }  // namespace
 
-bool ComparePortBoxBay(DeviceHandle a, DeviceHandle b) {
+bool ComparePortBoxBay(Core::DevicePtr a, Core::DevicePtr b) {
     return LocationKeyBefore(LocationKey(a), LocationKey(b));
 }
 
-bool CompareSerialNumber(DeviceHandle a, DeviceHandle b) {
+bool CompareSerialNumber(Core::DevicePtr a, Core::DevicePtr b) {
     if (!a || !b || !a->HasAttribute(ATTR_NAME_SERIAL_NUMBER) ||
         !b->HasAttribute(ATTR_NAME_SERIAL_NUMBER))
         return true;
@@ -110,7 +108,7 @@ bool CompareSerialNumber(DeviceHandle a, DeviceHandle b) {
                            b->GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
 }
 
-bool CompareArrayNumber(DeviceHandle a, DeviceHandle b) {
+bool CompareArrayNumber(Core::DevicePtr a, Core::DevicePtr b) {
     if (!a || !b || !a->HasAttribute(ATTR_NAME_ARRAY_NUMBER) ||
         !b->HasAttribute(ATTR_NAME_ARRAY_NUMBER))
         return true;
@@ -118,11 +116,11 @@ bool CompareArrayNumber(DeviceHandle a, DeviceHandle b) {
                            b->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
 }
 
-bool CompareUniqueId(DeviceHandle a, const DeviceHandle& b) {
+bool CompareUniqueId(Core::DevicePtr a, const Core::DevicePtr& b) {
     return CompareText(a, b, ATTR_NAME_UNIQUE_ID);
 }
 
-bool CompareSlot(DeviceHandle a, const DeviceHandle& b) {
+bool CompareSlot(Core::DevicePtr a, const Core::DevicePtr& b) {
     return CompareText(a, b, ATTR_NAME_SLOT);
 }
 
@@ -135,7 +133,7 @@ void SortDevicesByPortBoxBay(Core::DeviceList::iterator first, Core::DeviceList:
 }
 
 void SortDevicesBySerialNumber(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
-    SortDevicesBy(first, end, [](const DeviceHandle& a, const DeviceHandle& b) {
+    SortDevicesBy(first, end, [](const Core::DevicePtr& a, const Core::DevicePtr& b) {
         return CompareSerialNumber(a, b);
     });
 }

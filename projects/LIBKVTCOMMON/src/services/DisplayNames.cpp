@@ -18,12 +18,10 @@ namespace KVTCOMMON {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 // Holds the tree still while a name is put together.
 class TreeLock {
 public:
-    explicit TreeLock(const DeviceHandle& device) : mutex_(device->GetTreeMutex()) {
+    explicit TreeLock(const Core::DevicePtr& device) : mutex_(device->GetTreeMutex()) {
         mutex_->Lock();
     }
     ~TreeLock() { mutex_->Unlock(); }
@@ -152,7 +150,7 @@ bool AreAllPortsInHBAMode(Common::shared_ptr<Core::Device> device) {
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
     Core::DeviceList ports;
     finder.FindAll(ports, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const DeviceHandle& port : ports)
+    for (const Core::DevicePtr& port : ports)
         if (!port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA)) return false;
     return true;
 }
@@ -160,7 +158,7 @@ bool AreAllPortsInHBAMode(Common::shared_ptr<Core::Device> device) {
 std::string GetControllerModeName(Common::shared_ptr<Core::Device> device) {
     if (!device) return std::string();
     TreeLock lock(device);
-    const DeviceHandle controller = Schema::FindNamedControllerOrTop(device);
+    const Core::DevicePtr controller = Schema::FindNamedControllerOrTop(device);
     if (device->AttributeEquals(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
                                 ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE))
         return std::string();
@@ -226,7 +224,7 @@ std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> device) {
     for (const InterfaceWord& row : kInterfaceWords)
         if (interface == row.value) name = row.word;
 
-    if (device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (Schema::IsCacheArray(device))
         name += IsVantorVendorDevice(device) ? " Lumbrel Array " : " Tessivo 4.0 Array ";
     else
         name += " Array ";
@@ -291,7 +289,7 @@ std::string GetSEPDisplayName(Common::shared_ptr<Core::Device> device) {
         if (marketing != "SEP") return marketing;
     }
     // A SEP without a parent is named as one outside an enclosure.
-    const DeviceHandle parent = device->GetParent();
+    const Core::DevicePtr parent = device->GetParent();
     std::string name =
         parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)
             ? "Enclosure SEP"

@@ -18,18 +18,16 @@ namespace KVTSAL {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
-std::string DriveText(const DeviceHandle& drive, const char* name) {
+std::string DriveText(const Core::DevicePtr& drive, const char* name) {
     return drive->GetAttributeString(name);
 }
 
-bool IsMultiActuatorDrive(const DeviceHandle& drive) {
+bool IsMultiActuatorDrive(const Core::DevicePtr& drive) {
     return drive->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE);
 }
 
 // The LUN counted from 1; 64-bit so that the largest 32-bit LUN cannot overflow.
-std::string DriveLunArgument(const DeviceHandle& drive) {
+std::string DriveLunArgument(const Core::DevicePtr& drive) {
     if (!IsMultiActuatorDrive(drive)) return "1";
     const std::int64_t lun = Common::StringToInt(DriveText(drive, ATTR_NAME_LUN_NUMBER));
     return std::to_string(lun + 1);
@@ -41,7 +39,7 @@ std::string BracketedLabel(const std::string& text) {
 
 }  // namespace
 
-std::string GetPhysicalDriveLocationLabel(DeviceHandle drive) {
+std::string GetPhysicalDriveLocationLabel(Core::DevicePtr drive) {
     if (!drive || !drive->HasAttribute(ATTR_NAME_BOX) || !drive->HasAttribute(ATTR_NAME_PORT))
         return std::string();
     const std::string portText = DriveText(drive, ATTR_NAME_PORT);
@@ -62,7 +60,7 @@ std::string GetPhysicalDriveLocationLabel(DeviceHandle drive) {
            lun;
 }
 
-std::string GetPhysicalDriveBayLabel(DeviceHandle drive) {
+std::string GetPhysicalDriveBayLabel(Core::DevicePtr drive) {
     if (!drive || !drive->HasAttribute(ATTR_NAME_BAY)) return std::string();
     const std::string bay = Param(DriveText(drive, ATTR_NAME_BAY));
     if (IsMultiActuatorDrive(drive))
@@ -70,11 +68,11 @@ std::string GetPhysicalDriveBayLabel(DeviceHandle drive) {
     return "STR_BAY_NUMBER|" + bay;
 }
 
-std::string GetPhysicalDriveLabelParts(DeviceHandle drive, std::string& location, std::string& bay,
-                                       std::string& size, std::string& interfaceType,
-                                       std::string& protocol, std::string& mediaType,
-                                       std::string& sectorSuffix, std::string& smrSuffix,
-                                       std::string& sedSuffix) {
+std::string GetPhysicalDriveLabelParts(Core::DevicePtr drive, std::string& location,
+                                       std::string& bay, std::string& size,
+                                       std::string& interfaceType, std::string& protocol,
+                                       std::string& mediaType, std::string& sectorSuffix,
+                                       std::string& smrSuffix, std::string& sedSuffix) {
     size = "0 GB";
     location.clear();
     bay.clear();
@@ -128,13 +126,13 @@ std::string GetPhysicalDriveLabelParts(DeviceHandle drive, std::string& location
     return "STR_PDRIVE_LABEL" + arguments;
 }
 
-std::string GetPhysicalDriveLabel(DeviceHandle drive) {
+std::string GetPhysicalDriveLabel(Core::DevicePtr drive) {
     std::string location, bay, size, interfaceType, protocol, media, sector, smr, sed;
     return GetPhysicalDriveLabelParts(drive, location, bay, size, interfaceType, protocol, media,
                                       sector, smr, sed);
 }
 
-std::string GetPhysicalDriveSanitizeLabel(DeviceHandle drive, const std::string& erasePattern) {
+std::string GetPhysicalDriveSanitizeLabel(Core::DevicePtr drive, const std::string& erasePattern) {
     std::string location, bay, size, interfaceType, protocol, media, sector, smr, sed;
     const std::string label = GetPhysicalDriveLabelParts(drive, location, bay, size, interfaceType,
                                                          protocol, media, sector, smr, sed);
@@ -161,19 +159,19 @@ std::string GetPhysicalDriveSanitizeLabel(DeviceHandle drive, const std::string&
     return text + "|" + std::to_string(time / divisor) + "|" + std::to_string(time % divisor);
 }
 
-std::string GetMappedActiveSpareText(DeviceHandle drive) {
+std::string GetMappedActiveSpareText(Core::DevicePtr drive) {
     if (!drive || !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA) ||
         !drive->HasAssociation(ASSOCIATION_ACTIVE_SPARE))
         return std::string();
     const Common::shared_ptr<Core::DeviceAssociation> spares =
         drive->GetAssociation(ASSOCIATION_ACTIVE_SPARE);
     if (!spares || spares->DeviceCount() == 0) return std::string();
-    const DeviceHandle spare = *spares->DevicesBegin();
+    const Core::DevicePtr spare = *spares->DevicesBegin();
     if (!spare) return std::string();
     return GetPhysicalDriveLabel(spare) + "|" + Param(DriveText(spare, ATTR_NAME_UNIQUE_ID));
 }
 
-std::string GetPhysicalDriveTotalSizeText(DeviceHandle drive) {
+std::string GetPhysicalDriveTotalSizeText(Core::DevicePtr drive) {
     std::uint64_t kib = 0;
     if (drive) Common::ParseUInt64(kib, DriveText(drive, ATTR_NAME_TOTAL_KB));
     constexpr std::uint64_t kLargest = ~std::uint64_t(0);

@@ -1,4 +1,5 @@
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,8 +24,6 @@ namespace KVTCOMMON {
 
 namespace {
 
-constexpr char kLoginTimeoutReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT";
-constexpr char kNotLoggedInReason[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
 constexpr char kCreateArrayOperation[] = "OPERATION_WRITE_CREATE_ARRAY";
 
 std::string FailureReasonOfResult(const Core::OperationReturn& result) {
@@ -133,11 +132,12 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
     availability.reason = device->GetUnavailableOperation(operationName)
                               ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
     // The login itself never sends the user to the login.
-    if (availability.reason == kLoginTimeoutReason &&
+    if (availability.reason == ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT &&
         device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         pageId != kEncryptionLoginOperation)
         availability.kind = Kind::LoginTimedOut;
-    else if (pageId == kEncryptionLogoutOperation && availability.reason == kNotLoggedInReason)
+    else if (pageId == kEncryptionLogoutOperation &&
+             availability.reason == ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN)
         availability.kind = Kind::LogoutNotLoggedIn;
     else
         availability.kind = Kind::Reason;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -34,6 +35,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -41,15 +43,12 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::FormatString;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kExpandOperation[] = "OPERATION_WRITE_EXPAND_ARRAY";
-constexpr char kExpandType[] = "ATTR_NAME_EXPAND_TYPE";
-constexpr char kUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 void SetExpandArgument(const OperationPtr& operation, const char* name, const std::string& value) {
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
@@ -64,7 +63,7 @@ std::string ExpandTypeOfWord(const std::string& word) {
     return std::string();
 }
 
-bool IsPredictiveFailure(const DevicePtr& drive) {
+bool IsPredictiveFailure(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
 
@@ -75,8 +74,8 @@ struct ExpandRun {
     std::string parity;
     std::string drives;
     std::string driveType;
-    DevicePtr array;
-    DevicePtr controller;
+    Core::DevicePtr array;
+    Core::DevicePtr controller;
     OperationPtr operation;
     double smallestSize = KVTSCL_PRIVATE::kNoDriveSize;
     std::uint64_t selected = 0;
@@ -98,8 +97,9 @@ struct ExpandChoice {
 };
 
 // Puts the drive on the operation and counts it.
-void SelectDrive(ExpandRun& run, const DevicePtr& drive) {
-    SetExpandArgument(run.operation, kUniqueId, drive->GetAttributeString(kUniqueId));
+void SelectDrive(ExpandRun& run, const Core::DevicePtr& drive) {
+    SetExpandArgument(run.operation, ATTR_NAME_UNIQUE_ID,
+                      drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     ++run.selected;
 }
 
@@ -112,14 +112,14 @@ std::set<std::string> OfferedDriveIds(const CapabilityPtr& capability) {
         for (auto choice = (*type)->ChildrenBegin(); choice != (*type)->ChildrenEnd(); ++choice)
             for (auto cls = (*choice)->ChildrenBegin(); cls != (*choice)->ChildrenEnd(); ++cls)
                 for (auto drive = (*cls)->ChildrenBegin(); drive != (*cls)->ChildrenEnd(); ++drive)
-                    if ((*drive)->HasAttribute(kUniqueId))
-                        ids.insert((*drive)->GetAttributeString(kUniqueId));
+                    if ((*drive)->HasAttribute(ATTR_NAME_UNIQUE_ID))
+                        ids.insert((*drive)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
 // "all" and "allunassigned": every unassigned drive of the array's interface that is large enough.
 void SelectAllUnassigned(ExpandRun& run) {
-    for (const DevicePtr& drive : KVTSCL_PRIVATE::UnassignedDrives(run.controller)) {
+    for (const Core::DevicePtr& drive : KVTSCL_PRIVATE::UnassignedDrives(run.controller)) {
         if (!KVTSCL_PRIVATE::HaveSameInterface(drive, run.array)) continue;
         if (KVTSCL_PRIVATE::DriveSizeMiB(drive) >= run.smallestSize) SelectDrive(run, drive);
         if (IsPredictiveFailure(drive)) run.predictive = true;
@@ -148,7 +148,7 @@ bool TakeExpansion(StorageCLI& cli, ExpandRun& run) {
     if (g_cliErrorCode != 0) return false;
 
     const TargetList& targets = context.targets;
-    const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
+    const Core::DevicePtr first = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !IsDeviceType(first, "ATTR_VALUE_TYPE_ARRAY")) {
         PrintArrayError(printer, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
@@ -168,7 +168,8 @@ bool TakeExpansion(StorageCLI& cli, ExpandRun& run) {
         }
     }
     if (run.driveType == "?" && run.array) {
-        const DevicePtr dataDrive = FirstAssociatedDevice(run.array, "ASSOCIATION_DATA_DRIVE");
+        const Core::DevicePtr dataDrive =
+            FirstAssociatedDevice(run.array, "ASSOCIATION_DATA_DRIVE");
         printer.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n   " +
                           GetDriveTypeWord(dataDrive, true));
         return false;
@@ -188,14 +189,15 @@ bool OpenExpansion(StorageCLI& cli, ExpandRun& run) {
     if (!run.operation) return false;
     run.operation->ClearAttributes();
     run.capability = run.operation->GetCapability(run.array);
-    run.typeClass = FirstArgumentClass(run.capability, kExpandType);
+    run.typeClass = FirstArgumentClass(run.capability, ATTR_NAME_EXPAND_TYPE);
     run.dataDrives = AssociatedDevices(run.array, "ASSOCIATION_DATA_DRIVE");
-    for (const DevicePtr& drive : run.dataDrives) {
+    for (const Core::DevicePtr& drive : run.dataDrives) {
         const double size = DriveSizeMiB(drive);
         if (size < run.smallestSize) {
             run.smallestSize = size;
-            run.smallestId =
-                GetDriveIdByUniqueId(run.controller, drive->GetAttributeString(kUniqueId)) + ",";
+            run.smallestId = GetDriveIdByUniqueId(run.controller,
+                                                  drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)) +
+                             ",";
         }
     }
     return true;
@@ -207,7 +209,7 @@ void CheckNamedDrive(const CLIPrinter& printer, ExpandRun& run, const std::strin
     const Common::vector<std::string> parts = SplitString(word, false, ':');
     const bool ranged = !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
     const std::vector<std::string> location(parts.begin(), parts.end());
-    const DevicePtr drive = FindDriveByLocation(run.controller, location, false);
+    const Core::DevicePtr drive = FindDriveByLocation(run.controller, location, false);
     const std::string id = JoinIdParts(parts);
     if (!drive) {
         if (ranged) return;
@@ -247,10 +249,10 @@ void CheckNamedDrive(const CLIPrinter& printer, ExpandRun& run, const std::strin
             failed = true;
     }
     if (!failed) {
-        const std::string uniqueId = drive->GetAttributeString(kUniqueId);
+        const std::string uniqueId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         bool duplicate = false;
         for (const std::string& known : run.seen) duplicate = duplicate || known == uniqueId;
-        if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
+        if (!Schema::IsUnassignedDrive(drive)) {
             PrintArrayError(printer, FormatString(STR_CLI_ADD_NOT_UNASSIGNED, {id}));
             failed = true;
         } else if (duplicate) {
@@ -301,15 +303,16 @@ bool SelectNamedDrives(const CLIPrinter& printer, ExpandRun& run) {
 // drive, or the drives named; false when the expansion ends here.
 bool SelectExpansionDrives(const CLIPrinter& printer, ExpandRun& run) {
     if (run.drives == "?") {
-        const CapabilityPtr queryType = FindMatchingInstance(
-            run.typeClass, kExpandType, CLIValueToAttributeValue(kExpandType, run.parity));
+        const CapabilityPtr queryType =
+            FindMatchingInstance(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                 CLIValueToAttributeValue(ATTR_NAME_EXPAND_TYPE, run.parity));
         if (!queryType) return true;
-        printer.PrintLine(DescribeAvailableOptions(FirstArgumentClass(queryType, kUniqueId),
-                                                   kUniqueId, run.array, std::string(),
-                                                   std::string(), true));
-        const CapabilityPtr chosen =
-            FindMatchingInstance(run.typeClass, kExpandType, ExpandTypeOfWord(run.parity));
-        const CapabilityPtr driveClass = FirstArgumentClass(chosen, kUniqueId);
+        printer.PrintLine(DescribeAvailableOptions(
+            FirstArgumentClass(queryType, ATTR_NAME_UNIQUE_ID), ATTR_NAME_UNIQUE_ID, run.array,
+            std::string(), std::string(), true));
+        const CapabilityPtr chosen = FindMatchingInstance(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                                          ExpandTypeOfWord(run.parity));
+        const CapabilityPtr driveClass = FirstArgumentClass(chosen, ATTR_NAME_UNIQUE_ID);
         if (driveClass) printer.PrintLine(DriveCountRangeLine(driveClass));
         return false;
     }
@@ -328,12 +331,12 @@ bool SelectExpansionDrives(const CLIPrinter& printer, ExpandRun& run) {
 }
 
 // Whether the array's logical drives include mirrored ones and triple-mirrored ones.
-void FindMirrors(const DevicePtr& array, bool& mirrored, bool& triple) {
+void FindMirrors(const Core::DevicePtr& array, bool& mirrored, bool& triple) {
     Core::DeviceFinder finder(array);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     Core::DeviceList logicalDrives;
     finder.FindAll(logicalDrives, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const DevicePtr& logicalDrive : logicalDrives) {
+    for (const Core::DevicePtr& logicalDrive : logicalDrives) {
         if (!logicalDrive->HasAttribute("ATTR_NAME_RAID")) continue;
         const std::string raid = logicalDrive->GetAttributeString("ATTR_NAME_RAID");
         if (raid == "ATTR_VALUE_RAID_1" || raid == "ATTR_VALUE_RAID_10") mirrored = true;
@@ -382,21 +385,24 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
 
     choice.expandType = ExpandTypeOfWord(run.parity);
     const CapabilityPtr chosen =
-        FindMatchingInstance(run.typeClass, kExpandType, choice.expandType);
+        FindMatchingInstance(run.typeClass, ATTR_NAME_EXPAND_TYPE, choice.expandType);
     if (run.parity == "?") {
         run.operation->ClearAttributes();
-        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
-                                                   std::string(), std::string(), false));
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                                   Core::DevicePtr(), std::string(), std::string(),
+                                                   false));
         return false;
     }
     if (!chosen) {
         run.operation->ClearAttributes();
-        PrintArrayError(printer, BuildInvalidValueMessage(run.array, kExpandType, run.parityWord));
-        printer.PrintLine(DescribeAvailableOptions(run.typeClass, kExpandType, DevicePtr(),
-                                                   std::string(), std::string(), false));
+        PrintArrayError(printer,
+                        BuildInvalidValueMessage(run.array, ATTR_NAME_EXPAND_TYPE, run.parityWord));
+        printer.PrintLine(DescribeAvailableOptions(run.typeClass, ATTR_NAME_EXPAND_TYPE,
+                                                   Core::DevicePtr(), std::string(), std::string(),
+                                                   false));
         return false;
     }
-    const CapabilityPtr driveClass = FirstArgumentClass(chosen, kUniqueId);
+    const CapabilityPtr driveClass = FirstArgumentClass(chosen, ATTR_NAME_UNIQUE_ID);
     if (!driveClass) {
         run.operation->ClearAttributes();
         return false;
@@ -431,7 +437,7 @@ bool CheckExpansion(StorageCLI& cli, ExpandRun& run, ExpandChoice& choice) {
 // reported.
 void PerformExpansion(StorageCLI& cli, const ExpandRun& run, const ExpandChoice& choice) {
     const CLIPrinter& printer = cli.Printer();
-    SetExpandArgument(run.operation, kExpandType, choice.expandType);
+    SetExpandArgument(run.operation, ATTR_NAME_EXPAND_TYPE, choice.expandType);
     if (run.selected == 0) {
         run.operation->ClearAttributes();
         PrintArrayError(printer, LookupText(STR_CLI_ADD_NO_DRIVES_OF_SIZE));

@@ -34,6 +34,8 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -41,40 +43,37 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kMoveArray[] = "OPERATION_WRITE_MOVE_ARRAY";
 constexpr char kMoveAcrossBoot[] = "OPERATION_WRITE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR";
 constexpr char kReplaceArray[] = "OPERATION_WRITE_REPLACE_ARRAY";
-constexpr char kChangeUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kChangeInterface[] = "ATTR_NAME_INTERFACE";
 constexpr char kNoOptionsLine[] = "\n   ";
 
-std::string UniqueIdOf(const DevicePtr& device) {
-    return device->GetAttributeString(kChangeUniqueId);
+std::string UniqueIdOf(const Core::DevicePtr& device) {
+    return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
-bool ListsDevice(const Core::DeviceList& devices, const DevicePtr& device) {
-    for (const DevicePtr& known : devices)
+bool ListsDevice(const Core::DeviceList& devices, const Core::DevicePtr& device) {
+    for (const Core::DevicePtr& known : devices)
         if (UniqueIdOf(known) == UniqueIdOf(device)) return true;
     return false;
 }
 
 // The drive's location as a drive list names it ("1I:1:3").
-std::string DriveId(const DevicePtr& drive) {
+std::string DriveId(const Core::DevicePtr& drive) {
     return KVTSCL_PRIVATE::GetPhysicalDriveTitle(drive, 0, false);
 }
 
-DevicePtr DriveWithUniqueId(const Core::DeviceList& drives, const std::string& uniqueId) {
-    for (const DevicePtr& drive : drives)
+Core::DevicePtr DriveWithUniqueId(const Core::DeviceList& drives, const std::string& uniqueId) {
+    for (const Core::DevicePtr& drive : drives)
         if (UniqueIdOf(drive) == uniqueId) return drive;
-    return DevicePtr();
+    return Core::DevicePtr();
 }
 
-void ReenumerateController(const DevicePtr& device) {
-    const DevicePtr controller = KVTCOMMON::FindOwningController(device);
+void ReenumerateController(const Core::DevicePtr& device) {
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(device);
     if (!controller) return;
     Core::Device::ReenumeratePredicate plain;
     controller->Reenumerate(plain);
@@ -96,7 +95,7 @@ bool GetReplaceArrayOptions(const Common::shared_ptr<Core::Device>& array,
     const CapabilityPtr typeClass = FirstArgumentClass(
         array->GetOperation(kReplaceArray)->GetCapability(array), "ATTR_NAME_REPLACE_TYPE");
     if (!typeClass) return false;
-    const std::string wanted = CLIValueToAttributeValue(kChangeInterface, request);
+    const std::string wanted = CLIValueToAttributeValue(ATTR_NAME_INTERFACE, request);
     for (auto type = typeClass->ChildrenBegin(); type != typeClass->ChildrenEnd(); ++type) {
         if (!(*type)->AttributeEquals("ATTR_NAME_REPLACE_TYPE",
                                       "ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY"))
@@ -136,9 +135,9 @@ struct DriveChange {
     StringMap aliases;
     bool driveQuery = false;
     bool typeQuery = false;
-    DevicePtr first;
-    DevicePtr array;
-    DevicePtr parent;
+    Core::DevicePtr first;
+    Core::DevicePtr array;
+    Core::DevicePtr parent;
     Core::DeviceList physical;
     Core::DeviceList current;
     Core::DeviceList newDrives;
@@ -183,7 +182,7 @@ bool TakeDriveChange(StorageCLI& cli, DriveChange& change) {
                          : change.driveType;
     change.parity = TakeParameter(parameters, "modifyparitygroups", "default");
 
-    change.first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    change.first = context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
     change.array = FindArrayOfDevice(change.first);
     if (!change.array) {
         ReportDriveChangeError(cli, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY));
@@ -192,7 +191,7 @@ bool TakeDriveChange(StorageCLI& cli, DriveChange& change) {
     change.parent = change.array->GetParent();
     change.physical = DevicesOfTypeBelow(change.parent, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
     const Core::DeviceList arrayDrives = AssociatedDevices(change.array, "ASSOCIATION_DATA_DRIVE");
-    for (const DevicePtr& drive : change.physical) {
+    for (const Core::DevicePtr& drive : change.physical) {
         if (!ListsDevice(arrayDrives, drive)) continue;
         change.current.PushBack(drive);
         if (!change.driveType.empty() && change.driveType != "?" &&
@@ -216,7 +215,7 @@ bool TakeDriveChange(StorageCLI& cli, DriveChange& change) {
         ReportDriveChangeError(cli, refusal);
         return false;
     }
-    for (const DevicePtr& drive : resolved)
+    for (const Core::DevicePtr& drive : resolved)
         if (change.driveType.empty() || change.typeQuery ||
             GetDriveTypeKey(drive, true) == change.driveType)
             change.newDrives.PushBack(drive);
@@ -231,7 +230,7 @@ bool ResizeArrayInstead(StorageCLI& cli, const DriveChange& change) {
     ParameterList& parameters = cli.Context().parameters;
     const bool shrink = change.newDrives.Size() < change.current.Size();
     std::string text;
-    for (const DevicePtr& drive : shrink ? change.current : change.newDrives)
+    for (const Core::DevicePtr& drive : shrink ? change.current : change.newDrives)
         if (!ListsDevice(shrink ? change.newDrives : change.current, drive))
             text += (text.empty() ? "" : ",") + DriveId(drive);
     parameters.PushBack({"drives", text});
@@ -249,7 +248,7 @@ bool ResizeArrayInstead(StorageCLI& cli, const DriveChange& change) {
 // of a replacement answered, or a boot connector check failed).
 bool FindDriveChangeCandidates(StorageCLI& cli, DriveChange& change) {
     StorageUTILS& context = cli.Context();
-    const auto addCandidate = [&](const DevicePtr& drive) {
+    const auto addCandidate = [&](const Core::DevicePtr& drive) {
         change.candidates.PushBack(drive);
         change.options += "\n   " + GetDeviceTitle(drive, 0);
     };
@@ -260,19 +259,19 @@ bool FindDriveChangeCandidates(StorageCLI& cli, DriveChange& change) {
         if (change.array->HasOperation(change.chosen) && change.typeMatch) {
             const CapabilityPtr driveClass = FirstArgumentClass(
                 change.array->GetOperation(change.chosen)->GetCapability(change.array),
-                kChangeUniqueId);
+                ATTR_NAME_UNIQUE_ID);
             DeviceVector sorted;
-            for (const DevicePtr& drive : change.physical)
+            for (const Core::DevicePtr& drive : change.physical)
                 if (HasChildWithUniqueId(driveClass, UniqueIdOf(drive))) sorted.PushBack(drive);
             context.SortDevices(sorted, cli.viewPhysical);
-            for (const DevicePtr& drive : sorted) addCandidate(drive);
+            for (const Core::DevicePtr& drive : sorted) addCandidate(drive);
         }
     } else {
         GetReplaceArrayOptions(change.array, change.request, change.replaceList, change.minimum);
         std::set<std::string> words;
         std::string replaceTypes = "\nAvailable REPLACE options are: \n";
         for (const std::string& entry : change.replaceList) {
-            const DevicePtr drive = DriveWithUniqueId(change.physical, entry);
+            const Core::DevicePtr drive = DriveWithUniqueId(change.physical, entry);
             if (!drive) continue;
             if (words.insert(GetDriveTypeWord(drive, true)).second)
                 replaceTypes += "   " + GetDriveTypeWord(drive, true) + "\n";
@@ -291,15 +290,14 @@ bool FindDriveChangeCandidates(StorageCLI& cli, DriveChange& change) {
 
 // The unassigned drives of the array's drive type a move could take, when it offers none.
 std::string UnassignedDriveLines(const DriveChange& change) {
-    const DevicePtr controller = KVTCOMMON::FindOwningController(change.array);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(change.array);
     const bool managedSed =
         controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
     const std::string wantedType =
         change.driveType.empty() ? GetArrayDriveTypeKey(change.array) : change.driveType;
     std::string lines;
-    for (const DevicePtr& drive : change.physical) {
-        if (!drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"))
-            continue;
+    for (const Core::DevicePtr& drive : change.physical) {
+        if (!Schema::IsUnassignedDrive(drive)) continue;
         if (managedSed &&
             (drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED") ||
              drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED")))
@@ -334,7 +332,7 @@ void AnswerDriveListQuery(StorageCLI& cli, const DriveChange& change) {
     if (!defaults.Empty()) {
         std::string lines;
         for (const std::string& entry : defaults)
-            if (const DevicePtr drive = DriveWithUniqueId(change.physical, entry))
+            if (const Core::DevicePtr drive = DriveWithUniqueId(change.physical, entry))
                 lines += "   " + GetDeviceTitle(drive, 0) + "\n";
         printer.Print("Available REPLACE options are: \n" +
                       (lines.empty() ? NoOptionsText() : lines));
@@ -354,10 +352,9 @@ void AnswerDriveChangeQuery(StorageCLI& cli, const DriveChange& change) {
     }
     std::set<std::string> words;
     std::string text = "\nAvailable MOVE options are:";
-    for (const DevicePtr& drive : DevicesOfTypeBelow(KVTCOMMON::FindOwningController(change.first),
-                                                     "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
-        if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
-            words.insert(GetDriveTypeWord(drive, true)).second)
+    for (const Core::DevicePtr& drive : DevicesOfTypeBelow(
+             KVTCOMMON::FindOwningController(change.first), "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
+        if (Schema::IsUnassignedDrive(drive) && words.insert(GetDriveTypeWord(drive, true)).second)
             text += "\n   " + GetDriveTypeWord(drive, true);
     cli.Printer().PrintLine((words.empty() ? NoOptionsText() : text) + "\n");
 }
@@ -419,7 +416,7 @@ bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& o
     bool predictiveAsked = false;
     bool interfaceSet = false;
     const bool asking = !change.forced && !change.questionsDone;
-    for (const DevicePtr& drive : change.newDrives) {
+    for (const Core::DevicePtr& drive : change.newDrives) {
         bool matched = false;
         for (auto it = change.candidates.begin(); it != change.candidates.end() && !matched; ++it) {
             if (asking && !change.failed) {
@@ -432,12 +429,12 @@ bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& o
             if (UniqueIdOf(drive) != UniqueIdOf(*it)) continue;
             matched = true;
             selected.PushBack(drive);
-            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kChangeUniqueId,
+            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
                                     Core::AttributeValue(UniqueIdOf(drive)));
             if (change.replace && !interfaceSet) {
                 operation->SetAttribute(
-                    Core::DeviceOperation::ACTION_ABSOLUTE, kChangeInterface,
-                    Core::AttributeValue(drive->GetAttributeString(kChangeInterface)));
+                    Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_INTERFACE,
+                    Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_INTERFACE)));
                 interfaceSet = true;
             }
             if (!change.forced &&
@@ -485,7 +482,7 @@ bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& o
 void PerformDriveChange(StorageCLI& cli, const DriveChange& change, const OperationPtr& operation,
                         const Core::DeviceList& selected) {
     bool unchanged = !change.current.Empty() && selected.Size() == change.current.Size();
-    for (const DevicePtr& drive : change.current)
+    for (const Core::DevicePtr& drive : change.current)
         unchanged = unchanged && ListsDevice(selected, drive);
     if (unchanged) {
         operation->ClearAttributes();

@@ -27,15 +27,14 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 // The devices of the type at or below under, in finder order.
-Core::DeviceList FindOfType(const DevicePtr& under, const char* type) {
+Core::DeviceList FindOfType(const Core::DevicePtr& under, const char* type) {
     return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
 
-double SizeInMiB(const DevicePtr& drive) {
+double SizeInMiB(const Core::DevicePtr& drive) {
     const std::int64_t blocks =
         KVTSCL_PRIVATE::ParseInteger(drive->GetAttributeString("ATTR_NAME_TOTAL_BLOCKS"));
     return KVTSCL_PRIVATE::ConvertSize(static_cast<std::uint64_t>(blocks < 0 ? 0 : blocks),
@@ -43,7 +42,7 @@ double SizeInMiB(const DevicePtr& drive) {
 }
 
 // "port:box:bay" of a drive, each part present only when the drive has it.
-std::string DriveLocation(const DevicePtr& drive) {
+std::string DriveLocation(const Core::DevicePtr& drive) {
     std::string text = drive->GetAttributeString("ATTR_NAME_PORT");
     if (drive->HasAttribute("ATTR_NAME_BOX"))
         text += ":" + drive->GetAttributeString("ATTR_NAME_BOX");
@@ -53,7 +52,7 @@ std::string DriveLocation(const DevicePtr& drive) {
 }
 
 // The first refusal of the controller's state, empty when it may be auto-configured.
-const char* AutoConfigRefusal(const DevicePtr& controller, std::size_t drives) {
+const char* AutoConfigRefusal(const Core::DevicePtr& controller, std::size_t drives) {
     if (controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT"))
         return KVTSCL_PRIVATE::STR_CLI_AUTOCONFIG_ENCRYPTION_LOCKOUT;
     if (controller->IsAttributeTrue("ATTR_NAME_DIAGNOSTIC_MODE_ENABLED"))
@@ -92,8 +91,9 @@ void StorageCLI::HandleAutoConfig() {
         return;
     }
     if (context.targets.Empty()) {
-        if (const DevicePtr root = Core::DeviceFactory().CreateRoot())
-            for (const DevicePtr& controller : FindOfType(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        if (const Core::DevicePtr root = Core::DeviceFactory().CreateRoot())
+            for (const Core::DevicePtr& controller :
+                 FindOfType(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
                 if (controller->IsAttributeTrue("ATTR_NAME_IS_BOOT_CONTROLLER")) {
                     context.targets.PushBack(KVTSCL_PRIVATE::TargetEntry(controller, false));
                     break;
@@ -105,7 +105,7 @@ void StorageCLI::HandleAutoConfig() {
                             std::string(), 1);
         return;
     }
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     Core::Device::ReenumeratePredicate everything;
     controller->Reenumerate(everything);
 
@@ -118,7 +118,7 @@ void StorageCLI::HandleAutoConfig() {
 
     double smallest = DBL_MAX;
     std::string type;
-    for (const DevicePtr& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         const double size = SizeInMiB(drive);
         if (size >= smallest) continue;
         smallest = size;
@@ -127,7 +127,7 @@ void StorageCLI::HandleAutoConfig() {
     }
     std::string chosen;
     std::size_t count = 0;
-    for (const DevicePtr& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         if (drive->GetAttributeString("ATTR_NAME_DRIVE_TYPE") != type) continue;
         if (!(0.1 * smallest > SizeInMiB(drive) - smallest)) continue;
         chosen += (count++ == 0 ? "" : ",") + DriveLocation(drive);

@@ -26,6 +26,7 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -35,13 +36,11 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kSetBootControllerOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
 constexpr char kSetBootVolumeOperation[] = "OPERATION_WRITE_SET_BOOT_VOLUME";
 constexpr char kManageAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
-constexpr char kNotApplicable[] = "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
 
 void PrintBootError(const CLIPrinter& printer, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
@@ -49,14 +48,14 @@ void PrintBootError(const CLIPrinter& printer, const std::string& message) {
 
 // The identifier a boot volume names the target by: a logical drive's volume identifier, any
 // other device's long unique id (empty when it has none).
-std::string BootVolumeIdentifier(const DevicePtr& target) {
+std::string BootVolumeIdentifier(const Core::DevicePtr& target) {
     return KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")
                ? target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")
                : target->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG");
 }
 
 // Performs the boot volume operation with one identifier and precedence; prints the outcome.
-void WriteBootVolume(const CMFacade& facade, const DevicePtr& controller,
+void WriteBootVolume(const CMFacade& facade, const Core::DevicePtr& controller,
                      const std::string& identifier, const char* precedence) {
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(kSetBootVolumeOperation);
@@ -72,14 +71,14 @@ void WriteBootVolume(const CMFacade& facade, const DevicePtr& controller,
 
 }  // namespace
 
-void StorageCLI::SetBootController(DevicePtr target) {
+void StorageCLI::SetBootController(Core::DevicePtr target) {
     if (!KVTSCL_PRIVATE::IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         PrintBootError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }
-    DevicePtr current;
-    if (const DevicePtr root = Core::DeviceFactory().CreateRoot()) {
-        for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+    Core::DevicePtr current;
+    if (const Core::DevicePtr root = Core::DeviceFactory().CreateRoot()) {
+        for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
                  root, {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}))
             if (controller->AttributeEquals("ATTR_NAME_IS_BOOT_CONTROLLER",
                                             "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE")) {
@@ -100,7 +99,8 @@ void StorageCLI::SetBootController(DevicePtr target) {
             KVTSCL_PRIVATE::PerformChosenOperation(target, operation));
         return;
     }
-    if (KVTSCL_PRIVATE::GetUnavailableReason(target, kSetBootControllerOperation) == kNotApplicable)
+    if (KVTSCL_PRIVATE::GetUnavailableReason(target, kSetBootControllerOperation) ==
+        ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)
         PrintBootError(printer_, KVTSCL_PRIVATE::FormatString(
                                      KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_CONTROLLER,
                                      {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
@@ -108,7 +108,7 @@ void StorageCLI::SetBootController(DevicePtr target) {
         printer_.PrintOperationUnavailable(target, kSetBootControllerOperation);
 }
 
-void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
+void StorageCLI::SetBootVolume(Core::DevicePtr target, const std::string& value) {
     if (value != "primary" && value != "secondary" && value != "none") {
         PrintBootError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_INVALID_PARAMETERS_ONLY));
         return;
@@ -128,11 +128,11 @@ void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
     }
     const char* precedence = value == "secondary" ? "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY"
                                                   : "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY";
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller || !controller->HasOperation(kSetBootVolumeOperation)) {
         if (value == "none") return;
         if (KVTSCL_PRIVATE::GetUnavailableReason(controller, kSetBootVolumeOperation) ==
-            kNotApplicable)
+            ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE)
             PrintBootError(printer_, KVTSCL_PRIVATE::FormatString(
                                          KVTSCL_PRIVATE::STR_CLI_CANNOT_BE_BOOT_VOLUME,
                                          {KVTSCL_PRIVATE::GetDeviceTitle(target, 0)}));
@@ -159,7 +159,7 @@ void StorageCLI::SetBootVolume(DevicePtr target, const std::string& value) {
                         "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY");
 }
 
-void StorageCLI::SetNoBatteryWriteCache(DevicePtr target, const std::string& value) {
+void StorageCLI::SetNoBatteryWriteCache(Core::DevicePtr target, const std::string& value) {
     if (!target) return;
     if (!target->HasOperation(kManageAcceleratorOperation)) {
         printer_.PrintOperationUnavailable(target, kManageAcceleratorOperation);
@@ -168,7 +168,7 @@ void StorageCLI::SetNoBatteryWriteCache(DevicePtr target, const std::string& val
     const Common::shared_ptr<Core::DeviceOperation> operation =
         target->GetOperation(kManageAcceleratorOperation);
     if (!operation) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!target->AttributeEquals("ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK") &&
         !target->AttributeEquals("ATTR_NAME_CACHE_STATUS",
                                  "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED")) {

@@ -21,20 +21,18 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kFlushDisableCacheOperation[] = "OPERATION_WRITE_FLUSH_DISABLE_CACHE";
-constexpr char kRecoverCacheOperation[] = "OPERATION_WRITE_RECOVER_CACHE_MODULE";
 constexpr char kResetControllerOperation[] = "OPERATION_WRITE_RESET_CONTROLLER";
 constexpr char kRequeryOperation[] = "OPERATION_REQUERY_PHYSICAL_DEVICE";
-constexpr char kPhysicalDriveTypeValue[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 
 bool FirstTargetIs(const KVTSCL_PRIVATE::TargetList& targets, const char* type) {
     return !targets.Empty() && KVTSCL_PRIVATE::IsDeviceType(targets[0].first, type);
@@ -63,7 +61,7 @@ void StorageCLI::HandleSetCache() {
     }
     // Any other value asks what the controller offers; nothing is performed.
     if (context.targets.Empty()) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(context.targets[0].first);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(context.targets[0].first);
     if (!controller || !controller->HasOperation(kFlushDisableCacheOperation)) {
         printer_.PrintOperationUnavailable(controller ? controller : context.targets[0].first,
                                            kFlushDisableCacheOperation);
@@ -84,12 +82,16 @@ void StorageCLI::HandleReenableCache() {
         PrintTargetError(printer_, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
         return;
     }
-    const DevicePtr first = context.targets[0].first;
-    if (!first->HasOperation(kRecoverCacheOperation)) {
-        printer_.PrintOperationUnavailable(first, kRecoverCacheOperation);
+    const Core::DevicePtr first = context.targets[0].first;
+    if (!first->HasOperation(
+            Operations::MaintenanceReadKeys::OPERATION_WRITE_RECOVER_CACHE_MODULE)) {
+        printer_.PrintOperationUnavailable(
+            first, Operations::MaintenanceReadKeys::OPERATION_WRITE_RECOVER_CACHE_MODULE);
         return;
     }
-    context.PerformWithAttributes(kRecoverCacheOperation, KVTSCL_PRIVATE::AttributePairs(), false);
+    context.PerformWithAttributes(
+        Operations::MaintenanceReadKeys::OPERATION_WRITE_RECOVER_CACHE_MODULE,
+        KVTSCL_PRIVATE::AttributePairs(), false);
     if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
     first->Refresh();
     if (first->AttributeEquals(
@@ -126,7 +128,7 @@ void StorageCLI::HandleReset() {
 void StorageCLI::HandleRequery() {
     StorageUTILS& context = *context_;
     const bool forced = KVTSCL_PRIVATE::TakeFlag(context.parameters, "forced");
-    if (!FirstTargetIs(context.targets, kPhysicalDriveTypeValue)) {
+    if (!FirstTargetIs(context.targets, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         PrintTargetError(printer_, KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE);
         return;
     }
@@ -140,6 +142,7 @@ void StorageCLI::HandleRequery() {
     if (declined) return;
     // The command-line set enables the pair at start-up (OperationSets.h); this adds nothing
     // then, and no page thread sees the operation lists change under it.
-    Core::DeviceOperationRegistration::EnableOperation(kPhysicalDriveTypeValue, kRequeryOperation);
+    Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                                       kRequeryOperation);
     context.PerformWithAttributes(kRequeryOperation, KVTSCL_PRIVATE::AttributePairs(), false);
 }

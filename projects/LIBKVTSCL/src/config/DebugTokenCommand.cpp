@@ -15,14 +15,13 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
 constexpr char kValidateTokenOperation[] = "OPERATION_WRITE_VALIDATE_DEBUG_TOKEN";
 constexpr char kInvalidateTokenOperation[] = "OPERATION_WRITE_INVALIDATE_DEBUG_TOKEN";
-constexpr char kTokenSupportedName[] = "ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED";
-constexpr char kTokenRemainingName[] = "ATTR_NAME_DEBUG_TOKEN_INVALIDATION_REMAINING";
 
 }  // namespace
 
@@ -61,8 +60,11 @@ void StorageCLI::HandleSecurityDebugToken() {
             refuse(KVTSCL_PRIVATE::STR_CLI_TOKEN_EXTRA_PARAMETERS, true);
             return;
         }
-        for (const char* name : {kTokenSupportedName, kTokenRemainingName}) {
-            if (name == kTokenRemainingName && !target->IsAttributeTrue(kTokenSupportedName)) break;
+        for (const char* name : {ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED,
+                                 ATTR_NAME_DEBUG_TOKEN_INVALIDATION_REMAINING}) {
+            if (name == ATTR_NAME_DEBUG_TOKEN_INVALIDATION_REMAINING &&
+                !target->IsAttributeTrue(ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED))
+                break;
             printer_.Print(LookupText(name) + ": ");
             printer_.PrintIndentedLines(KVTSCL_PRIVATE::FormatAttributeForDisplay(target, name),
                                         std::string(), "\n");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
@@ -39,29 +40,24 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kClearConfigurationOperation[] = "OPERATION_WRITE_CLEAR_CONFIGURATION";
 constexpr char kDeleteArrayOperation[] = "OPERATION_WRITE_DELETE_ARRAY";
-constexpr char kArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
-constexpr char kLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-constexpr char kAbnormalStateReason[] =
-    "ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE";
 
 // The devices of type at or below under, in tree order (none below no device).
-Core::DeviceList DevicesOfTypeAtOrBelow(const DevicePtr& under, const char* type) {
+Core::DeviceList DevicesOfTypeAtOrBelow(const Core::DevicePtr& under, const char* type) {
     if (!under) return Core::DeviceList();
     return KVTSCL_PRIVATE::FindTargetDevices(under, {{"ATTR_NAME_TYPE", type}});
 }
 
-bool WaitsOnControllerPassword(const DevicePtr& controller) {
+bool WaitsOnControllerPassword(const Core::DevicePtr& controller) {
     return controller && controller->IsAttributeTrue(
                              "ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD");
 }
 
 // An online firmware activation runs, or its start is pending or delaying.
-bool IsActivationUnderway(const DevicePtr& controller) {
+bool IsActivationUnderway(const Core::DevicePtr& controller) {
     if (!controller || !controller->HasAttribute("ATTR_NAME_OFA_STATUS")) return false;
     const std::string status = controller->GetAttributeString("ATTR_NAME_OFA_STATUS");
     for (const char* idle : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
@@ -73,14 +69,14 @@ bool IsActivationUnderway(const DevicePtr& controller) {
 }
 
 // The controller's boot volume identifier of name is set: present, not empty, not 32 zeros.
-bool IsBootVolumeSet(const DevicePtr& controller, const char* name) {
+bool IsBootVolumeSet(const Core::DevicePtr& controller, const char* name) {
     if (!controller || !controller->HasAttribute(name)) return false;
     const std::string id = controller->GetAttributeString(name);
     return !id.empty() && id != kNoBootVolume;
 }
 
 // The SSD caching feature's name on the device's controller.
-std::string CachingFeatureName(const DevicePtr& device) {
+std::string CachingFeatureName(const Core::DevicePtr& device) {
     return LookupText(KVTCOMMON::IsVantorVendorDevice(device)
                           ? KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_VANTOR
                           : KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_OEM);
@@ -102,7 +98,7 @@ namespace {
 
 // The final question of the delete command: the SSD cache's when a cache volume or array goes,
 // the data-loss question otherwise. True for yes.
-bool ConfirmDelete(const DevicePtr& device, bool cache) {
+bool ConfirmDelete(const Core::DevicePtr& device, bool cache) {
     if (cache)
         return AskWarning(
             FormatString(STR_CLI_DELETE_CACHE_QUESTION, {CachingFeatureName(device)}));
@@ -115,7 +111,7 @@ struct DeleteRequest {
     bool override = false;
     bool wildcard = false;
     std::string targetType;
-    DevicePtr controller;
+    Core::DevicePtr controller;
     bool allDrives = false;
     bool cache = false;
 };
@@ -123,16 +119,16 @@ struct DeleteRequest {
 // The refusals of the controller as a whole (waiting on its password, an unsupported
 // configuration not confirmed, an activation underway, HBA mode); true when it refused.
 bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& request,
-                              const DevicePtr& first) {
-    const DevicePtr& controller = request.controller;
+                              const Core::DevicePtr& first) {
+    const Core::DevicePtr& controller = request.controller;
     const std::string& targetType = request.targetType;
     // A managed-SED controller waiting for its password deletes nothing.
     const std::string sedReason = GetUnavailableReason(controller, kClearConfigurationOperation);
     if (WaitsOnControllerPassword(controller) &&
         sedReason == "ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD") {
         const char* prefix =
-            targetType == kArrayType          ? STR_CLI_DELETE_SED_PREFIX_ARRAY
-            : targetType == kLogicalDriveType ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
+            targetType == ATTR_VALUE_TYPE_ARRAY           ? STR_CLI_DELETE_SED_PREFIX_ARRAY
+            : targetType == ATTR_VALUE_TYPE_LOGICAL_DRIVE ? STR_CLI_DELETE_SED_PREFIX_LOGICAL_DRIVE
             : targetType == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ? STR_CLI_DELETE_SED_PREFIX_CONTROLLER
                                                              : "";
         PrintRefusal(printer, (*prefix != '\0' ? LookupText(prefix) : std::string()) +
@@ -160,32 +156,37 @@ bool RefuseDeleteOnController(const CLIPrinter& printer, const DeleteRequest& re
 // the array; several others are refused.
 void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request,
                                TargetList& targets) {
-    if (request.targetType != kLogicalDriveType) return;
-    const DevicePtr& controller = request.controller;
-    const DevicePtr array = FindArrayOfDevice(targets[0].first);
-    const Core::DeviceList arrayDrives = DevicesOfTypeAtOrBelow(array, kLogicalDriveType);
-    const Core::DeviceList controllerDrives = DevicesOfTypeAtOrBelow(controller, kLogicalDriveType);
+    if (request.targetType != ATTR_VALUE_TYPE_LOGICAL_DRIVE) return;
+    const Core::DevicePtr& controller = request.controller;
+    const Core::DevicePtr array = FindArrayOfDevice(targets[0].first);
+    const Core::DeviceList arrayDrives =
+        DevicesOfTypeAtOrBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Core::DeviceList controllerDrives =
+        DevicesOfTypeAtOrBelow(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (targets.Size() == controllerDrives.Size()) {
         request.allDrives = true;
-        const DevicePtr first = targets[0].first;
+        const Core::DevicePtr first = targets[0].first;
         targets.Clear();
-        for (const DevicePtr& candidate : DevicesOfTypeAtOrBelow(controller, kArrayType)) {
+        for (const Core::DevicePtr& candidate :
+             DevicesOfTypeAtOrBelow(controller, ATTR_VALUE_TYPE_ARRAY)) {
             if (Schema::IsCacheArray(candidate)) continue;
             if (candidate->HasOperation(kDeleteArrayOperation)) {
                 targets.PushBack(TargetEntry(candidate, false));
             } else if (first->AttributeEquals("ATTR_NAME_STATUS",
                                               "ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED")) {
-                PrintRefusal(printer, LookupText(kAbnormalStateReason));
+                PrintRefusal(
+                    printer,
+                    LookupText(ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_HAS_ABNORMAL_STATE));
             } else {
                 PrintRefusal(printer, LookupText(STR_CLI_DELETE_LOGICAL_DRIVE_NOT_OK));
             }
         }
-        request.targetType = kArrayType;
+        request.targetType = ATTR_VALUE_TYPE_ARRAY;
         request.wildcard = true;
     } else if (arrayDrives.Size() == 1 && targets.Size() == 1 && array) {
         targets.Clear();
         targets.PushBack(TargetEntry(array, false));
-        request.targetType = kArrayType;
+        request.targetType = ATTR_VALUE_TYPE_ARRAY;
         request.wildcard = false;
     } else if (targets.Size() > 1) {
         PrintRefusal(printer, LookupText(STR_CLI_DELETE_LAST_OR_ALL));
@@ -195,9 +196,9 @@ void NarrowLogicalDriveTargets(const CLIPrinter& printer, DeleteRequest& request
 // One array: the renaming notice, the cache flag, and whether it can go at all.
 void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
                       const TargetList& targets) {
-    if (request.targetType != kArrayType || request.wildcard || targets.Empty()) return;
-    const DevicePtr array = targets[0].first;
-    if (DevicesOfTypeAtOrBelow(request.controller, kArrayType).Size() > 1)
+    if (request.targetType != ATTR_VALUE_TYPE_ARRAY || request.wildcard || targets.Empty()) return;
+    const Core::DevicePtr array = targets[0].first;
+    if (DevicesOfTypeAtOrBelow(request.controller, ATTR_VALUE_TYPE_ARRAY).Size() > 1)
         printer.Print("\n" +
                       WrapText(LookupText(STR_CLI_DELETE_ARRAY_RENAME_NOTICE),
                                LookupText(STR_CLI_WARNING_PREFIX), kMessageWidth) +
@@ -219,7 +220,7 @@ void CheckArrayTarget(const CLIPrinter& printer, DeleteRequest& request,
 void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
     if (targets.Empty() || !IsDeviceType(targets[0].first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return;
-    const DevicePtr target = targets[0].first;
+    const Core::DevicePtr target = targets[0].first;
     if (target->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_COUNT", "0"))
         PrintRefusal(printer, LookupText(STR_CLI_DELETE_NO_LOGICAL_DRIVES));
     if (target->HasOperation(kClearConfigurationOperation)) return;
@@ -231,17 +232,17 @@ void CheckControllerTarget(const CLIPrinter& printer, TargetList& targets) {
     }
     // Without a clear, the arrays go one by one.
     targets.Clear();
-    for (const DevicePtr& array : DevicesOfTypeAtOrBelow(target, kArrayType))
+    for (const Core::DevicePtr& array : DevicesOfTypeAtOrBelow(target, ATTR_VALUE_TYPE_ARRAY))
         if (array->HasOperation(kDeleteArrayOperation)) targets.PushBack(TargetEntry(array, false));
     if (targets.Empty()) PrintRefusal(printer, reasonText);
 }
 
 // The questions of one target: a logical drive that is not its array's last (once), a
 // controller or logical drive holding a boot volume; false when one is declined.
-bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
-    const bool isLogicalDrive = IsDeviceType(target, kLogicalDriveType);
+bool ConfirmTargetDelete(const Core::DevicePtr& target, bool& moveAsked) {
+    const bool isLogicalDrive = IsDeviceType(target, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!moveAsked && isLogicalDrive) {
-        const DevicePtr array = FindArrayOfDevice(target);
+        const Core::DevicePtr array = FindArrayOfDevice(target);
         if (array && array->GetAttributeString("ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE") !=
                          target->GetAttributeString("ATTR_NAME_DRIVE_NUMBER")) {
             moveAsked = true;
@@ -256,7 +257,7 @@ bool ConfirmTargetDelete(const DevicePtr& target, bool& moveAsked) {
         !AskWarning(LookupText(STR_CLI_DELETE_CONTROLLER_BOOT_VOLUME_QUESTION)))
         return false;
     if (isLogicalDrive && target->HasAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")) {
-        const DevicePtr owner = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr owner = KVTCOMMON::FindOwningController(target);
         const std::string id = target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
         const bool boot = (IsBootVolumeSet(owner, "ATTR_NAME_BOOT_VOLUME_PRIMARY") &&
                            owner->AttributeEquals("ATTR_NAME_BOOT_VOLUME_PRIMARY", id)) ||
@@ -276,11 +277,12 @@ struct DeletedTarget {
     std::vector<std::string> logicalDrives;
 };
 
-DeletedTarget DescribeDeleteTarget(const DevicePtr& target) {
+DeletedTarget DescribeDeleteTarget(const Core::DevicePtr& target) {
     DeletedTarget described;
-    if (!target || !IsDeviceType(target, kArrayType)) return described;
+    if (!target || !IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY)) return described;
     described.label = target->GetAttributeString("ATTR_NAME_ARRAY_LABEL");
-    for (const DevicePtr& drive : DevicesOfTypeAtOrBelow(target, kLogicalDriveType))
+    for (const Core::DevicePtr& drive :
+         DevicesOfTypeAtOrBelow(target, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         described.logicalDrives.push_back(drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
     return described;
 }
@@ -320,12 +322,12 @@ void DeleteTargets(const CLIPrinter& printer, const DeleteRequest& request,
         described.push_back(DescribeDeleteTarget(targets[i].first));
     DeletedSoFar deleted;
     for (std::size_t i = 0; i < targets.Size(); ++i) {
-        const DevicePtr target = targets[i].first;
+        const Core::DevicePtr target = targets[i].first;
         if (!target) continue;
         if (!request.forced && !ConfirmTargetDelete(target, moveAsked)) return;
         // Cache arrays stay when every array or logical drive was named.
-        if ((request.allDrives || request.wildcard) && IsDeviceType(target, kArrayType) &&
-            Schema::IsCacheArray(target))
+        if ((request.allDrives || request.wildcard) &&
+            IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY) && Schema::IsCacheArray(target))
             continue;
         bool noted = false;
         deleter.Run(target, [&](Core::OperationReturn& outcome) {
@@ -362,7 +364,8 @@ void StorageCLI::HandleDelete() {
     if (g_cliErrorCode == 0 && request.targetType == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
         request.wildcard)
         PrintRefusal(printer_, LookupText(STR_CLI_DELETE_ALL_CONTROLLERS));
-    if (request.targetType == kLogicalDriveType && !request.wildcard && !targets.Empty() &&
+    if (request.targetType == ATTR_VALUE_TYPE_LOGICAL_DRIVE && !request.wildcard &&
+        !targets.Empty() &&
         targets[0].first->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
                                           "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN"))
         request.cache = true;

@@ -51,26 +51,11 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using FlashValues = std::vector<std::pair<std::string, std::string>>;
 using KVTSCL_PRIVATE::LookupText;
 
-constexpr char kControllerFirmwareFlashOperation[] =
-    "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
-constexpr char kFlashDriveOperation[] = "OPERATION_WRITE_FLASH_PHYSICAL_DRIVE";
-constexpr char kDeferredDriveUpdateOperation[] = "OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE";
-constexpr char kFlashSepOperation[] = "OPERATION_WRITE_FLASH_SEP_FIRMWARE";
-constexpr char kFlashSesOperation[] = "OPERATION_WRITE_FLASH_SES_FIRMWARE";
-constexpr char kFlashBackplaneOperation[] = "OPERATION_WRITE_FLASH_BACKPLANE_PIC";
-constexpr char kBackgroundOperation[] = "OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE";
 constexpr char kRequeryDeviceOperation[] = "OPERATION_REQUERY_PHYSICAL_DEVICE";
 
-constexpr char kFlashDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-constexpr char kFlashSepType[] = "ATTR_VALUE_TYPE_SEP";
-constexpr char kFlashEnclosureType[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
-
-constexpr char kFailureReasonName[] = "ATTR_NAME_OPERATION_FAILURE_REASON";
-constexpr char kInvalidFirmwareReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE";
 constexpr char kCacheEnabledReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_SECURE_UPDATE_WITH_CACHE_ENABLED";
 
@@ -101,7 +86,7 @@ void EnableForType(const char* type, const char* operation) {
 
 // Performs the device's operation of that name with the values (action 8) through the shared
 // perform frame; a device that does not offer it answers a failure.
-Core::OperationReturn PerformFlashStep(const DevicePtr& device, const std::string& name,
+Core::OperationReturn PerformFlashStep(const Core::DevicePtr& device, const std::string& name,
                                        const FlashValues& values) {
     const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name);
     if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
@@ -113,8 +98,9 @@ Core::OperationReturn PerformFlashStep(const DevicePtr& device, const std::strin
 
 // Pauses (or resumes) a device's background activity when it offers the switch; true when it
 // was performed. The outcome is not looked at.
-bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
-    if (!device || !device->HasOperation(kBackgroundOperation)) return false;
+bool SetBackgroundActivity(const Core::DevicePtr& device, bool pause) {
+    if (!device || !device->HasOperation(OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE))
+        return false;
     FlashValues values;
     if (pause) {
         values = {
@@ -124,7 +110,7 @@ bool SetBackgroundActivity(const DevicePtr& device, bool pause) {
         values = {
             {"ATTR_NAME_BACKGROUND_ACTIVITY_STATE", "ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE"}};
     }
-    PerformFlashStep(device, kBackgroundOperation, values);
+    PerformFlashStep(device, OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE, values);
     return true;
 }
 
@@ -136,8 +122,8 @@ namespace {
 // What one flash command settles on, phase by phase.
 struct FlashRun {
     std::string fileName;
-    DevicePtr target;
-    DevicePtr controller;
+    Core::DevicePtr target;
+    Core::DevicePtr controller;
     std::uint32_t maxTransfer = 0;
     std::string operationName;
     int mode = 0;
@@ -151,7 +137,7 @@ struct FlashRun {
     FlashValues values;
     bool requery = false;
     // The UBM backplane PICs flashed, the first one first; empty for any other target.
-    std::vector<DevicePtr> backplanes;
+    std::vector<Core::DevicePtr> backplanes;
     std::string answer;
 };
 
@@ -188,8 +174,9 @@ bool TakeFlashTarget(StorageCLI& cli, FlashRun& run) {
     }
     run.target = context.targets[0].first;
     if (!IsDeviceType(run.target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-        !IsDeviceType(run.target, kFlashDriveType) && !IsDeviceType(run.target, kFlashSepType) &&
-        !IsDeviceType(run.target, kFlashEnclosureType)) {
+        !IsDeviceType(run.target, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+        !IsDeviceType(run.target, ATTR_VALUE_TYPE_SEP) &&
+        !IsDeviceType(run.target, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)) {
         RefuseFlash(printer, LookupText(STR_CLI_FLASH_INVALID_TARGET));
         return false;
     }
@@ -230,7 +217,7 @@ bool TakeTransferSize(const CLIPrinter& printer, ParameterList& parameters, Flas
 }
 
 bool TakeDriveFlash(const CLIPrinter& printer, ParameterList& parameters, FlashRun& run) {
-    run.operationName = kFlashDriveOperation;
+    run.operationName = OPERATION_WRITE_FLASH_PHYSICAL_DRIVE;
     if (!TakeParameter(parameters, "immediate", std::string()).empty()) {
         RefuseFlash(printer, LookupText(STR_CLI_FLASH_INVALID_IMMEDIATE));
         return false;
@@ -238,8 +225,8 @@ bool TakeDriveFlash(const CLIPrinter& printer, ParameterList& parameters, FlashR
     if (!TakeFlashMode(printer, run, TakeParameter(parameters, "mode", std::string())) ||
         !TakeTransferSize(printer, parameters, run, false))
         return false;
-    EnableForType(kFlashDriveType, kRequeryDeviceOperation);
-    EnableForType(kFlashDriveType, kFlashDriveOperation);
+    EnableForType(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, kRequeryDeviceOperation);
+    EnableForType(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, OPERATION_WRITE_FLASH_PHYSICAL_DRIVE);
     return true;
 }
 
@@ -247,7 +234,7 @@ bool TakeDriveFlash(const CLIPrinter& printer, ParameterList& parameters, FlashR
 bool TakeSepFlash(const CLIPrinter& printer, ParameterList& parameters, FlashRun& run) {
     const std::string modeWord = TakeParameter(parameters, "mode", std::string());
     if (!modeWord.empty()) {
-        run.operationName = kFlashSesOperation;
+        run.operationName = OPERATION_WRITE_FLASH_SES_FIRMWARE;
         if (!TakeFlashMode(printer, run, modeWord) ||
             !TakeTransferSize(printer, parameters, run, true))
             return false;
@@ -256,7 +243,7 @@ bool TakeSepFlash(const CLIPrinter& printer, ParameterList& parameters, FlashRun
             return false;
         }
     } else {
-        run.operationName = kFlashSepOperation;
+        run.operationName = OPERATION_WRITE_FLASH_SEP_FIRMWARE;
         run.immediate = TakeParameter(parameters, "immediate", "disable");
         if (run.immediate == "?") {
             printer.PrintLine(LookupText(STR_CLI_FLASH_IMMEDIATE_OPTIONS));
@@ -267,19 +254,20 @@ bool TakeSepFlash(const CLIPrinter& printer, ParameterList& parameters, FlashRun
             return false;
         }
     }
-    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kBackgroundOperation);
-    EnableForType(kFlashSepType, kBackgroundOperation);
-    EnableForType(kFlashSepType, kRequeryDeviceOperation);
-    EnableForType(kFlashSepType, run.operationName.c_str());
+    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
+    EnableForType(ATTR_VALUE_TYPE_SEP, OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
+    EnableForType(ATTR_VALUE_TYPE_SEP, kRequeryDeviceOperation);
+    EnableForType(ATTR_VALUE_TYPE_SEP, run.operationName.c_str());
     run.target->Refresh();
     return true;
 }
 
 // An activation running, pending or delaying leaves the controller alone.
 bool TakeControllerFlash(const CLIPrinter& printer, FlashRun& run) {
-    run.operationName = kControllerFirmwareFlashOperation;
-    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kBackgroundOperation);
-    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kControllerFirmwareFlashOperation);
+    run.operationName = OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE;
+    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
+    EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                  OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
     if (!run.target->HasAttribute("ATTR_NAME_OFA_STATUS")) return true;
     const std::string status = run.target->GetAttributeString("ATTR_NAME_OFA_STATUS");
     for (const char* value : {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
@@ -297,20 +285,21 @@ bool TakeFlashParameters(StorageCLI& cli, FlashRun& run) {
     StorageUTILS& context = cli.Context();
     const CLIPrinter& printer = cli.Printer();
     ParameterList& parameters = context.parameters;
-    const DevicePtr& target = run.target;
+    const Core::DevicePtr& target = run.target;
     bool taken = true;
-    if (IsDeviceType(target, kFlashDriveType)) {
+    if (IsDeviceType(target, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         taken = TakeDriveFlash(printer, parameters, run);
-    } else if (IsDeviceType(target, kFlashSepType)) {
+    } else if (IsDeviceType(target, ATTR_VALUE_TYPE_SEP)) {
         taken = TakeSepFlash(printer, parameters, run);
     } else if (IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         taken = TakeControllerFlash(printer, run);
     } else if (target->IsAttributeTrue("ATTR_NAME_BACKPLANE_PIC_PRESENT") &&
                target->AttributeEquals("ATTR_NAME_BACKPLANE_PIC_TYPE",
                                        "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM")) {
-        run.operationName = kFlashBackplaneOperation;
-        EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, kBackgroundOperation);
-        EnableForType(kFlashEnclosureType, kFlashBackplaneOperation);
+        run.operationName = OPERATION_WRITE_FLASH_BACKPLANE_PIC;
+        EnableForType(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                      OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE);
+        EnableForType(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, OPERATION_WRITE_FLASH_BACKPLANE_PIC);
         run.backplane = TakeParameter(parameters, "backplane", std::string());
     }
     if (!taken) return false;
@@ -339,11 +328,11 @@ bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& i
                                       ? static_cast<std::uint32_t>(std::stoull(run.transferSize))
                                       : Operations::kDriveFlashSegmentBytes;
     // A segment of no bytes is the operation's to refuse.
-    if (run.operationName == kFlashDriveOperation && segment != 0)
+    if (run.operationName == OPERATION_WRITE_FLASH_PHYSICAL_DRIVE && segment != 0)
         limit = Operations::LargestWriteBufferImage(run.mode, segment);
-    else if (run.operationName == kFlashSesOperation)
+    else if (run.operationName == OPERATION_WRITE_FLASH_SES_FIRMWARE)
         limit = Operations::kWriteBufferLengthLimit;
-    else if (run.operationName == kFlashBackplaneOperation)
+    else if (run.operationName == OPERATION_WRITE_FLASH_BACKPLANE_PIC)
         limit = Operations::LargestBackplaneImage(run.target);
     limit = std::min(limit, FileImage::kMaxImageBytes);
     if (image.FileSize() > limit) {
@@ -370,8 +359,8 @@ bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& i
                                             : STR_CLI_FLASH_SEGMENTS_OVERLAP));
         return false;
     }
-    if (run.operationName == kFlashSesOperation && !run.transferGiven && run.mode == 5 &&
-        image.ImageSize() > run.maxTransfer) {
+    if (run.operationName == OPERATION_WRITE_FLASH_SES_FIRMWARE && !run.transferGiven &&
+        run.mode == 5 && image.ImageSize() > run.maxTransfer) {
         RefuseFlash(printer, LookupText(STR_CLI_FLASH_IMAGE_TOO_LARGE));
         return false;
     }
@@ -385,9 +374,9 @@ bool ReadFlashImage(const CLIPrinter& printer, const FlashRun& run, FileImage& i
 // Every UBM backplane PIC of the target's box, or only the one named, become the targets;
 // false after the refusal when there is none.
 bool FindFlashBackplanes(StorageCLI& cli, FlashRun& run) {
-    const DevicePtr& target = run.target;
+    const Core::DevicePtr& target = run.target;
     Core::DeviceFinder finder(target->HasParent() ? target->GetParent() : target);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(kFlashEnclosureType));
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
     finder.AddAttribute("ATTR_NAME_BOX",
                         Core::AttributeValue(target->GetAttributeString("ATTR_NAME_BOX")));
     finder.AddAttribute("ATTR_NAME_BACKPLANE_PIC_PRESENT",
@@ -398,7 +387,7 @@ bool FindFlashBackplanes(StorageCLI& cli, FlashRun& run) {
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     TargetList& targets = cli.Context().targets;
     targets.Clear();
-    for (const DevicePtr& device : found) {
+    for (const Core::DevicePtr& device : found) {
         if (!run.backplane.empty() && Common::StringToInt(device->GetAttributeString(
                                           "ATTR_NAME_BOX")) != Common::StringToInt(run.backplane))
             continue;
@@ -418,22 +407,23 @@ bool ConfirmFlash(StorageCLI& cli, FlashRun& run) {
     };
     const std::string& name = run.operationName;
     run.values = run.bufferValues;
-    if (name == kFlashDriveOperation || name == kDeferredDriveUpdateOperation ||
-        name == kFlashSesOperation) {
+    if (name == OPERATION_WRITE_FLASH_PHYSICAL_DRIVE ||
+        name == OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE ||
+        name == OPERATION_WRITE_FLASH_SES_FIRMWARE) {
         run.values.emplace_back("ATTR_NAME_SCSI_WRITE_BUFFER_MODE", std::to_string(run.mode));
         if (run.transferGiven)
             run.values.emplace_back("ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE", run.transferSize);
-        if (!confirm(name == kFlashSesOperation ? STR_CLI_FLASH_SEP_QUESTION
-                                                : STR_CLI_FLASH_DRIVE_QUESTION))
+        if (!confirm(name == OPERATION_WRITE_FLASH_SES_FIRMWARE ? STR_CLI_FLASH_SEP_QUESTION
+                                                                : STR_CLI_FLASH_DRIVE_QUESTION))
             return false;
-        run.requery = name != kDeferredDriveUpdateOperation;
-    } else if (name == kFlashSepOperation) {
+        run.requery = name != OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE;
+    } else if (name == OPERATION_WRITE_FLASH_SEP_FIRMWARE) {
         run.values.emplace_back("ATTR_NAME_RESET_SEP", run.immediate == "enable"
                                                            ? "ATTR_VALUE_RESET_SEP_TRUE"
                                                            : "ATTR_VALUE_RESET_SEP_FALSE");
         if (!confirm(STR_CLI_FLASH_SEP_QUESTION)) return false;
         run.requery = true;
-    } else if (name == kFlashBackplaneOperation) {
+    } else if (name == OPERATION_WRITE_FLASH_BACKPLANE_PIC) {
         if (!FindFlashBackplanes(cli, run) || !confirm(STR_CLI_FLASH_BACKPLANE_QUESTION))
             return false;
         run.requery = true;
@@ -446,20 +436,21 @@ bool ConfirmFlash(StorageCLI& cli, FlashRun& run) {
 // that paused.
 FlashResult PerformFlash(const CLIPrinter& printer, FlashRun& run) {
     printer.PrintLine(LookupText(STR_CLI_FLASH_IN_PROGRESS));
-    const DevicePtr& target = run.target;
+    const Core::DevicePtr& target = run.target;
     const std::string& name = run.operationName;
-    const DevicePtr flashed = run.backplanes.empty() ? target : run.backplanes.front();
+    const Core::DevicePtr flashed = run.backplanes.empty() ? target : run.backplanes.front();
     const bool controllerPaused = SetBackgroundActivity(run.controller, true);
     const bool targetPaused =
         flashed.Get() != run.controller.Get() && SetBackgroundActivity(flashed, true);
 
     FlashResult result;
-    if (name == kControllerFirmwareFlashOperation) {
+    if (name == OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE) {
         FlashValues validate = run.values;
         validate.emplace_back("ATTR_NAME_ACTION", "ATTR_VALUE_ACTION_VALIDATE");
         const Core::OperationReturn check = PerformFlashStep(target, name, validate);
-        if (check.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-            RefuseFlash(printer, LookupText(kInvalidFirmwareReason));
+        if (check.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                  ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE)) {
+            RefuseFlash(printer, LookupText(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE));
             result.abandoned = true;
         } else if (check.AttributeEquals("ATTR_NAME_WARNING",
                                          "ATTR_VALUE_WARNING_SECURITY_UPDATE_WRITE_CACHE")) {
@@ -470,12 +461,12 @@ FlashResult PerformFlash(const CLIPrinter& printer, FlashRun& run) {
     }
 
     // A drive is read again only once it answers after its new firmware starts.
-    if (name == kFlashDriveOperation && run.requery &&
+    if (name == OPERATION_WRITE_FLASH_PHYSICAL_DRIVE && run.requery &&
         flashed->HasOperation(kRequeryDeviceOperation))
         run.values.emplace_back("ATTR_NAME_WAIT_UNTIL_READY", "ATTR_VALUE_WAIT_UNTIL_READY_TRUE");
     if (!result.abandoned) {
         result.outcome = PerformFlashStep(flashed, name, run.values);
-        if (name == kControllerFirmwareFlashOperation && result.outcome.IsSuccess() &&
+        if (name == OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE && result.outcome.IsSuccess() &&
             !target->IsAttributeTrue("ATTR_NAME_FLASH_CONTROLLER_ONCE")) {
             result.afterFirstPass = KVTCOMMON::FirmwareBanksOf(target);
             result.outcome = PerformFlashStep(target, name, run.bufferValues);
@@ -495,7 +486,7 @@ FlashResult PerformFlash(const CLIPrinter& printer, FlashRun& run) {
 // other flash.
 std::string FlashBankLines(const FlashRun& run, const FlashResult& result, bool succeeded) {
     std::string banks;
-    if (run.operationName != kControllerFirmwareFlashOperation) return banks;
+    if (run.operationName != OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE) return banks;
     const bool secondPassWrote =
         Core::PartlyDoneLine(result.outcome).find("STR_PARTLY_DONE_FIRMWARE_WRITTEN") !=
         std::string::npos;
@@ -519,17 +510,18 @@ void ReportFlash(const CLIPrinter& printer, const FlashRun& run, const FlashResu
         if (!banks.empty()) printer.PrintLine(WrapText(banks, std::string(), kMessageWidth));
         if (!done.empty())
             printer.PrintLine(WrapText(done.substr(1), std::string(), kMessageWidth));
-    } else if (outcome.AttributeEquals(kFailureReasonName, kCacheEnabledReason)) {
+    } else if (outcome.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON, kCacheEnabledReason)) {
         RefuseFlash(printer, LookupText(kCacheEnabledReason) + done);
         printer.PrintLine(LookupText(STR_CLI_FLASH_SECURITY_UPDATE_NOTE));
-    } else if (outcome.AttributeEquals(kFailureReasonName, kInvalidFirmwareReason)) {
-        RefuseFlash(printer, LookupText(kInvalidFirmwareReason) + done +
-                                 (banks.empty() ? "" : "\n" + banks));
+    } else if (outcome.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                       ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE)) {
+        RefuseFlash(printer, LookupText(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE) +
+                                 done + (banks.empty() ? "" : "\n" + banks));
     } else {
         CMFacade(printer).PrintOperationReturn(outcome, banks);
     }
 
-    const DevicePtr flashed = run.backplanes.empty() ? run.target : run.backplanes.front();
+    const Core::DevicePtr flashed = run.backplanes.empty() ? run.target : run.backplanes.front();
     if (run.requery && flashed->HasOperation(kRequeryDeviceOperation))
         PerformFlashStep(flashed, kRequeryDeviceOperation, FlashValues());
 }

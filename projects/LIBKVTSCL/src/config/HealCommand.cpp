@@ -32,18 +32,16 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kHealOperation[] = "OPERATION_WRITE_HEAL_ARRAY";
-constexpr char kHealUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 // The number of drives the heal operation takes: the cardinality of its drive argument.
-long long HealDriveCount(const DevicePtr& array) {
+long long HealDriveCount(const Core::DevicePtr& array) {
     const Common::shared_ptr<Core::DeviceOperation> operation = array->GetOperation(kHealOperation);
     if (!operation) return 0;
     const KVTSCL_PRIVATE::CapabilityPtr driveClass =
-        KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(array), kHealUniqueId);
+        KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(array), ATTR_NAME_UNIQUE_ID);
     if (!driveClass) return 0;
     return std::strtoll(
         driveClass->GetAttributeString("ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM").c_str(), nullptr,
@@ -65,8 +63,10 @@ void StorageCLI::HandleHeal() {
     const bool emptyAtEntry = parameters.Empty();
     const KVTSCL_PRIVATE::ParameterEntry first =
         emptyAtEntry ? KVTSCL_PRIVATE::ParameterEntry() : parameters.Front();
-    const DevicePtr target = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
-    const DevicePtr controller = target ? KVTCOMMON::FindOwningController(target) : DevicePtr();
+    const Core::DevicePtr target =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
+    const Core::DevicePtr controller =
+        target ? KVTCOMMON::FindOwningController(target) : Core::DevicePtr();
     const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
     const auto usage = [&] {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
@@ -93,7 +93,7 @@ void StorageCLI::HandleHeal() {
     KVTSCL_PRIVATE::AttributePairs values;
     const bool query = first.second == "?";
     if (query) {
-        values.PushBack({kHealUniqueId, "?"});
+        values.PushBack({ATTR_NAME_UNIQUE_ID, "?"});
         context.PerformWithAttributes(kHealOperation, values, false);
         return;
     }
@@ -137,8 +137,8 @@ void StorageCLI::HandleHeal() {
     }
     HealDriveNotes notes;
     bool declined = false;
-    for (const DevicePtr& drive : selected) {
-        values.PushBack({kHealUniqueId, drive->GetAttributeString(kHealUniqueId)});
+    for (const Core::DevicePtr& drive : selected) {
+        values.PushBack({ATTR_NAME_UNIQUE_ID, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)});
         if (forced || declined) continue;
         notes.predictive =
             notes.predictive ||
@@ -166,6 +166,6 @@ void StorageCLI::HandleHeal() {
                                         LookupText(KVTSCL_PRIVATE::STR_CLI_HEAL_DRIVE_COUNT));
         return;
     }
-    if (values.Empty()) values.PushBack({kHealUniqueId, "Failure"});
+    if (values.Empty()) values.PushBack({ATTR_NAME_UNIQUE_ID, "Failure"});
     if (!declined) context.PerformWithAttributes(kHealOperation, values, false);
 }

@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "FLASHMOD/operations/src/FlashKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
@@ -35,10 +36,6 @@
 
 namespace {
 
-using InformationDevicePtr = Common::shared_ptr<Core::Device>;
-
-constexpr char kFlashControllerOperation[] = "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
-
 void ReportInformationError(const CLIPrinter& printer, const char* key) {
     printer.PrintError(KVTSCL_PRIVATE::LookupText(key), std::string(), 1);
 }
@@ -59,7 +56,7 @@ CShowOp PlainShow(const CLIPrinter& printer) {
 // Each target in list order: read again, an empty line, its plain show, then what print shows of
 // it.
 void ShowEachRefreshed(const StorageUTILS& context, const CLIPrinter& printer,
-                       void (CShowOp::*print)(InformationDevicePtr)) {
+                       void (CShowOp::*print)(Core::DevicePtr)) {
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
         entry.first->Refresh();
         printer.PrintLine(std::string());
@@ -104,10 +101,10 @@ void StorageCLI::HandleShowSSDInfo() {
 void StorageCLI::HandleShowOFAReady() {
     StorageUTILS& context = *context_;
     if (!FirstTargetIsController(context, printer_)) return;
-    const InformationDevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     // Listed from the start for this application; for another it joins the controllers' list.
-    Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                                       kFlashControllerOperation);
+    Core::DeviceOperationRegistration::EnableOperation(
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
     if (controller->HasAttribute("ATTR_NAME_FIRMWARE_VERSION_PENDING"))
         printer_.PrintLine(KVTSCL_PRIVATE::LookupText("Validated Firmware Version: ") +
                            controller->GetAttributeString("ATTR_NAME_FIRMWARE_VERSION_PENDING"));
@@ -123,13 +120,14 @@ void StorageCLI::HandleShowOFAReady() {
             KVTSCL_PRIVATE::LookupText("ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED"));
         return;
     }
-    if (!controller->HasOperation(kFlashControllerOperation)) {
-        printer_.PrintOperationUnavailable(controller, kFlashControllerOperation);
+    if (!controller->HasOperation(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE)) {
+        printer_.PrintOperationUnavailable(controller,
+                                           OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
         return;
     }
     // A fresh object that only validates: no image is named, nothing is written.
     const Common::shared_ptr<Core::DeviceOperation> operation =
-        controller->NewOperation(kFlashControllerOperation);
+        controller->NewOperation(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
     if (!operation) return;
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_CMD",
                             Core::AttributeValue("ATTR_VALUE_CMD_OFA_VALIDATE"));
@@ -190,7 +188,7 @@ void StorageCLI::HandleShowNVMeSlots() {
 
 namespace KVTSCL_PRIVATE {
 
-void ShowFailedDrivesAcrossCages(const CLIPrinter& printer, const InformationDevicePtr& cage) {
+void ShowFailedDrivesAcrossCages(const CLIPrinter& printer, const Core::DevicePtr& cage) {
     if (!cage || !cage->HasParent()) return;
     Core::DeviceFinder finder(cage->GetParent());
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
@@ -199,11 +197,11 @@ void ShowFailedDrivesAcrossCages(const CLIPrinter& printer, const InformationDev
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     // Drives sit below their cages here: a drive qualifies when it belongs to the cage's own
     // controller (not to another one reaching the same enclosure).
-    const InformationDevicePtr controller = KVTCOMMON::FindOwningController(cage);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(cage);
     DeviceVector selected;
-    for (const InformationDevicePtr& drive : found) {
+    for (const Core::DevicePtr& drive : found) {
         bool listed = false;
-        for (const InformationDevicePtr& other : selected) listed = listed || other == drive;
+        for (const Core::DevicePtr& other : selected) listed = listed || other == drive;
         if (listed ||
             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
@@ -214,7 +212,7 @@ void ShowFailedDrivesAcrossCages(const CLIPrinter& printer, const InformationDev
     if (selected.Empty()) return;
     printer.PrintLine(LookupText(STR_CLI_FAILED_DRIVES_ACROSS_CAGES));
     CShowOp show(printer);
-    for (const InformationDevicePtr& drive : selected) show.ShowPhysicalDrive(drive, false, false);
+    for (const Core::DevicePtr& drive : selected) show.ShowPhysicalDrive(drive, false, false);
 }
 
 }  // namespace KVTSCL_PRIVATE

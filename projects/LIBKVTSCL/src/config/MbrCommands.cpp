@@ -36,8 +36,6 @@
 
 namespace {
 
-using MbrDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr std::size_t kMbrRecordBytes = Operations::kBootRecordBytes;
 constexpr std::size_t kSignatureAt = Operations::kBootSignatureAt;
 constexpr char kReadRecordOperation[] = "OPERATION_READ_BOOT_RECORD";
@@ -55,7 +53,7 @@ std::vector<std::uint8_t> AnsweredRecord(const Core::OperationReturn& result) {
 
 // Block 0's record read through the drive's read operation; empty (nothing printed) when the
 // drive has no SCSI transport, no usable block size, or the read fails.
-std::vector<std::uint8_t> RecordOfDrive(const MbrDevicePtr& drive) {
+std::vector<std::uint8_t> RecordOfDrive(const Core::DevicePtr& drive) {
     if (!drive->HasOperation(kReadRecordOperation)) return {};
     const Common::shared_ptr<Core::DeviceOperation> operation =
         drive->NewOperation(kReadRecordOperation);
@@ -93,7 +91,7 @@ void StorageCLI::HandleShowMBR() {
 
 void StorageCLI::HandleFixMBR() {
     if (!FirstTargetIsLogicalDrive(*context_, printer_)) return;
-    const MbrDevicePtr drive = context_->targets[0].first;
+    const Core::DevicePtr drive = context_->targets[0].first;
     const std::vector<std::uint8_t> record = RecordOfDrive(drive);
     if (record.empty() || record[kSignatureAt] != 0xDE || record[kSignatureAt + 1] != 0xAD) return;
     printer_.PrintLine(KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_MBR_FIXING));
@@ -128,7 +126,7 @@ void StorageCLI::HandleVStats() {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
-    const MbrDevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->HasOperation(kDebugLogOperation) ||
         !controller->IsAttributeTrue("ATTR_NAME_SMR_VIRTUALIZATION_SUPPORTED")) {
         printer_.PrintError(

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
@@ -39,16 +40,10 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kMoveOperation[] = "OPERATION_WRITE_MOVE_LOGICAL_DRIVE";
-constexpr char kExistingArray[] = "ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY";
-constexpr char kNewArray[] = "ATTR_VALUE_MOVE_TYPE_NEW_ARRAY";
-constexpr char kAnyDriveType[] = "ATTR_NAME_DEFAULT_VALUE";
-constexpr char kMoveUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kMoveInterface[] = "ATTR_NAME_INTERFACE";
 
 bool ListsText(const Common::vector<std::string>& texts, const std::string& text) {
     for (const std::string& known : texts)
@@ -57,15 +52,15 @@ bool ListsText(const Common::vector<std::string>& texts, const std::string& text
 }
 
 // The array below the controller with that label (upper case), else empty.
-DevicePtr ArrayLabelled(const DevicePtr& controller, const std::string& label) {
-    for (const DevicePtr& array :
+Core::DevicePtr ArrayLabelled(const Core::DevicePtr& controller, const std::string& label) {
+    for (const Core::DevicePtr& array :
          KVTSCL_PRIVATE::DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_ARRAY"))
         if (array->GetAttributeString("ATTR_NAME_ARRAY_LABEL") == Common::ToUpper(label))
             return array;
-    return DevicePtr();
+    return Core::DevicePtr();
 }
 
-std::uint64_t KilobytesOf(const DevicePtr& device, const char* name) {
+std::uint64_t KilobytesOf(const Core::DevicePtr& device, const char* name) {
     return Common::ParseUInt64Value(device->GetAttributeString(name));
 }
 
@@ -77,7 +72,7 @@ void DriveTypeChoices(const CapabilityPtr& node, Common::vector<CapabilityPtr>& 
     if (!node) return;
     for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
         const std::string argument = (*it)->GetAttributeString("ATTR_NAME_ATTRIBUTE_NAME");
-        if (argument == "ATTR_NAME_ARRAY_DRIVE" || argument == kMoveInterface) {
+        if (argument == "ATTR_NAME_ARRAY_DRIVE" || argument == ATTR_NAME_INTERFACE) {
             for (auto choice = (*it)->ChildrenBegin(); choice != (*it)->ChildrenEnd(); ++choice)
                 choices.PushBack(*choice);
             return;
@@ -88,8 +83,9 @@ void DriveTypeChoices(const CapabilityPtr& node, Common::vector<CapabilityPtr>& 
 }
 
 std::string DriveTypeOfChoice(const Core::Capability& choice) {
-    return choice.HasAttribute(kMoveInterface) ? choice.GetAttributeString(kMoveInterface)
-                                               : choice.GetAttributeString("ATTR_NAME_ARRAY_DRIVE");
+    return choice.HasAttribute(ATTR_NAME_INTERFACE)
+               ? choice.GetAttributeString(ATTR_NAME_INTERFACE)
+               : choice.GetAttributeString("ATTR_NAME_ARRAY_DRIVE");
 }
 
 bool ChoiceDrives(const Core::Capability& choice, Common::vector<std::string>& ids,
@@ -102,8 +98,8 @@ bool ChoiceDrives(const Core::Capability& choice, Common::vector<std::string>& i
             found = true;
         }
         for (auto drive = (*drives)->ChildrenBegin(); drive != (*drives)->ChildrenEnd(); ++drive)
-            if ((*drive)->HasAttribute(kMoveUniqueId))
-                ids.PushBack((*drive)->GetAttributeString(kMoveUniqueId));
+            if ((*drive)->HasAttribute(ATTR_NAME_UNIQUE_ID))
+                ids.PushBack((*drive)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     return found;
 }
@@ -117,10 +113,10 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
         FirstArgumentClass(logicalDrive->GetOperation(kMoveOperation)->GetCapability(logicalDrive),
                            "ATTR_NAME_MOVE_TYPE");
     if (!typeClass) return false;
-    const std::string wanted = CLIValueToAttributeValue(kMoveInterface, filter);
+    const std::string wanted = CLIValueToAttributeValue(ATTR_NAME_INTERFACE, filter);
     for (auto type = typeClass->ChildrenBegin(); type != typeClass->ChildrenEnd(); ++type) {
         if (!*type || !(*type)->AttributeEquals("ATTR_NAME_MOVE_TYPE", moveType)) continue;
-        if (moveType == kExistingArray) {
+        if (moveType == ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY) {
             for (auto cls = (*type)->ChildrenBegin(); cls != (*type)->ChildrenEnd(); ++cls)
                 for (auto option = (*cls)->ChildrenBegin(); option != (*cls)->ChildrenEnd();
                      ++option)
@@ -137,7 +133,7 @@ bool CollectMoveOptions(Common::shared_ptr<Core::Device> logicalDrive, const std
                 if (!driveType.empty()) options.PushBack(driveType);
                 continue;
             }
-            if (filter != "?" && filter != kAnyDriveType && driveType != wanted) continue;
+            if (filter != "?" && filter != ATTR_NAME_DEFAULT_VALUE && driveType != wanted) continue;
             unsigned int count = 0;
             if (ChoiceDrives(*choice, options, count)) minimum = count;
         }
@@ -152,16 +148,16 @@ namespace {
 
 // One logical drive move: what was asked and what was found on the way.
 struct LogicalDriveMove {
-    DevicePtr logicalDrive;
+    Core::DevicePtr logicalDrive;
     std::string newArray;
     std::string drives;
     std::string driveType;
     bool forced = false;
     std::string filter;
-    DevicePtr source;
-    DevicePtr controller;
+    Core::DevicePtr source;
+    Core::DevicePtr controller;
     Core::DeviceList arrays;
-    DevicePtr destination;
+    Core::DevicePtr destination;
     Core::DeviceList driveList;
     std::uint32_t minimum = 0;
     Common::vector<std::string> options;
@@ -178,8 +174,8 @@ void ReportMoveUnavailable(StorageCLI& cli, const LogicalDriveMove& move) {
 // newarray=?: the arrays the logical drive may move to.
 void AnswerArrayQuery(StorageCLI& cli, LogicalDriveMove& move) {
     const CLIPrinter& printer = cli.Printer();
-    if (!CollectMoveOptions(move.logicalDrive, kExistingArray, move.filter, false, move.options,
-                            move.minimum)) {
+    if (!CollectMoveOptions(move.logicalDrive, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY, move.filter,
+                            false, move.options, move.minimum)) {
         ReportMoveUnavailable(cli, move);
         return;
     }
@@ -189,8 +185,8 @@ void AnswerArrayQuery(StorageCLI& cli, LogicalDriveMove& move) {
     }
     printer.PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
     for (const std::string& text : move.options)
-        for (const DevicePtr& array : move.arrays)
-            if (array->GetAttributeString(kMoveUniqueId) == text) {
+        for (const Core::DevicePtr& array : move.arrays)
+            if (array->GetAttributeString(ATTR_NAME_UNIQUE_ID) == text) {
                 printer.PrintLine("   array " + array->GetAttributeString("ATTR_NAME_ARRAY_LABEL"));
                 break;
             }
@@ -200,9 +196,9 @@ void AnswerArrayQuery(StorageCLI& cli, LogicalDriveMove& move) {
 // drives=?: the drives a new array may be made of.
 void AnswerNewArrayDriveQuery(StorageCLI& cli, LogicalDriveMove& move) {
     const CLIPrinter& printer = cli.Printer();
-    if (move.filter == "?") move.filter = kAnyDriveType;
-    if (!CollectMoveOptions(move.logicalDrive, kNewArray, move.filter, false, move.options,
-                            move.minimum)) {
+    if (move.filter == "?") move.filter = ATTR_NAME_DEFAULT_VALUE;
+    if (!CollectMoveOptions(move.logicalDrive, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, move.filter, false,
+                            move.options, move.minimum)) {
         ReportMoveUnavailable(cli, move);
     } else if (move.options.Empty()) {
         printer.PrintLine("   " + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE) + "\n");
@@ -212,8 +208,8 @@ void AnswerNewArrayDriveQuery(StorageCLI& cli, LogicalDriveMove& move) {
         const Core::DeviceList physical =
             DevicesOfTypeBelow(move.controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
         for (const std::string& id : move.options)
-            for (const DevicePtr& drive : physical)
-                if (drive->GetAttributeString(kMoveUniqueId) == id)
+            for (const Core::DevicePtr& drive : physical)
+                if (drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) == id)
                     show.ShowPhysicalDrive(drive, false, false);
     }
 }
@@ -223,7 +219,8 @@ void AnswerNewArrayDriveQuery(StorageCLI& cli, LogicalDriveMove& move) {
 bool TakeMoveDestination(StorageCLI& cli, LogicalDriveMove& move) {
     StorageUTILS& context = cli.Context();
     bool stop = false;
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    const Core::DevicePtr first =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
     if (!IsDeviceType(first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
         ReportMoveError(cli, LookupText(STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE));
         stop = true;
@@ -279,8 +276,8 @@ bool CheckMoveDriveType(StorageCLI& cli, LogicalDriveMove& move) {
         return false;
     }
     if (move.driveType != "?") return true;
-    if (!CollectMoveOptions(move.logicalDrive, kNewArray, move.filter, true, move.options,
-                            move.minimum))
+    if (!CollectMoveOptions(move.logicalDrive, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, move.filter, true,
+                            move.options, move.minimum))
         ReportMoveUnavailable(cli, move);
     if (move.options.Empty()) {
         ReportMoveError(cli, LookupText(STR_CLI_MOVE_DRIVETYPE_NOT_ALLOWED));
@@ -288,7 +285,7 @@ bool CheckMoveDriveType(StorageCLI& cli, LogicalDriveMove& move) {
     }
     cli.Printer().PrintLine("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS));
     for (const std::string& value : move.options)
-        cli.Printer().PrintLine(CLIValueToAttributeValue(kMoveInterface, value));
+        cli.Printer().PrintLine(CLIValueToAttributeValue(ATTR_NAME_INTERFACE, value));
     return false;
 }
 
@@ -296,12 +293,12 @@ bool CheckMoveDriveType(StorageCLI& cli, LogicalDriveMove& move) {
 // questions asked; false when the move ends here, else its arguments in pairs.
 bool CheckMoveToArray(StorageCLI& cli, const LogicalDriveMove& move,
                       const Common::vector<std::string>& destinations, AttributePairs& pairs) {
-    const DevicePtr& destination = move.destination;
-    const DevicePtr& source = move.source;
+    const Core::DevicePtr& destination = move.destination;
+    const Core::DevicePtr& source = move.source;
     bool listed = false;
     for (const std::string& text : destinations)
-        for (const DevicePtr& array : move.arrays)
-            listed = listed || (array->GetAttributeString(kMoveUniqueId) == text &&
+        for (const Core::DevicePtr& array : move.arrays)
+            listed = listed || (array->GetAttributeString(ATTR_NAME_UNIQUE_ID) == text &&
                                 array->GetAttributeString("ATTR_NAME_ARRAY_LABEL") ==
                                     Common::ToUpper(move.newArray));
     if (!listed) {
@@ -339,15 +336,15 @@ bool CheckMoveToArray(StorageCLI& cli, const LogicalDriveMove& move,
                                                 : STR_CLI_MOVE_TO_SECURED_ARRAY_QUESTION)))
             return false;
     }
-    pairs.PushBack({kMoveUniqueId, destination->GetAttributeString(kMoveUniqueId)});
-    pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kExistingArray});
+    pairs.PushBack({ATTR_NAME_UNIQUE_ID, destination->GetAttributeString(ATTR_NAME_UNIQUE_ID)});
+    pairs.PushBack({"ATTR_NAME_MOVE_TYPE", ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY});
     return true;
 }
 
 // The drive count of a new array and its drives' type and size; false (stop) after an error or
 // a declined question.
 bool CheckNewArrayDriveCount(StorageCLI& cli, const LogicalDriveMove& move) {
-    const DevicePtr firstDrive = *move.driveList.begin();
+    const Core::DevicePtr firstDrive = *move.driveList.begin();
     const std::uint32_t minimum = move.minimum;
     if (move.driveList.Size() != minimum) {
         std::string text = LookupText(STR_CLI_MOVE_DRIVE_COUNT);
@@ -363,7 +360,7 @@ bool CheckNewArrayDriveCount(StorageCLI& cli, const LogicalDriveMove& move) {
     const std::string typeKey = GetDriveTypeKey(firstDrive, true);
     const std::string marketing = firstDrive->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS");
     for (auto it = ++move.driveList.begin(); it != move.driveList.end(); ++it) {
-        if (firstDrive->HasAttribute(kMoveInterface) && GetDriveTypeKey(*it, true) == typeKey)
+        if (firstDrive->HasAttribute(ATTR_NAME_INTERFACE) && GetDriveTypeKey(*it, true) == typeKey)
             ++sameType;
         if (firstDrive->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
             (*it)->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
@@ -389,14 +386,15 @@ bool CheckMoveToNewArray(StorageCLI& cli, const LogicalDriveMove& move,
     CheckBootConnectorDrives(cli.Context().facade, move.source, move.driveList, mixedPorts);
     if (mixedPorts || stop) return false;
 
-    const DevicePtr firstDrive = *move.driveList.begin();
-    pairs.PushBack({"ATTR_NAME_MOVE_TYPE", kNewArray});
-    pairs.PushBack({kMoveInterface, move.filter == kAnyDriveType
-                                        ? firstDrive->GetAttributeString(kMoveInterface)
-                                        : CLIValueToAttributeValue(kMoveInterface, move.filter)});
+    const Core::DevicePtr firstDrive = *move.driveList.begin();
+    pairs.PushBack({"ATTR_NAME_MOVE_TYPE", ATTR_VALUE_MOVE_TYPE_NEW_ARRAY});
+    pairs.PushBack(
+        {ATTR_NAME_INTERFACE, move.filter == ATTR_NAME_DEFAULT_VALUE
+                                  ? firstDrive->GetAttributeString(ATTR_NAME_INTERFACE)
+                                  : CLIValueToAttributeValue(ATTR_NAME_INTERFACE, move.filter)});
     bool exposed = false;
     bool sed = false;
-    for (const DevicePtr& drive : move.driveList) {
+    for (const Core::DevicePtr& drive : move.driveList) {
         if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID")) {
             ReportMoveError(cli, FormatString(STR_CLI_DRIVE_UNSUPPORTED_FOR_RAID,
@@ -404,7 +402,7 @@ bool CheckMoveToNewArray(StorageCLI& cli, const LogicalDriveMove& move,
             return false;
         }
         if (stop) continue;
-        if (!ListsText(offered, drive->GetAttributeString(kMoveUniqueId))) {
+        if (!ListsText(offered, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
             ReportMoveError(cli, LookupText(STR_CLI_INVALID_PARAMETERS_ONLY));
             return false;
         }
@@ -424,7 +422,8 @@ bool CheckMoveToNewArray(StorageCLI& cli, const LogicalDriveMove& move,
                 !AskArrayWarning(LookupText(STR_CLI_MOVE_TO_PLAIN_DRIVES_QUESTION)))
                 stop = true;
         }
-        if (!stop) pairs.PushBack({kMoveUniqueId, drive->GetAttributeString(kMoveUniqueId)});
+        if (!stop)
+            pairs.PushBack({ATTR_NAME_UNIQUE_ID, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)});
     }
     if (stop) return false;
     return forced || ((!exposed || AskArrayWarning(LookupText(STR_CLI_ADD_EXPOSED_QUESTION))) &&
@@ -444,16 +443,17 @@ void StorageCLI::MoveLogicalDrive(Common::shared_ptr<Core::Device> logicalDrive,
     move.drives = drives;
     move.driveType = driveType;
     move.forced = forced;
-    move.filter = driveType.empty() ? std::string(kAnyDriveType) : driveType;
+    move.filter = driveType.empty() ? std::string(ATTR_NAME_DEFAULT_VALUE) : driveType;
     const bool taken = TakeMoveDestination(*this, move);
     drives = move.drives;
     if (!taken || !CheckMoveDriveType(*this, move)) return;
 
     Common::vector<std::string> destinations;
     Common::vector<std::string> offered;
-    if (!CollectMoveOptions(logicalDrive, kExistingArray, move.filter, false, destinations,
-                            move.minimum) ||
-        !CollectMoveOptions(logicalDrive, kNewArray, move.filter, false, offered, move.minimum)) {
+    if (!CollectMoveOptions(logicalDrive, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY, move.filter, false,
+                            destinations, move.minimum) ||
+        !CollectMoveOptions(logicalDrive, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, move.filter, false,
+                            offered, move.minimum)) {
         ReportMoveUnavailable(*this, move);
         return;
     }

@@ -47,7 +47,6 @@
 
 namespace {
 
-using PassThroughDevicePtr = Common::shared_ptr<Core::Device>;
 constexpr char kReadScsiOperation[] = "OPERATION_READ_SCSI_COMMAND";
 constexpr char kDataIn[] = "ATTR_VALUE_SCSI_DATA_DIRECTION_IN";
 constexpr char kDataOut[] = "ATTR_VALUE_SCSI_DATA_DIRECTION_OUT";
@@ -276,7 +275,7 @@ bool CheckPassThroughRequest(const CLIPrinter& printer, const std::string& type,
 // Shows the target as the command's heading; false after the error when it is no controller,
 // physical drive or SEP, or offers no pass-through.
 bool ShowPassThroughTarget(const CLIPrinter& printer, CShowOp& show,
-                           const PassThroughDevicePtr& device) {
+                           const Core::DevicePtr& device) {
     if (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         show.ShowController(device);
     } else if (IsDeviceType(device, "ATTR_VALUE_TYPE_SEP")) {
@@ -315,7 +314,7 @@ bool ReadDataOut(const CLIPrinter& printer, const PassThroughRequest& request,
 // The device's own pass-through in its text form; data out changes what the device holds, so it
 // runs in the perform frame under the controller's lock. The answered data and sense bytes go
 // over the buffers; nothing when the device makes no operation.
-std::optional<Core::OperationReturn> SendPassThrough(const PassThroughDevicePtr& device,
+std::optional<Core::OperationReturn> SendPassThrough(const Core::DevicePtr& device,
                                                      const PassThroughRequest& request,
                                                      PassThroughBuffers& buffers) {
     const Common::shared_ptr<Core::DeviceOperation> operation =
@@ -401,7 +400,7 @@ std::uint8_t StorageCLI::HandlePassthrough() {
     CShowOp show(printer_);
     for (std::size_t index = 0; index < context.targets.Size(); ++index) {
         if (failed && !request.forced) return 1;
-        const PassThroughDevicePtr device = context.targets[index].first;
+        const Core::DevicePtr device = context.targets[index].first;
         if (!ShowPassThroughTarget(printer_, show, device)) {
             failed = true;
             continue;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::FormatString;
@@ -43,8 +43,6 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kShrinkOperation[] = "OPERATION_WRITE_SHRINK_ARRAY";
 constexpr char kSpareDriveOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
-constexpr char kShrinkType[] = "ATTR_NAME_SHRINK_TYPE";
-constexpr char kRemoveUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 // The shrink type a modifyparitygroups word stands for: "?" stays, a word without one is empty.
 std::string ShrinkTypeOfWord(const std::string& word) {
@@ -55,8 +53,8 @@ std::string ShrinkTypeOfWord(const std::string& word) {
 }
 
 bool HasUniqueId(const Core::DeviceList& devices, const std::string& uniqueId) {
-    for (const DevicePtr& device : devices)
-        if (device->GetAttributeString(kRemoveUniqueId) == uniqueId) return true;
+    for (const Core::DevicePtr& device : devices)
+        if (device->GetAttributeString(ATTR_NAME_UNIQUE_ID) == uniqueId) return true;
     return false;
 }
 
@@ -67,7 +65,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
     KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
     const KVTSCL_PRIVATE::TargetList& targets = context.targets;
     if (!forced) forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    const DevicePtr first = targets.Empty() ? DevicePtr() : targets[0].first;
+    const Core::DevicePtr first = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     const bool refused = RejectCacheVolumeTarget(first);
 
     if (KVTSCL_PRIVATE::WordAfter(context.commandLine, "remove").find("drives") !=
@@ -95,7 +93,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         !words.Empty() && words[words.Size() - 1].find('*') != std::string::npos;
     KVTSCL_PRIVATE::StringMap aliases;
     for (std::size_t index = 0; index < targets.Size(); ++index) {
-        const DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
+        const Core::DevicePtr array = KVTSCL_PRIVATE::FindArrayOfDevice(targets[index].first);
         if (!array) continue;
         if (!array->HasOperation(kSpareDriveOperation)) {
             KVTSCL_PRIVATE::PrintSpareOperationUnavailable(printer_, array);
@@ -104,7 +102,7 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
         Core::DeviceList usable;
         bool failedSpare = false;
         std::string options;
-        for (const DevicePtr& spare :
+        for (const Core::DevicePtr& spare :
              KVTSCL_PRIVATE::AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
             if (spare->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
                 failedSpare = true;
@@ -128,16 +126,16 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
             KVTSCL_PRIVATE::ParseDriveListSyntax(spareList, aliases, printer_, false);
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
 
-        const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
         Core::DeviceList marked;
         if (parsed != "all" && !removeAll) {
             for (const std::string& item : KVTCOMMON::SplitString(parsed, ",")) {
                 if (item.empty()) continue;
                 const Common::vector<std::string> parts =
                     KVTSCL_PRIVATE::SplitString(item, false, ':');
-                const DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
+                const Core::DevicePtr drive = KVTSCL_PRIVATE::FindDriveByLocation(
                     controller, std::vector<std::string>(parts.begin(), parts.end()), false);
-                if (drive && HasUniqueId(usable, drive->GetAttributeString(kRemoveUniqueId))) {
+                if (drive && HasUniqueId(usable, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
                     marked.PushBack(drive);
                     continue;
                 }
@@ -158,11 +156,11 @@ void StorageCLI::HandleRemove(bool removeAll, bool forced) {
 
         const OperationPtr operation = array->GetOperation(kSpareDriveOperation);
         operation->ClearAttributes();
-        for (const DevicePtr& spare : usable)
-            if (!HasUniqueId(marked, spare->GetAttributeString(kRemoveUniqueId)))
+        for (const Core::DevicePtr& spare : usable)
+            if (!HasUniqueId(marked, spare->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                 operation->SetAttribute(
-                    Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
-                    Core::AttributeValue(spare->GetAttributeString(kRemoveUniqueId)));
+                    Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                    Core::AttributeValue(spare->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
         context.facade.PrintOperationReturn(
             KVTSCL_PRIVATE::PerformChosenOperation(array, operation));
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
@@ -174,23 +172,23 @@ namespace {
 
 // The drives named that may go (each once) set on the operation; a warning for those that may
 // not, an error (false, nothing left on the operation) when none may.
-bool SelectDrivesToRemove(const CLIPrinter& printer, const DevicePtr& controller,
+bool SelectDrivesToRemove(const CLIPrinter& printer, const Core::DevicePtr& controller,
                           const CapabilityPtr& driveClass, const std::string& drives,
                           const OperationPtr& operation, Core::DeviceList& removed) {
     bool unusable = false;
     for (const std::string& item : KVTCOMMON::SplitString(drives, ",")) {
         const Common::vector<std::string> parts = SplitString(item, false, ':');
-        const DevicePtr drive = FindDriveByLocation(
+        const Core::DevicePtr drive = FindDriveByLocation(
             controller, std::vector<std::string>(parts.begin(), parts.end()), false);
         const std::string uniqueId =
-            drive ? drive->GetAttributeString(kRemoveUniqueId) : std::string();
+            drive ? drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
         if (!drive || !HasChildWithUniqueId(driveClass, uniqueId)) {
             unusable = true;
             continue;
         }
         // A drive named twice goes once.
         if (HasUniqueId(removed, uniqueId)) continue;
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kRemoveUniqueId,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
                                 Core::AttributeValue(uniqueId));
         removed.PushBack(drive);
     }
@@ -230,14 +228,14 @@ bool RemoveCountRefused(const CLIPrinter& printer, const CapabilityPtr& driveCla
 }
 
 // A spare smaller than the smallest data drive that stays.
-bool HasSpareTooSmall(const DevicePtr& array, const Core::DeviceList& removed) {
+bool HasSpareTooSmall(const Core::DevicePtr& array, const Core::DeviceList& removed) {
     double smallest = kNoDriveSize;
-    for (const DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
-        if (!HasUniqueId(removed, drive->GetAttributeString(kRemoveUniqueId)) &&
+    for (const Core::DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+        if (!HasUniqueId(removed, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)) &&
             DriveSizeMiB(drive) < smallest)
             smallest = DriveSizeMiB(drive);
     bool spareTooSmall = false;
-    for (const DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
+    for (const Core::DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE"))
         spareTooSmall = spareTooSmall || DriveSizeMiB(spare) < smallest;
     return spareTooSmall;
 }
@@ -257,14 +255,14 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
 
     const KVTSCL_PRIVATE::TargetList& targets = context.targets;
-    const DevicePtr array = targets.Empty() ? DevicePtr() : targets[0].first;
+    const Core::DevicePtr array = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     if (!KVTSCL_PRIVATE::IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
                                         LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
         return;
     }
     if (RejectCacheVolumeTarget(array)) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
     if (drives.empty()) {
         KVTSCL_PRIVATE::PrintArrayError(printer_,
                                         LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_EXPECTING));
@@ -278,11 +276,12 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
     const OperationPtr operation = array->GetOperation(kShrinkOperation);
     operation->ClearAttributes();
     const CapabilityPtr capability = operation->GetCapability(array);
-    const CapabilityPtr typeClass = KVTSCL_PRIVATE::FirstArgumentClass(capability, kShrinkType);
+    const CapabilityPtr typeClass =
+        KVTSCL_PRIVATE::FirstArgumentClass(capability, ATTR_NAME_SHRINK_TYPE);
     const std::string shrinkType = ShrinkTypeOfWord(parity);
     const auto printTypeOptions = [&] {
         printer_.PrintLine(KVTSCL_PRIVATE::DescribeAvailableOptions(
-            typeClass, kShrinkType, array, std::string(), std::string(), false));
+            typeClass, ATTR_NAME_SHRINK_TYPE, array, std::string(), std::string(), false));
     };
     if (shrinkType == "?" && drives == "?") {
         KVTSCL_PRIVATE::PrintArrayError(
@@ -303,17 +302,18 @@ void StorageCLI::RemoveArrayDrives(bool forced) {
         return;
     }
     const CapabilityPtr chosen =
-        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, kShrinkType, shrinkType);
+        KVTSCL_PRIVATE::FindMatchingInstance(typeClass, ATTR_NAME_SHRINK_TYPE, shrinkType);
     if (!chosen) {
         KVTSCL_PRIVATE::PrintArrayError(
             printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_REMOVE_INVALID_PARITY_GROUPS));
         return;
     }
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kShrinkType,
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SHRINK_TYPE,
                             Core::AttributeValue(shrinkType));
 
     // The drives that may go, below the shrink type chosen.
-    const CapabilityPtr driveClass = KVTSCL_PRIVATE::FirstArgumentClass(chosen, kRemoveUniqueId);
+    const CapabilityPtr driveClass =
+        KVTSCL_PRIVATE::FirstArgumentClass(chosen, ATTR_NAME_UNIQUE_ID);
     if (drives == "?" && driveClass) {
         operation->ClearAttributes();
         printer_.PrintLine(LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS) + "\n" +

@@ -35,6 +35,8 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -44,7 +46,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::FormatString;
@@ -52,43 +53,41 @@ using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kManageSpareOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
 constexpr char kSetSpareModeOperation[] = "OPERATION_WRITE_SET_SPARE_MODE";
-constexpr char kSpareRebuildMode[] = "ATTR_NAME_SPARE_REBUILD_MODE";
-constexpr char kSpareUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 constexpr int kTransformationWaits = 5;
 constexpr std::uint32_t kTransformationWaitMs = 3000;
 
-void RereadController(const DevicePtr& controller) {
+void RereadController(const Core::DevicePtr& controller) {
     if (!controller) return;
     Core::Device::ReenumeratePredicate plain;
     controller->Reenumerate(plain);
 }
 
 // The array of that unique id below the controller (a reenumeration may have replaced it).
-DevicePtr FindArrayById(const DevicePtr& controller, const std::string& uniqueId) {
-    if (!controller) return DevicePtr();
+Core::DevicePtr FindArrayById(const Core::DevicePtr& controller, const std::string& uniqueId) {
+    if (!controller) return Core::DevicePtr();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY"));
-    finder.AddAttribute(kSpareUniqueId, Core::AttributeValue(uniqueId));
+    finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
-bool IsTransforming(const DevicePtr& array) {
+bool IsTransforming(const Core::DevicePtr& array) {
     return array && array->AttributeEquals("ATTR_NAME_IS_ARRAY_TRANSFORMING",
                                            "ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE");
 }
 
-bool HasStatus(const DevicePtr& drive, const char* status) {
+bool HasStatus(const Core::DevicePtr& drive, const char* status) {
     return drive && drive->AttributeEquals("ATTR_NAME_STATUS", status);
 }
 
 // The options text without the lines of the drives that are spares already.
-std::string WithoutExistingSpares(const std::string& text, const DevicePtr& controller,
+std::string WithoutExistingSpares(const std::string& text, const Core::DevicePtr& controller,
                                   const Core::DeviceList& spares) {
     std::vector<std::string> dropped;
-    for (const DevicePtr& spare : spares)
+    for (const Core::DevicePtr& spare : spares)
         dropped.push_back("   physicaldrive " +
                           KVTSCL_PRIVATE::GetDriveIdByUniqueId(
-                              controller, spare->GetAttributeString(kSpareUniqueId)));
+                              controller, spare->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
     std::string kept;
     for (const std::string& line : KVTCOMMON::SplitString(text, "\n")) {
         bool drop = false;
@@ -100,16 +99,17 @@ std::string WithoutExistingSpares(const std::string& text, const DevicePtr& cont
 
 // The sparetype= options: "Available options are:" and the types the array's operation offers,
 // the current one and the one "default" stands for marked.
-std::string SpareTypeOptions(const DevicePtr& target, const DevicePtr& array) {
+std::string SpareTypeOptions(const Core::DevicePtr& target, const Core::DevicePtr& array) {
     std::string current;
     if (target->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
-        target->HasAttribute(kSpareRebuildMode))
+        target->HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE))
         current = KVTSCL_PRIVATE::AttributeKeyToCLIWord(
-            target, target->GetAttributeString(kSpareRebuildMode));
+            target, target->GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE));
     const CapabilityPtr modes = KVTSCL_PRIVATE::FirstArgumentClass(
-        array->GetOperation(kManageSpareOperation)->GetCapability(array), kSpareRebuildMode);
+        array->GetOperation(kManageSpareOperation)->GetCapability(array),
+        ATTR_NAME_SPARE_REBUILD_MODE);
     std::string text = LookupText(KVTSCL_PRIVATE::STR_CLI_AVAILABLE_OPTIONS);
-    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, kSpareRebuildMode,
+    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, ATTR_NAME_SPARE_REBUILD_MODE,
                                              "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED")) {
         text += "\n   dedicated";
         if (current == "dedicated")
@@ -117,7 +117,7 @@ std::string SpareTypeOptions(const DevicePtr& target, const DevicePtr& array) {
         else if (current.empty())
             text += " (default)";
     }
-    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, kSpareRebuildMode,
+    if (KVTSCL_PRIVATE::FindMatchingInstance(modes, ATTR_NAME_SPARE_REBUILD_MODE,
                                              "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING")) {
         text += "\n   autoreplace";
         if (current == "autoreplace") text += " (current) (default)";
@@ -126,7 +126,7 @@ std::string SpareTypeOptions(const DevicePtr& target, const DevicePtr& array) {
 }
 
 // Why an array takes no spare now: a transformation ends the text with ". Spare is not allowed.".
-void PrintSpareRefusal(const CLIPrinter& printer, const DevicePtr& array) {
+void PrintSpareRefusal(const CLIPrinter& printer, const Core::DevicePtr& array) {
     const std::string reason = KVTSCL_PRIVATE::GetUnavailableReason(array, kManageSpareOperation);
     if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING") {
         const std::string message = HasStatus(array, "ATTR_VALUE_STATUS_OK")
@@ -157,7 +157,7 @@ namespace {
 struct SpareRequest {
     bool keepSpareList = false;
     bool forced = false;
-    DevicePtr first;
+    Core::DevicePtr first;
     std::string spares;
     std::string mode;
     std::string type;
@@ -169,8 +169,8 @@ struct SpareRequest {
 
 // One target array as the spares are checked against it.
 struct SpareArray {
-    DevicePtr array;
-    DevicePtr controller;
+    Core::DevicePtr array;
+    Core::DevicePtr controller;
     OperationPtr operation;
     bool roaming = false;
     CapabilityPtr offered;
@@ -188,7 +188,7 @@ bool TakeSpareRequest(StorageCLI& cli, SpareRequest& request) {
     const CLIPrinter& printer = cli.Printer();
     ParameterList& parameters = context.parameters;
     const TargetList& targets = context.targets;
-    request.first = targets.Empty() ? DevicePtr() : targets[0].first;
+    request.first = targets.Empty() ? Core::DevicePtr() : targets[0].first;
     if (!IsDeviceType(request.first, "ATTR_VALUE_TYPE_LOGICAL_DRIVE") &&
         !IsDeviceType(request.first, "ATTR_VALUE_TYPE_ARRAY")) {
         PrintArrayError(printer, LookupText(STR_CLI_TARGET_MUST_BE_ARRAY_OR_LOGICAL_DRIVE));
@@ -215,7 +215,7 @@ bool TakeSpareRequest(StorageCLI& cli, SpareRequest& request) {
 // question asked unless forced, then the mode set and the controller reread.
 void SetSpareActivationMode(StorageCLI& cli, SpareRequest& request) {
     if (request.mode.empty()) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(request.first);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(request.first);
     if (request.mode != "predictive" && request.mode != "failure") {
         cli.ShowSpareActivationModes(controller);
         request.stop = true;
@@ -245,15 +245,15 @@ void SetSpareActivationMode(StorageCLI& cli, SpareRequest& request) {
 void CheckSpareType(StorageCLI& cli, SpareRequest& request) {
     if (request.type.empty()) return;
     const CLIPrinter& printer = cli.Printer();
-    const DevicePtr& first = request.first;
+    const Core::DevicePtr& first = request.first;
     if (request.type == "default")
-        request.type =
-            first->HasAttribute(kSpareRebuildMode)
-                ? AttributeKeyToCLIWord(first, first->GetAttributeString(kSpareRebuildMode))
-                : "dedicated";
+        request.type = first->HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE)
+                           ? AttributeKeyToCLIWord(
+                                 first, first->GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE))
+                           : "dedicated";
     if (request.type == "dedicated" || request.type == "autoreplace") return;
     request.stop = true;
-    const DevicePtr array = FindArrayOfDevice(first);
+    const Core::DevicePtr array = FindArrayOfDevice(first);
     if (array->HasOperation(kManageSpareOperation)) {
         const std::string text = SpareTypeOptions(first, array);
         if (request.type == "?")
@@ -267,10 +267,10 @@ void CheckSpareType(StorageCLI& cli, SpareRequest& request) {
 }
 
 // The target's array read again, waiting for a transformation to end; empty when it is gone.
-DevicePtr RereadSpareArray(const DevicePtr& target, DevicePtr& controller) {
-    DevicePtr array = FindArrayOfDevice(target);
+Core::DevicePtr RereadSpareArray(const Core::DevicePtr& target, Core::DevicePtr& controller) {
+    Core::DevicePtr array = FindArrayOfDevice(target);
     if (!array) return array;
-    const std::string arrayId = array->GetAttributeString(kSpareUniqueId);
+    const std::string arrayId = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     controller = KVTCOMMON::FindOwningController(array);
     RereadController(controller);
     array = FindArrayById(controller, arrayId);
@@ -285,7 +285,7 @@ DevicePtr RereadSpareArray(const DevicePtr& target, DevicePtr& controller) {
 // The spare operation of the array, the drives it offers for the type and the array's spares;
 // false after a refusal.
 bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, SpareArray& target) {
-    const DevicePtr& array = target.array;
+    const Core::DevicePtr& array = target.array;
     if (!array->HasOperation(kManageSpareOperation)) {
         PrintSpareRefusal(printer, array);
         return false;
@@ -296,17 +296,17 @@ bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, Spar
                                                         "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
     if (target.roaming) {
         const CapabilityPtr typeInstance =
-            FindMatchingInstance(FirstArgumentClass(capability, kSpareRebuildMode),
-                                 kSpareRebuildMode, request.typeValue);
+            FindMatchingInstance(FirstArgumentClass(capability, ATTR_NAME_SPARE_REBUILD_MODE),
+                                 ATTR_NAME_SPARE_REBUILD_MODE, request.typeValue);
         if (!typeInstance) {
             PrintArrayError(printer, LookupText(STR_CLI_SPARE_INVALID_TYPE));
             return false;
         }
-        target.offered = FirstArgumentClass(typeInstance, kSpareUniqueId);
+        target.offered = FirstArgumentClass(typeInstance, ATTR_NAME_UNIQUE_ID);
     } else {
-        target.offered = FirstArgumentClass(capability, kSpareUniqueId);
+        target.offered = FirstArgumentClass(capability, ATTR_NAME_UNIQUE_ID);
     }
-    for (const DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
+    for (const Core::DevicePtr& spare : AssociatedDevices(array, "ASSOCIATION_SPARE_DRIVE")) {
         if (HasStatus(spare, "ATTR_VALUE_STATUS_FAILED"))
             target.failedSpare = true;
         else
@@ -316,16 +316,17 @@ bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, Spar
         WithoutExistingSpares("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" +
                                   FormatSelectedDrives(target.controller, target.offered, false),
                               target.controller, target.existing);
-    for (const DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+    for (const Core::DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
         if (DriveSizeMiB(drive) < target.smallest) target.smallest = DriveSizeMiB(drive);
     return true;
 }
 
 // A drive joins the new spares once.
-void AddSpareOnce(SpareArray& target, const DevicePtr& drive) {
+void AddSpareOnce(SpareArray& target, const Core::DevicePtr& drive) {
     if (DriveSizeMiB(drive) > target.smallest) target.larger = true;
-    for (const DevicePtr& known : target.added)
-        if (known->GetAttributeString(kSpareUniqueId) == drive->GetAttributeString(kSpareUniqueId))
+    for (const Core::DevicePtr& known : target.added)
+        if (known->GetAttributeString(ATTR_NAME_UNIQUE_ID) ==
+            drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))
             return;
     target.added.PushBack(drive);
 }
@@ -333,7 +334,7 @@ void AddSpareOnce(SpareArray& target, const DevicePtr& drive) {
 // "allunassigned": every unassigned drive of the array's interface, in order and large enough.
 void SelectUnassignedSpares(const CLIPrinter& printer, SpareArray& target) {
     bool skipped = false;
-    for (const DevicePtr& drive : UnassignedDrives(target.controller)) {
+    for (const Core::DevicePtr& drive : UnassignedDrives(target.controller)) {
         if (HaveSameInterface(drive, target.array) && HasStatus(drive, "ATTR_VALUE_STATUS_OK") &&
             DriveSizeMiB(drive) >= target.smallest)
             AddSpareOnce(target, drive);
@@ -355,7 +356,7 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
         ++counted;
         const Common::vector<std::string> parts = SplitString(piece, false, ':');
         const std::vector<std::string> location(parts.begin(), parts.end());
-        const DevicePtr drive = FindDriveByLocation(target.controller, location, false);
+        const Core::DevicePtr drive = FindDriveByLocation(target.controller, location, false);
         const bool ranged =
             !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
         const std::string name = JoinIdParts(parts);
@@ -365,8 +366,8 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
             stop = true;
         }
         if (target.roaming && !stop &&
-            !(drive &&
-              HasChildWithUniqueId(target.offered, drive->GetAttributeString(kSpareUniqueId)))) {
+            !(drive && HasChildWithUniqueId(target.offered,
+                                            drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)))) {
             PrintArrayError(printer, FormatString(STR_CLI_SPARE_NOT_VALID, {name}));
             printer.PrintLine(target.options);
             stop = true;
@@ -376,7 +377,7 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
             drive &&
             (HasStatus(drive, "ATTR_VALUE_STATUS_OK") ||
              HasStatus(drive, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE")) &&
-            (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") ||
+            (Schema::IsUnassignedDrive(drive) ||
              drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE"));
         if (!eligible) {
             if (ranged) continue;
@@ -429,17 +430,18 @@ bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request, const
     operation->ClearAttributes();
     Core::DeviceList spareSet;
     if (sameType && !request.keepSpareList) spareSet = target.existing;
-    for (const DevicePtr& drive : target.added) {
+    for (const Core::DevicePtr& drive : target.added) {
         bool known = false;
-        for (const DevicePtr& kept : spareSet)
-            known = known || kept->GetAttributeString(kSpareUniqueId) ==
-                                 drive->GetAttributeString(kSpareUniqueId);
+        for (const Core::DevicePtr& kept : spareSet)
+            known = known || kept->GetAttributeString(ATTR_NAME_UNIQUE_ID) ==
+                                 drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (!known) spareSet.PushBack(drive);
     }
-    for (const DevicePtr& drive : spareSet)
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareUniqueId,
-                                Core::AttributeValue(drive->GetAttributeString(kSpareUniqueId)));
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kSpareRebuildMode,
+    for (const Core::DevicePtr& drive : spareSet)
+        operation->SetAttribute(
+            Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+            Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SPARE_REBUILD_MODE,
                             Core::AttributeValue(request.typeValue));
     const Core::OperationReturn outcome = PerformChosenOperation(target.array, operation);
     if (outcome.IsSuccess()) return true;
@@ -453,7 +455,7 @@ bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request, const
 
 // The spares of one target's array: checked, asked about and performed; false when the command
 // ends here.
-bool AddSparesToArray(StorageCLI& cli, SpareRequest& request, const DevicePtr& device) {
+bool AddSparesToArray(StorageCLI& cli, SpareRequest& request, const Core::DevicePtr& device) {
     const CLIPrinter& printer = cli.Printer();
     SpareArray target;
     target.array = RereadSpareArray(device, target.controller);
@@ -471,8 +473,9 @@ bool AddSparesToArray(StorageCLI& cli, SpareRequest& request, const DevicePtr& d
         SelectUnassignedSpares(printer, target);
     else if (!SelectNamedSpares(printer, request, target))
         return false;
-    const bool sameType = target.array->HasAttribute(kSpareRebuildMode) &&
-                          target.array->GetAttributeString(kSpareRebuildMode) == request.typeValue;
+    const bool sameType =
+        target.array->HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE) &&
+        target.array->GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE) == request.typeValue;
     return ConfirmSpares(request, target, sameType) &&
            PerformSpares(printer, request, target, sameType);
 }
@@ -489,7 +492,7 @@ void StorageCLI::AddSpares(bool keepSpareList, bool forced) {
     SetSpareActivationMode(*this, request);
     CheckSpareType(*this, request);
     if (request.stop) return;
-    request.typeValue = CLIValueToAttributeValue(kSpareRebuildMode, request.type);
+    request.typeValue = CLIValueToAttributeValue(ATTR_NAME_SPARE_REBUILD_MODE, request.type);
     const TargetList& targets = context_->targets;
     for (std::size_t index = 0; index < targets.Size(); ++index)
         if (!AddSparesToArray(*this, request, targets[index].first)) return;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 using KVTSCL_PRIVATE::LookupText;
@@ -39,8 +39,6 @@ constexpr char kCreateBackup[] = "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP";
 constexpr char kManageBackup[] = "OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP";
 constexpr char kSplitArray[] = "OPERATION_WRITE_SPLIT_ARRAY";
 constexpr char kJoinArray[] = "OPERATION_WRITE_JOIN_ARRAY";
-constexpr char kMirrorAction[] = "ATTR_NAME_SPLIT_MIRROR_ACTION";
-constexpr char kMirrorUniqueId[] = "ATTR_NAME_UNIQUE_ID";
 
 // One action of the command: its word, whether the array allows it and why not.
 struct MirrorAction {
@@ -52,20 +50,20 @@ struct MirrorAction {
 enum MirrorActionIndex { kSplitWithBackup, kRemirror, kRollback, kActivateBackup, kActionCount };
 
 // The offered operation's unavailable reason when the array lacks it, else empty.
-void OfferedOrReason(MirrorAction& action, const DevicePtr& array, const char* operation) {
+void OfferedOrReason(MirrorAction& action, const Core::DevicePtr& array, const char* operation) {
     action.available = array->HasOperation(operation);
     if (!action.available) action.reason = KVTSCL_PRIVATE::GetUnavailableReason(array, operation);
 }
 
 // A backup action through the manage operation: allowed when its action value is.
-void ManagedAction(MirrorAction& action, const DevicePtr& array, const char* value,
+void ManagedAction(MirrorAction& action, const Core::DevicePtr& array, const char* value,
                    const char* notAllowed) {
     if (!array->HasOperation(kManageBackup)) {
         action.reason = KVTSCL_PRIVATE::GetUnavailableReason(array, kManageBackup);
         return;
     }
     action.available = KVTSCL_PRIVATE::IsAllowedArgumentValue(
-        array, array->GetOperation(kManageBackup), kMirrorAction, value);
+        array, array->GetOperation(kManageBackup), ATTR_NAME_SPLIT_MIRROR_ACTION, value);
     if (!action.available) action.reason = notAllowed;
 }
 
@@ -81,8 +79,8 @@ Common::vector<CapabilityPtr> DefaultChoices(const CapabilityPtr& node) {
 }
 
 void AddUniqueId(const OperationPtr& operation, const CapabilityPtr& choice) {
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kMirrorUniqueId,
-                            Core::AttributeValue(choice->GetAttributeString(kMirrorUniqueId)));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                            Core::AttributeValue(choice->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
 }
 
 }  // namespace
@@ -91,7 +89,8 @@ bool StorageCLI::HandleSplitMirror() {
     StorageUTILS& context = *context_;
     KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
     const bool forced = KVTSCL_PRIVATE::TakeFlag(parameters, "forced");
-    const DevicePtr array = context.targets.Empty() ? DevicePtr() : context.targets[0].first;
+    const Core::DevicePtr array =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets[0].first;
     const auto fail = [&](const std::string& message) {
         KVTSCL_PRIVATE::PrintArrayError(printer_, message);
         return false;
@@ -99,7 +98,7 @@ bool StorageCLI::HandleSplitMirror() {
     if (!KVTSCL_PRIVATE::IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY"))
         return fail(LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_ARRAY));
     const std::string word = KVTSCL_PRIVATE::TakeParameter(parameters, "action", std::string());
-    const DevicePtr controller = KVTCOMMON::FindOwningController(array);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
     const bool rollbackSupported =
         controller && controller->IsAttributeTrue("ATTR_NAME_IS_ROLLBACK_SUPPORTED");
 
@@ -186,7 +185,7 @@ bool StorageCLI::HandleSplitMirror() {
                 valid = false;
             }
             for (const CapabilityPtr& choice : choices)
-                if (!choice->GetAttributeString(kMirrorUniqueId).empty())
+                if (!choice->GetAttributeString(ATTR_NAME_UNIQUE_ID).empty())
                     AddUniqueId(operation, choice);
         }
         if (!valid) {
@@ -210,14 +209,16 @@ bool StorageCLI::HandleSplitMirror() {
         operationName = kManageBackup;
         operation = array->GetOperation(operationName);
         operation->ClearAttributes();
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kMirrorAction,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ATTR_NAME_SPLIT_MIRROR_ACTION,
                                 Core::AttributeValue(kManagedValues[chosen]));
     } else {
         operationName = kJoinArray;
         operation = array->GetOperation(operationName);
         operation->ClearAttributes();
-        const Common::vector<CapabilityPtr> choices = DefaultChoices(
-            KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(array), kMirrorUniqueId));
+        const Common::vector<CapabilityPtr> choices =
+            DefaultChoices(KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(array),
+                                                              ATTR_NAME_UNIQUE_ID));
         if (choices.Empty()) return fail(LookupText(KVTSCL_PRIVATE::STR_CLI_SPLIT_NOT_VALID));
         for (const CapabilityPtr& choice : choices) AddUniqueId(operation, choice);
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,

@@ -1,4 +1,5 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
+#include "COMMON/src/SecretText.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -140,7 +141,8 @@ void SCLCommandExecutor::Run() {
             runner ? runner(kind, text, code, output_, questionKind, question) : RunCommandLine();
         lock.lock();
         g_cliCommandResult = result;
-        g_cliCommandText.clear();
+        // What was handed in (a line, an answer: perhaps a secret) leaves no bytes behind.
+        Common::WipeText(g_cliCommandText);
         if (runner) {
             openId_ = question.empty() ? std::string() : NewQuestionId();
             seamQuestion_ = !openId_.empty();
@@ -291,9 +293,9 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     const bool answered = executor.answerWaiting_;
     if (answered) {
         answerCode = g_cliAnswerCode;
-        if (answerCode == 0) text = g_cliCommandText;
+        if (answerCode == 0) text.swap(g_cliCommandText);
     }
-    g_cliCommandText.clear();
+    Common::WipeText(g_cliCommandText);
     g_cliPromptText.clear();
     executor.answerWaiting_ = false;
     executor.questionHandedOut_ = false;
@@ -403,7 +405,7 @@ void ConsoleSessionChanged(const std::string& owner) {
     }
     // Declined at once, without waiting for the command: its number answers nothing from now on.
     if (executor.phase_ != KVTSCL_PRIVATE::Phase::Asking || executor.answerWaiting_) return;
-    KVTSCL_PRIVATE::g_cliCommandText.clear();
+    Common::WipeText(KVTSCL_PRIVATE::g_cliCommandText);
     KVTSCL_PRIVATE::g_cliAnswerCode = KVTSCL_PRIVATE::kAbortSessionEnded;
     executor.answerWaiting_ = true;
     executor.questionHandedOut_ = false;

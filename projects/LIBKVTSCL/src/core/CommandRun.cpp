@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
-#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
@@ -44,15 +44,12 @@ public:
         target_ = target;
         values_.clear();
         for (std::string& value : values) {
-            if (value.size() >= kShortest) values_.push_back(Common::ToLower(value));
-            WipeSecretText(value);
+            if (value.size() >= kShortest) values_.emplace_back(Common::ToLower(value));
+            Common::WipeText(value);
         }
     }
     // The values are wiped once the line has run.
-    void Release() {
-        for (std::string& value : values_) WipeSecretText(value);
-        values_.clear();
-    }
+    void Release() { values_.clear(); }
     void Write(const char* data, const std::uint64_t& length) override {
         if (target_ == nullptr) return;
         if (values_.empty()) return target_->Write(data, length);
@@ -62,12 +59,12 @@ public:
         std::size_t from = 0;
         while (from < text.size()) {
             std::size_t at = std::string::npos, size = 0;
-            for (const std::string& value : values_)
-                if (const std::size_t found = lower.find(value, from);
+            for (const Common::SecretText& value : values_)
+                if (const std::size_t found = lower.find(value.Text(), from);
                     found != std::string::npos &&
-                    (found < at || (found == at && value.size() > size))) {
+                    (found < at || (found == at && value.Size() > size))) {
                     at = found;
-                    size = value.size();
+                    size = value.Size();
                 }
             if (at == std::string::npos) break;
             masked.append(text, from, at - from);
@@ -80,7 +77,7 @@ public:
 
 private:
     Common::OutputStream* target_ = nullptr;
-    std::vector<std::string> values_;
+    std::vector<Common::SecretText> values_;
 };
 
 // Parses and runs a line through a parser that carries the console state in and out. The line

@@ -7,6 +7,7 @@
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -100,13 +101,14 @@ bool ReportUnsupportedConfigurations(const CLIPrinter& printer,
     bool found = false;
     const std::string heading =
         LookupText(STR_CLI_CONTROLLER_HEADING) + GetControllerDisplayName(controller);
-    constexpr char kStatus[] = "ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS";
-    if (controller->HasAttribute(kStatus) &&
-        !controller->AttributeEquals(kStatus, "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK")) {
+    if (controller->HasAttribute(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS) &&
+        !controller->AttributeEquals(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS,
+                                     "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK")) {
         found = true;
         const char* key = STR_CLI_DISABLED_UNKNOWN;
         for (const DisabledStatusText& entry : kDisabledStatusTexts)
-            if (controller->AttributeEquals(kStatus, entry.value)) {
+            if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS,
+                                            entry.value)) {
                 key = entry.key;
                 break;
             }

@@ -23,7 +23,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 using KVTSCL_PRIVATE::CapabilityPtr;
 
@@ -71,7 +70,7 @@ void PrintSettingError(const CLIPrinter& printer, const std::string& key) {
 
 namespace KVTSCL_PRIVATE {
 
-OperationPtr TakeSettingOperation(const CLIPrinter& printer, const DevicePtr& target,
+OperationPtr TakeSettingOperation(const CLIPrinter& printer, const Core::DevicePtr& target,
                                   const std::string& name) {
     if (!target || !target->HasOperation(name)) {
         if (target) printer.PrintOperationUnavailable(target, name);
@@ -92,7 +91,7 @@ CapabilityPtr FindArgumentClass(const CapabilityPtr& capability, const std::stri
     return found.Empty() ? CapabilityPtr() : *found.begin();
 }
 
-void PrintSettingOptions(const CLIPrinter& printer, const DevicePtr& target,
+void PrintSettingOptions(const CLIPrinter& printer, const Core::DevicePtr& target,
                          const OperationPtr& operation, const std::string& attribute,
                          const std::string& name) {
     const CapabilityPtr argument = FindArgumentClass(operation->GetCapability(target), attribute);
@@ -100,7 +99,7 @@ void PrintSettingOptions(const CLIPrinter& printer, const DevicePtr& target,
         DescribeAvailableOptions(argument, name, target, std::string(), std::string(), false));
 }
 
-void PerformSetting(const CMFacade& facade, const DevicePtr& target,
+void PerformSetting(const CMFacade& facade, const Core::DevicePtr& target,
                     const OperationPtr& operation) {
     facade.PrintOperationReturn(PerformChosenOperation(target, operation));
     operation->ClearAttributes();
@@ -117,7 +116,7 @@ void SettingArguments::Set(const std::string& attribute, const std::string& valu
 
 }  // namespace KVTSCL_PRIVATE
 
-void StorageUTILS::SetMnpDelay(DevicePtr target, std::string value) {
+void StorageUTILS::SetMnpDelay(Core::DevicePtr target, std::string value) {
     const OperationPtr operation =
         KVTSCL_PRIVATE::TakeSettingOperation(printer, target, kAdvancedParameters);
     if (!operation) return;
@@ -150,7 +149,7 @@ void StorageUTILS::SetMnpDelay(DevicePtr target, std::string value) {
     KVTSCL_PRIVATE::PerformSetting(facade, target, operation);
 }
 
-void StorageUTILS::SetPostPromptTimeout(DevicePtr target, std::string value) {
+void StorageUTILS::SetPostPromptTimeout(Core::DevicePtr target, std::string value) {
     const OperationPtr operation =
         KVTSCL_PRIVATE::TakeSettingOperation(printer, target, kControllerParameters);
     if (!operation) return;
@@ -172,7 +171,7 @@ void StorageUTILS::SetPostPromptTimeout(DevicePtr target, std::string value) {
     KVTSCL_PRIVATE::PerformSetting(facade, target, operation);
 }
 
-void StorageUTILS::SetToggleSetting(DevicePtr target, std::string value,
+void StorageUTILS::SetToggleSetting(Core::DevicePtr target, std::string value,
                                     const std::string& operationName, const std::string& attribute,
                                     const std::string& onValue, const std::string& offValue,
                                     const std::string& expecting) {
@@ -200,7 +199,7 @@ void StorageUTILS::SetToggleSetting(DevicePtr target, std::string value,
     KVTSCL_PRIVATE::PerformSetting(facade, target, operation);
 }
 
-void StorageUTILS::SetSurfaceScan(DevicePtr target, std::string mode, std::string delay,
+void StorageUTILS::SetSurfaceScan(Core::DevicePtr target, std::string mode, std::string delay,
                                   std::string count) {
     const OperationPtr operation =
         KVTSCL_PRIVATE::TakeSettingOperation(printer, target, kControllerParameters);

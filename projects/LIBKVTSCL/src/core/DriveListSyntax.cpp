@@ -8,6 +8,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTSCL/src/core/SharedRoutines.h"
+#include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 
@@ -20,10 +21,6 @@ using Parts = std::vector<std::string>;
 Parts SplitDriveText(const std::string& text, const char* delimiter) {
     const Common::vector<std::string> fields = KVTCOMMON::SplitString(text, delimiter);
     return Parts(fields.begin(), fields.end());
-}
-
-bool IsDriveListWildcard(const std::string& text) {
-    return text == "all" || text == "allunassigned" || text == "alldata" || text == "allspares";
 }
 
 bool HoldsPortLetter(const std::string& text) {
@@ -45,7 +42,7 @@ bool ContainsField(const Parts& keys, const std::string& field) {
 // The bracket pairs' ids kept in the list and their alternates recorded; the other ids follow
 // once each (compared as whole ids, so 1I:1:1 stays beside 1I:1:10).
 std::string ExtractDriveAliases(const std::string& text, StringMap& aliases) {
-    const std::string copy = IsDriveListWildcard(text) ? text : Common::ToUpper(text);
+    const std::string copy = KVTSCL_PRIVATE::IsDriveWildcard(text) ? text : Common::ToUpper(text);
     if (copy.find('[') == std::string::npos || copy.find(']') == std::string::npos) return copy;
     Parts keys;
     const Parts pieces = SplitDriveText(copy, "[");
@@ -136,7 +133,7 @@ int DriveIdPartValue(const std::string& part) {
 std::string ParseDriveListSyntax(const std::string& text, StringMap& aliases,
                                  const CLIPrinter& printer, bool mark) {
     std::string list = ExtractDriveAliases(text, aliases);
-    if (!IsDriveListWildcard(text)) list = Common::ToUpper(list);
+    if (!KVTSCL_PRIVATE::IsDriveWildcard(text)) list = Common::ToUpper(list);
     Parts elements = SplitDriveText(list, ",");
     for (std::string& element : elements) {
         const Parts ends = SplitDriveText(element, "-");

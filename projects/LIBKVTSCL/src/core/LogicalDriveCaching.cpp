@@ -22,11 +22,9 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kManageAccelerator[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
 
-bool ArrayRunsIoBypass(const DevicePtr& array) {
+bool ArrayRunsIoBypass(const Core::DevicePtr& array) {
     return array && array->AttributeEquals("ATTR_NAME_ACCELERATION_MODE",
                                            "ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH");
 }
@@ -48,8 +46,8 @@ bool StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
                                           const std::string& value) {
     using namespace KVTSCL_PRIVATE;
     if (!target) return true;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-    const DevicePtr array = FindArrayOfDevice(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr array = FindArrayOfDevice(target);
     const bool bypassWarning = value == "enable" && ArrayRunsIoBypass(array);
     const std::string bypassText =
         LookupText(STR_CLI_WARNING_PREFIX) +

@@ -16,7 +16,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 
 // The decimal integer at the start of the text (blanks, an optional sign, digits); 0 without one,
@@ -27,7 +26,7 @@ long long LeadingInteger(const std::string& text) {
 
 }  // namespace
 
-void StorageUTILS::SetLogicalDriveLabel(DevicePtr target, std::string label) {
+void StorageUTILS::SetLogicalDriveLabel(Core::DevicePtr target, std::string label) {
     const OperationPtr operation = KVTSCL_PRIVATE::TakeSettingOperation(
         printer, target, "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME");
     if (!operation) return;
@@ -47,7 +46,7 @@ void StorageUTILS::SetLogicalDriveLabel(DevicePtr target, std::string label) {
     KVTSCL_PRIVATE::PerformSetting(facade, target, operation);
 }
 
-void StorageUTILS::ReenableLogicalDrive(DevicePtr target) {
+void StorageUTILS::ReenableLogicalDrive(Core::DevicePtr target) {
     if (!KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
         printer.PrintError(
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE),
@@ -61,7 +60,7 @@ void StorageUTILS::ReenableLogicalDrive(DevicePtr target) {
     KVTSCL_PRIVATE::PerformSetting(facade, target, operation);
 }
 
-void StorageUTILS::SetDeviceBlink(DevicePtr target, bool on, std::string duration) {
+void StorageUTILS::SetDeviceBlink(Core::DevicePtr target, bool on, std::string duration) {
     const OperationPtr operation =
         KVTSCL_PRIVATE::TakeSettingOperation(printer, target, "OPERATION_WRITE_DEVICE_BLINK");
     if (!operation) return;

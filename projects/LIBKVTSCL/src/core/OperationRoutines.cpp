@@ -18,17 +18,16 @@
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 // The drives the create commands' drive text selects on the controller (the resolver's own
 // refusal is not reported here).
-Core::DeviceList SelectCreateDrives(const CMFacade& facade, const DevicePtr& controller,
+Core::DeviceList SelectCreateDrives(const CMFacade& facade, const Core::DevicePtr& controller,
                                     const std::string& drives, const std::string& driveType) {
     Core::DeviceList selected;
     std::string error;
@@ -57,7 +56,7 @@ const KVTSCL_PRIVATE::FirmwareGatedSetting kFirmwareGatedSettings[] = {
      KVTSCL_PRIVATE::STR_CLI_RAID1_WRITE_BUFFERING_EXPECTING},
 };
 
-bool HasUsableStatus(const DevicePtr& drive) {
+bool HasUsableStatus(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
            drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
@@ -118,7 +117,7 @@ void StorageUTILS::PerformWithAttributes(const std::string& operationName,
                                          bool continueOnError) {
     for (std::size_t i = 0; i < targets.Size(); ++i) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
-        const DevicePtr target = targets[i].first;
+        const Core::DevicePtr target = targets[i].first;
         KVTSCL_PRIVATE::AttributePairs values = attributes;
         if (!KVTSCL_PRIVATE::AnswerParameterQuery(facade, target, operationName, values,
                                                   continueOnError))
@@ -168,8 +167,8 @@ void StorageUTILS::SetFirmwareGatedSetting(
     if (failed) return;
     // Every target is visited, also after one reported an error.
     for (std::size_t i = 0; i < targets.Size(); ++i) {
-        const DevicePtr target = targets[i].first;
-        const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr target = targets[i].first;
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
         const bool supported =
             controller && controller->AttributeEquals(support, supportValue) &&
             (support2.empty() || controller->AttributeEquals(support2, support2Value));
@@ -180,34 +179,32 @@ void StorageUTILS::SetFirmwareGatedSetting(
     }
 }
 
-bool StorageUTILS::DrivesDifferInSize(const DevicePtr& controller, const std::string& drives,
+bool StorageUTILS::DrivesDifferInSize(const Core::DevicePtr& controller, const std::string& drives,
                                       const std::string& driveType, bool unassignedOnly) {
     Core::DeviceList selected;
-    for (const DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
-        if (drive &&
-            (!unassignedOnly ||
-             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")))
+    for (const Core::DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
+        if (drive && (!unassignedOnly || Schema::IsUnassignedDrive(drive)))
             selected.PushBack(drive);
     if (selected.Empty() || !selected.begin()->Get()->HasAttribute("ATTR_NAME_MARKETING_BLOCKS"))
         return false;
     const std::string size =
         selected.begin()->Get()->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS");
-    for (const DevicePtr& drive : selected)
+    for (const Core::DevicePtr& drive : selected)
         if (drive->HasAttribute("ATTR_NAME_MARKETING_BLOCKS") &&
             drive->GetAttributeString("ATTR_NAME_MARKETING_BLOCKS") != size)
             return true;
     return false;
 }
 
-bool StorageUTILS::AllDrivesAreSED(const DevicePtr& controller, const std::string& drives,
+bool StorageUTILS::AllDrivesAreSED(const Core::DevicePtr& controller, const std::string& drives,
                                    const std::string& driveType) {
-    for (const DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
+    for (const Core::DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType))
         if (!KVTSCL_PRIVATE::IsSelfEncryptingDrive(drive)) return false;
     return true;
 }
 
-bool StorageUTILS::ValidateCreateDrives(const DevicePtr& controller, const std::string& drives,
-                                        const std::string& driveType) {
+bool StorageUTILS::ValidateCreateDrives(const Core::DevicePtr& controller,
+                                        const std::string& drives, const std::string& driveType) {
     const bool managedSed =
         controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
     const std::string wantedInterface =
@@ -219,11 +216,9 @@ bool StorageUTILS::ValidateCreateDrives(const DevicePtr& controller, const std::
         printer.PrintError(message, std::string(), 1);
         return true;
     };
-    for (const DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType)) {
-        const bool usable =
-            drive->HasAttribute("ATTR_NAME_INTERFACE") &&
-            drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") &&
-            HasUsableStatus(drive);
+    for (const Core::DevicePtr& drive : SelectCreateDrives(facade, controller, drives, driveType)) {
+        const bool usable = drive->HasAttribute("ATTR_NAME_INTERFACE") &&
+                            Schema::IsUnassignedDrive(drive) && HasUsableStatus(drive);
         if (!usable) {
             if (!HasUsableStatus(drive))
                 return report(

@@ -25,24 +25,18 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using SelectorDevice = Common::shared_ptr<Core::Device>;
-
-constexpr char kSelectorType[] = "ATTR_NAME_TYPE";
-constexpr char kSelectorDriveType[] = "ATTR_NAME_DRIVE_TYPE";
-constexpr char kSelectorPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-constexpr char kSelectorEnclosure[] = "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE";
-
-bool IsSolidStateDrive(const SelectorDevice& drive) {
+bool IsSolidStateDrive(const Core::DevicePtr& drive) {
     return KVTSCL_PRIVATE::GetDriveTypeKey(drive, true).find("SSD") != std::string::npos;
 }
 
-Core::DeviceList AssociatedDevices(const SelectorDevice& device, const char* name) {
+Core::DeviceList AssociatedDevices(const Core::DevicePtr& device, const char* name) {
     Core::DeviceList found;
     if (!device || !device->HasAssociation(name)) return found;
     const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
@@ -52,9 +46,9 @@ Core::DeviceList AssociatedDevices(const SelectorDevice& device, const char* nam
     return found;
 }
 
-SelectorDevice FirstAssociated(const SelectorDevice& device, const char* name) {
+Core::DevicePtr FirstAssociated(const Core::DevicePtr& device, const char* name) {
     const Core::DeviceList found = AssociatedDevices(device, name);
-    return found.Empty() ? SelectorDevice() : *found.begin();
+    return found.Empty() ? Core::DevicePtr() : *found.begin();
 }
 
 std::string NoDrivesIdentified(bool ssdOnly, const std::string& word) {
@@ -74,35 +68,36 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
     KVTSCL_PRIVATE::AllPhysicalDrivesTargeted = false;
     bool failed = false;
     if (targets_.Empty() || !targets_[0].first) return false;
-    const SelectorDevice first = targets_[0].first;
-    if (word == "allunassigned" || word == "allspares" || word == "alldata") {
+    const Core::DevicePtr first = targets_[0].first;
+    if (word != "all" && KVTSCL_PRIVATE::IsDriveWildcard(word)) {
         const char* kind = word == "allunassigned" ? "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"
                            : word == "allspares"   ? "ATTR_VALUE_DRIVE_TYPE_SPARE"
                                                    : "ATTR_VALUE_DRIVE_TYPE_DATA";
         targets_.Clear();
         Core::DeviceList found = KVTSCL_PRIVATE::FindTargetDevices(
-            first, {{kSelectorType, kSelectorPhysicalDrive}, {kSelectorDriveType, kind}});
+            first,
+            {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}, {ATTR_NAME_DRIVE_TYPE, kind}});
         if (ssdOnly) KeepSSDDrives(found);
         KVTSCL_PRIVATE::ReplaceTargetList(found, targets_);
     } else if (word == "all") {
-        SelectorDevice root = first;
+        Core::DevicePtr root = first;
         targets_.Clear();
         KVTSCL_PRIVATE::AllPhysicalDrivesTargeted = true;
-        if ((root->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY") ||
-             root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
+        if ((root->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY") ||
+             root->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) &&
             root->HasParent() && root->GetParent() &&
-            !root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_MOD_ROOT"))
+            !root->GetParent()->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_MOD_ROOT"))
             root = root->GetParent();
         Core::DeviceList found;
         if (label.empty()) {
             for (auto child = root->ChildrenBegin(); child != root->ChildrenEnd(); ++child)
-                if ((*child)->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_ARRAY"))
-                    for (const SelectorDevice& spare :
+                if ((*child)->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"))
+                    for (const Core::DevicePtr& spare :
                          AssociatedDevices(*child, "ASSOCIATION_SPARE_DRIVE"))
                         found.PushBack(spare);
             // One walk of the subtree; each group takes its drives from it in the walk's order.
-            const Core::DeviceList drives =
-                KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
+            const Core::DeviceList drives = KVTSCL_PRIVATE::FindTargetDevices(
+                root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
             // The association names made once: each is too long for a short string, and every
             // drive is asked.
             static const auto* const transient =
@@ -113,13 +108,13 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                                              "ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING",
                                              "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"};
             // Each drive's type read once, for the group of its kind.
-            std::array<std::vector<const SelectorDevice*>, std::size(kinds)> ofKind;
-            std::vector<const SelectorDevice*> dataDrives;
+            std::array<std::vector<const Core::DevicePtr*>, std::size(kinds)> ofKind;
+            std::vector<const Core::DevicePtr*> dataDrives;
             std::string made;
-            for (const SelectorDevice& drive : drives) {
+            for (const Core::DevicePtr& drive : drives) {
                 if (drive->HasAssociation(*transient)) found.PushBack(drive);
                 const std::string_view type =
-                    KVTSCL_PRIVATE::KnownTextOf(*drive, kSelectorDriveType, made);
+                    KVTSCL_PRIVATE::KnownTextOf(*drive, ATTR_NAME_DRIVE_TYPE, made);
                 for (std::size_t kind = 0; kind < std::size(kinds); ++kind)
                     if (type == kinds[kind]) {
                         ofKind[kind].push_back(&drive);
@@ -127,19 +122,19 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                     }
                 if (drive->HasAssociation(*data)) dataDrives.push_back(&drive);
             }
-            for (const std::vector<const SelectorDevice*>& group : ofKind)
-                for (const SelectorDevice* drive : group) found.PushBack(*drive);
-            for (const SelectorDevice* drive : dataDrives) found.PushBack(*drive);
+            for (const std::vector<const Core::DevicePtr*>& group : ofKind)
+                for (const Core::DevicePtr* drive : group) found.PushBack(*drive);
+            for (const Core::DevicePtr* drive : dataDrives) found.PushBack(*drive);
         } else {
-            found =
-                KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorPhysicalDrive}});
+            found = KVTSCL_PRIVATE::FindTargetDevices(
+                root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
         }
         if (ssdOnly) KeepSSDDrives(found);
         KVTSCL_PRIVATE::ReplaceTargetList(found, targets_);
         arrayLabel_ = label;
         if (!label.empty()) FilterDrivesByArrayLabel(label);
     } else if (word.find('=') != std::string::npos) {
-        SelectByNamedValue(word, kSelectorPhysicalDrive);
+        SelectByNamedValue(word, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         if (ssdOnly) {
             KVTSCL_PRIVATE::TargetList kept;
             for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_)
@@ -159,7 +154,7 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
                                          KVTCOMMON::FindOwningController(first), error, parsed,
                                          std::string(), allUnassigned, rangeUnassigned, aliases);
         targets_.Clear();
-        for (const SelectorDevice& drive : drives)
+        for (const Core::DevicePtr& drive : drives)
             if (!ssdOnly || IsSolidStateDrive(drive))
                 targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
         if (!error.empty()) {
@@ -185,7 +180,7 @@ bool TargetResolver::SelectPhysicalDrives(const std::string& word, const std::st
 
 bool TargetResolver::SelectByNamedValue(const std::string& word, const std::string& type) {
     if (targets_.Empty() || !targets_[0].first) return false;
-    const SelectorDevice root = targets_[0].first;
+    const Core::DevicePtr root = targets_[0].first;
     targets_.Clear();
     const Common::vector<std::string> fields = KVTSCL_PRIVATE::SplitString(word, false, '=');
     const std::string name = fields.Size() > 0 ? fields[0] : std::string();
@@ -195,7 +190,7 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
     if (name == "port") {
         KVTSCL_PRIVATE::ReplaceTargetList(
             KVTSCL_PRIVATE::FindTargetDevices(
-                root, {{kSelectorType, type}, {"ATTR_NAME_PORT", KVTSCL_PRIVATE::ToUpper(value)}}),
+                root, {{ATTR_NAME_TYPE, type}, {"ATTR_NAME_PORT", KVTSCL_PRIVATE::ToUpper(value)}}),
             targets_);
         return true;
     }
@@ -213,7 +208,7 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
         if (status != nullptr) {
             KVTSCL_PRIVATE::ReplaceTargetList(
                 KVTSCL_PRIVATE::FindTargetDevices(
-                    root, {{kSelectorType, type}, {"ATTR_NAME_STATUS", status}}),
+                    root, {{ATTR_NAME_TYPE, type}, {"ATTR_NAME_STATUS", status}}),
                 targets_);
             return true;
         }
@@ -225,9 +220,9 @@ bool TargetResolver::SelectByNamedValue(const std::string& word, const std::stri
     }
     if (name == "osname") {
         Core::DeviceList kept;
-        for (const SelectorDevice& device :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, type}}))
-            for (const SelectorDevice& volume :
+        for (const Core::DevicePtr& device :
+             KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, type}}))
+            for (const Core::DevicePtr& volume :
                  AssociatedDevices(device, "ASSOCIATION_STORAGE_VOLUME_DEVICE"))
                 if (volume->HasAttribute("ATTR_NAME_DRIVE_ACCESS_NAME") &&
                     volume->GetAttributeString("ATTR_NAME_DRIVE_ACCESS_NAME") == value)
@@ -252,11 +247,11 @@ bool TargetResolver::SelectBackplanes(const std::string& word) {
             box = KVTSCL_PRIVATE::ToUpper(fields[1]);
         }
     }
-    const SelectorDevice root = targets_[0].first;
+    const Core::DevicePtr root = targets_[0].first;
     targets_.Clear();
     std::set<std::string> boxes;
-    for (const SelectorDevice& backplane : KVTSCL_PRIVATE::FindTargetDevices(
-             root, {{kSelectorType, kSelectorEnclosure},
+    for (const Core::DevicePtr& backplane : KVTSCL_PRIVATE::FindTargetDevices(
+             root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
                     {"ATTR_NAME_BACKPLANE_PIC_PRESENT", "ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"},
                     {"ATTR_NAME_BACKPLANE_PIC_TYPE", "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"}})) {
         const std::string itsBox = backplane->GetAttributeString("ATTR_NAME_BOX");
@@ -273,10 +268,10 @@ bool TargetResolver::SelectBackplanes(const std::string& word) {
 
 bool TargetResolver::SelectSEPs(const std::string& word) {
     if (targets_.Empty() || !targets_[0].first) return false;
-    const SelectorDevice root = targets_[0].first;
+    const Core::DevicePtr root = targets_[0].first;
     // The enclosure processors become known to the tree before the search.
-    for (const SelectorDevice& enclosure :
-         KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorEnclosure}})) {
+    for (const Core::DevicePtr& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
+             root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}})) {
         if (!enclosure->HasOperation("OPERATION_DISCOVER_SEPS")) continue;
         const Common::shared_ptr<Core::DeviceOperation> discover =
             enclosure->GetOperation("OPERATION_DISCOVER_SEPS");
@@ -284,14 +279,14 @@ bool TargetResolver::SelectSEPs(const std::string& word) {
     }
     targets_.Clear();
     std::vector<std::pair<std::string, std::string>> criteria = {
-        {kSelectorType, "ATTR_VALUE_TYPE_SEP"}};
+        {ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_SEP"}};
     if (word != "all") {
         std::string number;
         for (const char c : word)
             if (c != '-') number += c;
         criteria.emplace_back("ATTR_NAME_DEVICE_NUMBER", KVTSCL_PRIVATE::ToUpper(number));
     }
-    for (const SelectorDevice& sep : KVTSCL_PRIVATE::FindTargetDevices(root, criteria)) {
+    for (const Core::DevicePtr& sep : KVTSCL_PRIVATE::FindTargetDevices(root, criteria)) {
         sep->Refresh();
         targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(sep, false));
     }
@@ -306,20 +301,21 @@ bool TargetResolver::SelectSEPs(const std::string& word) {
 
 bool TargetResolver::SelectEnclosures(const std::string& word) {
     if (targets_.Empty() || !targets_[0].first) return false;
-    const SelectorDevice root = targets_[0].first;
+    const Core::DevicePtr root = targets_[0].first;
     targets_.Clear();
     Core::DeviceList candidates;
     const Common::vector<std::string> named = KVTCOMMON::SplitString(word, "=");
     if (word == "all") {
-        candidates = KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorEnclosure}});
+        candidates = KVTSCL_PRIVATE::FindTargetDevices(
+            root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}});
     } else if (named.Size() > 0 && named[0] == "serialnumber") {
         // The serial number as typed, compared whole (stored ones may carry blanks); an empty
         // one names no enclosure.
         const std::string serial =
             Common::Trim(KVTSCL_PRIVATE::ToUpper(named.Size() > 1 ? named[1] : std::string()));
         if (!serial.empty())
-            for (const SelectorDevice& enclosure :
-                 KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, kSelectorEnclosure}})) {
+            for (const Core::DevicePtr& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
+                     root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}})) {
                 if (!enclosure->HasAttribute("ATTR_NAME_SERIAL_NUMBER")) continue;
                 if (Common::Trim(Common::ToUpper(
                         enclosure->GetAttributeString("ATTR_NAME_SERIAL_NUMBER"))) != serial)
@@ -331,12 +327,12 @@ bool TargetResolver::SelectEnclosures(const std::string& word) {
         const Common::vector<std::string> fields = KVTSCL_PRIVATE::SplitString(word, true, ':');
         if (fields.Size() == 2) {
             candidates = KVTSCL_PRIVATE::FindTargetDevices(
-                root, {{kSelectorType, kSelectorEnclosure},
+                root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
                        {"ATTR_NAME_PORT", KVTSCL_PRIVATE::ToUpper(fields[0])},
                        {"ATTR_NAME_BOX", KVTSCL_PRIVATE::ToUpper(fields[1])}});
         } else if (fields.Size() == 1) {
-            for (const SelectorDevice& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
-                     root, {{kSelectorType, kSelectorEnclosure},
+            for (const Core::DevicePtr& enclosure : KVTSCL_PRIVATE::FindTargetDevices(
+                     root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE},
                             {"ATTR_NAME_BOX", KVTSCL_PRIVATE::ToUpper(fields[0])}}))
                 if (!enclosure->HasAttribute("ATTR_NAME_PORT")) candidates.PushBack(enclosure);
         }
@@ -359,14 +355,14 @@ bool TargetResolver::SelectTapeDrives(const std::string& word) {
                       KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TAPE_DRIVE_SYNTAX));
         return false;
     }
-    SelectorDevice root = targets_[0].first;
-    if (root->AttributeEquals(kSelectorType, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+    Core::DevicePtr root = targets_[0].first;
+    if (root->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         root->HasParent() && root->GetParent() &&
-        root->GetParent()->AttributeEquals(kSelectorType, "ATTR_VALUE_TYPE_STORAGE_SYSTEM"))
+        root->GetParent()->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_SYSTEM"))
         root = root->GetParent();
     targets_.Clear();
     KVTSCL_PRIVATE::ReplaceTargetList(
-        KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, "ATTR_VALUE_TYPE_TAPE_DRIVE"}}),
+        KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_TAPE_DRIVE"}}),
         targets_);
     if (!targets_.Empty()) return true;
     SelectorError(printer_,
@@ -376,11 +372,11 @@ bool TargetResolver::SelectTapeDrives(const std::string& word) {
 
 bool TargetResolver::SelectPorts(const std::string& word) {
     if (targets_.Empty() || !targets_[0].first) return false;
-    const SelectorDevice root = targets_[0].first;
+    const Core::DevicePtr root = targets_[0].first;
     targets_.Clear();
     Core::DeviceList candidates;
-    for (const SelectorDevice& port :
-         KVTSCL_PRIVATE::FindTargetDevices(root, {{kSelectorType, "ATTR_VALUE_TYPE_PORT"}})) {
+    for (const Core::DevicePtr& port :
+         KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PORT"}})) {
         if (word == "all") {
             candidates.PushBack(port);
         } else if (port->HasAttribute("ATTR_NAME_PORT_NAME") &&
@@ -397,8 +393,8 @@ bool TargetResolver::SelectPorts(const std::string& word) {
 
 bool TargetResolver::SelectLogicalDrives(const std::string& word) {
     if (targets_.Empty() || !targets_[0].first) return false;
-    const SelectorDevice parent = targets_[0].first;
-    const auto volumeId = [](const SelectorDevice& device) {
+    const Core::DevicePtr parent = targets_[0].first;
+    const auto volumeId = [](const Core::DevicePtr& device) {
         return device->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
     };
     bool reported = false;
@@ -407,8 +403,8 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
         // Drives without a volume id are all kept; ids that repeat (a remote copy) once.
         Core::DeviceList kept;
         std::set<std::string> ids;
-        for (const SelectorDevice& drive : KVTSCL_PRIVATE::FindTargetDevices(
-                 parent, {{kSelectorType, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}})) {
+        for (const Core::DevicePtr& drive : KVTSCL_PRIVATE::FindTargetDevices(
+                 parent, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}})) {
             const std::string id = volumeId(drive);
             if (id.empty() || ids.insert(id).second) kept.PushBack(drive);
         }
@@ -420,9 +416,9 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
             targets_.Clear();
             const std::string number = std::to_string(std::stoll(word.substr(0, 18)) - 1);
             KVTSCL_PRIVATE::ReplaceTargetList(
-                KVTSCL_PRIVATE::FindTargetDevices(parent,
-                                                  {{kSelectorType, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
-                                                   {"ATTR_NAME_DRIVE_NUMBER", number}}),
+                KVTSCL_PRIVATE::FindTargetDevices(
+                    parent, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
+                             {"ATTR_NAME_DRIVE_NUMBER", number}}),
                 targets_);
         } else {
             SelectorError(printer_, KVTSCL_PRIVATE::FormatString(
@@ -431,8 +427,8 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
         }
         if (targets_.Empty()) {
             // A remote volume answers to its own volume number.
-            for (const SelectorDevice& volume : KVTSCL_PRIVATE::FindTargetDevices(
-                     parent, {{kSelectorType, "ATTR_VALUE_TYPE_REMOTE_VOLUME"}}))
+            for (const Core::DevicePtr& volume : KVTSCL_PRIVATE::FindTargetDevices(
+                     parent, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_REMOTE_VOLUME"}}))
                 if (volume->GetAttributeString("ATTR_NAME_VOLUME_NUMBER") == word) {
                     Core::DeviceList one;
                     one.PushBack(volume);
@@ -459,11 +455,11 @@ bool TargetResolver::SelectLogicalDrives(const std::string& word) {
 void TargetResolver::FilterDrivesByArrayLabel(const std::string& label) {
     Core::DeviceList kept;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_) {
-        const SelectorDevice& drive = entry.first;
-        SelectorDevice deciding = FirstAssociated(drive, "ASSOCIATION_DATA_DRIVE");
+        const Core::DevicePtr& drive = entry.first;
+        Core::DevicePtr deciding = FirstAssociated(drive, "ASSOCIATION_DATA_DRIVE");
         if (!deciding) deciding = FirstAssociated(drive, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
         if (!deciding)
-            for (const SelectorDevice& array :
+            for (const Core::DevicePtr& array :
                  AssociatedDevices(drive, "ASSOCIATION_SPARE_DRIVE")) {
                 if (array->AttributeEquals("ATTR_NAME_ARRAY_LABEL", label))
                     deciding = array;
@@ -474,13 +470,13 @@ void TargetResolver::FilterDrivesByArrayLabel(const std::string& label) {
             kept.PushBack(drive);
     }
     targets_.Clear();
-    for (const SelectorDevice& drive : kept)
+    for (const Core::DevicePtr& drive : kept)
         targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(drive, false));
 }
 
 void TargetResolver::KeepSSDDrives(Core::DeviceList& devices) const {
     Core::DeviceList kept;
-    for (const SelectorDevice& device : devices)
+    for (const Core::DevicePtr& device : devices)
         if (IsSolidStateDrive(device)) kept.PushBack(device);
     devices = kept;
 }

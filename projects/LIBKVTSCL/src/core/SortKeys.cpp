@@ -12,6 +12,7 @@
 #include "LIBKVTSCL/src/perform/KeptDriveTexts.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -19,8 +20,6 @@
 namespace KVTSCL_PRIVATE {
 
 namespace {
-
-using DeviceHandle = Common::shared_ptr<Core::Device>;
 
 constexpr std::uint32_t kKeyPad = 6;
 // The drive type GetEffectiveDriveType gives a hidden drive unsupported for RAID.
@@ -40,11 +39,11 @@ bool Holds(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
-std::string PlacementText(const DeviceHandle& array, const DeviceHandle& drive) {
+std::string PlacementText(const Core::DevicePtr& array, const Core::DevicePtr& drive) {
     return array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER) + ":" + GetDeviceTitle(drive, 0);
 }
 
-bool IsType(const DeviceHandle& device, const char* type) {
+bool IsType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
@@ -55,14 +54,14 @@ const std::string& SpareAssociation() {
 }
 
 // The title of the owning controller (the same for a device that is none as for its parent).
-void AppendOwnerTitle(std::string& key, const DeviceHandle& device, SortKeyTitles* titles) {
+void AppendOwnerTitle(std::string& key, const Core::DevicePtr& device, SortKeyTitles* titles) {
     static constexpr KnownName kControllerName = "ATTR_NAME_CONTROLLER_NAME";
     if (!titles || device->FindAttribute(kControllerName.text, kControllerName.key)) {
         key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
         return;
     }
     // Empty without a parent too: one question, not two.
-    const DeviceHandle parent = device->GetParent();
+    const Core::DevicePtr parent = device->GetParent();
     if (!parent) {
         key += GetDeviceTitle(KVTCOMMON::FindOwningController(device), 0);
         return;
@@ -74,7 +73,7 @@ void AppendOwnerTitle(std::string& key, const DeviceHandle& device, SortKeyTitle
 
 // The padded title of group: the device's own when it is its own group (an unassigned drive is
 // its own array), else one kept for the sort (arrays and enclosures head many devices).
-void AppendGroupTitle(std::string& key, const DeviceHandle& group, const DeviceHandle& device,
+void AppendGroupTitle(std::string& key, const Core::DevicePtr& group, const Core::DevicePtr& device,
                       const std::string& own, SortKeyTitles* titles) {
     if (group.Get() == device.Get()) {
         key += own;
@@ -91,7 +90,7 @@ void AppendGroupTitle(std::string& key, const DeviceHandle& group, const DeviceH
 
 // GetPhysicalDriveTitle(drive, kKeyPad, true): a sort meets every drive. A valid drive's title is
 // kept for the next sort (KeptDriveTexts.h); another device's depends on what is around it.
-std::string SortTitleOfDrive(const DeviceHandle& drive) {
+std::string SortTitleOfDrive(const Core::DevicePtr& drive) {
     if (!IsValidPhysicalDrive(*drive)) return GetPhysicalDriveTitle(drive, kKeyPad, true);
     std::string title;
     if (AppendKeptDriveText(title, *drive, KeptDriveText::kSortTitle)) return title;
@@ -103,20 +102,19 @@ std::string SortTitleOfDrive(const DeviceHandle& drive) {
 
 }  // namespace
 
-DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset, bool* passedOver) {
+Core::DevicePtr ChooseSpareArray(const Core::DevicePtr& device, bool reset, bool* passedOver) {
     if (reset) Tried().clear();
-    const bool spare =
-        IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
-        device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
-        !device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
-        device->HasAssociation(SpareAssociation());
+    const bool spare = IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+                       device->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
+                       !Schema::IsUnassignedDrive(device) &&
+                       device->HasAssociation(SpareAssociation());
     if (!spare) return device;
     for (const std::string& placed : Placements()) Tried().push_back(placed);
     const Common::shared_ptr<Core::DeviceAssociation> arrays =
         device->GetAssociation(ASSOCIATION_SPARE_DRIVE);
     if (!arrays) return device;
     for (auto it = arrays->DevicesBegin(); it != arrays->DevicesEnd(); ++it) {
-        const DeviceHandle array = *it;
+        const Core::DevicePtr array = *it;
         if (!array || !array->HasAttribute(ATTR_NAME_ARRAY_NUMBER)) continue;
         const std::string placement = PlacementText(array, device);
         if (Holds(Tried(), placement)) {
@@ -129,7 +127,7 @@ DeviceHandle ChooseSpareArray(const DeviceHandle& device, bool reset, bool* pass
     return device;
 }
 
-void RecordSparePlacement(const DeviceHandle& drive, const DeviceHandle& placement) {
+void RecordSparePlacement(const Core::DevicePtr& drive, const Core::DevicePtr& placement) {
     static constexpr KnownName kArrayNumber = ATTR_NAME_ARRAY_NUMBER;
     if (!placement || !placement->FindAttribute(kArrayNumber.text, kArrayNumber.key)) return;
     const std::string text = PlacementText(placement, drive);
@@ -141,7 +139,8 @@ void ClearSparePlacements() {
     Tried().clear();
 }
 
-std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, SortKeyTitles* titles) {
+std::string GetDeviceSortKey(const Core::DevicePtr& device, bool physicalView,
+                             SortKeyTitles* titles) {
     if (!device) return std::string();
     // The type is read once; every test below is one of it.
     std::string typeMade;
@@ -160,7 +159,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
     // GetDeviceTitle, with the drive's kind taken from the type read here.
     std::string own = drive ? SortTitleOfDrive(device) : std::string();
     if (own.empty()) own = GetDeviceTitle(device, kKeyPad);
-    DeviceHandle placement = device;
+    Core::DevicePtr placement = device;
     if (!physicalView) {
         // A device that is no spare is its own placement (ChooseSpareArray's first test).
         bool passedOver = false;
@@ -169,7 +168,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
         else
             Tried().clear();
         if (passedOver && titles) titles->orderDependent = true;
-        const DeviceHandle group = FindArrayOfDevice(placement);
+        const Core::DevicePtr group = FindArrayOfDevice(placement);
         if (drive) {
             std::string made;
             const std::string_view effective = EffectiveDriveTypeText(device, made);
@@ -182,8 +181,7 @@ std::string GetDeviceSortKey(const DeviceHandle& device, bool physicalView, Sort
         key += ' ';
         RecordSparePlacement(device, placement);
     } else {
-        if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-            key += "AAA ";
+        if (!Schema::IsUnassignedDrive(device)) key += "AAA ";
         AppendGroupTitle(key, FindOwningEnclosure(device), device, own, titles);
         key += ' ';
     }

@@ -23,6 +23,10 @@
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
 #include "LIBKVTSCL/src/core/TargetResolver.h"
 
+namespace Common {
+class SecretText;
+}  // namespace Common
+
 class StorageUTILS;
 
 namespace Core {
@@ -68,7 +72,7 @@ public:
     // The one secret entry of the encryption commands: value is replaced by the answer when it is
     // asked for. operationName names the operation whose capability gives the limits (empty: the
     // log-in's).
-    bool EnterPassword(std::string& value, bool repeated, bool enforceRules,
+    bool EnterPassword(Common::SecretText& value, bool repeated, bool enforceRules,
                        const std::string& operationName);
     void PrintMasterKeyInfo(Common::shared_ptr<Core::Device> device);
 
@@ -153,8 +157,8 @@ public:
     void HandleSedSetControllerPassword();
     void HandleSedUnlockControllerPassword();
     void HandleSedDeleteControllerPassword();
-    void RunSedControllerPasswordOperation(std::string action, std::string password,
-                                           std::string masterKey);
+    void RunSedControllerPasswordOperation(std::string action, Common::SecretText password,
+                                           Common::SecretText masterKey);
     void HandleSedTakeOwnership();
     void HandleSedRevertToOfs();
     void HandleSedRevertToOfsWithPsid();

@@ -26,13 +26,11 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
 // The devices of type at or below root, in the order a search down the tree finds them, and of
 // them, for each association named, the ones with it (for a null name all of them): one list per
 // name from one search. Under a Core::TypeSnapshotScope one walk of the tree serves every type
 // and every call until a device joins it.
-std::vector<Core::DeviceList> FindBelow(const DeviceHandle& root, const std::string& type,
+std::vector<Core::DeviceList> FindBelow(const Core::DevicePtr& root, const std::string& type,
                                         std::initializer_list<const char*> associations) {
     std::vector<Core::DeviceList> found(associations.size());
     if (!root) return found;
@@ -44,7 +42,7 @@ std::vector<Core::DeviceList> FindBelow(const DeviceHandle& root, const std::str
         Core::TypeSnapshot::Of(root, type);
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    for (const DeviceHandle& device : *listed) {
+    for (const Core::DevicePtr& device : *listed) {
         if (!device || !Core::TypeSnapshot::IsReachedFrom(*device, *root)) continue;
         for (std::size_t at = 0; at < names.size(); ++at)
             if (names[at].empty() || device->HasAssociation(names[at])) found[at].PushBack(device);
@@ -52,7 +50,7 @@ std::vector<Core::DeviceList> FindBelow(const DeviceHandle& root, const std::str
     return found;
 }
 
-Core::DeviceList FindAllBelow(const DeviceHandle& root, const std::string& type) {
+Core::DeviceList FindAllBelow(const Core::DevicePtr& root, const std::string& type) {
     return std::move(FindBelow(root, type, {nullptr}).front());
 }
 
@@ -69,12 +67,12 @@ bool IsOtherPhysicalDrive(Core::Device& drive) {
 
 // SEPs and expanders are found when asked for: each storage enclosure below root, then root,
 // discovers its own. The outcomes are not reported (a failed discovery finds fewer).
-void DiscoverOnDemand(const DeviceHandle& root, const std::string& type) {
+void DiscoverOnDemand(const Core::DevicePtr& root, const std::string& type) {
     const char* operation =
         type == ATTR_VALUE_TYPE_SEP ? OPERATION_DISCOVER_SEPS : OPERATION_DISCOVER_EXPANDERS;
     Core::DeviceList owners = FindAllBelow(root, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
     owners.PushBack(root);
-    for (const DeviceHandle& owner : owners) {
+    for (const Core::DevicePtr& owner : owners) {
         if (!owner->HasOperation(operation)) continue;
         if (Common::shared_ptr<Core::DeviceOperation> discovery = owner->NewOperation(operation))
             owner->PerformOperation(discovery);
@@ -88,14 +86,14 @@ void KeepFirstOfEach(DeviceVector& devices) {
     const DeviceVector& listed = devices;
     std::vector<const Core::Device*> sorted;
     sorted.reserve(listed.Size());
-    for (const DeviceHandle& device : listed) sorted.push_back(device.Get());
+    for (const Core::DevicePtr& device : listed) sorted.push_back(device.Get());
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) return;
     std::unordered_set<const Core::Device*> seen;
     seen.reserve(devices.Size());
-    std::vector<DeviceHandle> kept;
+    std::vector<Core::DevicePtr> kept;
     kept.reserve(devices.Size());
-    for (const DeviceHandle& device : listed)
+    for (const Core::DevicePtr& device : listed)
         if (seen.insert(device.Get()).second) kept.push_back(device);
     devices.Assign(kept.begin(), kept.end());
 }
@@ -116,7 +114,8 @@ std::string JoinIdParts(const Common::vector<std::string>& parts) {
 namespace {
 
 // CollectDevicesOfType without dropping the repeats.
-void AppendDevicesOfType(const DeviceHandle& root, const std::string& type, DeviceVector& devices) {
+void AppendDevicesOfType(const Core::DevicePtr& root, const std::string& type,
+                         DeviceVector& devices) {
     const bool physical = type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
     Core::DeviceList collected;
     if (physical) {
@@ -124,18 +123,18 @@ void AppendDevicesOfType(const DeviceHandle& root, const std::string& type, Devi
         std::vector<Core::DeviceList> drives = FindBelow(
             root, type, {ASSOCIATION_TRANSIENT_DATA_DRIVE, nullptr, ASSOCIATION_DATA_DRIVE});
         collected = std::move(drives[0]);
-        for (const DeviceHandle& drive : drives[1])
+        for (const Core::DevicePtr& drive : drives[1])
             if (IsOtherPhysicalDrive(*drive)) devices.PushBack(drive);
-        for (const DeviceHandle& drive : drives[2]) collected.PushBack(drive);
+        for (const Core::DevicePtr& drive : drives[2]) collected.PushBack(drive);
     } else {
         if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) {
-            for (const DeviceHandle& drive : FindAllBelow(root, type)) devices.PushBack(drive);
+            for (const Core::DevicePtr& drive : FindAllBelow(root, type)) devices.PushBack(drive);
         } else if (type == ATTR_VALUE_TYPE_SEP || type == ATTR_VALUE_TYPE_EXPANDER) {
             DiscoverOnDemand(root, type);
         }
-        for (const DeviceHandle& device : FindAllBelow(root, type)) collected.PushBack(device);
+        for (const Core::DevicePtr& device : FindAllBelow(root, type)) collected.PushBack(device);
     }
-    for (const DeviceHandle& device : collected) {
+    for (const Core::DevicePtr& device : collected) {
         devices.PushBack(device);
         if (type != ATTR_VALUE_TYPE_ARRAY) continue;
         const Common::shared_ptr<Core::DeviceAssociation> spares =
@@ -148,14 +147,14 @@ void AppendDevicesOfType(const DeviceHandle& root, const std::string& type, Devi
 
 }  // namespace
 
-void CollectDevicesOfType(const DeviceHandle& root, const std::string& type,
+void CollectDevicesOfType(const Core::DevicePtr& root, const std::string& type,
                           DeviceVector& devices) {
     if (!root) return;
     AppendDevicesOfType(root, type, devices);
     KeepFirstOfEach(devices);
 }
 
-void CollectDevicesOfTypes(const DeviceHandle& root, std::initializer_list<const char*> types,
+void CollectDevicesOfTypes(const Core::DevicePtr& root, std::initializer_list<const char*> types,
                            DeviceVector& devices) {
     if (!root) return;
     for (const char* type : types) AppendDevicesOfType(root, type, devices);

@@ -12,17 +12,16 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
-bool IsUnassignedPhysicalDrive(const DevicePtr& device) {
+bool IsUnassignedPhysicalDrive(const Core::DevicePtr& device) {
     return device && device->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE") &&
-           device->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+           Schema::IsUnassignedDrive(device);
 }
 
 // The targets that keep passes, in order, each with its refreshed flag false.
@@ -37,7 +36,7 @@ void KeepTargets(KVTSCL_PRIVATE::TargetList& targets, Keep keep) {
 
 // "\nAvailable options are:\n" and the drive-type word of each physical drive below the
 // controller that has one, each word once in order of first appearance.
-std::string ListControllerDriveTypeWords(const DevicePtr& controller) {
+std::string ListControllerDriveTypeWords(const Core::DevicePtr& controller) {
     std::vector<std::string> words;
     if (controller) {
         Core::DeviceFinder finder(controller);
@@ -45,7 +44,7 @@ std::string ListControllerDriveTypeWords(const DevicePtr& controller) {
                             Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
         Core::DeviceList drives;
         finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const DevicePtr& drive : drives) {
+        for (const Core::DevicePtr& drive : drives) {
             if (KVTSCL_PRIVATE::HasNoDriveTypeWord(drive)) continue;
             const std::string word = KVTSCL_PRIVATE::GetDriveTypeWord(drive, true);
             bool seen = false;
@@ -63,8 +62,8 @@ std::string ListControllerDriveTypeWords(const DevicePtr& controller) {
 
 bool StorageUTILS::FilterTargetsByDriveType(std::string& driveType) {
     KVTSCL_PRIVATE::ParseDriveType(facade, driveType, true);
-    const DevicePtr controller =
-        targets.Empty() ? DevicePtr() : KVTCOMMON::FindOwningController(targets[0].first);
+    const Core::DevicePtr controller =
+        targets.Empty() ? Core::DevicePtr() : KVTCOMMON::FindOwningController(targets[0].first);
     if (driveType == "?") {
         KVTSCL_PRIVATE::ResolveDriveTypeOption(facade, controller, driveType, false, true);
         return false;
@@ -76,7 +75,7 @@ bool StorageUTILS::FilterTargetsByDriveType(std::string& driveType) {
             std::string(), 1);
         return false;
     }
-    KeepTargets(targets, [&driveType](const DevicePtr& drive) {
+    KeepTargets(targets, [&driveType](const Core::DevicePtr& drive) {
         return !KVTSCL_PRIVATE::HasNoDriveTypeWord(drive) &&
                KVTSCL_PRIVATE::GetDriveTypeKey(drive, true) == driveType;
     });
@@ -91,7 +90,7 @@ void StorageUTILS::FilterTargetsByOperationValue(const std::string& attribute,
                                                  const std::string& operationName,
                                                  const std::string& value) {
     const std::string mapped = KVTSCL_PRIVATE::CLIValueToAttributeValue(attribute, value);
-    KeepTargets(targets, [&](const DevicePtr& drive) {
+    KeepTargets(targets, [&](const Core::DevicePtr& drive) {
         if (!IsUnassignedPhysicalDrive(drive) || !drive->HasOperation(operationName)) return false;
         const Common::shared_ptr<Core::DeviceOperation> operation =
             drive->GetOperation(operationName);
@@ -104,7 +103,7 @@ void StorageUTILS::FilterTargetsByOperationValue(const std::string& attribute,
 
 void StorageUTILS::FilterTargetsByAttribute(const std::string& attribute,
                                             const std::string& value) {
-    KeepTargets(targets, [&](const DevicePtr& drive) {
+    KeepTargets(targets, [&](const Core::DevicePtr& drive) {
         return IsUnassignedPhysicalDrive(drive) && drive->AttributeEquals(attribute, value);
     });
 }

@@ -25,9 +25,11 @@
 #include "LIBKVTSCL/src/core/ConfigurationWarnings.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
+#include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
@@ -146,14 +148,6 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 
 namespace {
 
-constexpr char kTypeAttribute[] = "ATTR_NAME_TYPE";
-constexpr char kFailedControllerType[] = "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER";
-constexpr char kControllerStateAttribute[] = "ATTR_NAME_CONTROLLER_STATE";
-
-bool IsTargetWildcard(const std::string& word) {
-    return word == "all" || word == "allunassigned" || word == "allspares" || word == "alldata";
-}
-
 bool IsDeviceKeyword(const std::string& word) {
     for (const char* keyword :
          {"backplane", "enclosure", "logicaldrive", "physicaldrive", "ssdphysicaldrive",
@@ -163,7 +157,7 @@ bool IsDeviceKeyword(const std::string& word) {
 }
 
 bool StateIs(const Common::shared_ptr<Core::Device>& controller, const char* value) {
-    return controller->AttributeEquals(kControllerStateAttribute, value);
+    return controller->AttributeEquals(ATTR_NAME_CONTROLLER_STATE, value);
 }
 
 // The decimal text as a position, saturated (a text of digits beyond the range is no position).
@@ -236,9 +230,9 @@ void TargetResolver::ResolveTarget(const std::string& verb) {
 void TargetResolver::ResolveArrayPart() {
     if (words_.size() < 4) return;
     const std::string& label = words_[3];
-    const DevicePtr parent = targets_[0].first;
+    const Core::DevicePtr parent = targets_[0].first;
     std::vector<std::pair<std::string, std::string>> criteria = {
-        {kTypeAttribute, "ATTR_VALUE_TYPE_ARRAY"}};
+        {ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"}};
     if (label != "all") criteria.emplace_back("ATTR_NAME_ARRAY_LABEL", label);
     targets_.Clear();
     KVTSCL_PRIVATE::ReplaceTargetList(KVTSCL_PRIVATE::FindTargetDevices(parent, criteria),
@@ -314,7 +308,7 @@ void TargetResolver::ResolveDevicePart(const std::string& keyword, std::size_t s
 bool TargetResolver::CheckWildcards(const Words& words) {
     bool wildcardSeen = false;
     for (const std::string& word : words) {
-        if (IsTargetWildcard(word)) {
+        if (KVTSCL_PRIVATE::IsDriveWildcard(word)) {
             if (wildcardSeen) {
                 ReportError(
                     KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_WILDCARD_LAST));
@@ -422,33 +416,34 @@ bool TargetResolver::CheckControllerSyntax(const Words& words) {
 }
 
 bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
-    const DevicePtr root = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
+                                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
                               false);
         if (word == "nonqv") targets_.Clear();
-        const char* extra = word == "all" ? kFailedControllerType : "ATTR_VALUE_TYPE_HBA";
-        for (const DevicePtr& device :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, extra}}))
+        const char* extra =
+            word == "all" ? ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER : "ATTR_VALUE_TYPE_HBA";
+        for (const Core::DevicePtr& device :
+             KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     } else if (name == "slot") {
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_SLOT", value}}),
                               true);
     } else if (name == "serialnumber") {
         const std::string serial = KVTSCL_PRIVATE::ToUpper(value);
         AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                  root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", serial}}),
                               true);
         if (targets_.Empty() && controllers_.Empty()) {
             // A stored serial number may carry trailing blanks.
-            for (const DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
-                     root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
+            for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+                     root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
                 if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
                 if (Common::TrimRight(controller->GetAttributeString(
                         "ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) != serial)
@@ -465,20 +460,20 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
         const std::string chassis = KVTSCL_PRIVATE::FindWordValue(words_, "iochassis");
         if (!cabinet.empty() && !bay.empty() && !chassis.empty())
             AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
-                                      root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
+                                      root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                              {"ATTR_NAME_IO_CABINET", cabinet},
                                              {"ATTR_NAME_IO_BAY", bay},
                                              {"ATTR_NAME_IO_CHASSIS", chassis}}),
                                   true);
     } else if (name == "index" || name == "first") {
         Core::DeviceList listed = KVTSCL_PRIVATE::FindTargetDevices(
-            root, {{kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
-        for (const DevicePtr& failed :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{kTypeAttribute, kFailedControllerType}}))
+            root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
+        for (const Core::DevicePtr& failed : KVTSCL_PRIVATE::FindTargetDevices(
+                 root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}}))
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
-        for (const DevicePtr& device : listed) {
-            if (!device->AttributeEquals(kTypeAttribute, kFailedControllerType))
+        for (const Core::DevicePtr& device : listed) {
+            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
                 KVTSCL_PRIVATE::RefreshTargetDevice(device);
             sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
         }
@@ -496,10 +491,10 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     if (word != "all") {
         if (!NoControllerRejected()) return true;
         const bool failedSlot =
-            name == "slot" &&
-            !KVTSCL_PRIVATE::FindTargetDevices(
-                 root, {{kTypeAttribute, kFailedControllerType}, {"ATTR_NAME_SLOT", value}})
-                 .Empty();
+            name == "slot" && !KVTSCL_PRIVATE::FindTargetDevices(
+                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER},
+                                          {"ATTR_NAME_SLOT", value}})
+                                   .Empty();
         ReportError(KVTSCL_PRIVATE::FormatString(failedSlot
                                                      ? KVTSCL_PRIVATE::STR_CLI_TARGET_FAILED_STATE
                                                      : KVTSCL_PRIVATE::STR_CLI_TARGET_NOT_DETECTED,
@@ -515,15 +510,15 @@ bool TargetResolver::NoControllerRejected() const {
     return !firmwareRefused_ && !versionRefused_ && !cacheRefused_;
 }
 
-bool TargetResolver::IsLockedElsewhere(const DevicePtr& controller) const {
+bool TargetResolver::IsLockedElsewhere(const Core::DevicePtr& controller) const {
     return lockMode_ &&
-           controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+           controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
            KVTCOMMON::IsControllerLockedElsewhere(controller);
 }
 
 void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, bool refresh) {
     const bool configDetail = commandLine_.find("show config detail") != std::string::npos;
-    for (const DevicePtr& candidate : candidates) {
+    for (const Core::DevicePtr& candidate : candidates) {
         if (lockMode_ && IsLockedElsewhere(candidate)) {
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_LOCKED_ELSEWHERE,
@@ -568,7 +563,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
     KVTSCL_PRIVATE::ReplaceTargetList(accepted, targets_);
 }
 
-void TargetResolver::PrintRefusal(const DevicePtr& controller, const std::string& explanation,
+void TargetResolver::PrintRefusal(const Core::DevicePtr& controller, const std::string& explanation,
                                   bool asLine) {
     printer_.PrintLine(std::string());
     KVTSCL_PRIVATE::ShowRefusedController(printer_, controller);
@@ -588,7 +583,7 @@ std::string RefusalLine(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-bool TargetResolver::CheckFirmwareState(const DevicePtr& controller,
+bool TargetResolver::CheckFirmwareState(const Core::DevicePtr& controller,
                                         const KVTSCL_PRIVATE::ControllerSurvey& survey) {
     KVTSCL_PRIVATE::ReportUnsupportedConfigurations(printer_, controller, true, survey);
     std::string explanation;
@@ -606,7 +601,7 @@ bool TargetResolver::CheckFirmwareState(const DevicePtr& controller,
     return false;
 }
 
-bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
+bool TargetResolver::CheckApplicationVersion(const Core::DevicePtr& controller) {
     if (!StateIs(controller, "ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION"))
         return true;
     PrintRefusal(
@@ -617,7 +612,7 @@ bool TargetResolver::CheckApplicationVersion(const DevicePtr& controller) {
     return false;
 }
 
-bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
+bool TargetResolver::CheckCacheModuleState(const Core::DevicePtr& controller) {
     const std::string prefix =
         KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_CACHE_PROBLEM_PREFIX);
     std::string explanation;
@@ -638,7 +633,7 @@ bool TargetResolver::CheckCacheModuleState(const DevicePtr& controller) {
     return false;
 }
 
-void TargetResolver::RunWarnings(const DevicePtr& controller,
+void TargetResolver::RunWarnings(const Core::DevicePtr& controller,
                                  const KVTSCL_PRIVATE::ControllerSurvey& survey) {
     const std::string warning = KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX);
     const auto wrapped = [&](const char* key, const std::string& prefix) {
@@ -673,9 +668,9 @@ void TargetResolver::RunWarnings(const DevicePtr& controller,
 void TargetResolver::AcquireControllerLocks() {
     if (!lockMode_) return;
     if (!targets_.Empty() && !targets_[0].first) return;
-    for (const DevicePtr& controller : controllers_) {
+    for (const Core::DevicePtr& controller : controllers_) {
         if (!controller ||
-            !controller->AttributeEquals(kTypeAttribute, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            !controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;
         std::string key;
         if (KVTCOMMON::TakeControllerLock(controller, key)) {

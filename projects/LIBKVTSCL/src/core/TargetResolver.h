@@ -69,7 +69,6 @@ public:
 
 private:
     using Words = std::vector<std::string>;
-    using DevicePtr = Common::shared_ptr<Core::Device>;
 
     void ResolveTarget(const std::string& verb);
     void CollectTargetWords();
@@ -82,15 +81,17 @@ private:
     bool ReportOnce(bool value, const std::string& text);
 
     void AddCheckedControllers(const Core::DeviceList& candidates, bool refresh);
-    bool CheckFirmwareState(const DevicePtr& controller,
+    bool CheckFirmwareState(const Core::DevicePtr& controller,
                             const KVTSCL_PRIVATE::ControllerSurvey& survey);
-    bool CheckApplicationVersion(const DevicePtr& controller);
-    bool CheckCacheModuleState(const DevicePtr& controller);
+    bool CheckApplicationVersion(const Core::DevicePtr& controller);
+    bool CheckCacheModuleState(const Core::DevicePtr& controller);
     // An empty line, the controller as the plain show prints it, then the explanation: as a line
     // (asLine) or as it stands.
-    void PrintRefusal(const DevicePtr& controller, const std::string& explanation, bool asLine);
-    void RunWarnings(const DevicePtr& controller, const KVTSCL_PRIVATE::ControllerSurvey& survey);
-    bool IsLockedElsewhere(const DevicePtr& controller) const;
+    void PrintRefusal(const Core::DevicePtr& controller, const std::string& explanation,
+                      bool asLine);
+    void RunWarnings(const Core::DevicePtr& controller,
+                     const KVTSCL_PRIVATE::ControllerSurvey& survey);
+    bool IsLockedElsewhere(const Core::DevicePtr& controller) const;
     bool NoControllerRejected() const;
 
     void FilterDrivesByArrayLabel(const std::string& label);

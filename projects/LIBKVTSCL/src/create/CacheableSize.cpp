@@ -9,6 +9,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE::CreateDetail {
@@ -16,12 +17,11 @@ namespace KVTSCL_PRIVATE::CreateDetail {
 bool ConfirmCacheableSize(const Common::shared_ptr<Core::Device>& device,
                           const Common::shared_ptr<Core::Device>& controller,
                           std::uint64_t requestedKiB) {
-    const char* const limit = "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB";
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||
-        !controller->HasAttribute(limit))
+        !controller->HasAttribute(ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB))
         return true;
-    const std::uint64_t maximum =
-        static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(limit)));
+    const std::uint64_t maximum = static_cast<std::uint64_t>(Common::ParseInt64Value(
+        controller->GetAttributeString(ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB)));
     if (maximum == 0 || requestedKiB <= maximum) return true;
     std::string answer;
     return AskUser(

@@ -21,6 +21,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using KVTSCL_PRIVATE::LookupText;
 
@@ -53,7 +53,7 @@ bool StorageUTILS::CreateArrayR0() {
     StringMap aliases;
     if (!drives.empty()) drives = ParseDriveListSyntax(drives, aliases, printer, true);
     if (g_cliErrorCode != 0 || targets.Empty()) return false;
-    const DevicePtr target = targets.begin()->first;
+    const Core::DevicePtr target = targets.begin()->first;
 
     bool failed = RefuseCreateTarget();
     if (!driveType.empty() && driveType != "?" &&
@@ -114,7 +114,7 @@ bool StorageUTILS::CreateArrayR0() {
     AttributePairs ids;
     // What the operation offers, read once for every drive of the list.
     const std::unordered_set<std::string> selectable = SelectableIds(target, operation);
-    for (const DevicePtr& drive : selected) {
+    for (const Core::DevicePtr& drive : selected) {
         if (!drive) {
             printer.PrintError(LookupText(STR_CLI_CREATE_R0_INVALID_DRIVES), std::string(), 1);
             return false;
@@ -122,8 +122,7 @@ bool StorageUTILS::CreateArrayR0() {
         const std::string id = drive->GetAttributeString("ATTR_NAME_UNIQUE_ID");
         const std::string word = GetDriveTypeWord(drive, true);
         if (selectable.count(id) == 0) continue;
-        if (!forced &&
-            drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED")) {
+        if (!forced && Schema::IsUnassignedDrive(drive)) {
             if (drive->IsAttributeTrue("ATTR_NAME_BOOT_TARGET")) {
                 if (!bootTargets.empty()) bootTargets += ", ";
                 bootTargets += GetPhysicalDriveTitle(drive, 0, true);

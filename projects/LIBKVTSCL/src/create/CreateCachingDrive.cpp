@@ -31,6 +31,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -39,7 +40,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using CachePair = Common::pair<std::string, std::string>;
 using KVTSCL_PRIVATE::FormatString;
@@ -56,23 +56,22 @@ bool IsDigits(const std::string& text) {
     return true;
 }
 
-void ReenumeratePlain(const DevicePtr& device) {
+void ReenumeratePlain(const Core::DevicePtr& device) {
     if (!device) return;
     Core::Device::ReenumeratePredicate plain;
     device->Reenumerate(plain);
 }
 
 // The controller's cache array, first in tree order; empty when it has none.
-DevicePtr FindCacheArray(const DevicePtr& controller) {
-    if (!controller) return DevicePtr();
+Core::DevicePtr FindCacheArray(const Core::DevicePtr& controller) {
+    if (!controller) return Core::DevicePtr();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY"));
     Core::DeviceList arrays;
     finder.FindAll(arrays, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const DevicePtr& array : arrays)
-        if (array->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"))
-            return array;
-    return DevicePtr();
+    for (const Core::DevicePtr& array : arrays)
+        if (Schema::IsCacheArray(array)) return array;
+    return Core::DevicePtr();
 }
 
 CapabilityPtr FirstClass(const CapabilityPtr& node, const char* name) {
@@ -111,7 +110,7 @@ namespace KVTSCL_PRIVATE {
 // The second step of the caching create on the cache array (see CreateCachingLogicalDrive).
 class CachingDriveStep {
 public:
-    CachingDriveStep(StorageUTILS& context, DevicePtr array, bool madeHere)
+    CachingDriveStep(StorageUTILS& context, Core::DevicePtr array, bool madeHere)
         : context_(context), array_(std::move(array)), madeHere_(madeHere) {}
 
     bool Run(std::string size, const std::string& dataLd, const std::string& raid,
@@ -138,14 +137,14 @@ private:
     };
 
     // The phases of Run, in order; each that answers false has ended the command.
-    bool ChooseDataDrive(const CapabilityPtr& root, const DevicePtr& controller,
+    bool ChooseDataDrive(const CapabilityPtr& root, const Core::DevicePtr& controller,
                          const std::string& dataLd, Choice& choice);
     void ChooseLevel(const std::string& raid, Choice& choice);
     void TakeSize(Choice& choice);
     void TakeCacheLine(Choice& choice);
     void TakeWritePolicy(const std::string& writePolicy, Choice& choice);
     void Confirm(bool forced, const Choice& choice);
-    bool Perform(const DevicePtr& controller,
+    bool Perform(const Core::DevicePtr& controller,
                  const Common::shared_ptr<Core::DeviceOperation>& operation, const Choice& choice);
     // A cache array this command made, still without a child, is taken back.
     void DeleteArrayMadeHere();
@@ -155,16 +154,16 @@ private:
     }
 
     StorageUTILS& context_;
-    DevicePtr array_;
+    Core::DevicePtr array_;
     bool madeHere_;
     bool stopped_ = false;
 };
 
 void CachingDriveStep::DeleteArrayMadeHere() {
     if (!madeHere_ || !array_) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(array_);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array_);
     // The object may have been replaced since: found again by its id.
-    const DevicePtr array = CreateDetail::FindDeviceBelow(
+    const Core::DevicePtr array = CreateDetail::FindDeviceBelow(
         controller ? controller : array_,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
          {"ATTR_NAME_UNIQUE_ID", array_->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});
@@ -174,10 +173,10 @@ void CachingDriveStep::DeleteArrayMadeHere() {
 
 bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const std::string& raid,
                            const std::string& writePolicy, std::string cacheLine, bool forced) {
-    const DevicePtr controller = KVTCOMMON::FindOwningController(array_);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array_);
     ReenumeratePlain(controller);
     // The reenumeration may have replaced the array's object.
-    if (const DevicePtr again = CreateDetail::FindDeviceBelow(
+    if (const Core::DevicePtr again = CreateDetail::FindDeviceBelow(
             controller ? controller : array_,
             {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
              {"ATTR_NAME_UNIQUE_ID", array_->GetAttributeString("ATTR_NAME_UNIQUE_ID")}}))
@@ -206,7 +205,7 @@ bool CachingDriveStep::Run(std::string size, const std::string& dataLd, const st
     return Perform(controller, operation, choice);
 }
 
-bool CachingDriveStep::ChooseDataDrive(const CapabilityPtr& root, const DevicePtr& controller,
+bool CachingDriveStep::ChooseDataDrive(const CapabilityPtr& root, const Core::DevicePtr& controller,
                                        const std::string& dataLd, Choice& choice) {
     const CapabilityPtr candidates = FirstClass(root, "ATTR_NAME_PRIMARY_LUN_TO_CACHE");
     std::string options = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
@@ -380,7 +379,7 @@ void CachingDriveStep::Confirm(bool forced, const Choice& choice) {
         stopped_ = true;
 }
 
-bool CachingDriveStep::Perform(const DevicePtr& controller,
+bool CachingDriveStep::Perform(const Core::DevicePtr& controller,
                                const Common::shared_ptr<Core::DeviceOperation>& operation,
                                const Choice& choice) {
     const CLIPrinter& printer = context_.printer;
@@ -444,12 +443,12 @@ namespace {
 
 // Without the cache-array operation, the drives named must be those of the controller's cache
 // array; false after the refusal.
-bool ExistingCacheArrayHolds(StorageUTILS& context, const DevicePtr& existing,
+bool ExistingCacheArrayHolds(StorageUTILS& context, const Core::DevicePtr& existing,
                              const Core::DeviceList& selected) {
     const CLIPrinter& printer = context.printer;
     std::string error;
-    DevicePtr found;
-    const DevicePtr array = FindArrayOfDrives(context.facade, found, selected, error);
+    Core::DevicePtr found;
+    const Core::DevicePtr array = FindArrayOfDrives(context.facade, found, selected, error);
     if (!error.empty()) {
         printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_DRIVES_NOT_ALLOWED), std::string(), 1);
         return false;
@@ -487,7 +486,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
     if (g_cliErrorCode == 0 && !drives.empty())
         drives = ParseDriveListSyntax(drives, aliases, printer, true);
     if (g_cliErrorCode != 0 || targets.Empty()) return false;
-    const DevicePtr target = targets.begin()->first;
+    const Core::DevicePtr target = targets.begin()->first;
     const bool isArray = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY");
 
     bool stopped = RefuseCreateTarget();
@@ -505,14 +504,14 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
             stopped = true;
         }
     }
-    DevicePtr cacheArray;
+    Core::DevicePtr cacheArray;
     if (!isArray && drives.empty()) {
         printer.PrintError(LookupText(STR_CLI_CREATE_CACHE_NEEDS_ARRAY_TARGET), std::string(), 1);
         stopped = true;
     }
     if (isArray) cacheArray = target;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-    const DevicePtr existing = FindCacheArray(controller);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr existing = FindCacheArray(controller);
     if (stopped) return false;
 
     bool madeHere = false;
@@ -547,7 +546,7 @@ bool StorageUTILS::CreateCachingLogicalDrive() {
             std::set<std::string> interfaces;
             // What the operation offers, read once for every drive of the list.
             const std::unordered_set<std::string> selectable = SelectableIds(target, operation);
-            for (const DevicePtr& drive : selected) {
+            for (const Core::DevicePtr& drive : selected) {
                 if (!drive) {
                     printer.PrintError(LookupText(STR_CLI_CREATE_R0_INVALID_DRIVES), std::string(),
                                        1);

@@ -30,14 +30,13 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr int kQuestionWidth = 79;
 
-bool IsSizeWord(const std::string& size) {
-    return size == "?" || size.empty() || KVTSCL_PRIVATE::IsDecimalText(size) ||
-           size == "default" || size == "max" || size == "min" || size == "maxmbr";
+bool IsSizeWord(const KVTSCL_PRIVATE::CreateValue& size) {
+    return size.kind != KVTSCL_PRIVATE::CreateValue::Kind::kWord || size.text.empty() ||
+           size.Is("max") || size.Is("min") || size.Is("maxmbr");
 }
 
 bool IsNonParityRaidKey(const std::string& key) {
@@ -48,8 +47,10 @@ bool IsNonParityRaidKey(const std::string& key) {
 
 // The description of a rapid initialisation for the RAID level typed (or, on an array with
 // "default", the level the create would choose); empty for a level it cannot tell.
-std::string RapidDescription(const std::string& raid, const DevicePtr& target) {
-    if (raid == "default" && KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY")) {
+std::string RapidDescription(const KVTSCL_PRIVATE::CreateValue& raid,
+                             const Core::DevicePtr& target) {
+    if (raid.kind == KVTSCL_PRIVATE::CreateValue::Kind::kDefault &&
+        KVTSCL_PRIVATE::IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY")) {
         const std::string level = KVTSCL_PRIVATE::GetDefaultRaidLevel(
             target, target->HasOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation)
                         ? target->GetOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation)
@@ -59,9 +60,9 @@ std::string RapidDescription(const std::string& raid, const DevicePtr& target) {
                               : KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_PARITY);
     }
     for (const char* level : {"0", "1", "1+0", "1triple", "1+0triple"})
-        if (raid == level) return LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_NON_PARITY);
+        if (raid.Is(level)) return LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_NON_PARITY);
     for (const char* level : {"5", "50", "6", "60"})
-        if (raid == level) return LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_PARITY);
+        if (raid.Is(level)) return LookupText(KVTSCL_PRIVATE::STR_CLI_CREATE_RAPID_PARITY);
     return std::string();
 }
 
@@ -69,7 +70,7 @@ std::string RapidDescription(const std::string& raid, const DevicePtr& target) {
 
 namespace KVTSCL_PRIVATE {
 
-std::string GetDefaultRaidLevel(const DevicePtr& device,
+std::string GetDefaultRaidLevel(const Core::DevicePtr& device,
                                 const Common::shared_ptr<Core::DeviceOperation>& operation) {
     if (!operation || !device) return std::string();
     return GetCapabilityDefaultValue(operation->GetCapability(device), "ATTR_NAME_RAID");
@@ -80,7 +81,7 @@ std::string GetDefaultRaidLevel(const DevicePtr& device,
 bool StorageUTILS::RefuseCreateTarget() {
     using namespace KVTSCL_PRIVATE;
     if (ReportUnknownParameter()) return true;
-    const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
+    const Core::DevicePtr target = targets.Empty() ? Core::DevicePtr() : targets.begin()->first;
     if (IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY"))
         return false;
@@ -88,7 +89,7 @@ bool StorageUTILS::RefuseCreateTarget() {
     return true;
 }
 
-bool StorageUTILS::ResolveCreateDrives(const DevicePtr& controller, const std::string& drives,
+bool StorageUTILS::ResolveCreateDrives(const Core::DevicePtr& controller, const std::string& drives,
                                        const KVTSCL_PRIVATE::StringMap& aliases,
                                        Core::DeviceList& selected) {
     std::string error;
@@ -103,20 +104,21 @@ bool StorageUTILS::ResolveCreateDrives(const DevicePtr& controller, const std::s
 
 void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr target = targets.Empty() ? DevicePtr() : targets.begin()->first;
+    const Core::DevicePtr target = targets.Empty() ? Core::DevicePtr() : targets.begin()->first;
     const bool forced = TakeFlag(parameters, "forced");
     // Every parameter of the create is taken here, the drive list normalised.
     std::unique_ptr<CCreateOp> create = BuildCreateOp(parameters, target, bootArray, printer);
     if (!create || g_cliErrorCode != 0 || !target) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    CreateRequest& request = create->request;
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
 
     bool failed = RefuseCreateTarget();
-    if (!failed && !IsSizeWord(create->size)) {
-        printer.PrintError(FormatString(STR_CLI_CREATE_SIZE_SYNTAX, {create->size}), std::string(),
-                           1);
+    if (!failed && !IsSizeWord(request.size)) {
+        printer.PrintError(FormatString(STR_CLI_CREATE_SIZE_SYNTAX, {request.size.text}),
+                           std::string(), 1);
         failed = true;
     }
-    const bool driveParameters = !create->drives.empty() || !create->driveType.empty();
+    const bool driveParameters = !request.drives.empty() || !request.driveType.empty();
     if (!failed && driveParameters && IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY")) {
         printer.PrintError(LookupText(STR_CLI_CREATE_ARRAY_TARGET_DRIVES), std::string(), 1);
         failed = true;
@@ -126,15 +128,15 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
         if (ReportUnsupportedConfigurations(printer, target, false) && !forced) {
             if (!AskUser(LookupText(STR_CLI_CREATE_UNSUPPORTED_DATA_QUESTION), true, answer))
                 failed = true;
-        } else if (!create->drives.empty() &&
-                   ValidateCreateDrives(controller, create->drives, create->driveType)) {
+        } else if (!request.drives.empty() &&
+                   ValidateCreateDrives(controller, request.drives, request.driveType)) {
             failed = true;
         }
     }
 
     const bool managedSed =
         controller && !controller->IsAttributeFalse("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
-    if (create->sedEncryption == "?") {
+    if (request.sedEncryption.IsQuery()) {
         if (!managedSed) {
             printer.PrintLine(LookupText(STR_CLI_CREATE_SED_NOT_AVAILABLE_OPTION));
         } else {
@@ -147,16 +149,16 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     }
     if (failed) return;
 
-    if (create->sedEncryption == "on") {
+    if (request.sedEncryption.Is("on")) {
         if (!managedSed) {
             printer.PrintError(LookupText(STR_CLI_CREATE_SED_NOT_AVAILABLE), std::string(), 1);
             return;
         }
         bool typeRefused = false;
-        if (!create->driveType.empty())
-            typeRefused = !ParseDriveType(facade, create->driveType, false);
+        if (!request.driveType.empty())
+            typeRefused = !ParseDriveType(facade, request.driveType, false);
         if (typeRefused ||
-            (driveParameters && !AllDrivesAreSED(controller, create->drives, create->driveType))) {
+            (driveParameters && !AllDrivesAreSED(controller, request.drives, request.driveType))) {
             printer.PrintError(LookupText(STR_CLI_CREATE_SED_DRIVE_TYPE), std::string(), 1);
             return;
         }
@@ -165,13 +167,13 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
     // Asked of the drives a new array would be made of: a drive in use joins none, and the create
     // refuses it after.
     std::string answer;
-    if (!forced && !create->drives.empty() &&
-        DrivesDifferInSize(controller, create->drives, create->driveType, true) &&
+    if (!forced && !request.drives.empty() &&
+        DrivesDifferInSize(controller, request.drives, request.driveType, true) &&
         !AskUser(LookupText(STR_CLI_CREATE_SAME_SIZE_QUESTION), true, answer))
         return;
 
-    if (!forced && create->parityInitialization == "rapid") {
-        const std::string description = RapidDescription(create->raid, target);
+    if (!forced && request.parityInitialization.Is("rapid")) {
+        const std::string description = RapidDescription(request.raid, target);
         if (description.empty()) {
             printer.PrintError(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY), std::string(), 1);
             return;
@@ -184,8 +186,8 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
         if (!AskUser(question, true, answer)) return;
     }
 
-    const std::string& provisioning = create->overprovisioning;
-    if (!provisioning.empty() &&
+    const std::string& provisioning = request.overprovisioning.text;
+    if (request.overprovisioning.Given() &&
         provisioning != AttributeKeyToCLIWord(
                             controller, "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE") &&
         provisioning != AttributeKeyToCLIWord(
@@ -195,7 +197,7 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
                                          "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE"))
             printer.PrintError(LookupText(STR_CLI_CREATE_OVERPROVISIONING_UNSUPPORTED),
                                std::string(), 1);
-        else if (provisioning == "?")
+        else if (request.overprovisioning.IsQuery())
             printer.PrintLine(LookupText(STR_CLI_CREATE_ON_OFF_OPTIONS));
         else
             printer.PrintError(LookupText(STR_CLI_CREATE_OVERPROVISIONING_INVALID), std::string(),
@@ -203,14 +205,14 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
         return;
     }
 
-    const std::string& keys = create->volatileKeys;
-    if (!keys.empty() &&
+    const std::string& keys = request.volatileKeys.text;
+    if (request.volatileKeys.Given() &&
         keys != AttributeKeyToCLIWord(controller, "ATTR_VALUE_VOLATILE_KEY_TRUE") &&
         keys != AttributeKeyToCLIWord(controller, "ATTR_VALUE_VOLATILE_KEY_FALSE")) {
         const auto has = [&controller](const char* name, const char* value) {
             return controller && controller->AttributeEquals(name, value);
         };
-        if (keys != "?")
+        if (!request.volatileKeys.IsQuery())
             printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_INVALID), std::string(), 1);
         else if (!has("ATTR_NAME_ENCRYPTION_SUPPORTED", "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE"))
             printer.PrintError(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED), std::string(),
@@ -225,11 +227,11 @@ void StorageUTILS::CreateLogicalDrive(bool bootArray) {
         return;
     }
 
-    if (!create->user.empty()) {
+    if (!request.user.empty()) {
         // The log-in takes its values from the parameter list; they leave it again there.
         StorageCLI login(printer, this);
-        parameters.PushBack(ParameterEntry("user", create->user));
-        parameters.PushBack(ParameterEntry("password", create->password));
+        parameters.PushBack(ParameterEntry("user", request.user));
+        parameters.PushBack(ParameterEntry("password", request.password.Text()));
         bool answered = false;
         const bool loggedIn = login.LoginEncryptionUser(false, answered);
         if (!loggedIn) return;

@@ -24,9 +24,12 @@
 // Thread-safety: the executor's thread; questions block it until the console page answers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
@@ -34,36 +37,76 @@
 
 namespace KVTSCL_PRIVATE {
 
-// What a create command asked for, a field per parameter (BuildCreateOp fills it in).
+// A create parameter whose value the controller's capability checks (the RAID level, the parity
+// groups, strip size, sectors and size, the parity initialization method, the SSD I/O bypass and
+// array accelerator words), read once: what it is, and its text as typed ("default" when it was
+// not given), which the capability check reads and the refusals quote.
+struct CreateValue {
+    enum class Kind : std::uint8_t {
+        kDefault,  // "default" (or not given): the controller's default
+        kQuery,    // "?": the options asked for
+        kNumber,   // digits only
+        kWord,     // any other word, empty too: max, min, maxmbr, 1+0, rapid, enable ...
+    };
+    static CreateValue Read(std::string typed);
+    bool IsQuery() const { return kind == Kind::kQuery; }
+    bool Is(std::string_view word) const { return text == word; }
+
+    Kind kind = Kind::kDefault;
+    std::string text = "default";
+};
+
+// A create parameter of words of its own (the plain-text volume, over-provisioning, the volatile
+// encryption keys, the managed-SED encryption): not given (its text then the absent one: empty,
+// "Unknown" for the SED encryption), "?" or a word.
+struct CreateOption {
+    enum class Kind : std::uint8_t { kAbsent, kQuery, kGiven };
+    static CreateOption Read(std::string typed, std::string_view absent = {});
+    bool Given() const { return kind != Kind::kAbsent; }
+    bool IsQuery() const { return kind == Kind::kQuery; }
+    bool Is(std::string_view word) const { return text == word; }
+
+    Kind kind = Kind::kAbsent;
+    std::string text;
+};
+
+// What a create command asked for, read once from its parameters (BuildCreateOp).
 struct CreateRequest {
-    std::string raid;
-    std::string parityGroups;
-    std::string stripSize;
-    std::string sectors;
-    std::string size;
-    std::string caching;
+    // A "?" among the values of the drive's layout: the RAID level to the size.
+    bool AsksLayoutOptions() const;
+
+    CreateValue raid;
+    CreateValue parityGroups;
+    CreateValue stripSize;
+    CreateValue sectors;
+    // The size cut at its first "."; typedSize keeps it as typed when the cut changed it (empty
+    // otherwise): refusals quote it.
+    CreateValue size;
+    std::string typedSize;
+    CreateValue caching;
+    CreateValue bypass;
+    CreateValue parityInitialization;
+    // The drive list normalised (ParseDriveListSyntax; empty when not given) and the alternates
+    // of its ids.
     std::string drives;
+    StringMap aliases;
+    // The drive type word; the create rewrites it to its key before it reads it.
     std::string driveType;
-    std::string parityInitialization;
-    std::string bypass;
-    std::string plainTextVolume;
+    CreateOption plainTextVolume;
+    CreateOption overprovisioning;
+    CreateOption volatileKeys;
+    CreateOption sedEncryption;
     std::string user;
-    std::string password;
-    std::string overprovisioning;
-    std::string volatileKeys;
+    Common::SecretText password;
     std::string label;
     bool bootConnector = false;
-    std::string sedEncryption;
-    StringMap aliases;
 };
 
 }  // namespace KVTSCL_PRIVATE
 
-// The request's fields are the create's own: raid, size, drives, password and the rest.
-class CCreateOp : public CPerformOp, public KVTSCL_PRIVATE::CreateRequest {
+class CCreateOp : public CPerformOp {
 public:
     CCreateOp(KVTSCL_PRIVATE::CreateRequest request, const CLIPrinter& printer);
-    ~CCreateOp() override;
     CCreateOp(const CCreateOp&) = delete;
     CCreateOp& operator=(const CCreateOp&) = delete;
 
@@ -80,8 +123,7 @@ public:
     // when it was made and no error has been printed in this command.
     bool CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number);
 
-    // The size as typed, when size is it cut at its fraction (empty otherwise): refusals quote it.
-    std::string typedSize;
+    KVTSCL_PRIVATE::CreateRequest request;
     CLIPrinter printer;
     CMFacade facade;
     bool forced = false;

@@ -25,25 +25,23 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 const char* ArrayOperationName(bool bootConnector) {
     return bootConnector ? "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY"
                          : "OPERATION_WRITE_CREATE_ARRAY";
 }
 
-bool IsUsableStatus(const DevicePtr& drive) {
+bool IsUsableStatus(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK") ||
            drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE");
 }
 
-bool IsExposedToOs(const DevicePtr& drive) {
+bool IsExposedToOs(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
                                   "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE");
 }
 
 // The drives the array operation offers, as the answer to drives=?.
-std::string DrivesOptionsText(const DevicePtr& controller, const char* operationName,
+std::string DrivesOptionsText(const Core::DevicePtr& controller, const char* operationName,
                               const std::string& driveType) {
     using namespace KVTSCL_PRIVATE;
     std::string text = "\n" + LookupText(STR_CLI_CREATE_DRIVES_OPTIONS) + "\n";
@@ -77,29 +75,29 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
     using namespace KVTSCL_PRIVATE;
     if (!target || !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return true;
-    const char* operationName = ArrayOperationName(bootConnector != 0);
+    const char* operationName = ArrayOperationName(request.bootConnector);
     std::string error;
-    if (drives.empty()) drives = "allunassigned";
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    if (request.drives.empty()) request.drives = "allunassigned";
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     const std::string typeFilter =
         controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")
-            ? driveType
-            : CLIValueToAttributeValue("ATTR_NAME_INTERFACE", driveType);
+            ? request.driveType
+            : CLIValueToAttributeValue("ATTR_NAME_INTERFACE", request.driveType);
     Core::DeviceList found;
     bool allUnassigned = false;
     bool rangeUnassigned = false;
-    ResolveDriveList(facade, found, controller, error, drives, typeFilter, allUnassigned,
-                     rangeUnassigned, aliases);
+    ResolveDriveList(facade, found, controller, error, request.drives, typeFilter, allUnassigned,
+                     rangeUnassigned, request.aliases);
     if (!error.empty()) {
         printer.PrintError(error, std::string(), 1);
         return false;
     }
     const bool offered = controller && controller->HasOperation(operationName);
     if (found.Size() == 0) {
-        if (drives == "allunassigned") {
+        if (request.drives == "allunassigned") {
             printer.PrintError(LookupText(STR_CLI_CREATE_NO_UNASSIGNED_DRIVES), std::string(), 1);
-        } else if (drives == "?" && offered) {
-            printer.PrintLine(DrivesOptionsText(controller, operationName, driveType));
+        } else if (request.drives == "?" && offered) {
+            printer.PrintLine(DrivesOptionsText(controller, operationName, request.driveType));
         } else if (offered) {
             printer.PrintError(LookupText(STR_CLI_CREATE_NO_DRIVES_DETECTED), std::string(), 1);
         } else if (controller && controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
@@ -112,13 +110,13 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
         return false;
     }
     if (allUnassigned || rangeUnassigned) {
-        const DevicePtr array = CreateArrayFromDrives(target, found);
+        const Core::DevicePtr array = CreateArrayFromDrives(target, found);
         if (!array) return false;
         arrayMadeHere_ = array;
         target = array;
         return true;
     }
-    DevicePtr existing;
+    Core::DevicePtr existing;
     FindArrayOfDrives(facade, existing, found, error);
     if (!error.empty()) {
         printer.PrintError(error, std::string(), 1);
@@ -132,16 +130,16 @@ bool CCreateOp::ResolveArrayTarget(Common::shared_ptr<Core::Device>& target) {
 Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     Common::shared_ptr<Core::Device> target, Core::DeviceList driveList) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
-    if (!controller) return DevicePtr();
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    if (!controller) return Core::DevicePtr();
     const bool managedSed = controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
-    const char* operationName = ArrayOperationName(bootConnector != 0);
+    const char* operationName = ArrayOperationName(request.bootConnector);
     if (!controller->HasOperation(operationName)) {
         if (!IsInHBAMode(target))
             printer.PrintOperationUnavailable(controller, operationName);
         else
             printer.PrintError(LookupText(CreateDetail::HbaModeKey(controller)), std::string(), 1);
-        return DevicePtr();
+        return Core::DevicePtr();
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(operationName);
@@ -150,7 +148,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         if (static_cast<long long>(driveList.Size()) > Common::StringToInt(limit)) {
             printer.PrintError(FormatString(STR_CLI_CREATE_TOO_MANY_DRIVES, {limit}), std::string(),
                                1);
-            return DevicePtr();
+            return Core::DevicePtr();
         }
     }
 
@@ -163,7 +161,7 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
     bool predictive = false;
     bool exposed = false;
     Core::DeviceList arrayDrives;
-    for (const DevicePtr& drive : driveList) {
+    for (const Core::DevicePtr& drive : driveList) {
         if (error) break;
         if (!drive) continue;
         const bool unassigned = Schema::IsUnassignedDrive(drive);
@@ -180,10 +178,10 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
                 error = true;
             }
             if ((typeSoFar.empty() || typeSoFar == key) &&
-                (driveType.empty() || driveType == key)) {
+                (request.driveType.empty() || request.driveType == key)) {
                 typeSoFar = key;
                 ++kept;
-            } else if (driveType.empty()) {
+            } else if (request.driveType.empty()) {
                 printer.PrintError(LookupText(STR_CLI_CREATE_DRIVE_TYPES_DIFFER), std::string(), 1);
                 error = true;
             }
@@ -207,10 +205,8 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         }
     }
 
-    bool query = false;
-    for (const std::string* text : {&raid, &parityInitialization, &parityGroups, &stripSize,
-                                    &sectors, &size, &plainTextVolume, &bypass, &caching})
-        query = query || *text == "?";
+    const bool query = request.AsksLayoutOptions() || request.plainTextVolume.IsQuery() ||
+                       request.bypass.IsQuery() || request.caching.IsQuery();
     std::string answer;
     if (!error && !forced && predictive && !query &&
         !AskUser(LookupText(STR_CLI_CREATE_PREDICTIVE_QUESTION), true, answer)) {
@@ -223,21 +219,21 @@ Common::shared_ptr<Core::Device> CCreateOp::CreateArrayFromDrives(
         error = true;
     }
     if (assigned > 0 && kept > 0) printer.PrintLine(LookupText(STR_CLI_CREATE_ASSIGNED_OMITTED));
-    if (kept > 14 && (raid == "5" || raid == "4") && !error && !forced && !query &&
-        !AskUser(LookupText(STR_WARNING_MAX_PDRIVES), true, answer))
-        return DevicePtr();
-    if (error) return DevicePtr();
+    if (kept > 14 && (request.raid.Is("5") || request.raid.Is("4")) && !error && !forced &&
+        !query && !AskUser(LookupText(STR_WARNING_MAX_PDRIVES), true, answer))
+        return Core::DevicePtr();
+    if (error) return Core::DevicePtr();
 
     AttributePairs arguments;
-    for (const DevicePtr& drive : arrayDrives)
+    for (const Core::DevicePtr& drive : arrayDrives)
         if (drive->HasAttribute("ATTR_NAME_UNIQUE_ID"))
             arguments.PushBack(Common::pair<std::string, std::string>(
                 "ATTR_NAME_UNIQUE_ID", drive->GetAttributeString("ATTR_NAME_UNIQUE_ID")));
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(controller, operation, arguments);
     facade.PrintOperationReturn(outcome);
-    if (!outcome.HasAttribute("ATTR_NAME_ARRAY_NUMBER")) return DevicePtr();
-    const DevicePtr array = CreateDetail::FindDeviceBelow(
+    if (!outcome.HasAttribute("ATTR_NAME_ARRAY_NUMBER")) return Core::DevicePtr();
+    const Core::DevicePtr array = CreateDetail::FindDeviceBelow(
         controller,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
          {"ATTR_NAME_ARRAY_NUMBER", outcome.GetAttributeString("ATTR_NAME_ARRAY_NUMBER")}});

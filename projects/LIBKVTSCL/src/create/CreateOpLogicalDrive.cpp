@@ -6,6 +6,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/ArrayLetters.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
@@ -34,15 +35,14 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using Pair = Common::pair<std::string, std::string>;
 
-bool MixedVolumesEnabled(const DevicePtr& controller) {
+bool MixedVolumesEnabled(const Core::DevicePtr& controller) {
     return controller->AttributeEquals("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
                                        "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE");
 }
 
-bool SecuredBySed(const DevicePtr& controller, const DevicePtr& array) {
+bool SecuredBySed(const Core::DevicePtr& controller, const Core::DevicePtr& array) {
     return controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
            array->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
 }
@@ -59,7 +59,7 @@ bool CCreateOp::CheckPlainTextVolume(const Common::shared_ptr<Core::Device>& con
                                      const Common::shared_ptr<Core::Device>& target,
                                      KVTSCL_PRIVATE::AttributePairs& items) {
     using namespace KVTSCL_PRIVATE;
-    if (plainTextVolume == "?") {
+    if (request.plainTextVolume.IsQuery()) {
         std::string text = "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
         if (MixedVolumesEnabled(controller))
             text += "\n   " + LookupText(STR_CLI_CREATE_PLAINTEXT_OPTION_NO) + "\n   " +
@@ -70,14 +70,14 @@ bool CCreateOp::CheckPlainTextVolume(const Common::shared_ptr<Core::Device>& con
             text += "\n   " + LookupText(STR_CLI_CREATE_PLAINTEXT_OPTION_YES);
         printer.PrintLine(text);
         return true;
-    } else if (!plainTextVolume.empty()) {
+    } else if (request.plainTextVolume.Given()) {
         const char* refusal = nullptr;
         std::string refusalText;
-        const bool yes = plainTextVolume == "yes";
+        const bool yes = request.plainTextVolume.Is("yes");
         const bool encryptionEnabled = controller->AttributeEquals(
             "ATTR_NAME_ENCRYPTION_ENABLED", "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE");
         bool accepted = false;
-        if (!yes && plainTextVolume != "no") {
+        if (!yes && !request.plainTextVolume.Is("no")) {
             refusal = MixedVolumesEnabled(controller) ? STR_CLI_CREATE_PLAINTEXT_INVALID_MIXED
                                                       : STR_CLI_CREATE_PLAINTEXT_INVALID;
         } else if (!controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
@@ -106,14 +106,15 @@ bool CCreateOp::CheckPlainTextVolume(const Common::shared_ptr<Core::Device>& con
             }
         } else if (yes &&
                    ((!controller->HasAttribute("ATTR_NAME_ENCRYPTION_LOGIN_STATUS") &&
-                     (user.empty() || password.empty())) ||
+                     (request.user.empty() || request.password.Empty())) ||
                     (MixedVolumesEnabled(controller) &&
                      controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
                                                  "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT") &&
-                     password.empty()))) {
+                     request.password.Empty()))) {
             refusal = STR_CLI_CREATE_LOGIN_REQUIRED;
         } else {
-            items.PushBack(Pair("ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME", plainTextVolume));
+            items.PushBack(
+                Pair("ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME", request.plainTextVolume.text));
         }
         if (refusal) refusalText = LookupText(refusal);
         if (!accepted && !refusalText.empty()) {
@@ -129,9 +130,10 @@ bool CCreateOp::AnswerBypassAndCaching(const Common::shared_ptr<Core::Device>& t
                                        const std::string& bypassWord) {
     using namespace KVTSCL_PRIVATE;
     bool stop = false;
-    if (bypass == "?" ||
-        (bypass != "enable" && bypass != "disable" && bypass != "default" && bypass != "current")) {
-        DevicePtr firstData;
+    if (request.bypass.IsQuery() ||
+        (!request.bypass.Is("enable") && !request.bypass.Is("disable") &&
+         !request.bypass.Is("default") && !request.bypass.Is("current"))) {
+        Core::DevicePtr firstData;
         const Common::shared_ptr<Core::DeviceAssociation> association =
             target->GetAssociation("ASSOCIATION_DATA_DRIVE");
         if (association && association->DevicesBegin() != association->DevicesEnd())
@@ -142,17 +144,20 @@ bool CCreateOp::AnswerBypassAndCaching(const Common::shared_ptr<Core::Device>& t
              firstData->AttributeEquals("ATTR_NAME_INTERFACE", "ATTR_VALUE_INTERFACE_SATA_SSD"));
         const std::string invalid = LookupText(STR_CLI_INVALID_PARAMETERS) + bypassWord + "\n";
         if (ssd)
-            printer.PrintLine((bypass == "?" ? std::string() : invalid) +
+            printer.PrintLine((request.bypass.IsQuery() ? std::string() : invalid) +
                               LookupText(STR_CLI_CREATE_BYPASS_OPTIONS));
         else
             printer.PrintLine(invalid + LookupText(STR_CLI_NO_OPTIONS_AVAILABLE));
         stop = true;
     }
-    if (caching == "?" || (caching != "enable" && caching != "disable" && caching != "default")) {
+    if (request.caching.IsQuery() ||
+        (!request.caching.Is("enable") && !request.caching.Is("disable") &&
+         !request.caching.Is("default"))) {
         printer.PrintLine(LookupText(STR_CLI_CREATE_ACCELERATOR_OPTIONS));
         stop = true;
     }
-    if (bypass == "disable" && caching == "default") caching = "disable";
+    if (request.bypass.Is("disable") && request.caching.Is("default"))
+        request.caching = KVTSCL_PRIVATE::CreateValue::Read("disable");
     return stop;
 }
 
@@ -167,12 +172,13 @@ bool CCreateOp::CheckOverprovisioning(const Common::shared_ptr<Core::Device>& ta
         target->HasAttribute("ATTR_NAME_INTERFACE") && ssdArray &&
         controller->AttributeEquals("ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED",
                                     "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE");
-    const char* provisioningName = "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED";
-    if (!overprovisioning.empty() && operation) {
-        const std::string value = CLIValueToAttributeValue(provisioningName, overprovisioning);
-        const bool on = overprovisioning == "on";
-        const bool off = overprovisioning == "off";
-        const bool allowed = IsAllowedArgumentValue(target, operation, provisioningName, value);
+    if (request.overprovisioning.Given() && operation) {
+        const std::string value = CLIValueToAttributeValue(
+            ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED, request.overprovisioning.text);
+        const bool on = request.overprovisioning.Is("on");
+        const bool off = request.overprovisioning.Is("off");
+        const bool allowed = IsAllowedArgumentValue(
+            target, operation, ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED, value);
         const char* refusal = nullptr;
         if (!allowed && !ssdArray) {
             refusal = STR_CLI_CREATE_OVERPROVISIONING_SSD_ONLY;
@@ -184,7 +190,7 @@ bool CCreateOp::CheckOverprovisioning(const Common::shared_ptr<Core::Device>& ta
             if (allowed && on)
                 printer.PrintLine("\n" +
                                   WarningLine(LookupText(STR_CLI_CREATE_OVERPROVISIONING_WARNING)));
-            arguments.PushBack(Pair(provisioningName, value));
+            arguments.PushBack(Pair(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED, value));
         } else if (!forced) {
             std::string answer;
             if (!AskUser(LookupText(STR_CLI_CREATE_OVERPROVISIONING_QUESTION), true, answer))
@@ -209,14 +215,14 @@ bool CCreateOp::ChooseSedEncryption(const Common::shared_ptr<Core::Device>& targ
     const bool existing = static_cast<bool>(CreateDetail::FindDeviceBelow(
         target, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}));
     const bool secured = target->IsAttributeTrue("ATTR_NAME_MANAGED_SED_ARRAY_SECURED");
-    std::string choice = sedEncryption;
-    if (sedEncryption == "off" && secured) {
+    std::string choice = request.sedEncryption.text;
+    if (request.sedEncryption.Is("off") && secured) {
         printer.PrintError(LookupText(STR_CLI_CREATE_SED_OFF_ON_SECURED), std::string(), 1);
         stop = true;
-    } else if (sedEncryption == "on" && !secured && existing) {
+    } else if (request.sedEncryption.Is("on") && !secured && existing) {
         printer.PrintError(LookupText(STR_CLI_CREATE_SED_ON_ON_UNSECURED), std::string(), 1);
         stop = true;
-    } else if (sedEncryption == "Unknown" && !existing) {
+    } else if (!request.sedEncryption.Given() && !existing) {
         choice = "off";
         const Common::shared_ptr<Core::Capability> sedClass =
             FirstArgumentClass(capability, "ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE");
@@ -250,7 +256,7 @@ void CCreateOp::ReportCreateFailure(const Common::shared_ptr<Core::Device>& cont
             printer.PrintLine(FormatString(
                 STR_CLI_CREATE_LOGIN_ATTEMPTS,
                 {controller->GetAttributeString(
-                    user == "crypto"
+                    request.user == "crypto"
                         ? "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO"
                         : "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER")}));
         }
@@ -265,7 +271,7 @@ void CCreateOp::ReportCreateFailure(const Common::shared_ptr<Core::Device>& cont
 bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std::string& number) {
     using namespace KVTSCL_PRIVATE;
     if (!target) return false;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller) return false;
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(target);
     const std::string bypassWord =
@@ -278,12 +284,13 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     // The SSD I/O bypass word and the array accelerator word, answered whatever came before.
     if (AnswerBypassAndCaching(target, bypassWord)) stop = true;
-    items.PushBack(Pair("ATTR_NAME_RAID", raid));
-    items.PushBack(Pair("ATTR_NAME_PARITY_INITIALIZATION_METHOD", parityInitialization));
-    items.PushBack(Pair("ATTR_NAME_PARITY_GROUP_COUNT", parityGroups));
-    items.PushBack(Pair("ATTR_NAME_STRIPE_SIZE_KB", stripSize));
-    items.PushBack(Pair("ATTR_NAME_SECTORS", sectors));
-    items.PushBack(Pair("ATTR_NAME_VOLUME_SIZE_KB", size));
+    items.PushBack(Pair("ATTR_NAME_RAID", request.raid.text));
+    items.PushBack(
+        Pair("ATTR_NAME_PARITY_INITIALIZATION_METHOD", request.parityInitialization.text));
+    items.PushBack(Pair("ATTR_NAME_PARITY_GROUP_COUNT", request.parityGroups.text));
+    items.PushBack(Pair("ATTR_NAME_STRIPE_SIZE_KB", request.stripSize.text));
+    items.PushBack(Pair("ATTR_NAME_SECTORS", request.sectors.text));
+    items.PushBack(Pair("ATTR_NAME_VOLUME_SIZE_KB", request.size.text));
 
     const bool offered = target->HasOperation(KVTSCL_PRIVATE::kCreateLogicalDriveOperation);
     const Common::shared_ptr<Core::DeviceOperation> operation =
@@ -291,16 +298,14 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
                 : Common::shared_ptr<Core::DeviceOperation>();
 
     // The SSD caching size limit.
-    bool anyQuery = false;
-    for (const std::string* text :
-         {&raid, &parityInitialization, &parityGroups, &stripSize, &sectors, &size})
-        anyQuery = anyQuery || *text == "?";
+    const bool anyQuery = request.AsksLayoutOptions();
     if (!stop && !forced && !anyQuery && operation &&
         !CreateDetail::ConfirmCacheableSize(
             target, controller,
-            static_cast<std::uint64_t>(Common::ParseInt64Value(
-                ResolveVolumeSizeKB(operation->GetCapability(target), raid, parityGroups, stripSize,
-                                    sectors, size, KVTSCL_PRIVATE::kCreateLogicalDriveOperation)))))
+            static_cast<std::uint64_t>(Common::ParseInt64Value(ResolveVolumeSizeKB(
+                operation->GetCapability(target), request.raid.text, request.parityGroups.text,
+                request.stripSize.text, request.sectors.text, request.size.text,
+                KVTSCL_PRIVATE::kCreateLogicalDriveOperation)))))
         stop = true;
 
     // Over-provisioning.
@@ -316,14 +321,14 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
     // The remaining parameters against the capability.
     if (g_cliErrorCode != 0 || stop) return false;
     StringMap typed;
-    if (!typedSize.empty()) typed["ATTR_NAME_VOLUME_SIZE_KB"] = typedSize;
+    if (!request.typedSize.empty()) typed["ATTR_NAME_VOLUME_SIZE_KB"] = request.typedSize;
     // An array this command made a moment ago goes again on a refusal: the user named the
     // controller, and no array of that letter is left to look for.
-    const DevicePtr titled = arrayMadeHere_ && target == arrayMadeHere_ ? controller : target;
+    const Core::DevicePtr titled = arrayMadeHere_ && target == arrayMadeHere_ ? controller : target;
     if (!AnswerParameterQuery(facade, target, KVTSCL_PRIVATE::kCreateLogicalDriveOperation, items,
                               false, &typed, titled))
         return false;
-    if (!IsParityInitMethodAllowed(controller, parityInitialization, items)) {
+    if (!IsParityInitMethodAllowed(controller, request.parityInitialization.text, items)) {
         printer.PrintError(LookupText(KVTCOMMON::IsVantorVendorDevice(controller)
                                           ? STR_CLI_CREATE_RPI_UNSUPPORTED_VANTOR
                                           : STR_CLI_CREATE_RPI_UNSUPPORTED_OEM),
@@ -333,26 +338,27 @@ bool CCreateOp::CreateLogicalDrive(Common::shared_ptr<Core::Device>& target, std
 
     for (const auto& item : items)
         if (item.second != "default") arguments.PushBack(item);
-    if (!password.empty()) {
-        arguments.PushBack(Pair("ATTR_NAME_ENCRYPTION_PASSWORD", password));
-        if (user.empty()) user = "crypto";
+    if (!request.password.Empty()) {
+        arguments.PushBack(Pair("ATTR_NAME_ENCRYPTION_PASSWORD", request.password.Text()));
+        if (request.user.empty()) request.user = "crypto";
     }
-    if (!user.empty())
-        arguments.PushBack(Pair("ATTR_NAME_ENCRYPTION_MYROLE",
-                                CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", user)));
+    if (!request.user.empty())
+        arguments.PushBack(
+            Pair("ATTR_NAME_ENCRYPTION_MYROLE",
+                 CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MYROLE", request.user)));
     const Common::shared_ptr<Core::Capability> capability =
         operation ? operation->GetCapability(target) : Common::shared_ptr<Core::Capability>();
-    if (!label.empty()) {
+    if (!request.label.empty()) {
         const Common::shared_ptr<Core::Capability> labelClass =
             FirstArgumentClass(capability, "ATTR_NAME_LOGICAL_DRIVE_NAME");
         if (labelClass) {
             std::uint64_t maximum = 0;
             Common::ParseUInt64(maximum, labelClass->GetAttributeString("ATTR_NAME_MAXIMUM_VALUE"));
-            if (label.size() > maximum)
+            if (request.label.size() > maximum)
                 printer.PrintLine(LookupText(STR_CLI_CREATE_LABEL_TRUNCATED));
         }
         // The whole label: the operation bounds it.
-        arguments.PushBack(Pair("ATTR_NAME_LOGICAL_DRIVE_NAME", label));
+        arguments.PushBack(Pair("ATTR_NAME_LOGICAL_DRIVE_NAME", request.label));
     }
     if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
         ChooseSedEncryption(target, capability, arguments))

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
@@ -20,7 +22,9 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -28,18 +32,11 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using Pair = Common::pair<std::string, std::string>;
 
 constexpr char kAcceleration[] = "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION";
-constexpr char kCreateAccelerationMode[] = "ATTR_NAME_ACCELERATION_MODE";
-constexpr char kIoPath[] = "ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH";
-constexpr char kIndependent[] = "ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT";
 constexpr char kDriveOptions[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
 constexpr char kLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
-constexpr char kLoginStatus[] = "ATTR_NAME_ENCRYPTION_LOGIN_STATUS";
-constexpr char kCryptoLoggedIn[] = "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO";
-constexpr char kDefaultsApplied[] = "ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED";
 
 bool IsMirrorOrStripeLevel(const std::string& raid) {
     for (const char* level :
@@ -59,26 +56,28 @@ std::string WrappedWarning(const std::string& text) {
 void CCreateOp::ApplyAcceleration(Settings& run) {
     using namespace KVTSCL_PRIVATE;
     CreateDetail::ReenumerateDevice(run.controller);
-    const DevicePtr& array = run.array;
+    const Core::DevicePtr& array = run.array;
     if (!array) return;
-    const std::string mode = array->GetAttributeString(kCreateAccelerationMode);
+    const std::string mode = array->GetAttributeString(ATTR_NAME_ACCELERATION_MODE);
     if (array->HasOperation(kAcceleration)) {
-        if ((mode == kIoPath && bypass == "enable") ||
-            (mode == kIndependent && bypass == "disable"))
+        if ((mode == ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH &&
+             request.bypass.Is("enable")) ||
+            (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && request.bypass.Is("disable")))
             return;
         std::string answer;
-        if (mode == kIndependent && bypass == "enable" && !forced &&
+        if (mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT && request.bypass.Is("enable") &&
+            !forced &&
             !AskUser(FormatString(STR_CLI_CREATE_BYPASS_QUESTION,
                                   {CreateDetail::FeatureText(array, STR_CLI_BYPASS_FEATURE_VANTOR,
                                                              STR_CLI_BYPASS_FEATURE_OEM)}),
                      true, answer))
             return;
         AttributePairs pairs;
-        pairs.PushBack(Pair(kCreateAccelerationMode, bypass));
+        pairs.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, request.bypass.text));
         if (!AnswerParameterQuery(facade, array, kAcceleration, pairs, false)) return;
-        if (bypass == "default" || mode == pairs[0].second) return;
+        if (request.bypass.Is("default") || mode == pairs[0].second) return;
         AttributePairs arguments;
-        arguments.PushBack(Pair(kCreateAccelerationMode, pairs[0].second));
+        arguments.PushBack(Pair(ATTR_NAME_ACCELERATION_MODE, pairs[0].second));
         const Core::OperationReturn outcome =
             CreateDetail::PerformWith(array, array->GetOperation(kAcceleration), arguments);
         facade.PrintOperationReturn(outcome);
@@ -86,11 +85,12 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
         run.accelerationSet = true;
         return;
     }
-    if (bypass != "disable" && bypass != "default" && mode == kIndependent) {
+    if (!request.bypass.Is("disable") && !request.bypass.Is("default") &&
+        mode == ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT) {
         printer.PrintLine(FormatString(STR_CLI_CREATE_BYPASS_IGNORED,
                                        {CreateDetail::FeatureText(array, STR_CLI_BYPASS_WORD_VANTOR,
                                                                   STR_CLI_BYPASS_WORD_OEM)}));
-    } else if (bypass == "disable" && parityInitialization == "rapid") {
+    } else if (request.bypass.Is("disable") && request.parityInitialization.Is("rapid")) {
         const char* progress =
             run.controller && run.controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED")
                 ? STR_MSG_LD_RPI_IN_PROGRESS_OEM
@@ -104,7 +104,7 @@ void CCreateOp::ApplyAcceleration(Settings& run) {
 }
 
 void CCreateOp::CheckStripeSize(Settings& run) {
-    const DevicePtr& drive = run.logicalDrive;
+    const Core::DevicePtr& drive = run.logicalDrive;
     if (!drive->HasAttribute("ATTR_NAME_STRIPE_SIZE_KB") || !drive->HasAttribute("ATTR_NAME_RAID"))
         return;
     const std::string raidLevel = drive->GetAttributeString("ATTR_NAME_RAID");
@@ -120,7 +120,7 @@ void CCreateOp::CheckStripeSize(Settings& run) {
     const auto driveCount = static_cast<std::uint16_t>(counted);
     const auto groupCount = static_cast<std::uint16_t>(groups);
     const std::uint64_t fullStripeKb = RaidGroupWidth(driveCount, raidLevel, groupCount) * stripKb;
-    const DevicePtr& controller = run.controller;
+    const Core::DevicePtr& controller = run.controller;
 
     if (controller && controller->HasAttribute("ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB")) {
         const auto cacheKb = static_cast<std::uint64_t>(Common::ParseInt64Value(
@@ -156,10 +156,10 @@ Core::OperationReturn CCreateOp::TakeBackLogicalDrive(Settings& run) {
     // The controller's last logical drive going sets its settings to their defaults: said with
     // the take-back, not on its own.
     CDeleteOp(printer, false).Run(run.logicalDrive, [&stays](Core::OperationReturn& outcome) {
-        if (!outcome.HasAttribute(kDefaultsApplied)) return;
-        outcome.RemoveAttribute(kDefaultsApplied);
+        if (!outcome.HasAttribute(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED)) return;
+        outcome.RemoveAttribute(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED);
         stays = Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
-        stays.SetAttributeFromString(kDefaultsApplied, "true");
+        stays.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     });
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.array);
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(run.controller);
@@ -181,21 +181,25 @@ void CCreateOp::SayWhatStays(const Core::OperationReturn& stays) const {
 
 void CCreateOp::ApplyCaching(Settings& run) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& array = run.array;
-    const bool ioPath = array && array->AttributeEquals(kCreateAccelerationMode, kIoPath);
+    const Core::DevicePtr& array = run.array;
+    const bool ioPath =
+        array && array->AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
+                                        ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
     if ((!run.accelerationSet && !ioPath) ||
-        ((caching == "enable" || caching == "default") && bypass == "disable")) {
+        ((request.caching.Is("enable") || request.caching.Is("default")) &&
+         request.bypass.Is("disable"))) {
         CreateDetail::ReenumerateDevice(run.controller);
         if (run.controller &&
             run.controller->HasOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")) {
             StorageUTILS context(printer);
             run.stepFailed =
-                !context.SetLogicalDriveCaching(run.logicalDrive, caching) || run.stepFailed;
+                !context.SetLogicalDriveCaching(run.logicalDrive, request.caching.text) ||
+                run.stepFailed;
             if (array) array->Refresh();
         }
         return;
     }
-    if (ioPath && caching == "enable")
+    if (ioPath && request.caching.Is("enable"))
         printer.PrintLine(
             LookupText(STR_CLI_WARNING_PREFIX) +
             FormatString(STR_CLI_CACHING_BYPASS_ACTIVE,
@@ -205,20 +209,22 @@ void CCreateOp::ApplyCaching(Settings& run) {
 
 void CCreateOp::ApplyVolatileKeys(Settings& run) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = run.controller;
+    const Core::DevicePtr& controller = run.controller;
     if (!controller) return;
     bool loginFailed = false;
-    if (!controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn) && !password.empty() &&
-        controller->HasOperation(kLogin)) {
+    if (!controller->AttributeEquals(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
+                                     ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO) &&
+        !request.password.Empty() && controller->HasOperation(kLogin)) {
         const Core::OperationReturn outcome =
-            CreateDetail::PerformEncryptionLogin(controller, user, password);
+            CreateDetail::PerformEncryptionLogin(controller, request.user, request.password.Text());
         if (outcome.IsSuccess())
             CreateDetail::ReenumerateDevice(controller);
         else
             loginFailed = true;
     }
-    if (loginFailed ||
-        (password.empty() && !controller->AttributeEquals(kLoginStatus, kCryptoLoggedIn))) {
+    if (loginFailed || (request.password.Empty() &&
+                        !controller->AttributeEquals(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
+                                                     ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO))) {
         printer.PrintError(LookupText(STR_CLI_CREATE_VOLATILE_KEYS_LOGIN), std::string(), 1);
         if (controller->AttributeEquals("ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE",
                                         "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"))
@@ -226,7 +232,7 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
         return;
     }
     // The login's reenumeration may have replaced the drive's object.
-    const DevicePtr drive = CreateDetail::FindDeviceBelow(
+    const Core::DevicePtr drive = CreateDetail::FindDeviceBelow(
         controller,
         {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"},
          {"ATTR_NAME_UNIQUE_ID", run.logicalDrive->GetAttributeString("ATTR_NAME_UNIQUE_ID")}});
@@ -239,7 +245,8 @@ void CCreateOp::ApplyVolatileKeys(Settings& run) {
     const Common::shared_ptr<Core::DeviceOperation> operation =
         run.logicalDrive->GetOperation(kDriveOptions);
     const AttributePairs arguments = CreateDetail::VolatileKeyArguments(
-        operation ? operation->GetCapability(run.device) : CapabilityPtr(), volatileKeys);
+        operation ? operation->GetCapability(run.device) : CapabilityPtr(),
+        request.volatileKeys.text);
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(run.logicalDrive, operation, arguments);
     facade.PrintOperationReturn(outcome);

@@ -23,7 +23,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 // The show words other commands answer, by their first parameter: "ssdinfo" and "pdctrlinfo"
@@ -73,7 +72,7 @@ void RefreshOnce(KVTSCL_PRIVATE::TargetEntry& entry) {
 // Shows each device with one copy of the template, so the list keeps its own headings.
 void ShowEach(const CShowOp& templateOp, const KVTSCL_PRIVATE::DeviceVector& devices) {
     CShowOp show(templateOp);
-    for (const DevicePtr& device : devices) show.Run(device);
+    for (const Core::DevicePtr& device : devices) show.Run(device);
 }
 
 }  // namespace
@@ -196,7 +195,7 @@ void StorageCLI::HandleShow() {
 void StorageCLI::ShowConfig(bool detail) {
     StorageUTILS& context = *context_;
     if (context.ReportUnknownParameter() || context.targets.Empty()) return;
-    const DevicePtr& first = context.targets[0].first;
+    const Core::DevicePtr& first = context.targets[0].first;
     if (first->HasAttribute("ATTR_NAME_TYPE") &&
         !KVTSCL_PRIVATE::IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
         !KVTSCL_PRIVATE::IsDeviceType(first, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER")) {
@@ -207,7 +206,7 @@ void StorageCLI::ShowConfig(bool detail) {
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
         RefreshOnce(entry);
-        const DevicePtr controller = entry.first;
+        const Core::DevicePtr controller = entry.first;
         CShowOp show(printer_, {.detail = detail,
                                 .configView = true,
                                 .physicalView = viewPhysical,
@@ -258,7 +257,7 @@ void StorageCLI::ShowCacheErrorHandling() {
     KVTSCL_PRIVATE::TakeParameter(context.parameters, "cacheerrorhandling", std::string());
     if (context.ReportUnknownParameter()) return;
     // Each cache's line: its current value when supported and read, else "not supported".
-    const auto printCache = [this](const DevicePtr& controller, const char* supported,
+    const auto printCache = [this](const Core::DevicePtr& controller, const char* supported,
                                    const char* value, const char* valueKey,
                                    const char* unsupportedKey) {
         if (controller->IsAttributeTrue(supported) && controller->HasAttribute(value))

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -38,14 +40,10 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityNode = Common::shared_ptr<Core::Capability>;
 using ModePair = Common::pair<std::string, std::string>;
 
 constexpr char kSetModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE";
-constexpr char kSetupTypeName[] = "ATTR_NAME_ENCRYPTION_SETUP_TYPE";
-constexpr char kStandaloneName[] = "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED";
-constexpr char kEncodeDataName[] = "ATTR_NAME_ENCRYPTION_ENCODE_DATA";
 
 bool HasParameterNamed(const KVTSCL_PRIVATE::ParameterList& parameters, const std::string& name) {
     for (const auto& entry : parameters)
@@ -65,19 +63,20 @@ bool HasOnlyControllerTarget(StorageUTILS& context) {
 // The set-mode operation of target; empty, after the not-supported report, when target does not
 // offer it.
 Common::shared_ptr<Core::DeviceOperation> OfferedSetMode(const CLIPrinter& printer,
-                                                         const DevicePtr& target) {
+                                                         const Core::DevicePtr& target) {
     if (target->HasOperation(kSetModeOperation)) return target->GetOperation(kSetModeOperation);
     printer.PrintOperationUnavailable(target, kSetModeOperation);
     return Common::shared_ptr<Core::DeviceOperation>();
 }
 
 // The setup types the set-mode operation offers target; empty when its capability has none.
-CapabilityNode SetupTypesOf(const DevicePtr& target,
+CapabilityNode SetupTypesOf(const Core::DevicePtr& target,
                             const Common::shared_ptr<Core::DeviceOperation>& operation) {
-    return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target), kSetupTypeName);
+    return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(target),
+                                              ATTR_NAME_ENCRYPTION_SETUP_TYPE);
 }
 
-bool OfficerPasswordIs(const DevicePtr& device, const char* value) {
+bool OfficerPasswordIs(const Core::DevicePtr& device, const char* value) {
     return device->AttributeEquals("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET", value);
 }
 
@@ -90,18 +89,17 @@ bool StorageCLI::HandleEnableEncryption() {
     const std::string encryption = TakeParameter(parameters, "encryption", std::string());
     const bool mixedGiven = HasParameterNamed(parameters, "mixedvolumes");
     std::string mixed = TakeParameter(parameters, "mixedvolumes", std::string());
-    std::string password = TakeParameter(parameters, "password", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(parameters, "password", std::string()));
     const std::string keyManagement = TakeParameter(parameters, "localkeymanagermode", "on");
-    std::string key = TakeParameter(parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(parameters, "masterkey", std::string()));
     const bool forced = TakeFlag(parameters, "forced");
-    const bool query = encryption == "?" || mixed == "?" || password == "?" || keyManagement == "?";
+    const bool query =
+        encryption == "?" || mixed == "?" || password.Text() == "?" || keyManagement == "?";
 
     if (!HasOnlyControllerTarget(context)) return false;
     ErrorRecord errors(printer_);
-    const DevicePtr target = context.targets[0].first;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr target = context.targets[0].first;
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED"))
         return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     if (IsInHBAMode(target)) return errors.Report(LookupText(STR_CLI_LOGIN_HBA_MODE));
@@ -131,15 +129,16 @@ bool StorageCLI::HandleEnableEncryption() {
                 OnOffOptions());
         printer_.PrintLine(OnOffOptions());
     }
-    if (!query && encryption == "on" && !keyManagement.empty() && key.empty())
+    if (!query && encryption == "on" && !keyManagement.empty() && key.Text().empty())
         return errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
 
     const bool firstPassword =
         OfficerPasswordIs(target, "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE");
     if (!query && firstPassword) {
         if (!EnterPassword(password, true, true, std::string())) return false;
-    } else if (!password.empty() && !firstPassword) {
-        // A query on a controller without a password yet is no password "already set".
+    } else if (!password.Text().empty() && !firstPassword) {
+        // A query on a controller without a password.Text() yet is no password.Text() "already
+        // set".
         return errors.Report(LookupText(STR_CLI_ENABLEENCRYPTION_PASSWORD_ALREADY_SET));
     }
     std::string unused;
@@ -161,46 +160,49 @@ bool StorageCLI::HandleEnableEncryption() {
     CapabilityNode manual;
     if (setupTypes) {
         for (auto it = setupTypes->ChildrenBegin(); it != setupTypes->ChildrenEnd(); ++it) {
-            if (!*it ||
-                !(*it)->AttributeEquals(kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"))
+            if (!*it || !(*it)->AttributeEquals(ATTR_NAME_ENCRYPTION_SETUP_TYPE,
+                                                "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL"))
                 continue;
             manual = *it;
             const std::string refusal = LengthLimitRefusal(
-                manual->FindCapability("ATTR_NAME_NEW_PASSWORD"), "password", password);
+                manual->FindCapability("ATTR_NAME_NEW_PASSWORD"), "password", password.Text());
             if (!refusal.empty()) errors.Report(refusal);
         }
     }
-    const std::string mode = CLIValueToAttributeValue(kStandaloneName, keyManagement);
-    if (encryption == "on" && !key.empty() && manual) {
-        // Without a node for the key management chosen only the ASCII rule applies.
-        const std::string refusal =
-            ModeKeyLengthRefusal(manual->FindCapability(kStandaloneName), mode, key);
+    const std::string mode =
+        CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, keyManagement);
+    if (encryption == "on" && !key.Text().empty() && manual) {
+        // Without a node for the key.Text() management chosen only the ASCII rule applies.
+        const std::string refusal = ModeKeyLengthRefusal(
+            manual->FindCapability(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED), mode, key.Text());
         if (!refusal.empty()) errors.Report(refusal);
     }
-    if (!errors.Failed() && ContainsNonAscii(key))
+    if (!errors.Failed() && ContainsNonAscii(key.Text()))
         errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     if (errors.Failed()) return false;
 
     AttributePairs pairs;
-    if (!keyManagement.empty()) pairs.PushBack(ModePair(kStandaloneName, mode));
+    if (!keyManagement.empty())
+        pairs.PushBack(ModePair(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, mode));
     pairs.PushBack(ModePair("ATTR_NAME_ENCRYPTION_ENABLED",
                             CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_ENABLED", encryption)));
     pairs.PushBack(
         ModePair("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
                  CLIValueToAttributeValue("ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED", mixed)));
-    // A key-encryption key the controller already holds for that key management is kept.
-    const bool sendKey =
-        !key.empty() && ((keyManagement == "on" &&
-                          !target->AttributeEquals("ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET",
-                                                   "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE")) ||
-                         (keyManagement == "off" &&
-                          !target->AttributeEquals("ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET",
-                                                   "ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE")));
-    if (sendKey) pairs.PushBack(ModePair("ATTR_NAME_KEK_NAME", key));
-    if (firstPassword) pairs.PushBack(ModePair("ATTR_NAME_NEW_PASSWORD", password));
+    // A key.Text()-encryption key.Text() the controller already holds for that key.Text()
+    // management is kept.
+    const bool sendKey = !key.Text().empty() &&
+                         ((keyManagement == "on" &&
+                           !target->AttributeEquals("ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET",
+                                                    "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE")) ||
+                          (keyManagement == "off" &&
+                           !target->AttributeEquals("ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET",
+                                                    "ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE")));
+    if (sendKey) pairs.PushBack(ModePair("ATTR_NAME_KEK_NAME", key.Text()));
+    if (firstPassword) pairs.PushBack(ModePair("ATTR_NAME_NEW_PASSWORD", password.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(target, kSetModeOperation, pairs);
     if (outcome.IsSuccess()) {
-        if (!key.empty() && keyManagement == "on") {
+        if (!key.Text().empty() && keyManagement == "on") {
             PrintMasterKeyNotice(printer_);
             PrintMasterKeyInfo(target);
         }
@@ -219,7 +221,7 @@ bool StorageCLI::HandleExpressLocalEncryption() {
     const std::string encode = TakeParameter(context.parameters, "encryptplaintext", std::string());
     if (!HasOnlyControllerTarget(context)) return false;
     ErrorRecord errors(printer_);
-    const DevicePtr target = context.targets[0].first;
+    const Core::DevicePtr target = context.targets[0].first;
     if (!target->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED"))
         return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     if (IsInHBAMode(target)) return errors.Report(LookupText(STR_CLI_LOGIN_HBA_MODE));
@@ -232,24 +234,28 @@ bool StorageCLI::HandleExpressLocalEncryption() {
     if (!operation) return false;
     const CapabilityNode setupTypes = SetupTypesOf(target, operation);
     if (!setupTypes) return errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
-    const CapabilityNode automatic =
-        FindMatchingInstance(setupTypes, kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO");
+    const CapabilityNode automatic = FindMatchingInstance(
+        setupTypes, ATTR_NAME_ENCRYPTION_SETUP_TYPE, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO");
     if (!automatic) return errors.Report(LookupText(STR_CLI_EXPRESSENCRYPTION_UNAVAILABLE));
     std::string unused;
     if (!forced && !AskUser(LookupText(STR_CLI_EXPRESSENCRYPTION_QUESTION), true, unused))
         return true;
 
     AttributePairs pairs;
-    pairs.PushBack(ModePair(kSetupTypeName, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"));
+    pairs.PushBack(
+        ModePair(ATTR_NAME_ENCRYPTION_SETUP_TYPE, "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"));
     if (encode == "no") {
-        pairs.PushBack(ModePair(kEncodeDataName, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"));
+        pairs.PushBack(
+            ModePair(ATTR_NAME_ENCRYPTION_ENCODE_DATA, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_FALSE"));
     } else if (automatic->ChildCount() != 0 &&
-               AnyChildHasAttributeValue(*automatic->ChildrenBegin(), kEncodeDataName,
+               AnyChildHasAttributeValue(*automatic->ChildrenBegin(),
+                                         ATTR_NAME_ENCRYPTION_ENCODE_DATA,
                                          "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE")) {
         // The only chance to encode the plaintext volumes: asked unless the user said already.
         if (encode == "yes" || forced ||
             AskUser(LookupText(STR_CLI_EXPRESSENCRYPTION_ENCODE_QUESTION), true, unused))
-            pairs.PushBack(ModePair(kEncodeDataName, "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE"));
+            pairs.PushBack(ModePair(ATTR_NAME_ENCRYPTION_ENCODE_DATA,
+                                    "ATTR_VALUE_ENCRYPTION_ENCODE_DATA_TRUE"));
     }
     if (!PerformAndWipe(target, kSetModeOperation, pairs).IsSuccess()) {
         printer_.PrintOperationUnavailable(target, kSetModeOperation);

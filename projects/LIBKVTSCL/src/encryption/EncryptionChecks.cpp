@@ -1,4 +1,5 @@
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
+#include "COMMON/src/SecretText.h"
 
 #include <cstdint>
 
@@ -66,7 +67,7 @@ Core::OperationReturn PerformAndWipe(const Common::shared_ptr<Core::Device>& dev
                                      const std::string& operation, AttributePairs& pairs) {
     const Core::OperationReturn outcome =
         CreateDetail::PerformWith(device, device->GetOperation(operation), pairs);
-    for (auto& pair : pairs) WipeSecretText(pair.second);
+    for (auto& pair : pairs) Common::WipeText(pair.second);
     return outcome;
 }
 

@@ -29,7 +29,6 @@
 //   no such class.
 // - ErrorRecord: prints each error reported to it (CLIPrinter::PrintError, code 1) and remembers
 //   that one was; Report answers false, so that a check can end with "return errors.Report(...)".
-// - SecretScope(text): wipes the text (WipeSecretText, PasswordEntry.h) when it ends.
 //
 // Thread-safety: the executor's thread.
 #pragma once
@@ -37,6 +36,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -81,18 +81,6 @@ public:
 private:
     const CLIPrinter& printer_;
     bool failed_ = false;
-};
-
-// Wipes the texts it was given when it goes out of scope.
-class SecretScope {
-public:
-    explicit SecretScope(std::string& text) : text_(text) {}
-    ~SecretScope() { WipeSecretText(text_); }
-    SecretScope(const SecretScope&) = delete;
-    SecretScope& operator=(const SecretScope&) = delete;
-
-private:
-    std::string& text_;
 };
 
 }  // namespace KVTSCL_PRIVATE

@@ -31,6 +31,9 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -39,24 +42,18 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kCapabilityMaskOperation[] = "OPERATION_WRITE_SET_CAPABILITY_MASK";
 constexpr char kReadControllerInfoMask[] = "ATTR_NAME_CAPABILITY_MASK_READ_PDRIVE_CONTROLLER_INFO";
-constexpr char kControllerSerial[] = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
-constexpr char kCreatingControllerSerial[] = "ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER";
-constexpr char kMasterKeyIdentifier[] = "ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER";
 constexpr char kDiscoveryProtocolOperation[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
-constexpr char kDiscoveryProtocol[] = "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL";
 
 // The device model root when it offers the capability-mask operation; empty otherwise.
-DevicePtr CapabilityMaskRoot() {
-    const DevicePtr root = Core::DeviceFactory().CreateRoot();
-    return root && root->HasOperation(kCapabilityMaskOperation) ? root : DevicePtr();
+Core::DevicePtr CapabilityMaskRoot() {
+    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
+    return root && root->HasOperation(kCapabilityMaskOperation) ? root : Core::DevicePtr();
 }
 
 // " <catalogue text of the attribute>: <value>", the form of both serial-number lines.
-std::string SerialNumberLine(const DevicePtr& device, const char* attribute) {
+std::string SerialNumberLine(const Core::DevicePtr& device, const char* attribute) {
     std::string line;
     KVT_GCC12_BOGUS_RESTRICT(line = " " + KVTSCL_PRIVATE::LookupText(attribute) + ": " +
                                     device->GetAttributeString(attribute);)
@@ -68,7 +65,7 @@ std::string SerialNumberLine(const DevicePtr& device, const char* attribute) {
 namespace KVTSCL_PRIVATE {
 
 void PerformSetCapabilityMask(const std::string& maskAttribute, const std::string& word) {
-    const DevicePtr root = CapabilityMaskRoot();
+    const Core::DevicePtr root = CapabilityMaskRoot();
     if (!root || !root->GetOperation(kCapabilityMaskOperation)) return;
     AttributePairs pairs;
     pairs.PushBack(Common::pair<std::string, std::string>(
@@ -77,7 +74,7 @@ void PerformSetCapabilityMask(const std::string& maskAttribute, const std::strin
 }
 
 std::string CapabilityMaskWord(const std::string& maskAttribute) {
-    const DevicePtr root = CapabilityMaskRoot();
+    const Core::DevicePtr root = CapabilityMaskRoot();
     const Common::shared_ptr<Core::DeviceOperation> operation =
         root ? root->GetOperation(kCapabilityMaskOperation)
              : Common::shared_ptr<Core::DeviceOperation>();
@@ -106,19 +103,21 @@ void StorageCLI::HandleShowPdCtrlInfo() {
             return;
         }
     for (const TargetEntry& entry : context.targets) {
-        const DevicePtr& controller = entry.first;
+        const Core::DevicePtr& controller = entry.first;
         // Put back what was found, so that a "readpdctrlinfo=on" set earlier stays on.
         const std::string found = CapabilityMaskWord(kReadControllerInfoMask);
         PerformSetCapabilityMask(kReadControllerInfoMask, "on");
         CreateDetail::ReenumerateDevice(controller);
         printer_.Print(GetDeviceTitle(controller, 0));
-        if (controller->HasAttribute(kControllerSerial))
-            printer_.PrintLine(SerialNumberLine(controller, kControllerSerial));
-        for (const DevicePtr& drive :
+        if (controller->HasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+            printer_.PrintLine(SerialNumberLine(controller, ATTR_NAME_CONTROLLER_SERIAL_NUMBER));
+        for (const Core::DevicePtr& drive :
              DevicesOfTypeBelow(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
-            if (!drive || !drive->HasAttribute(kCreatingControllerSerial)) continue;
+            if (!drive || !drive->HasAttribute(ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER))
+                continue;
             printer_.Print("   " + GetDeviceTitle(drive, 0));
-            printer_.PrintLine(SerialNumberLine(drive, kCreatingControllerSerial));
+            printer_.PrintLine(
+                SerialNumberLine(drive, ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER));
         }
         PerformSetCapabilityMask(kReadControllerInfoMask, found.empty() ? "off" : found);
         printer_.PrintLine(std::string());
@@ -128,7 +127,7 @@ void StorageCLI::HandleShowPdCtrlInfo() {
 void StorageCLI::HandleShowMasterKeyIdentifier() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
         return;
@@ -138,8 +137,10 @@ void StorageCLI::HandleShowMasterKeyIdentifier() {
         printer_.PrintError(LookupText(STR_CLI_INVALID_PARAMETERS_ONLY), std::string(), 1);
         return;
     }
-    if (target->HasAttribute(kMasterKeyIdentifier))
-        printer_.PrintLine(target->GetAttributeString(kMasterKeyIdentifier) + "\n");
+    if (target->HasAttribute(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER))
+        printer_.PrintLine(
+            target->GetAttributeString(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER) +
+            "\n");
 }
 
 std::string StorageCLI::GetNumberOfTargetsOptions(const Common::shared_ptr<Core::Device>& device) {
@@ -149,10 +150,10 @@ std::string StorageCLI::GetNumberOfTargetsOptions(const Common::shared_ptr<Core:
                : Common::shared_ptr<Core::DeviceOperation>();
     std::string text;
     if (operation) {
-        const CapabilityPtr protocols =
-            FirstArgumentClass(operation->GetCapability(device), kDiscoveryProtocol);
+        const CapabilityPtr protocols = FirstArgumentClass(
+            operation->GetCapability(device), ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
         text = CheckCapabilityArgument(
-            context_->facade, protocols, kDiscoveryProtocol,
+            context_->facade, protocols, ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
             "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH", "ATTR_NAME_TARGET_COUNT",
             CLIValueToAttributeValue("ATTR_NAME_TARGET_COUNT", "?"), false);
     }

@@ -6,6 +6,7 @@
 // reenumeration of the controller so the next command sees its state and counters.
 
 #include "LIBKVTSCL/src/encryption/EncryptionLogin.h"
+#include "COMMON/src/SecretText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,20 +36,20 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr char kLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 constexpr char kLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 
-bool IsEncryptionSupported(const DevicePtr& controller) {
+bool IsEncryptionSupported(const Core::DevicePtr& controller) {
     return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
                                                      "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE");
 }
 
-DevicePtr FirstTargetController(StorageUTILS& context) {
-    const DevicePtr first = context.targets.Empty() ? DevicePtr() : context.targets.begin()->first;
-    return first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+Core::DevicePtr FirstTargetController(StorageUTILS& context) {
+    const Core::DevicePtr first =
+        context.targets.Empty() ? Core::DevicePtr() : context.targets.begin()->first;
+    return first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ int LockoutMinutes(const std::string& seconds) {
 
 }  // namespace KVTSCL_PRIVATE
 
-bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& controller,
+bool StorageCLI::ReportLoginAttempts(const std::string& role, const Core::DevicePtr& controller,
                                      bool afterFailure) {
     using namespace KVTSCL_PRIVATE;
     const bool locked =
@@ -103,7 +104,7 @@ bool StorageCLI::ReportLoginAttempts(const std::string& role, const DevicePtr& c
 bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    const DevicePtr controller = FirstTargetController(context);
+    const Core::DevicePtr controller = FirstTargetController(context);
     const auto refuse = [this, &answered](const std::string& message) {
         printer_.PrintError(message, std::string(), 1);
         answered = true;
@@ -111,16 +112,12 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     };
     if (!IsEncryptionSupported(controller)) {
         TakeParameter(context.parameters, "user", std::string());
-        std::string dropped = TakeParameter(context.parameters, "password", std::string());
-        KVTSCL_PRIVATE::WipeSecretText(dropped);
+        const Common::SecretText dropped(
+            TakeParameter(context.parameters, "password", std::string()));
         return refuse(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
     }
     const std::string role = TakeParameter(context.parameters, "user", std::string());
-    std::string password = TakeParameter(context.parameters, "password", std::string());
-    struct WipeOnExit {
-        std::string& text;
-        ~WipeOnExit() { KVTSCL_PRIVATE::WipeSecretText(text); }
-    } wipe{password};
+    Common::SecretText password(TakeParameter(context.parameters, "password", std::string()));
 
     const bool expressMode = controller->AttributeEquals(
         "ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE", "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE");
@@ -133,8 +130,8 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
                                         "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO") ||
             controller->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS",
                                         "ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER");
-        if (loggedIn && role.empty() && password.empty()) return true;
-        if (!loggedIn && (role.empty() || password.empty())) return false;
+        if (loggedIn && role.empty() && password.Empty()) return true;
+        if (!loggedIn && (role.empty() || password.Empty())) return false;
         // New credentials replace the account logged in (express mode has no log-out).
         if (loggedIn && !expressMode) LogoutEncryptionUser();
     }
@@ -175,7 +172,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     if (!ReportLoginAttempts(role, controller, false)) return true;
 
     const Core::OperationReturn outcome =
-        CreateDetail::PerformEncryptionLogin(controller, role, password);
+        CreateDetail::PerformEncryptionLogin(controller, role, password.Text());
     // The attempts and the log-in state are read again from the controller.
     CreateDetail::ReenumerateDevice(controller);
     if (outcome.IsSuccess()) return true;
@@ -188,7 +185,7 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
 
 bool StorageCLI::LogoutEncryptionUser() {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr controller = FirstTargetController(*context_);
+    const Core::DevicePtr controller = FirstTargetController(*context_);
     const char* refusal = nullptr;
     if (!controller || !IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         refusal = STR_CLI_TARGET_MUST_BE_CONTROLLER;

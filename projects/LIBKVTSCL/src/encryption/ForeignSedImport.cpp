@@ -12,6 +12,8 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
+#include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -39,16 +41,10 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using ImportPair = Common::pair<std::string, std::string>;
 
 constexpr char kImportOperation[] = "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE";
-constexpr char kImportUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kForeignKeyHex[] = "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX";
-constexpr char kForeignKeyPlain[] = "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY";
-constexpr char kResetKeyHex[] = "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_HEX";
-constexpr char kResetKeyPlain[] = "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY";
 
 // Even length and hexadecimal digits only (an empty key passes).
 bool IsHexKey(const std::string& key) {
@@ -62,7 +58,7 @@ CapabilityPtr ImportArgument(const CapabilityPtr& capability, const char* name) 
 }
 
 // The operation's capability for the device (which offers it).
-CapabilityPtr ImportCapabilityOf(const DevicePtr& device) {
+CapabilityPtr ImportCapabilityOf(const Core::DevicePtr& device) {
     const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(kImportOperation);
     return op ? op->GetCapability(device) : CapabilityPtr();
 }
@@ -71,9 +67,13 @@ CapabilityPtr ImportCapabilityOf(const DevicePtr& device) {
 KVTSCL_PRIVATE::AttributePairs ImportKeyPairs(bool hexForm, const std::string& foreignKey,
                                               const std::string& resetKey) {
     KVTSCL_PRIVATE::AttributePairs pairs;
-    pairs.PushBack(ImportPair(hexForm ? kForeignKeyHex : kForeignKeyPlain, foreignKey));
+    pairs.PushBack(ImportPair(hexForm ? ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX
+                                      : ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY,
+                              foreignKey));
     if (!resetKey.empty())
-        pairs.PushBack(ImportPair(hexForm ? kResetKeyHex : kResetKeyPlain, resetKey));
+        pairs.PushBack(ImportPair(hexForm ? ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_HEX
+                                          : ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY,
+                                  resetKey));
     return pairs;
 }
 
@@ -84,7 +84,7 @@ bool StorageCLI::ValidateForeignMasterKeys(const Common::shared_ptr<Core::Capabi
                                            const std::string& resetKey) {
     using namespace KVTSCL_PRIVATE;
     ErrorRecord errors(printer_);
-    CapabilityPtr node = ImportArgument(capability, kForeignKeyHex);
+    CapabilityPtr node = ImportArgument(capability, ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX);
     hexForm = static_cast<bool>(node);
     if (hexForm) {
         if (!IsHexKey(foreignKey))
@@ -92,7 +92,7 @@ bool StorageCLI::ValidateForeignMasterKeys(const Common::shared_ptr<Core::Capabi
         if (!IsHexKey(resetKey))
             errors.Report(FormatString(STR_CLI_SED_FOREIGN_KEY_NOT_HEX, {"resetforeignmasterkey"}));
     } else {
-        node = ImportArgument(capability, kForeignKeyPlain);
+        node = ImportArgument(capability, ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY);
     }
     // Without a node the limits are 0 and 0: no key fits.
     const std::string minimumText =
@@ -123,21 +123,20 @@ void StorageCLI::HandleSedImport() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     std::string drives = TakeParameter(context.parameters, "drives", std::string());
-    std::string foreignKey = TakeParameter(context.parameters, "foreignmasterkey", std::string());
-    SecretScope wipeForeign(foreignKey);
-    std::string resetKey =
-        TakeParameter(context.parameters, "resetforeignmasterkey", std::string());
-    SecretScope wipeReset(resetKey);
+    Common::SecretText foreignKey(
+        TakeParameter(context.parameters, "foreignmasterkey", std::string()));
+    Common::SecretText resetKey(
+        TakeParameter(context.parameters, "resetforeignmasterkey", std::string()));
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool array = IsDeviceType(target, "ATTR_VALUE_TYPE_ARRAY");
     if ((!controller && !array) || !target->HasOperation(kImportOperation)) {
         printer_.PrintOperationUnavailableReasons(target, kImportOperation);
         return;
     }
-    const DevicePtr owner = controller ? target : KVTCOMMON::FindOwningController(target);
-    const auto performOn = [&](const DevicePtr& device, AttributePairs pairs) {
+    const Core::DevicePtr owner = controller ? target : KVTCOMMON::FindOwningController(target);
+    const auto performOn = [&](const Core::DevicePtr& device, AttributePairs pairs) {
         const Core::OperationReturn outcome = PerformAndWipe(device, kImportOperation, pairs);
         return outcome.IsSuccess();
     };
@@ -149,25 +148,26 @@ void StorageCLI::HandleSedImport() {
     const std::string resetHint = LookupText(STR_CLI_SED_RESET_KEY_HINT);
     bool hexForm = false;
     if (array) {
-        if (foreignKey == "?" || resetKey == "?") {
-            printer_.PrintLine(foreignKey == "?" ? foreignHint : resetHint);
+        if (foreignKey.Text() == "?" || resetKey.Text() == "?") {
+            printer_.PrintLine(foreignKey.Text() == "?" ? foreignHint : resetHint);
             return;
         }
-        if (foreignKey.empty()) {
+        if (foreignKey.Text().empty()) {
             errors.Report(LookupText(STR_CLI_SED_FOREIGN_KEY_MISSING));
             return;
         }
-        if (ValidateForeignMasterKeys(ImportCapabilityOf(target), hexForm, foreignKey, resetKey))
+        if (ValidateForeignMasterKeys(ImportCapabilityOf(target), hexForm, foreignKey.Text(),
+                                      resetKey.Text()))
             return;
         printer_.PrintLine(LookupText(STR_CLI_SED_ARRAY_IMPORT_NOTICE));
-        done(performOn(target, ImportKeyPairs(hexForm, foreignKey, resetKey)));
+        done(performOn(target, ImportKeyPairs(hexForm, foreignKey.Text(), resetKey.Text())));
         return;
     }
     const CapabilityPtr capability = ImportCapabilityOf(target);
-    const CapabilityPtr node = ImportArgument(capability, kImportUniqueId);
+    const CapabilityPtr node = ImportArgument(capability, ATTR_NAME_UNIQUE_ID);
     const bool allDrives = drives.empty() || drives == "all";
-    if (!allDrives && drives != "?" && foreignKey != "?" && resetKey != "?") {
-        if (foreignKey.empty()) {
+    if (!allDrives && drives != "?" && foreignKey.Text() != "?" && resetKey.Text() != "?") {
+        if (foreignKey.Text().empty()) {
             errors.Report(LookupText(STR_CLI_SED_FOREIGN_KEY_MISSING));
             return;
         }
@@ -184,21 +184,22 @@ void StorageCLI::HandleSedImport() {
             return;
         }
         if (selected.Size() == 1) {
-            const DevicePtr drive = *selected.Begin();
+            const Core::DevicePtr drive = *selected.Begin();
             if (!drive->HasOperation(kImportOperation)) {
                 printer_.PrintOperationUnavailableReasons(drive, kImportOperation);
                 return;
             }
-            if (ValidateForeignMasterKeys(ImportCapabilityOf(drive), hexForm, foreignKey, resetKey))
+            if (ValidateForeignMasterKeys(ImportCapabilityOf(drive), hexForm, foreignKey.Text(),
+                                          resetKey.Text()))
                 return;
-            done(performOn(drive, ImportKeyPairs(hexForm, foreignKey, resetKey)));
+            done(performOn(drive, ImportKeyPairs(hexForm, foreignKey.Text(), resetKey.Text())));
             return;
         }
         printer_.PrintLine(LookupText(STR_CLI_SED_IMPORT_NOTICE));
         bool imported = true;
         std::string unsupported;
-        for (const DevicePtr& drive : selected) {
-            if (!HasChildWithUniqueId(node, drive->GetAttributeString(kImportUniqueId))) {
+        for (const Core::DevicePtr& drive : selected) {
+            if (!HasChildWithUniqueId(node, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
                 unsupported += "   " + GetDeviceTitle(drive, 0) + "\n";
                 continue;
             }
@@ -206,7 +207,7 @@ void StorageCLI::HandleSedImport() {
             const bool remoteForm =
                 drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_USED_UNDER_REMOTE");
             if (!drive->HasOperation(kImportOperation) ||
-                !performOn(drive, ImportKeyPairs(remoteForm, foreignKey, resetKey)))
+                !performOn(drive, ImportKeyPairs(remoteForm, foreignKey.Text(), resetKey.Text())))
                 imported = false;
         }
         done(imported);
@@ -221,34 +222,35 @@ void StorageCLI::HandleSedImport() {
                            FormatSelectedDrives(target, node, false));
         return;
     }
-    if (foreignKey == "?") {
+    if (foreignKey.Text() == "?") {
         printer_.PrintLine(foreignHint);
         return;
     }
-    if (resetKey == "?") {
+    if (resetKey.Text() == "?") {
         printer_.PrintLine(resetHint);
         return;
     }
-    if (foreignKey.empty()) {
+    if (foreignKey.Text().empty()) {
         errors.Report(LookupText(STR_CLI_SED_FOREIGN_KEY_MISSING));
         return;
     }
-    if (ValidateForeignMasterKeys(capability, hexForm, foreignKey, resetKey)) return;
+    if (ValidateForeignMasterKeys(capability, hexForm, foreignKey.Text(), resetKey.Text())) return;
     printer_.PrintLine(LookupText(STR_CLI_SED_IMPORT_NOTICE));
     AttributePairs pairs;
     if (node)
         for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-            const std::string id = (*it)->GetAttributeString(kImportUniqueId);
-            if (!id.empty()) pairs.PushBack(ImportPair(kImportUniqueId, id));
+            const std::string id = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            if (!id.empty()) pairs.PushBack(ImportPair(ATTR_NAME_UNIQUE_ID, id));
         }
-    for (const auto& pair : ImportKeyPairs(hexForm, foreignKey, resetKey)) pairs.PushBack(pair);
+    for (const auto& pair : ImportKeyPairs(hexForm, foreignKey.Text(), resetKey.Text()))
+        pairs.PushBack(pair);
     done(performOn(target, pairs));
 }
 
 void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
     using namespace KVTSCL_PRIVATE;
     ErrorRecord errors(printer_);
-    const DevicePtr drive = FirstTargetOf(*context_);
+    const Core::DevicePtr drive = FirstTargetOf(*context_);
     if (!IsDeviceType(drive, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE));
         return;
@@ -257,10 +259,9 @@ void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
         errors.Report(LookupText(STR_CLI_ONLY_ONE_PHYSICAL_DRIVE));
         return;
     }
-    constexpr char kForeignId[] = "ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_MASTER_KEY_IDENTIFIER";
-    constexpr char kResetId[] = "ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER";
     const bool foreign = word == "foreignmasterkeyidentifier";
-    const char* name = foreign ? kForeignId : kResetId;
+    const char* name = foreign ? ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_MASTER_KEY_IDENTIFIER
+                               : ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER;
     if (!drive->HasAttribute(name)) {
         errors.Report(LookupText(foreign ? STR_CLI_SED_FOREIGN_ID_NOT_FOUND
                                          : STR_CLI_SED_RESET_ID_NOT_FOUND));
@@ -271,7 +272,8 @@ void StorageCLI::ShowForeignMasterKeyIdentifier(const std::string& word) {
         printer_.PrintLine(
             FormatString(foreign ? STR_CLI_SED_FOREIGN_ID_LINE : STR_CLI_SED_RESET_ID_LINE,
                          {drive->GetAttributeString(name)}));
-        const std::string reset = drive->GetAttributeString(kResetId);
+        const std::string reset = drive->GetAttributeString(
+            ATTR_NAME_DRIVE_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_IDENTIFIER);
         if (foreign && !reset.empty())
             printer_.PrintLine(FormatString(STR_CLI_SED_RESET_ID_LINE, {reset}));
     }

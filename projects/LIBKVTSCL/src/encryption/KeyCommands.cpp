@@ -13,6 +13,8 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -35,17 +37,12 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KeyCommandPair = Common::pair<std::string, std::string>;
 
 constexpr char kRescanKeysOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS";
 constexpr char kKeyCacheOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE";
 constexpr char kForeignImportOperation[] =
     "OPERATION_WRITE_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT";
-constexpr char kKeyCacheEnable[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE";
-constexpr char kKeyCacheEnableTrue[] = "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE";
-constexpr char kKeyCacheAttempts[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS";
-constexpr char kKeyCacheInterval[] = "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL";
 
 // The parameter was typed (with or without a value).
 bool KeyCommandParameterGiven(const KVTSCL_PRIVATE::ParameterList& parameters, const char* name) {
@@ -55,14 +52,14 @@ bool KeyCommandParameterGiven(const KVTSCL_PRIVATE::ParameterList& parameters, c
 }
 
 // Performs the operation with the pairs, prints its outcome and reenumerates the target.
-void PerformAndRefresh(StorageUTILS& context, const DevicePtr& target, const char* operation,
+void PerformAndRefresh(StorageUTILS& context, const Core::DevicePtr& target, const char* operation,
                        KVTSCL_PRIVATE::AttributePairs& pairs) {
     context.facade.PrintOperationReturn(KVTSCL_PRIVATE::PerformAndWipe(target, operation, pairs));
     KVTSCL_PRIVATE::CreateDetail::ReenumerateDevice(target);
 }
 
 // The common state checks of the key commands, each error printed through errors.
-void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const DevicePtr& target) {
+void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const Core::DevicePtr& target) {
     if (const char* refusal = KVTSCL_PRIVATE::EncryptionStateRefusal(target, true))
         errors.Report(KVTSCL_PRIVATE::LookupText(refusal));
 }
@@ -70,7 +67,7 @@ void CheckKeyCommandState(KVTSCL_PRIVATE::ErrorRecord& errors, const DevicePtr& 
 // The left-over parameters reported, a controller target and, without left-overs, its state
 // checks; false after any error.
 bool CheckKeyCommandTarget(StorageUTILS& context, KVTSCL_PRIVATE::ErrorRecord& errors,
-                           const DevicePtr& target) {
+                           const Core::DevicePtr& target) {
     const bool left = context.ReportUnknownParameter();
     if (left) errors.SetFailed();
     if (!KVTSCL_PRIVATE::IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
@@ -86,7 +83,7 @@ void StorageCLI::HandleRescanKeys() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!CheckKeyCommandTarget(context, errors, target)) return;
     if (!target->HasOperation(kRescanKeysOperation)) {
         printer_.PrintOperationUnavailable(target, kRescanKeysOperation);
@@ -108,7 +105,7 @@ void StorageCLI::HandleSetMasterKeyCache() {
     std::string interval = TakeParameter(context.parameters, "retryinterval", std::string());
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!CheckKeyCommandTarget(context, errors, target)) return;
     if (cache == "?") {
         printer_.PrintLine(LookupText(STR_CLI_MASTERKEYCACHE_OPTIONS));
@@ -132,21 +129,26 @@ void StorageCLI::HandleSetMasterKeyCache() {
         errors.Report(message);
         return;
     }
-    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation, kKeyCacheAttempts, attempts,
-                          "retrycnt", kKeyCacheEnable, kKeyCacheEnableTrue))
+    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation,
+                          ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS, attempts, "retrycnt",
+                          ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+                          ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE))
         return;
     if (attempts == "0") {
         std::string unused;
         if (!AskUser(LookupText(STR_CLI_MASTERKEYCACHE_KMA_QUESTION), true, unused)) return;
     }
-    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation, kKeyCacheInterval, interval,
-                          "retryinterval", kKeyCacheEnable, kKeyCacheEnableTrue))
+    if (!CheckOptionRange(context.facade, target, kKeyCacheOperation,
+                          ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL, interval,
+                          "retryinterval", ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+                          ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE))
         return;
     AttributePairs pairs;
-    pairs.PushBack(
-        KeyCommandPair(kKeyCacheEnable, CLIValueToAttributeValue(kKeyCacheEnable, cache)));
-    pairs.PushBack(KeyCommandPair(kKeyCacheAttempts, attempts));
-    pairs.PushBack(KeyCommandPair(kKeyCacheInterval, interval));
+    pairs.PushBack(KeyCommandPair(
+        ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+        CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE, cache)));
+    pairs.PushBack(KeyCommandPair(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS, attempts));
+    pairs.PushBack(KeyCommandPair(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL, interval));
     PerformAndRefresh(context, target, kKeyCacheOperation, pairs);
 }
 
@@ -155,18 +157,17 @@ void StorageCLI::HandleImport() {
     StorageUTILS& context = *context_;
     bool answered = false;
     LoginEncryptionUser(true, answered);
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     const bool left = context.ReportUnknownParameter();
     if (left) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const bool controller = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (!controller) errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     if (!left && controller) {
         CheckKeyCommandState(errors, target);
-        if (!errors.Failed() && ContainsNonAscii(key))
+        if (!errors.Failed() && ContainsNonAscii(key.Text()))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     }
     // The offer of operations is read fresh, also after an error.
@@ -177,6 +178,6 @@ void StorageCLI::HandleImport() {
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(KeyCommandPair("ATTR_NAME_KEK_NAME", key));
+    pairs.PushBack(KeyCommandPair("ATTR_NAME_KEK_NAME", key.Text()));
     PerformAndRefresh(context, target, kForeignImportOperation, pairs);
 }

@@ -17,9 +17,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -54,11 +57,9 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 using SedPair = Common::pair<std::string, std::string>;
 
-constexpr char kSedDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
 constexpr char kSedEnable[] = "OPERATION_MANAGED_SED_ENABLE";
 constexpr char kSedDisable[] = "OPERATION_MANAGED_SED_DISABLE";
 constexpr char kSedAdapterPassword[] = "OPERATION_MANAGED_SED_ADAPTER_PASSWORD";
@@ -66,12 +67,6 @@ constexpr char kSedTakeOwnership[] = "OPERATION_MANAGED_SED_TAKE_OWNERSHIP";
 constexpr char kSedRevertOwned[] = "OPERATION_MANAGED_SED_REVERT_KWEX_OWNED";
 constexpr char kSedRevertPsid[] = "OPERATION_MANAGED_SED_REVERT_WITH_PSID";
 constexpr char kSedRefresh[] = "OPERATION_READ_REFRESH_SED_SECURITY_STATUS";
-constexpr char kSedModeName[] = "ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE";
-constexpr char kSedModeLocal[] = "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL";
-constexpr char kSedModeRemote[] = "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE";
-constexpr char kSedIdentifierName[] = "ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER";
-constexpr char kSedUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kSedOwnedName[] = "ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED";
 // The text an absent psid= reads as.
 constexpr char kSedNoParam[] = "no_param";
 
@@ -86,7 +81,7 @@ CapabilityPtr FindSedArgument(const CapabilityPtr& capability, const std::string
 }
 
 // The operation's capability for the device; empty when the device does not offer it.
-CapabilityPtr SedCapabilityOf(const DevicePtr& device, const std::string& operation) {
+CapabilityPtr SedCapabilityOf(const Core::DevicePtr& device, const std::string& operation) {
     if (!device || !device->HasOperation(operation)) return CapabilityPtr();
     const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(operation);
     return op ? op->GetCapability(device) : CapabilityPtr();
@@ -102,14 +97,16 @@ std::uint64_t SedLimit(const CapabilityPtr& node, const char* name, std::uint64_
 
 // The key manager mode words the enable operation offers, in its order ("on" local, "off"
 // remote, any other value as it is).
-Common::vector<std::string> SedModeWords(const DevicePtr& controller) {
+Common::vector<std::string> SedModeWords(const Core::DevicePtr& controller) {
     Common::vector<std::string> words;
-    const CapabilityPtr node =
-        KVTSCL_PRIVATE::OperationArgument(controller, kSedEnable, kSedModeName);
+    const CapabilityPtr node = KVTSCL_PRIVATE::OperationArgument(
+        controller, kSedEnable, ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE);
     if (!node) return words;
     for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        const std::string value = (*it)->GetAttributeString(kSedModeName);
-        words.PushBack(value == kSedModeLocal ? "on" : value == kSedModeRemote ? "off" : value);
+        const std::string value = (*it)->GetAttributeString(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE);
+        words.PushBack(value == ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL    ? "on"
+                       : value == ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE ? "off"
+                                                                                 : value);
     }
     return words;
 }
@@ -121,7 +118,7 @@ std::string SedModeOptionText(const Common::vector<std::string>& words) {
 }
 
 // The drive lines of a list ("   physicaldrive 1I:1:2\n").
-void AddSedDriveLine(std::string& list, const DevicePtr& drive) {
+void AddSedDriveLine(std::string& list, const Core::DevicePtr& drive) {
     list += "   " + KVTSCL_PRIVATE::GetDeviceTitle(drive, 0) + "\n";
 }
 
@@ -129,8 +126,8 @@ void AddSedDriveLine(std::string& list, const DevicePtr& drive) {
 void AddEveryOfferedDrive(const CapabilityPtr& node, KVTSCL_PRIVATE::AttributePairs& pairs) {
     if (!node) return;
     for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        const std::string id = (*it)->GetAttributeString(kSedUniqueId);
-        if (!id.empty()) pairs.PushBack(SedPair(kSedUniqueId, id));
+        const std::string id = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        if (!id.empty()) pairs.PushBack(SedPair(ATTR_NAME_UNIQUE_ID, id));
     }
 }
 
@@ -143,10 +140,11 @@ struct SedOwnershipCommand {
 }  // namespace
 
 bool StorageCLI::IsValidMasterKeyIdentifier(const std::string& identifier) {
-    const DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(*context_);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
-    const CapabilityPtr node =
-        FindSedArgument(SedCapabilityOf(controller, kSedEnable), kSedIdentifierName);
+    const Core::DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(*context_);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
+    const CapabilityPtr node = FindSedArgument(SedCapabilityOf(controller, kSedEnable),
+                                               ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER);
     const std::uint64_t minimum = SedLimit(node, "ATTR_NAME_MINIMUM_VALUE", 0);
     const std::uint64_t maximum = SedLimit(node, "ATTR_NAME_MAXIMUM_VALUE", 32);
     return identifier.size() >= minimum && identifier.size() <= maximum &&
@@ -158,11 +156,10 @@ void StorageCLI::HandleEnableSedEncryption() {
     StorageUTILS& context = *context_;
     ParameterList& parameters = context.parameters;
     const std::string encryption = TakeParameter(parameters, "encryption", std::string());
-    std::string password = TakeParameter(parameters, "password", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(parameters, "password", std::string()));
     const bool on = encryption == "on";
-    std::string masterKey, identifier, mode = "on";
-    SecretScope wipeKey(masterKey);
+    Common::SecretText masterKey;
+    std::string identifier, mode = "on";
     if (on) {
         masterKey = TakeParameter(parameters, "masterkey", std::string());
         identifier = TakeParameter(parameters, "masterkeyidentifier", std::string());
@@ -170,15 +167,15 @@ void StorageCLI::HandleEnableSedEncryption() {
     }
     const bool forced = TakeFlag(parameters, "forced");
     const bool query =
-        encryption == "?" || (on && (masterKey == "?" || identifier == "?" || mode == "?"));
+        encryption == "?" || (on && (masterKey.Text() == "?" || identifier == "?" || mode == "?"));
     bool failed = false;
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED")) {
         errors.Report(LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
         return;
@@ -217,17 +214,17 @@ void StorageCLI::HandleEnableSedEncryption() {
     }
     const bool remote = mode == "off";
     if (remote) {
-        const char* given = !masterKey.empty()    ? "masterkey"
-                            : !identifier.empty() ? "masterkeyidentifier"
-                            : !password.empty()   ? "password"
-                                                  : nullptr;
+        const char* given = !masterKey.Text().empty()  ? "masterkey"
+                            : !identifier.empty()      ? "masterkeyidentifier"
+                            : !password.Text().empty() ? "password"
+                                                       : nullptr;
         if (given != nullptr) {
             errors.Report(FormatString(STR_CLI_SED_INVALID_PARAMETER, {given}));
             return;
         }
     }
     if (query) {
-        if (masterKey == "?" || identifier == "?")
+        if (masterKey.Text() == "?" || identifier == "?")
             printer_.PrintLine(LookupText(STR_CLI_CREATE_CACHE_NO_OPTIONS));
         return;
     }
@@ -247,7 +244,7 @@ void StorageCLI::HandleEnableSedEncryption() {
         errors.Report(LookupText(STR_CLI_SED_IDENTIFIER_INVALID));
         return;
     }
-    if (!remote && !password.empty() && !EnterPassword(password, false, true, std::string()))
+    if (!remote && !password.Text().empty() && !EnterPassword(password, false, true, std::string()))
         return;
     if (remote && !forced) {
         std::string unused;
@@ -256,14 +253,17 @@ void StorageCLI::HandleEnableSedEncryption() {
     AttributePairs pairs;
     if (on) {
         if (!remote) {
-            pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", masterKey));
-            pairs.PushBack(SedPair(kSedIdentifierName, identifier));
+            pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", masterKey.Text()));
+            pairs.PushBack(SedPair(ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, identifier));
         }
-        pairs.PushBack(SedPair(kSedModeName, CLIValueToAttributeValue(kSedModeName, mode)));
-        if (!remote && !password.empty())
-            pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password));
+        pairs.PushBack(
+            SedPair(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
+                    CLIValueToAttributeValue(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, mode)));
+        if (!remote && !password.Text().empty())
+            pairs.PushBack(
+                SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password.Text()));
     }
-    const bool passwordSet = on && !remote && !password.empty();
+    const bool passwordSet = on && !remote && !password.Text().empty();
     const Core::OperationReturn outcome = PerformAndWipe(controller, operation, pairs);
     CreateDetail::ReenumerateDevice(controller);
     if (!outcome.IsSuccess()) {
@@ -289,48 +289,42 @@ void StorageCLI::HandleEnableSedEncryption() {
 }
 
 void StorageCLI::HandleSedSetControllerPassword() {
-    std::string password =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "password", std::string());
-    std::string masterKey =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "masterkey", std::string());
+    Common::SecretText password(
+        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "password", std::string()));
+    Common::SecretText masterKey(
+        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "masterkey", std::string()));
     RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_SET_PASSWORD",
-                                      password, masterKey);
-    KVTSCL_PRIVATE::WipeSecretText(password);
-    KVTSCL_PRIVATE::WipeSecretText(masterKey);
+                                      std::move(password), std::move(masterKey));
 }
 
 void StorageCLI::HandleSedUnlockControllerPassword() {
-    std::string password =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "password", std::string());
-    RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK", password,
-                                      std::string());
-    KVTSCL_PRIVATE::WipeSecretText(password);
+    RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK",
+                                      Common::SecretText(KVTSCL_PRIVATE::TakeParameter(
+                                          context_->parameters, "password", std::string())),
+                                      Common::SecretText());
 }
 
 void StorageCLI::HandleSedDeleteControllerPassword() {
-    std::string masterKey =
-        KVTSCL_PRIVATE::TakeParameter(context_->parameters, "masterkey", std::string());
     RunSedControllerPasswordOperation("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD",
-                                      std::string(), masterKey);
-    KVTSCL_PRIVATE::WipeSecretText(masterKey);
+                                      Common::SecretText(),
+                                      Common::SecretText(KVTSCL_PRIVATE::TakeParameter(
+                                          context_->parameters, "masterkey", std::string())));
 }
 
-void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::string password,
-                                                   std::string masterKey) {
+void StorageCLI::RunSedControllerPasswordOperation(std::string action, Common::SecretText password,
+                                                   Common::SecretText masterKey) {
     using namespace KVTSCL_PRIVATE;
-    SecretScope wipePassword(password);
-    SecretScope wipeKey(masterKey);
     StorageUTILS& context = *context_;
     const bool query = password == "?" || masterKey == "?";
     TakeFlag(context.parameters, "forced");
     if (context.ReportUnknownParameter()) return;
     ErrorRecord errors(printer_);
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }
-    const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
     const bool offered = controller && controller->HasOperation(kSedAdapterPassword);
     if (query) {
         printer_.PrintLine("\n" + FormatString(STR_CLI_PASSWORD_RULES, {"8", "32"}));
@@ -357,11 +351,12 @@ void StorageCLI::RunSedControllerPasswordOperation(std::string action, std::stri
     }
     AttributePairs pairs;
     pairs.PushBack(SedPair("ATTR_NAME_CONTROLLER_PASSWORD_OPERATION", action));
-    if (!password.empty()) {
-        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD", password));
-        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password));
+    if (!password.Empty()) {
+        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD", password.Text()));
+        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD", password.Text()));
     }
-    if (!masterKey.empty()) pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_MASTER_KEY", masterKey));
+    if (!masterKey.Empty())
+        pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_MASTER_KEY", masterKey.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(controller, kSedAdapterPassword, pairs);
     CreateDetail::ReenumerateDevice(controller);
     if (outcome.IsSuccess())
@@ -380,7 +375,7 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
     ErrorRecord errors(printer);
     std::string drives = TakeParameter(context.parameters, "drives", std::string());
     const bool forced = command.revert && TakeFlag(context.parameters, "forced");
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const bool controllerTarget = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     if (command.revert && !controllerTarget) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
@@ -390,7 +385,7 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
         printer.PrintOperationUnavailableReasons(target, command.operation);
         return;
     }
-    const CapabilityPtr node = OperationArgument(target, command.operation, kSedUniqueId);
+    const CapabilityPtr node = OperationArgument(target, command.operation, ATTR_NAME_UNIQUE_ID);
     if (!node) return;
     AttributePairs pairs;
     if (drives == "?") {
@@ -432,13 +427,13 @@ void RunSedOwnershipCommand(StorageCLI& parser, const SedOwnershipCommand& comma
         return;
     }
     std::string owned, unsupported;
-    for (const DevicePtr& drive : selected) {
-        const std::string id = drive->GetAttributeString(kSedUniqueId);
+    for (const Core::DevicePtr& drive : selected) {
+        const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (HasChildWithUniqueId(node, id)) {
-            pairs.PushBack(SedPair(kSedUniqueId, id));
+            pairs.PushBack(SedPair(ATTR_NAME_UNIQUE_ID, id));
             continue;
         }
-        bool isOwned = drive->IsAttributeTrue(kSedOwnedName);
+        bool isOwned = drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED);
         if (command.revert)
             isOwned =
                 isOwned &&
@@ -490,13 +485,12 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
-    const DevicePtr drive = FirstTargetOf(context);
-    if (!IsDeviceType(drive, kSedDriveType)) {
+    const Core::DevicePtr drive = FirstTargetOf(context);
+    if (!IsDeviceType(drive, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE));
         return;
     }
-    std::string psid = TakeParameter(context.parameters, "psid", kSedNoParam);
-    SecretScope wipePsid(psid);
+    Common::SecretText psid(TakeParameter(context.parameters, "psid", kSedNoParam));
     if (context.targets.Size() != 1) {
         errors.Report(LookupText(STR_CLI_ONLY_ONE_PHYSICAL_DRIVE));
         return;
@@ -509,17 +503,17 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
         OperationArgument(drive, kSedRevertPsid, "ATTR_NAME_MANAGED_SED_PSID");
     const std::uint64_t minimum = SedLimit(node, "ATTR_NAME_MINIMUM_VALUE", 8);
     const std::uint64_t maximum = SedLimit(node, "ATTR_NAME_MAXIMUM_VALUE", 32);
-    const bool present = psid != kSedNoParam && !psid.empty();
-    if (psid == "?") {
+    const bool present = psid.Text() != kSedNoParam && !psid.Text().empty();
+    if (psid.Text() == "?") {
         printer_.PrintLine(LookupText(STR_CLI_SED_PSID_HINT));
         return;
     }
-    if (!present || psid.size() < minimum || psid.size() > maximum) {
+    if (!present || psid.Text().size() < minimum || psid.Text().size() > maximum) {
         errors.Report(LookupText(STR_CLI_SED_PSID_INVALID));
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_PSID", psid));
+    pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_PSID", psid.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(drive, kSedRevertPsid, pairs);
     CreateDetail::ReenumerateDevice(KVTCOMMON::FindOwningController(drive));
     context.facade.PrintOperationReturn(outcome);
@@ -530,8 +524,8 @@ void StorageCLI::HandleSedRefresh() {
     StorageUTILS& context = *context_;
     const std::string type = TakeParameter(context.parameters, "type", "all");
     if (context.ReportUnknownParameter()) return;
-    const DevicePtr target = FirstTargetOf(context);
-    if (!IsDeviceType(target, kSedDriveType) &&
+    const Core::DevicePtr target = FirstTargetOf(context);
+    if (!IsDeviceType(target, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
         !IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer_.PrintError(LookupText(STR_CLI_SED_TARGET_CONTROLLER_OR_DRIVE), std::string(), 1);
         return;

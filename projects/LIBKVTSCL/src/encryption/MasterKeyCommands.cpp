@@ -9,6 +9,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -31,14 +32,13 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using KeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
 constexpr char kFactoryModeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE";
 
 // Performs the operation, with the master key when sendKey is set.
-Core::OperationReturn PerformWithKey(const DevicePtr& device, const char* operation,
+Core::OperationReturn PerformWithKey(const Core::DevicePtr& device, const char* operation,
                                      const std::string& key, bool sendKey) {
     KVTSCL_PRIVATE::AttributePairs pairs;
     if (sendKey) pairs.PushBack(KeyPair("ATTR_NAME_KEK_NAME", key));
@@ -53,12 +53,11 @@ bool StorageCLI::HandleSetMasterKey() {
     bool answered = false;
     // A missing log-in shows as the operation not being offered.
     LoginEncryptionUser(true, answered);
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     const bool forced = TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return false;
@@ -66,9 +65,9 @@ bool StorageCLI::HandleSetMasterKey() {
     if (!errors.Failed()) {
         if (const char* refusal = EncryptionStateRefusal(target, true))
             errors.Report(LookupText(refusal));
-        else if (key.empty())
+        else if (key.Text().empty())
             errors.Report(FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
-        else if (ContainsNonAscii(key))
+        else if (ContainsNonAscii(key.Text()))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
     }
     if (errors.Failed()) return false;
@@ -76,9 +75,11 @@ bool StorageCLI::HandleSetMasterKey() {
         printer_.PrintOperationUnavailable(target, kKeyNameOperation);
         return false;
     }
-    // Without a published limit the operation's own check of the key's field is the only one.
-    const std::string refusal = LengthLimitRefusal(
-        OperationArgument(target, kKeyNameOperation, "ATTR_NAME_KEK_NAME"), "masterkey", key);
+    // Without a published limit the operation's own check of the key.Text()'s field is the only
+    // one.
+    const std::string refusal =
+        LengthLimitRefusal(OperationArgument(target, kKeyNameOperation, "ATTR_NAME_KEK_NAME"),
+                           "masterkey", key.Text());
     if (!refusal.empty()) {
         errors.Report(refusal);
         return false;
@@ -89,7 +90,8 @@ bool StorageCLI::HandleSetMasterKey() {
         std::string unused;
         if (!AskUser(LookupText(STR_CLI_SETMASTERKEY_REBOOT_QUESTION), true, unused)) return true;
     }
-    const Core::OperationReturn outcome = PerformWithKey(target, kKeyNameOperation, key, true);
+    const Core::OperationReturn outcome =
+        PerformWithKey(target, kKeyNameOperation, key.Text(), true);
     if (!outcome.IsSuccess()) {
         context.facade.PrintOperationReturn(outcome);
         errors.SetFailed();
@@ -104,12 +106,11 @@ bool StorageCLI::HandleSetMasterKey() {
 bool StorageCLI::HandleClearEncryptionConfig() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     const bool forced = TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
     // Encryption need not be on: a configuration that was turned off is cleared too.
@@ -130,12 +131,12 @@ bool StorageCLI::HandleClearEncryptionConfig() {
         // Online, the drives' data would be lost with the keys.
         if (!g_cliOfflineMode)
             errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_ENCRYPTED_DRIVES));
-        else if (keyRequired && key.empty())
+        else if (keyRequired && key.Text().empty())
             errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_KEY_REQUIRED));
         else
             keyAccepted = keyRequired;
     }
-    if (!errors.Failed() && !key.empty() && !keyAccepted)
+    if (!errors.Failed() && !key.Text().empty() && !keyAccepted)
         errors.Report(LookupText(STR_CLI_CLEARENCRYPTION_KEY_NOT_REQUIRED));
     if (errors.Failed()) return false;
     bool declined = false;
@@ -154,7 +155,7 @@ bool StorageCLI::HandleClearEncryptionConfig() {
         return false;
     }
     context.facade.PrintOperationReturn(
-        PerformWithKey(target, kFactoryModeOperation, key, g_cliOfflineMode && keyAccepted));
+        PerformWithKey(target, kFactoryModeOperation, key.Text(), g_cliOfflineMode && keyAccepted));
     CreateDetail::ReenumerateDevice(target);
     return g_cliErrorCode == 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using SecretPair = Common::pair<std::string, std::string>;
 
 constexpr char kSetPasswordsOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS";
@@ -42,7 +42,7 @@ constexpr char kBootPasswordOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_BOOT_P
 constexpr char kBootPasswordRemoveOperation[] =
     "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE";
 
-bool IsLoggedInAs(const DevicePtr& device, const char* status) {
+bool IsLoggedInAs(const Core::DevicePtr& device, const char* status) {
     return device && device->AttributeEquals("ATTR_NAME_ENCRYPTION_LOGIN_STATUS", status);
 }
 
@@ -59,12 +59,11 @@ bool StorageCLI::HandleSetPasswd() {
     bool answered = false;
     LoginEncryptionUser(true, answered);
     const std::string role = TakeParameter(context.parameters, "suser", std::string());
-    std::string password = TakeParameter(context.parameters, "spassword", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(context.parameters, "spassword", std::string()));
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter() || answered) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!errors.Failed() && role != "crypto" && role != "user" && role != "?")
         errors.Report(FormatString(STR_CLI_SETPASSWD_INVALID_USER, {role}));
@@ -101,7 +100,7 @@ bool StorageCLI::HandleSetPasswd() {
     pairs.PushBack(SecretPair("ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE",
                               role == "user" ? "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER"
                                              : "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_CRYPTO"));
-    pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password));
+    pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(target, kSetPasswordsOperation, pairs);
     // Whatever the controller's reason, the rules (with the limits every role shares) are what
     // the user can act on.
@@ -117,25 +116,24 @@ bool StorageCLI::HandleSetRecoveryParams() {
     // A missing log-in shows as the operation not being offered.
     LoginEncryptionUser(true, answered);
     const std::string question = TakeParameter(context.parameters, "question", std::string());
-    std::string answer = TakeParameter(context.parameters, "answer", std::string());
-    SecretScope wipeAnswer(answer);
+    Common::SecretText answer(TakeParameter(context.parameters, "answer", std::string()));
     TakeFlag(context.parameters, "forced");
     ErrorRecord errors(printer_);
     if (context.ReportUnknownParameter()) errors.SetFailed();
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!errors.Failed()) {
         if (question.empty())
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"question"}));
-        else if (answer.empty())
+        else if (answer.Text().empty())
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"answer"}));
         else if (IsOnlyBlanks(question))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_ONLY_SPACES, {"question"}));
-        else if (IsOnlyBlanks(answer))
+        else if (IsOnlyBlanks(answer.Text()))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_ONLY_SPACES, {"answer"}));
         else if (ContainsNonAscii(question))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"question"}));
-        else if (ContainsNonAscii(answer))
+        else if (ContainsNonAscii(answer.Text()))
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"answer"}));
     }
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
@@ -151,7 +149,7 @@ bool StorageCLI::HandleSetRecoveryParams() {
     // Without a published limit the operation's own check is the only one.
     std::string refusal = LengthLimitRefusal(
         OperationArgument(target, kRecoveryParamsOperation, "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER"),
-        "answer", answer);
+        "answer", answer.Text());
     if (refusal.empty())
         refusal = LengthLimitRefusal(OperationArgument(target, kRecoveryParamsOperation,
                                                        "ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION"),
@@ -162,7 +160,7 @@ bool StorageCLI::HandleSetRecoveryParams() {
     }
     AttributePairs pairs;
     pairs.PushBack(SecretPair("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION", question));
-    pairs.PushBack(SecretPair("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", answer));
+    pairs.PushBack(SecretPair("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", answer.Text()));
     context.facade.PrintOperationReturn(PerformAndWipe(target, kRecoveryParamsOperation, pairs));
     return g_cliErrorCode == 0;
 }
@@ -174,10 +172,9 @@ bool StorageCLI::HandleSetCtrlPasswd() {
     LoginEncryptionUser(true, answered);
     ErrorRecord errors(printer_);
     if (answered) errors.SetFailed();
-    std::string password = TakeParameter(context.parameters, "spassword", std::string());
-    SecretScope wipePassword(password);
+    Common::SecretText password(TakeParameter(context.parameters, "spassword", std::string()));
     TakeFlag(context.parameters, "forced");
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
@@ -195,17 +192,18 @@ bool StorageCLI::HandleSetCtrlPasswd() {
     const Common::shared_ptr<Core::Capability> limits =
         OperationArgument(target, kBootPasswordOperation, "ATTR_NAME_NEW_PASSWORD");
     if (limits) {
-        if (password.empty())
+        if (password.Text().empty())
             errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_REQUIRED, {"\"spassword\""}));
-        else if (const std::string refusal = LengthLimitRefusal(limits, "spassword", password);
+        else if (const std::string refusal =
+                     LengthLimitRefusal(limits, "spassword", password.Text());
                  !refusal.empty())
             errors.Report(refusal);
     }
-    if (!errors.Failed() && ContainsNonAscii(password))
+    if (!errors.Failed() && ContainsNonAscii(password.Text()))
         errors.Report(FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"spassword"}));
     if (errors.Failed()) return false;
     AttributePairs pairs;
-    pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password));
+    pairs.PushBack(SecretPair("ATTR_NAME_NEW_PASSWORD", password.Text()));
     context.facade.PrintOperationReturn(PerformAndWipe(target, kBootPasswordOperation, pairs));
     CreateDetail::ReenumerateDevice(target);
     return g_cliErrorCode == 0;
@@ -218,7 +216,7 @@ bool StorageCLI::HandleRemoveCtrlPasswd() {
     // A missing log-in shows as the operation not being offered.
     LoginEncryptionUser(true, answered);
     const bool forced = TakeFlag(context.parameters, "forced");
-    const DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
     const char* refusal = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
                               ? EncryptionStateRefusal(target, true)
                               : STR_CLI_TARGET_MUST_BE_CONTROLLER;

@@ -1,9 +1,11 @@
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
+#include "COMMON/src/SecretText.h"
 
 #include <string.h>
 
 #include <cctype>
 #include <string>
+#include <utility>
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
@@ -103,7 +105,7 @@ bool SecretLengthWithin(const std::string& value, const SecretLimits& limits) {
 
 }  // namespace
 
-bool StorageCLI::EnterPassword(std::string& value, bool repeated, bool enforceRules,
+bool StorageCLI::EnterPassword(Common::SecretText& value, bool repeated, bool enforceRules,
                                const std::string& operationName) {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
@@ -123,57 +125,52 @@ bool StorageCLI::EnterPassword(std::string& value, bool repeated, bool enforceRu
         KVTCOMMON::TextValueRules rules;
         rules.asciiOnly = false;
         rules.emptyAllowed = true;
-        const std::string rule = KVTCOMMON::BrokenTextRule(value, rules);
+        const std::string rule = KVTCOMMON::BrokenTextRule(value.Text(), rules);
         if (rule.empty()) return true;
-        WipeSecretText(value);
+        value.Clear();
         return fail(FormatDisplayText(
             KVTCOMMON::RefusedValueLine(masterKey ? "masterkey" : "password", rule)));
     };
 
     // An empty value is always asked for, whatever minimum the controller publishes: an empty
     // secret is never handed on.
-    if (value.empty() || !SecretLengthWithin(value, limits)) {
-        if (!value.empty()) {
+    if (value.Empty() || !SecretLengthWithin(value.Text(), limits)) {
+        if (!value.Empty()) {
             if (!enforceRules) return accept();
             return fail(FormatSecretRules(limits, false));
         }
         if (repeated) {
             bool matched = false;
             for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
-                std::string answer = AskPassword(LookupText(
-                    masterKey ? STR_CLI_MASTER_KEY_ENTER_NEW : STR_CLI_PASSWORD_ENTER_NEW));
-                if (answer.empty()) return false;
-                std::string confirmation = AskPassword(LookupText(
-                    masterKey ? STR_CLI_MASTER_KEY_REENTER_NEW : STR_CLI_PASSWORD_REENTER_NEW));
-                if (confirmation.empty()) {
-                    WipeSecretText(answer);
-                    return false;
-                }
-                matched = answer == confirmation;
-                WipeSecretText(confirmation);
-                WipeSecretText(value);
-                value.swap(answer);
+                Common::SecretText answer(AskPassword(LookupText(
+                    masterKey ? STR_CLI_MASTER_KEY_ENTER_NEW : STR_CLI_PASSWORD_ENTER_NEW)));
+                if (answer.Empty()) return false;
+                const Common::SecretText confirmation(AskPassword(LookupText(
+                    masterKey ? STR_CLI_MASTER_KEY_REENTER_NEW : STR_CLI_PASSWORD_REENTER_NEW)));
+                if (confirmation.Empty()) return false;
+                matched = answer.Text() == confirmation.Text();
+                value = std::move(answer);
                 if (!matched)
                     printer_.PrintLine(LookupText(masterKey ? STR_CLI_MASTER_KEY_MISMATCH
                                                             : STR_CLI_PASSWORD_MISMATCH));
             }
             if (!matched) {
-                WipeSecretText(value);
+                value.Clear();
                 return fail(LookupText(masterKey ? STR_CLI_MASTER_KEY_MISMATCH
                                                  : STR_CLI_PASSWORD_MISMATCH));
             }
         } else {
             value = AskPassword(
                 LookupText(masterKey ? STR_CLI_MASTER_KEY_ENTER : STR_CLI_LOGIN_ENTER_PASSWORD));
-            if (value.empty()) return false;
+            if (value.Empty()) return false;
         }
-        if (!SecretLengthWithin(value, limits)) {
+        if (!SecretLengthWithin(value.Text(), limits)) {
             if (!enforceRules) return accept();
             return fail(FormatSecretRules(limits, masterKey));
         }
     }
     if (!enforceRules) return accept();
-    const char* broken = FindBrokenSecretRule(value);
+    const char* broken = FindBrokenSecretRule(value.Text());
     if (broken) return fail(LookupText(broken));
     return accept();
 }

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 #include <string>
-#include "LIBKVTSCL/src/base/SecretText.h"
+#include "COMMON/src/SecretText.h"
 
 #include "COMMON/inc/SharedPtr.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/CreateCommandKeys.h"
@@ -21,6 +22,7 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -29,9 +31,6 @@
 namespace {
 
 constexpr char kRecoverPasswordOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD";
-constexpr char kCryptoAttemptsLeft[] =
-    "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO";
-constexpr char kCryptoLockoutSeconds[] = "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO";
 
 // The first of the state refusals the target meets; null when it meets none.
 const char* RecoveryRefusal(const Common::shared_ptr<Core::Device>& target) {
@@ -59,16 +58,8 @@ const char* RecoveryRefusal(const Common::shared_ptr<Core::Device>& target) {
 bool StorageCLI::HandleRecoverPassword() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
-    std::string answer = TakeParameter(context.parameters, "answer", std::string());
-    std::string password = TakeParameter(context.parameters, "password", std::string());
-    struct WipeOnExit {
-        std::string& first;
-        std::string& second;
-        ~WipeOnExit() {
-            WipeSecretText(first);
-            WipeSecretText(second);
-        }
-    } wipe{answer, password};
+    Common::SecretText answer(TakeParameter(context.parameters, "answer", std::string()));
+    Common::SecretText password(TakeParameter(context.parameters, "password", std::string()));
     TakeFlag(context.parameters, "forced");  // accepted; changes nothing
     bool failed = context.ReportUnknownParameter();
     if (context.targets.Empty()) return false;
@@ -86,9 +77,9 @@ bool StorageCLI::HandleRecoverPassword() {
     if (!failed) {
         if (target->HasAttribute("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION")) {
             question = target->GetAttributeString("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION");
-            if (answer.empty())
+            if (answer.Empty())
                 answer = AskSecretAnswer(FormatString(STR_CLI_RECOVER_QUESTION, {question}));
-            if (answer.empty())
+            if (answer.Empty())
                 error(LookupText(STR_CLI_RECOVER_ANSWER_MISSING));
             else if (!EnterPassword(password, true, true, std::string()))
                 failed = true;  // reported there, or the question was declined
@@ -103,10 +94,12 @@ bool StorageCLI::HandleRecoverPassword() {
     if (failed) return false;
 
     if (!target->HasOperation(kRecoverPasswordOperation)) {
-        if (target->GetAttributeString(kCryptoAttemptsLeft) == "0" &&
-            target->HasAttribute(kCryptoLockoutSeconds)) {
+        if (target->GetAttributeString(
+                ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO) == "0" &&
+            target->HasAttribute(ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO)) {
             std::string text = LookupText(STR_CLI_RECOVER_LOCKED_OUT);
-            const std::string seconds = target->GetAttributeString(kCryptoLockoutSeconds);
+            const std::string seconds =
+                target->GetAttributeString(ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO);
             if (!seconds.empty())
                 text += FormatString(STR_CLI_LOGIN_WAIT_MINUTES,
                                      {std::to_string(LockoutMinutes(seconds))});
@@ -125,17 +118,19 @@ bool StorageCLI::HandleRecoverPassword() {
     AttributePairs recovery;
     recovery.PushBack(
         Common::pair<std::string, std::string>("ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION", question));
+    recovery.PushBack(Common::pair<std::string, std::string>("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER",
+                                                             answer.Text()));
     recovery.PushBack(
-        Common::pair<std::string, std::string>("ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", answer));
-    recovery.PushBack(Common::pair<std::string, std::string>("ATTR_NAME_NEW_PASSWORD", password));
+        Common::pair<std::string, std::string>("ATTR_NAME_NEW_PASSWORD", password.Text()));
     const Core::OperationReturn outcome = CreateDetail::PerformWith(target, operation, recovery);
-    for (auto& entry : recovery) WipeSecretText(entry.second);
+    for (auto& entry : recovery) Common::WipeText(entry.second);
     // The attempts left are the controller's count after this answer.
     CreateDetail::ReenumerateDevice(target);
     if (outcome.IsSuccess()) return true;
-    if (target->HasAttribute(kCryptoAttemptsLeft))
+    if (target->HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO))
         error(FormatString(STR_CLI_RECOVER_INVALID_ANSWER,
-                           {target->GetAttributeString(kCryptoAttemptsLeft)}));
+                           {target->GetAttributeString(
+                               ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO)}));
     else
         error(LookupText(STR_CLI_RECOVER_CHECK_ANSWER));
     return false;

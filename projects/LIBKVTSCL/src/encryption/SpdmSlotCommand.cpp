@@ -33,7 +33,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using SpdmPair = Common::pair<std::string, std::string>;
 
 constexpr char kSpdmInfo[] = "OPERATION_READ_SPDM_CONTROLLER_INFO";
@@ -54,7 +53,7 @@ long long SlotNumber(const std::string& slot) {
 }
 
 // The slot number lies within the limits the operation publishes for the controller.
-bool SlotWithin(const DevicePtr& controller, const char* operation, const std::string& slot,
+bool SlotWithin(const Core::DevicePtr& controller, const char* operation, const std::string& slot,
                 std::uint32_t minimum, std::uint32_t maximum) {
     KVTSCL_PRIVATE::GetSlotArgumentRange(controller->GetOperation(operation), controller, minimum,
                                          maximum);
@@ -62,7 +61,7 @@ bool SlotWithin(const DevicePtr& controller, const char* operation, const std::s
     return number >= static_cast<long long>(minimum) && number <= static_cast<long long>(maximum);
 }
 
-Core::OperationReturn RunSpdm(const DevicePtr& controller, const char* operation,
+Core::OperationReturn RunSpdm(const Core::DevicePtr& controller, const char* operation,
                               const std::string& slot, const std::string& file) {
     KVTSCL_PRIVATE::AttributePairs pairs;
     if (!slot.empty()) pairs.PushBack(SpdmPair("ATTR_NAME_SLOT", slot));
@@ -76,7 +75,7 @@ void StorageCLI::HandleSecurity() {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = *context_;
     ErrorRecord errors(printer_);
-    const DevicePtr controller = FirstTargetOf(context);
+    const Core::DevicePtr controller = FirstTargetOf(context);
     if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;

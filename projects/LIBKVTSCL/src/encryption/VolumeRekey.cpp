@@ -10,6 +10,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -38,30 +39,19 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using VolumeKeyPair = Common::pair<std::string, std::string>;
 
 constexpr char kRekeyOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_REKEY";
 constexpr char kEncodeOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_ENCODE";
-constexpr char kVolumeLogicalDriveType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-constexpr char kVolumeArrayType[] = "ATTR_VALUE_TYPE_ARRAY";
-constexpr char kPreserveData[] = "ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA";
-constexpr char kPreserveTrue[] = "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE";
-constexpr char kPreserveFalse[] = "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE";
-constexpr char kOneButtonMode[] = "ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE";
-constexpr char kOneButtonModeTrue[] = "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE";
-constexpr char kNotLoggedIn[] = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
-constexpr char kExpressMode[] =
-    "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE";
 
-bool IsEncryptedVolume(const DevicePtr& device) {
+bool IsEncryptedVolume(const Core::DevicePtr& device) {
     return device->AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION",
                                    "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON");
 }
 
-bool IsVolumeTarget(const DevicePtr& device) {
-    return KVTSCL_PRIVATE::IsDeviceType(device, kVolumeLogicalDriveType) ||
-           KVTSCL_PRIVATE::IsDeviceType(device, kVolumeArrayType);
+bool IsVolumeTarget(const Core::DevicePtr& device) {
+    return KVTSCL_PRIVATE::IsDeviceType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE) ||
+           KVTSCL_PRIVATE::IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY);
 }
 
 void ReportVolumeError(const CLIPrinter& printer, const std::string& message) {
@@ -70,7 +60,8 @@ void ReportVolumeError(const CLIPrinter& printer, const std::string& message) {
 
 // Unless an earlier check failed: the controller's encryption state checks, the first refusal
 // printed as an error and failed set.
-void CheckVolumeController(const CLIPrinter& printer, const DevicePtr& controller, bool& failed) {
+void CheckVolumeController(const CLIPrinter& printer, const Core::DevicePtr& controller,
+                           bool& failed) {
     if (failed) return;
     if (const char* refusal = KVTSCL_PRIVATE::EncryptionStateRefusal(controller, true)) {
         ReportVolumeError(printer, KVTSCL_PRIVATE::LookupText(refusal));
@@ -79,7 +70,7 @@ void CheckVolumeController(const CLIPrinter& printer, const DevicePtr& controlle
 }
 
 // The rekey's not-supported report: the target's heading before the message, its reason after.
-void ReportRekeyUnavailable(const CLIPrinter& printer, const DevicePtr& target) {
+void ReportRekeyUnavailable(const CLIPrinter& printer, const Core::DevicePtr& target) {
     using namespace KVTSCL_PRIVATE;
     const std::string reason = GetUnavailableReason(target, kRekeyOperation);
     std::string detail;
@@ -102,7 +93,7 @@ void ScanEncodeChoices(const KVTSCL_PRIVATE::TargetList& targets, bool& yesAllow
                        bool& noAllowed) {
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0 || (yesAllowed && noAllowed)) return;
-        const DevicePtr& target = entry.first;
+        const Core::DevicePtr& target = entry.first;
         if (!target || !target->HasOperation(kEncodeOperation)) continue;
         const Common::shared_ptr<Core::DeviceOperation> operation =
             target->GetOperation(kEncodeOperation);
@@ -113,14 +104,18 @@ void ScanEncodeChoices(const KVTSCL_PRIVATE::TargetList& targets, bool& yesAllow
         if (!first) continue;
         for (auto it = first->ChildrenBegin(); it != first->ChildrenEnd(); ++it) {
             if (!*it) continue;
-            if ((*it)->AttributeEquals(kPreserveData, kPreserveTrue)) yesAllowed = true;
-            if ((*it)->AttributeEquals(kPreserveData, kPreserveFalse)) noAllowed = true;
+            if ((*it)->AttributeEquals(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                       ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE))
+                yesAllowed = true;
+            if ((*it)->AttributeEquals(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                       ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE))
+                noAllowed = true;
         }
     }
 }
 
 // One ATTR_NAME_UNIQUE_ID pair per logical drive the array's encode operation offers.
-void AddOfferedVolumes(const DevicePtr& target, Core::DeviceOperation& operation,
+void AddOfferedVolumes(const Core::DevicePtr& target, Core::DeviceOperation& operation,
                        KVTSCL_PRIVATE::AttributePairs& pairs) {
     const KVTSCL_PRIVATE::CapabilityPtr volumes =
         KVTSCL_PRIVATE::FirstArgumentClass(operation.GetCapability(target), "ATTR_NAME_UNIQUE_ID");
@@ -140,7 +135,7 @@ void StorageCLI::HandleRekey() {
     bool answered = false;
     LoginEncryptionUser(true, answered);
     if (answered || context.ReportUnknownParameter()) return;
-    const DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr first = FirstTargetOf(context);
     if (!IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) && !IsVolumeTarget(first)) {
         ReportVolumeError(printer_, LookupText(STR_CLI_REKEY_TARGET_TYPE));
         return;
@@ -148,8 +143,8 @@ void StorageCLI::HandleRekey() {
     bool failed = false;
     for (const TargetEntry& entry : context.targets) {
         if (g_cliErrorCode != 0) return;
-        const DevicePtr& target = entry.first;
-        const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr& target = entry.first;
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
         CheckVolumeController(printer_, controller, failed);
         if (failed || !target->HasOperation(kRekeyOperation)) {
             ReportRekeyUnavailable(printer_, target);
@@ -168,7 +163,8 @@ void StorageCLI::HandleRekey() {
         // The refreshed login state and volume explain the failure.
         CreateDetail::ReenumerateDevice(controller);
         if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller))
-            ReportVolumeError(printer_, LookupText(kNotLoggedIn));
+            ReportVolumeError(printer_,
+                              LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN));
         else if (IsEncryptedVolume(target))
             context.facade.PrintOperationReturn(outcome);
         else
@@ -185,8 +181,9 @@ void StorageCLI::HandleEncode() {
     bool answered = false;
     LoginEncryptionUser(true, answered);
     if (context.ReportUnknownParameter()) return;
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller0 = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller0 =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     bool yesAllowed = false;
     bool noAllowed = false;
     if (IsVolumeTarget(first)) ScanEncodeChoices(context.targets, yesAllowed, noAllowed);
@@ -208,11 +205,16 @@ void StorageCLI::HandleEncode() {
         if (!yesAllowed && !noAllowed) message = LookupText(STR_CLI_NO_OPTIONS_AVAILABLE);
         return ReportVolumeError(printer_, message);
     }
-    if (controller0->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
-        return ReportVolumeError(printer_, LookupText(kExpressMode));
+    if (controller0->AttributeEquals(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE,
+                                     ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE))
+        return ReportVolumeError(
+            printer_,
+            LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE));
     if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller0)) {
         // The log-in step has already said why.
-        if (!answered) ReportVolumeError(printer_, LookupText(kNotLoggedIn));
+        if (!answered)
+            ReportVolumeError(printer_,
+                              LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN));
         return;
     }
     if (preserve == "no" && !forced) {
@@ -221,17 +223,22 @@ void StorageCLI::HandleEncode() {
     }
     if (!IsVolumeTarget(first))
         return ReportVolumeError(printer_, LookupText(STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE));
-    const bool arrayTargets = IsDeviceType(first, kVolumeArrayType);
+    const bool arrayTargets = IsDeviceType(first, ATTR_VALUE_TYPE_ARRAY);
     bool failed = false;
     for (const TargetEntry& entry : context.targets) {
         if (g_cliErrorCode != 0) return;
-        const DevicePtr& target = entry.first;
-        const DevicePtr controller = KVTCOMMON::FindOwningController(target);
+        const Core::DevicePtr& target = entry.first;
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
         CheckVolumeController(printer_, controller, failed);
         if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller)) {
-            std::string message = LookupText(kNotLoggedIn);
-            if (controller && controller->AttributeEquals(kOneButtonMode, kOneButtonModeTrue))
-                message += ". " + LookupText(kExpressMode);
+            std::string message =
+                LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN);
+            if (controller &&
+                controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE,
+                                            ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE))
+                message +=
+                    ". " +
+                    LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE);
             ReportVolumeError(printer_, message);
             failed = true;
         }
@@ -247,13 +254,16 @@ void StorageCLI::HandleEncode() {
                 ReportVolumeError(printer_, LookupText(STR_CLI_ENCODE_DISCARD_NOT_ALLOWED));
                 failed = true;
             } else {
-                pairs.PushBack(VolumeKeyPair(kPreserveData,
-                                             CLIValueToAttributeValue(kPreserveData, preserve)));
+                pairs.PushBack(VolumeKeyPair(
+                    ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                    CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA, preserve)));
                 const Core::OperationReturn outcome =
                     PerformAndWipe(target, kEncodeOperation, pairs);
                 if (!outcome.IsSuccess()) {
                     if (!KVTSCL_PRIVATE::IsEncryptionLoggedIn(controller))
-                        ReportVolumeError(printer_, LookupText(kNotLoggedIn));
+                        ReportVolumeError(
+                            printer_,
+                            LookupText(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN));
                     else
                         context.facade.PrintOperationReturn(outcome);
                 }

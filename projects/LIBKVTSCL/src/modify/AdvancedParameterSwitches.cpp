@@ -25,8 +25,6 @@
 
 namespace {
 
-using SwitchDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kAdvancedParametersOperation[] =
     "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
 
@@ -35,7 +33,7 @@ void RefuseSwitch(const CLIPrinter& printer, const char* key) {
 }
 
 // The operation performed on controller with the one argument; a failure printed.
-void PerformSwitch(KVTSCL_PRIVATE::ModifyRun& run, const SwitchDevicePtr& controller,
+void PerformSwitch(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                    const char* attribute, const std::string& value) {
     KVTSCL_PRIVATE::AttributePairs pairs;
     pairs.PushBack(Common::pair<std::string, std::string>(attribute, value));
@@ -47,7 +45,7 @@ void PerformSwitch(KVTSCL_PRIVATE::ModifyRun& run, const SwitchDevicePtr& contro
 // reported and the steps go on with it; the value is taken (other words on the line are left
 // alone); an empty value and a target without the support attribute are refused. The target,
 // empty after a refusal.
-SwitchDevicePtr TakeGatedSwitchValue(KVTSCL_PRIVATE::ModifyRun& run, const char* parameter,
+Core::DevicePtr TakeGatedSwitchValue(KVTSCL_PRIVATE::ModifyRun& run, const char* parameter,
                                      const char* support, std::string& value) {
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = run.context;
@@ -55,15 +53,15 @@ SwitchDevicePtr TakeGatedSwitchValue(KVTSCL_PRIVATE::ModifyRun& run, const char*
     context.RequireTargetType(wrongTarget, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     value = TakeParameter(context.parameters, parameter, std::string());
-    const SwitchDevicePtr target = RunFirstTarget(run);
-    if (!target) return SwitchDevicePtr();
+    const Core::DevicePtr target = RunFirstTarget(run);
+    if (!target) return Core::DevicePtr();
     if (value.empty()) {
         RefuseSwitch(context.printer, STR_CLI_INVALID_PARAMETERS_ONLY);
-        return SwitchDevicePtr();
+        return Core::DevicePtr();
     }
     if (!target->IsAttributeTrue(support)) {
         RefuseSwitch(context.printer, STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER);
-        return SwitchDevicePtr();
+        return Core::DevicePtr();
     }
     return target;
 }
@@ -79,7 +77,7 @@ void ModifyCacheErrorHandling(ModifyRun& run) {
     bool failed = context.ReportUnknownParameter();
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const SwitchDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     const char* support = dataCache ? "ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED"
                                     : "ATTR_NAME_ICACHE_ERROR_HANDLING_SUPPORTED";
@@ -98,7 +96,7 @@ void ModifyCacheErrorHandling(ModifyRun& run) {
 void ModifyPersistentPolicyChange(ModifyRun& run) {
     const CLIPrinter& printer = run.context.printer;
     std::string value;
-    const SwitchDevicePtr controller =
+    const Core::DevicePtr controller =
         TakeGatedSwitchValue(run, "persistentpolicychange",
                              "ATTR_NAME_PERSISTENT_EVENT_LOG_POLICY_CHANGE_SUPPORTED", value);
     if (!controller) return;
@@ -121,7 +119,7 @@ void ModifyPersistentPolicyChange(ModifyRun& run) {
 void ModifyUefiHealthReporting(ModifyRun& run) {
     const CLIPrinter& printer = run.context.printer;
     std::string value;
-    const SwitchDevicePtr controller = TakeGatedSwitchValue(
+    const Core::DevicePtr controller = TakeGatedSwitchValue(
         run, "uefihealthreporting", "ATTR_NAME_PREBOOT_HEALTH_REPORTING_SUPPORTED", value);
     if (!controller) return;
     // Appended, not "\n" + ...: GCC 12 warns falsely about the latter at -O3.
@@ -158,7 +156,7 @@ void ModifySpareSpinDown(ModifyRun& run) {
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const SwitchDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!controller->IsAttributeTrue("ATTR_NAME_SPINDOWN_SPARES_SUPPORTED"))
         return RefuseSwitch(printer, STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
@@ -31,14 +32,10 @@
 
 namespace {
 
-using BootPtr = Common::shared_ptr<Core::Device>;
 using BootCapabilityPtr = Common::shared_ptr<Core::Capability>;
 
 constexpr char kBootControllerOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
 constexpr char kBootVolumeOperation[] = "OPERATION_WRITE_SET_BOOT_VOLUME";
-constexpr char kPrecedenceAttribute[] = "ATTR_NAME_BOOT_VOLUME_PRECEDENCE";
-constexpr char kPrimary[] = "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY";
-constexpr char kSecondary[] = "ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY";
 
 void PrintBootTargetError(const CLIPrinter& printer, bool& failed, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
@@ -46,12 +43,12 @@ void PrintBootTargetError(const CLIPrinter& printer, bool& failed, const std::st
 }
 
 // The controller's boot-volume capability for the controller itself: the precedence class.
-BootCapabilityPtr PrecedenceClass(const BootPtr& controller) {
+BootCapabilityPtr PrecedenceClass(const Core::DevicePtr& controller) {
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(kBootVolumeOperation);
     if (!operation) return BootCapabilityPtr();
     return KVTSCL_PRIVATE::FirstArgumentClass(operation->GetCapability(controller),
-                                              kPrecedenceAttribute);
+                                              ATTR_NAME_BOOT_VOLUME_PRECEDENCE);
 }
 
 // The precedence's choices list identity among the devices that may take that place.
@@ -60,7 +57,7 @@ bool IsOfferedBootVolume(const BootCapabilityPtr& precedenceClass, const char* p
     if (!precedenceClass) return false;
     for (auto place = precedenceClass->ChildrenBegin(); place != precedenceClass->ChildrenEnd();
          ++place) {
-        if (!(*place)->AttributeEquals(kPrecedenceAttribute, precedence)) continue;
+        if (!(*place)->AttributeEquals(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, precedence)) continue;
         for (auto choices = (*place)->ChildrenBegin(); choices != (*place)->ChildrenEnd();
              ++choices) {
             if ((*choices)->ChildrenBegin() == (*choices)->ChildrenEnd()) continue;
@@ -94,7 +91,7 @@ void ModifyBootController(ModifyRun& run) {
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (context.targets.Size() != 1)
         PrintBootTargetError(printer, failed, LookupText(STR_CLI_ONLY_ONE_CONTROLLER));
-    const BootPtr target = context.targets[0].first;
+    const Core::DevicePtr target = context.targets[0].first;
     if (value == "enable" && !failed) {
         run.parser.SetBootController(target);
         return;
@@ -120,9 +117,9 @@ void ModifyBootVolume(ModifyRun& run) {
     const std::string value = TakeParameter(context.parameters, "bootvolume", std::string());
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    const BootPtr target = context.targets[0].first;
-    const BootPtr controller = KVTCOMMON::FindOwningController(target);
-    const BootPtr port = FindPortOfDevice(target);
+    const Core::DevicePtr target = context.targets[0].first;
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
+    const Core::DevicePtr port = FindPortOfDevice(target);
     const bool isController = IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const bool isLogical = IsDeviceType(target, "ATTR_VALUE_TYPE_LOGICAL_DRIVE");
     const bool isPhysical = IsDeviceType(target, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
@@ -160,8 +157,8 @@ void ModifyBootVolume(ModifyRun& run) {
         if (isController)
             options = LookupText(STR_CLI_BOOT_VOLUME_CONTROLLER_OPTIONS);
         else if (offered)
-            options = DescribeAvailableOptions(precedenceClass, kPrecedenceAttribute, target,
-                                               std::string(), std::string(), false);
+            options = DescribeAvailableOptions(precedenceClass, ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+                                               target, std::string(), std::string(), false);
         else
             printer.PrintOperationUnavailable(controller ? controller : target,
                                               kBootVolumeOperation);
@@ -188,15 +185,18 @@ void ModifyBootVolume(ModifyRun& run) {
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_UNIQUE_ID",
                                 Core::AttributeValue(kNoBootVolume));
         operation->SetAttribute(
-            Core::DeviceOperation::ACTION_ABSOLUTE, kPrecedenceAttribute,
-            Core::AttributeValue(value == "clearprimary" ? kPrimary : kSecondary));
+            Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+            Core::AttributeValue(value == "clearprimary"
+                                     ? ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY
+                                     : ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY));
         context.facade.PrintOperationReturn(PerformChosenOperation(controller, operation));
         operation->ClearAttributes();
         return;
     }
 
     // The place asked for must list the target among its choices (none: the primary's).
-    const char* precedence = value == "secondary" ? kSecondary : kPrimary;
+    const char* precedence = value == "secondary" ? ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY
+                                                  : ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY;
     const std::string identity =
         isLogical    ? target->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER")
         : isPhysical ? target->GetAttributeString("ATTR_NAME_DRIVE_UNIQUE_ID_LONG")

@@ -26,8 +26,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kCacheRatioAcceleratorOperation[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
 
 // The write percentage of a typed ratio: the number after the first "/", or the whole value
@@ -40,7 +38,7 @@ unsigned TypedWriteShare(const std::string& value) {
 }
 
 // The refusal of a cache whose status is not OK.
-void RefuseCacheRatio(StorageUTILS& context, const DevicePtr& controller) {
+void RefuseCacheRatio(StorageUTILS& context, const Core::DevicePtr& controller) {
     using namespace KVTSCL_PRIVATE;
     const std::string status = controller->GetAttributeString("ATTR_NAME_CACHE_STATUS");
     const CLIPrinter& printer = context.printer;
@@ -67,7 +65,7 @@ void RefuseCacheRatio(StorageUTILS& context, const DevicePtr& controller) {
 
 namespace KVTSCL_PRIVATE {
 
-unsigned BackedCacheWriteShare(const DevicePtr& controller) {
+unsigned BackedCacheWriteShare(const Core::DevicePtr& controller) {
     if (!controller) return 0;
     const double typed =
         LeadingNumber(controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT"));
@@ -82,7 +80,7 @@ void ModifyCacheRatio(ModifyRun& run) {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_OK")) {
         RefuseCacheRatio(context, controller);
         return;

@@ -15,24 +15,21 @@
 #include "LIBKVTSCL/src/modify/CacheSettingKeys.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
-constexpr char kCacheAssociation[] = "ATTR_NAME_CACHING_ASSOCIATION";
-constexpr char kCacheVolume[] = "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN";
-
 // The cache logical drive of the pair that shares drive's ATTR_NAME_CACHE_LUN (drive itself when
 // it is the cache drive); empty when none is found.
-DevicePtr FindCacheVolumeOf(const DevicePtr& drive) {
-    const DevicePtr controller = KVTCOMMON::FindOwningController(drive);
-    if (!controller) return DevicePtr();
+Core::DevicePtr FindCacheVolumeOf(const Core::DevicePtr& drive) {
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
+    if (!controller) return Core::DevicePtr();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
-    finder.AddAttribute(kCacheAssociation, Core::AttributeValue(kCacheVolume));
+    finder.AddAttribute(ATTR_NAME_CACHING_ASSOCIATION,
+                        Core::AttributeValue(ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN));
     finder.AddAttribute("ATTR_NAME_CACHE_LUN",
                         Core::AttributeValue(drive->GetAttributeString("ATTR_NAME_CACHE_LUN")));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
@@ -48,9 +45,11 @@ void ModifyCacheWritePolicy(ModifyRun& run) {
     context.RequireTargetType(failed, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
-    const DevicePtr drive = context.targets[0].first;
-    if (!drive->AttributeEquals(kCacheAssociation, kCacheVolume) &&
-        !drive->AttributeEquals(kCacheAssociation, "ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN")) {
+    const Core::DevicePtr drive = context.targets[0].first;
+    if (!drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) &&
+        !drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                "ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN")) {
         context.printer.PrintError(LookupText(STR_CLI_NO_CACHE_LUN), std::string(), 1);
         return;
     }
@@ -67,7 +66,7 @@ void ModifyCacheWritePolicy(ModifyRun& run) {
         context.printer.PrintError(LookupText(STR_CLI_NO_CACHE_LUN), std::string(), 1);
         return;
     }
-    const DevicePtr cacheVolume = FindCacheVolumeOf(drive);
+    const Core::DevicePtr cacheVolume = FindCacheVolumeOf(drive);
     if (policy == "writeback" && cacheVolume &&
         cacheVolume->AttributeEquals("ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"))
         context.ConfirmUnlessForced(failed, run.forced,

@@ -30,18 +30,16 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 // The logical drives below controller that are not SSD cache volumes and have the controller
 // cache on.
-std::size_t CountCachedLogicalDrives(const DevicePtr& controller) {
+std::size_t CountCachedLogicalDrives(const Core::DevicePtr& controller) {
     if (!controller) return 0;
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     Core::DeviceList drives;
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     std::size_t count = 0;
-    for (const DevicePtr& drive : drives)
+    for (const Core::DevicePtr& drive : drives)
         if (!drive->AttributeEquals("ATTR_NAME_CACHING_ASSOCIATION",
                                     "ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN") &&
             drive->AttributeEquals("ATTR_NAME_ARRAY_ACCELERATOR",
@@ -63,7 +61,7 @@ void ModifyLogicalDriveCaching(ModifyRun& run) {
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     context.CheckUnknownParameters(failed);
     if (failed) return;
-    const DevicePtr controller = KVTCOMMON::FindOwningController(context.targets[0].first);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(context.targets[0].first);
     // The last cached logical drives going off: the cache ratio goes to all read.
     if (value == "disable" && controller &&
         CountCachedLogicalDrives(controller) == context.targets.Size() &&
@@ -73,7 +71,7 @@ void ModifyLogicalDriveCaching(ModifyRun& run) {
                                     LookupText(STR_CLI_CACHING_LAST_DISABLE_QUESTION));
     if (failed) return;
     for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         context.SetLogicalDriveCaching(target, value);
         target->Refresh();
     }
@@ -88,7 +86,7 @@ void ModifyNoBatteryWriteCache(ModifyRun& run) {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->IsAttributeTrue("ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE")) {
         context.printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER),
                                    std::string(), 1);

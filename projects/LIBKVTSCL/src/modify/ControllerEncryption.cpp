@@ -18,6 +18,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -37,6 +38,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -44,24 +46,21 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using SettingPair = Common::pair<std::string, std::string>;
 
 constexpr char kModifyKeyNameOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME";
 constexpr char kKeyManagerOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER";
 constexpr char kEnableOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE";
 constexpr char kMixedOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS";
-constexpr char kStandalone[] = "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED";
-constexpr char kEnabled[] = "ATTR_NAME_ENCRYPTION_ENABLED";
-constexpr char kMixed[] = "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED";
 
 // What one run works on: the controller, its printer and the words taken.
 struct EncryptionRequest {
     StorageUTILS& context;
     const CLIPrinter& printer;
-    DevicePtr controller;
+    Core::DevicePtr controller;
     bool forced;
-    std::string encryption, mixed, keyManagement, key;
+    std::string encryption, mixed, keyManagement;
+    Common::SecretText key;
 };
 
 void ReportEncryptionError(const EncryptionRequest& request, const std::string& message) {
@@ -75,12 +74,12 @@ bool AskEncryptionQuestion(const char* key) {
 }
 
 // The controller has UEFI key management (its mode changes need a reboot).
-bool KeysNeedReboot(const DevicePtr& controller) {
+bool KeysNeedReboot(const Core::DevicePtr& controller) {
     return controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED");
 }
 
 // The key-management modes the controller offers, as option lines.
-std::string OfferedKeyModes(const DevicePtr& controller) {
+std::string OfferedKeyModes(const Core::DevicePtr& controller) {
     const bool local =
         controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_MODE");
     const bool remote =
@@ -92,7 +91,7 @@ std::string OfferedKeyModes(const DevicePtr& controller) {
 }
 
 // A logical drive below the controller keeps volatile data keys backed up to the key manager.
-bool HasBackedUpVolatileKeys(const DevicePtr& controller) {
+bool HasBackedUpVolatileKeys(const Core::DevicePtr& controller) {
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     finder.AddAttribute(
@@ -129,13 +128,13 @@ bool PerformEncryptionSetting(const EncryptionRequest& request, const char* oper
 // when one refused (and printed why) or the user's "?" needs nothing more.
 bool CheckEncryptionRequest(const EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (!controller->IsAttributeTrue("ATTR_NAME_ENCRYPTION_SUPPORTED")) {
         ReportEncryptionError(request, LookupText(STR_CLI_CREATE_ENCRYPTION_NOT_SUPPORTED));
         return false;
     }
     if (IsExpressLocalEncryption(controller)) {
-        if (!request.key.empty() || !request.mixed.empty() || !request.encryption.empty() ||
+        if (!request.key.Empty() || !request.mixed.empty() || !request.encryption.empty() ||
             !request.keyManagement.empty())
             ReportEncryptionError(
                 request,
@@ -176,12 +175,12 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
                          heading + OfferedKeyModes(controller));
         return false;
     }
-    if (request.encryption == "on" && !request.keyManagement.empty() && request.key.empty()) {
+    if (request.encryption == "on" && !request.keyManagement.empty() && request.key.Empty()) {
         ReportEncryptionError(request,
                               FormatString(STR_CLI_INVALID_PARAMETERS_WORD, {"masterkey"}));
         return false;
     }
-    if (ContainsNonAscii(request.key)) {
+    if (ContainsNonAscii(request.key.Text())) {
         ReportEncryptionError(request,
                               FormatString(STR_CLI_ENCRYPTION_VALUE_NOT_ASCII, {"masterkey"}));
         return false;
@@ -197,7 +196,7 @@ bool CheckEncryptionRequest(const EncryptionRequest& request) {
 // The master key alone; false when the command ends here.
 bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (!controller->HasOperation(kModifyKeyNameOperation)) {
         request.printer.PrintOperationUnavailable(controller, kModifyKeyNameOperation);
         return false;
@@ -205,25 +204,25 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
     const CapabilityPtr limits =
         OperationArgument(controller, kModifyKeyNameOperation, "ATTR_NAME_KEK_NAME");
     if (limits && limits->HasAttribute("ATTR_NAME_MAXIMUM_VALUE")) {
-        const std::string refusal = LengthLimitRefusal(limits, "masterkey", request.key);
+        const std::string refusal = LengthLimitRefusal(limits, "masterkey", request.key.Text());
         if (!refusal.empty()) {
             ReportEncryptionError(request, refusal);
             return false;
         }
     }
     if (!request.forced && KeysNeedReboot(controller) &&
-        controller->IsAttributeFalse(kStandalone) &&
+        controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
         !AskEncryptionQuestion(STR_CLI_SETMASTERKEY_REBOOT_QUESTION))
         return false;
     AttributePairs pairs;
-    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key));
+    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key.Text()));
     Core::OperationReturn outcome;
     if (!PerformEncryptionSetting(request, kModifyKeyNameOperation, pairs, outcome)) return false;
     if (!outcome.IsSuccess()) {
         request.context.facade.PrintOperationReturn(outcome);
         return false;
     }
-    if (controller->AttributeEquals(kStandalone,
+    if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
                                     "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE"))
         PrintKeyRecord(parser, request);
     CreateDetail::ReenumerateDevice(controller);
@@ -233,19 +232,23 @@ bool SetMasterKeyAlone(StorageCLI& parser, EncryptionRequest& request) {
 // The key management mode with the key; false when the command ends here.
 bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
     using namespace KVTSCL_PRIVATE;
-    const DevicePtr& controller = request.controller;
+    const Core::DevicePtr& controller = request.controller;
     if (!controller->HasOperation(kKeyManagerOperation)) {
         request.printer.PrintOperationUnavailable(controller, kKeyManagerOperation);
         return false;
     }
-    const std::string mode = CLIValueToAttributeValue(kStandalone, request.keyManagement);
-    const std::string refusal = ModeKeyLengthRefusal(
-        OperationArgument(controller, kKeyManagerOperation, kStandalone), mode, request.key);
+    const std::string mode = CLIValueToAttributeValue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
+                                                      request.keyManagement);
+    const std::string refusal =
+        ModeKeyLengthRefusal(OperationArgument(controller, kKeyManagerOperation,
+                                               ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED),
+                             mode, request.key.Text());
     if (!refusal.empty()) {
         ReportEncryptionError(request, refusal);
         return false;
     }
-    if (!request.forced && KeysNeedReboot(controller) && controller->IsAttributeTrue(kStandalone) &&
+    if (!request.forced && KeysNeedReboot(controller) &&
+        controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
         !AskEncryptionQuestion(STR_CLI_MODIFY_ENCRYPTION_REMOTE_REBOOT_QUESTION))
         return false;
     // Asked even when forced: those drives' data is lost with the next power loss.
@@ -253,8 +256,8 @@ bool SetKeyManagement(StorageCLI& parser, EncryptionRequest& request) {
         !AskEncryptionQuestion(STR_CLI_MODIFY_ENCRYPTION_VOLATILE_BACKUP_QUESTION))
         return false;
     AttributePairs pairs;
-    pairs.PushBack(SettingPair(kStandalone, mode));
-    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key));
+    pairs.PushBack(SettingPair(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, mode));
+    pairs.PushBack(SettingPair("ATTR_NAME_KEK_NAME", request.key.Text()));
     Core::OperationReturn outcome;
     if (!PerformEncryptionSetting(request, kKeyManagerOperation, pairs, outcome)) return false;
     if (!outcome.IsSuccess()) {
@@ -283,8 +286,8 @@ bool SetEncryptionSwitch(EncryptionRequest& request, const char* operation, cons
 }
 
 // The word asks for the other state of a switch the controller reports as onValue or offValue.
-bool SwitchDiffers(const DevicePtr& controller, const char* attribute, const std::string& word,
-                   const char* onValue, const char* offValue) {
+bool SwitchDiffers(const Core::DevicePtr& controller, const char* attribute,
+                   const std::string& word, const char* onValue, const char* offValue) {
     return (word == "on" && controller->AttributeEquals(attribute, offValue)) ||
            (word == "off" && controller->AttributeEquals(attribute, onValue));
 }
@@ -296,7 +299,7 @@ namespace KVTSCL_PRIVATE {
 void ModifyControllerEncryption(ModifyRun& run) {
     StorageUTILS& context = run.context;
     const CLIPrinter& printer = context.printer;
-    const DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr first = FirstTargetOf(context);
     if (first && first->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED")) {
         printer.PrintError(LookupText(STR_CLI_MODIFY_ENCRYPTION_SED_ENABLED), std::string(), 1);
         return;
@@ -309,19 +312,18 @@ void ModifyControllerEncryption(ModifyRun& run) {
     request.mixed = TakeParameter(parameters, "mixedvolumes", std::string());
     request.keyManagement = TakeParameter(parameters, "localkeymanagermode", std::string());
     request.key = TakeParameter(parameters, "masterkey", std::string());
-    SecretScope wipeKey(request.key);
     bool stop = false;
     context.CheckUnknownParameters(stop);
     context.RequireTargetType(stop, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (stop || loginReported || !CheckEncryptionRequest(request)) return;
 
-    if (request.encryption == "on" && !request.key.empty() && request.keyManagement.empty() &&
+    if (request.encryption == "on" && !request.key.Empty() && request.keyManagement.empty() &&
         !SetMasterKeyAlone(run.parser, request))
         return;
     if (!request.keyManagement.empty() && !SetKeyManagement(run.parser, request)) return;
-    const DevicePtr& controller = request.controller;
-    if (SwitchDiffers(controller, kEnabled, request.encryption,
+    const Core::DevicePtr& controller = request.controller;
+    if (SwitchDiffers(controller, ATTR_NAME_ENCRYPTION_ENABLED, request.encryption,
                       "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE",
                       "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE")) {
         if (!controller->HasOperation(kEnableOperation)) {
@@ -329,15 +331,18 @@ void ModifyControllerEncryption(ModifyRun& run) {
             return;
         }
         if (request.encryption == "on" && !run.forced && KeysNeedReboot(controller) &&
-            controller->IsAttributeFalse(kStandalone) &&
+            controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
             !AskEncryptionQuestion(STR_CLI_ENABLEENCRYPTION_REBOOT_QUESTION))
             return;
-        if (!SetEncryptionSwitch(request, kEnableOperation, kEnabled, request.encryption)) return;
+        if (!SetEncryptionSwitch(request, kEnableOperation, ATTR_NAME_ENCRYPTION_ENABLED,
+                                 request.encryption))
+            return;
     }
-    if (SwitchDiffers(controller, kMixed, request.mixed,
+    if (SwitchDiffers(controller, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED, request.mixed,
                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE",
                       "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE"))
-        SetEncryptionSwitch(request, kMixedOperation, kMixed, request.mixed);
+        SetEncryptionSwitch(request, kMixedOperation, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                            request.mixed);
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -23,23 +23,18 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kHbaModeOperation[] = "OPERATION_WRITE_SET_HBA_MODE";
-constexpr char kEnabledTrue[] = "ATTR_VALUE_HBA_MODE_ENABLED_TRUE";
-constexpr char kEnabledFalse[] = "ATTR_VALUE_HBA_MODE_ENABLED_FALSE";
-constexpr char kMixedTrue[] = "ATTR_VALUE_HBA_MIXED_MODE_ENABLED_TRUE";
-constexpr char kMixedFalse[] = "ATTR_VALUE_HBA_MIXED_MODE_ENABLED_FALSE";
 
 // What the handlers read of the controller once.
 struct OperatingModeState {
-    DevicePtr controller;
+    Core::DevicePtr controller;
     bool offered = false;
     bool supported = false;  // ATTR_NAME_HBA_MODE_SUPPORTED
     bool running = false;    // a running mode is published
@@ -50,7 +45,7 @@ struct OperatingModeState {
     bool RunsIn(const char* value) const { return running && mode == value; }
 };
 
-OperatingModeState ReadOperatingMode(const DevicePtr& controller) {
+OperatingModeState ReadOperatingMode(const Core::DevicePtr& controller) {
     OperatingModeState state;
     state.controller = controller;
     state.offered = controller->HasOperation(kHbaModeOperation);
@@ -122,7 +117,7 @@ void ModifyHbaMode(ModifyRun& run) {
     StorageUTILS& context = run.context;
     std::string value;
     if (!TakeOperatingModeValue(run, value)) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_QUORVEX")) {
         PrintModeError(context, STR_CLI_HBAMODE_NOT_SUPPORTED_ON_CONTROLLER);
         return;
@@ -131,34 +126,37 @@ void ModifyHbaMode(ModifyRun& run) {
     if (AnswerOperatingModeValue(context, state, value, STR_CLI_HBAMODE_INVALID)) return;
     const bool on = value == "on";
     const bool off = value == "off";
-    const char* hba = "ATTR_VALUE_CONTROLLER_MODE_HBA";
-    const char* raid = "ATTR_VALUE_CONTROLLER_MODE_QUORVEX";
 
     if (state.running && state.offered) {
-        if (state.RunsIn(hba) && on && state.enabled != kEnabledFalse) {
+        if (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA) && on &&
+            state.enabled != ATTR_VALUE_HBA_MODE_ENABLED_FALSE) {
             // Reported, and the running mode is still sent.
             PrintModeError(context, STR_CLI_HBAMODE_REMAINS_HBA_ERROR);
-        } else if (!state.RunsIn(hba) && off && state.mixed == kMixedTrue &&
-                   state.enabled != kEnabledTrue) {
+        } else if (!state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA) && off &&
+                   state.mixed == ATTR_VALUE_HBA_MIXED_MODE_ENABLED_TRUE &&
+                   state.enabled != ATTR_VALUE_HBA_MODE_ENABLED_TRUE) {
             PrintModeError(context, STR_CLI_HBAMODE_NOT_SUPPORTED_VALUE);
             return;
-        } else if (state.RunsIn(hba) && on && state.enabled == kEnabledFalse) {
+        } else if (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA) && on &&
+                   state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_FALSE) {
             context.printer.PrintLine(LookupText(STR_CLI_CONTROLLER_REMAINS_HBA));
-        } else if (state.RunsIn(raid) && off && state.enabled == kEnabledTrue) {
+        } else if (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_QUORVEX) && off &&
+                   state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_TRUE) {
             context.printer.PrintLine(LookupText(STR_CLI_CONTROLLER_REMAINS_RAID));
         }
     } else if (state.supported) {
-        if (state.enabled == kEnabledTrue && on) {
+        if (state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_TRUE && on) {
             PrintModeError(context, STR_CLI_HBAMODE_ALREADY_HBA);
             return;
         }
-        if (state.enabled == kEnabledFalse && off) {
+        if (state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_FALSE && off) {
             PrintModeError(context, STR_CLI_HBAMODE_NOT_SUPPORTED_VALUE);
             return;
         }
-        if (state.RunsIn(hba) && state.enabled == kEnabledFalse && on)
+        if (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA) &&
+            state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_FALSE && on)
             context.printer.PrintLine(LookupText(STR_CLI_CONTROLLER_REMAINS_HBA));
-        else if (!state.running && state.enabled == kEnabledTrue && off)
+        else if (!state.running && state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_TRUE && off)
             context.printer.PrintLine(LookupText(STR_CLI_CONTROLLER_REMAINS_RAID));
     }
 
@@ -166,9 +164,10 @@ void ModifyHbaMode(ModifyRun& run) {
     // Turning HBA mode on asks on a controller in RAID mode, and on one that publishes no
     // running mode whenever its configured mode changes.
     if (on && state.offered &&
-        (state.RunsIn(raid) || (!state.running && state.enabled != kEnabledTrue)))
+        (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_QUORVEX) ||
+         (!state.running && state.enabled != ATTR_VALUE_HBA_MODE_ENABLED_TRUE)))
         context.ConfirmUnlessForced(declined, run.forced, LookupText(STR_CLI_HBA_MODE_ON_QUESTION));
-    if (off && state.offered && state.RunsIn(hba))
+    if (off && state.offered && state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA))
         context.ConfirmUnlessForced(declined, run.forced,
                                     LookupText(STR_CLI_HBA_MODE_OFF_QUESTION));
     if (declined) return;
@@ -179,7 +178,7 @@ void ModifyRaidMode(ModifyRun& run) {
     StorageUTILS& context = run.context;
     std::string value;
     if (!TakeOperatingModeValue(run, value)) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->AttributeEquals("ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL")) {
         context.printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION) +
                                        "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +
@@ -191,22 +190,23 @@ void ModifyRaidMode(ModifyRun& run) {
     if (AnswerOperatingModeValue(context, state, value, STR_CLI_RAIDMODE_INVALID)) return;
     const bool on = value == "on";
     const bool off = value == "off";
-    const char* hba = "ATTR_VALUE_CONTROLLER_MODE_HBA";
-    const char* raid = "ATTR_VALUE_CONTROLLER_MODE_QUORVEX";
-    const char* mixedMode = "ATTR_VALUE_CONTROLLER_MODE_MIXED";
 
     if (state.supported) {
-        if (state.enabled == kEnabledTrue && state.mixed == kMixedFalse && off) {
+        if (state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_TRUE &&
+            state.mixed == ATTR_VALUE_HBA_MIXED_MODE_ENABLED_FALSE && off) {
             PrintModeError(context, STR_CLI_RAID_MODE_ALREADY_DISABLED);
             return;
         }
-        if (state.enabled == kEnabledFalse && state.mixed == kMixedFalse && on) {
+        if (state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_FALSE &&
+            state.mixed == ATTR_VALUE_HBA_MIXED_MODE_ENABLED_FALSE && on) {
             PrintModeError(context, STR_CLI_RAID_MODE_ALREADY_ENABLED);
             return;
         }
-        if (state.RunsIn(hba) && state.enabled != kEnabledFalse && off)
+        if (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA) &&
+            state.enabled != ATTR_VALUE_HBA_MODE_ENABLED_FALSE && off)
             PrintModeError(context, STR_CLI_HBAMODE_REMAINS_HBA_ERROR);
-        else if (state.RunsIn(raid) && state.enabled == kEnabledFalse && on)
+        else if (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_QUORVEX) &&
+                 state.enabled == ATTR_VALUE_HBA_MODE_ENABLED_FALSE && on)
             context.printer.PrintLine(LookupText(STR_CLI_CONTROLLER_REMAINS_RAID));
     }
 
@@ -215,12 +215,14 @@ void ModifyRaidMode(ModifyRun& run) {
     bool declined = false;
     // The running mode decides where it is published; without one, a change of the configured
     // mode asks.
-    if (on && ((dravel && (state.RunsIn(hba) || state.RunsIn(mixedMode))) ||
-               (!state.running && state.enabled != kEnabledFalse)))
+    if (on && ((dravel && (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_HBA) ||
+                           state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_MIXED))) ||
+               (!state.running && state.enabled != ATTR_VALUE_HBA_MODE_ENABLED_FALSE)))
         context.ConfirmUnlessForced(declined, run.forced,
                                     LookupText(STR_CLI_RAID_MODE_ON_QUESTION));
-    if (off && ((dravel && (state.RunsIn(raid) || state.RunsIn(mixedMode))) ||
-                (!state.running && state.enabled != kEnabledTrue)))
+    if (off && ((dravel && (state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_QUORVEX) ||
+                            state.RunsIn(ATTR_VALUE_CONTROLLER_MODE_MIXED))) ||
+                (!state.running && state.enabled != ATTR_VALUE_HBA_MODE_ENABLED_TRUE)))
         context.ConfirmUnlessForced(declined, run.forced,
                                     LookupText(STR_CLI_RAID_MODE_OFF_QUESTION));
     if (declined) return;

@@ -20,10 +20,8 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
-DevicePtr FirstModifyTarget(const KVTSCL_PRIVATE::ModifyRun& run) {
-    return run.context.targets.Empty() ? DevicePtr() : run.context.targets[0].first;
+Core::DevicePtr FirstModifyTarget(const KVTSCL_PRIVATE::ModifyRun& run) {
+    return run.context.targets.Empty() ? Core::DevicePtr() : run.context.targets[0].first;
 }
 
 // The parameter taken, left-overs reported and a controller required: false when either
@@ -59,7 +57,7 @@ namespace KVTSCL_PRIVATE {
 
 void ModifyRebuildPriority(ModifyRun& run) {
     ParameterList& parameters = run.context.parameters;
-    const DevicePtr first = FirstModifyTarget(run);
+    const Core::DevicePtr first = FirstModifyTarget(run);
     const std::string value = PeekModifyValue(parameters, "rebuildpriority");
     const bool rapid = first && first->AttributeEquals("ATTR_NAME_RAPID_REBUILD_SUPPORTED",
                                                        "ATTR_VALUE_RAPID_REBUILD_SUPPORTED_TRUE");
@@ -80,7 +78,7 @@ void ModifyRebuildPriority(ModifyRun& run) {
 }
 
 void ModifyInconsistencyRepairPolicy(ModifyRun& run) {
-    const DevicePtr first = FirstModifyTarget(run);
+    const Core::DevicePtr first = FirstModifyTarget(run);
     if (first && first->IsAttributeFalse("ATTR_NAME_INCONSISTENCY_REPAIR_POLICY_SUPPORTED")) {
         run.context.printer.PrintError(LookupText(STR_CLI_INCONSISTENCY_REPAIR_POLICY_NOT_VALID),
                                        std::string(), 1);
@@ -99,7 +97,7 @@ void ModifyFirmwareGatedSwitch(ModifyRun& run) {
 
 void ModifySpareActivationMode(ModifyRun& run) {
     StorageUTILS& context = run.context;
-    const DevicePtr first = FirstModifyTarget(run);
+    const Core::DevicePtr first = FirstModifyTarget(run);
     const std::string value = PeekModifyValue(context.parameters, "spareactivationmode");
     if (value == "?") {
         run.parser.ShowSpareActivationModes(first);
@@ -145,7 +143,7 @@ void ModifyPostPromptTimeout(ModifyRun& run) {
 }
 
 void ModifySepZoning(ModifyRun& run) {
-    const DevicePtr first = FirstModifyTarget(run);
+    const Core::DevicePtr first = FirstModifyTarget(run);
     run.context.ModifySingleAttribute("sepzoning", "ATTR_NAME_ENABLE_SEP_ZONING",
                                       "OPERATION_WRITE_SET_SEP_ZONING", "ATTR_VALUE_TYPE_SEP",
                                       STR_CLI_TARGET_MUST_BE_SEP, false);

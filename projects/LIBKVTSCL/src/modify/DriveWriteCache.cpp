@@ -27,8 +27,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kPolicyOperation[] = "OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY";
 
 // One drive usage of the policy road: its word, its policy attribute and the controller's
@@ -62,7 +60,7 @@ void ModifyDriveWriteCachePolicy(KVTSCL_PRIVATE::ModifyRun& run, const std::stri
     using namespace KVTSCL_PRIVATE;
     StorageUTILS& context = run.context;
     const CLIPrinter& printer = context.printer;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->HasOperation(kPolicyOperation)) {
         printer.PrintOperationUnavailable(controller, kPolicyOperation);
         return;

@@ -31,8 +31,9 @@ void ModifyFirmwareLock(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     bool loginReported = false;
     bool stop = !run.parser.LoginEncryptionUser(true, loginReported);
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     const bool express = IsExpressLocalEncryption(controller);
     if (!IsEncryptionLoggedIn(controller) && !express) {
         stop = true;

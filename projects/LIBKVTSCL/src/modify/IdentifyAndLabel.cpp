@@ -29,8 +29,6 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kBlinkOperation[] = "OPERATION_WRITE_DEVICE_BLINK";
 
 // The blink interval a device takes: above low, up to high (seconds).
@@ -39,7 +37,7 @@ struct BlinkRange {
     std::uint64_t high = 86400;
 };
 
-BlinkRange ReadBlinkRange(const DevicePtr& device) {
+BlinkRange ReadBlinkRange(const Core::DevicePtr& device) {
     BlinkRange range;
     const Common::shared_ptr<Core::DeviceOperation> operation =
         device->GetOperation(kBlinkOperation);
@@ -82,9 +80,9 @@ void ModifyIdentifyLed(ModifyRun& run) {
     bool failed = false;
     context.CheckUnknownParameters(failed);
     if (failed || context.targets.Empty()) return;
-    const DevicePtr first = context.targets[0].first;
+    const Core::DevicePtr first = context.targets[0].first;
 
-    const DevicePtr controller = KVTCOMMON::FindOwningController(first);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(first);
     if (controller && controller->AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED",
                                                   "ATTR_VALUE_HBA_MODE_ENABLED_TRUE")) {
         printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_WITH_CONFIGURATION),

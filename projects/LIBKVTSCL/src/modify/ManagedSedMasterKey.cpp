@@ -9,6 +9,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -40,24 +41,23 @@ void ModifyManagedSedMasterKey(ModifyRun& run) {
     using KeyPair = Common::pair<std::string, std::string>;
     StorageUTILS& context = run.context;
     const CLIPrinter& printer = context.printer;
-    std::string key = TakeParameter(context.parameters, "masterkey", std::string());
-    SecretScope wipeKey(key);
+    Common::SecretText key(TakeParameter(context.parameters, "masterkey", std::string()));
     const std::string identifier =
         TakeParameter(context.parameters, "masterkeyidentifier", kNotGiven);
-    std::string newKey = TakeParameter(context.parameters, "newmasterkey", kNotGiven);
-    SecretScope wipeNewKey(newKey);
+    Common::SecretText newKey(TakeParameter(context.parameters, "newmasterkey", kNotGiven));
     bool failed = false;
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const bool newKeyGiven = newKey != kNotGiven;
+    const bool newKeyGiven = newKey.Text() != kNotGiven;
     const bool identifierGiven = identifier != kNotGiven;
-    if (key == "?" || identifier == "?" || newKey == "?") {
+    if (key.Text() == "?" || identifier == "?" || newKey.Text() == "?") {
         printer.PrintLine("\n" + FormatString(STR_CLI_PASSWORD_RULES, {"8", "32"}));
         return;
     }
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     if (!controller) return;
     if (failed || (!newKeyGiven && !identifierGiven)) {
         // Why the change cannot be made, when the controller recorded it; else the usage.
@@ -77,14 +77,15 @@ void ModifyManagedSedMasterKey(ModifyRun& run) {
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(KeyPair("ATTR_NAME_MANAGED_SED_MASTER_KEY", key));
+    pairs.PushBack(KeyPair("ATTR_NAME_MANAGED_SED_MASTER_KEY", key.Text()));
     if (newKeyGiven) {
-        // A new key that breaks the rules is not sent, and neither is the rest of the change.
+        // A new key.Text() that breaks the rules is not sent, and neither is the rest of the
+        // change.
         if (!run.parser.EnterPassword(newKey, false, true, "OPERATION_MANAGED_SED_ENABLE")) {
-            for (auto& pair : pairs) WipeSecretText(pair.second);
+            for (auto& pair : pairs) Common::WipeText(pair.second);
             return;
         }
-        pairs.PushBack(KeyPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", newKey));
+        pairs.PushBack(KeyPair("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", newKey.Text()));
     }
     if (identifierGiven)
         pairs.PushBack(KeyPair("ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", identifier));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/ports/InterfaceKeys.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
@@ -38,14 +39,8 @@
 
 namespace {
 
-using OobDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kOobOperation[] = "OPERATION_WRITE_SET_OUT_OF_BAND_MESSAGE_INTERFACE";
 constexpr char kI2COperation[] = "OPERATION_WRITE_SET_I2C";
-constexpr char kOobInterface[] = "ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE";
-constexpr char kOobActiveInterface[] = "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE";
-constexpr char kOobSlaveAddress[] = "ATTR_NAME_OOB_I2C_SLAVE_ADDRESS";
-constexpr char kControllerI2CAddress[] = "ATTR_NAME_CONTROLLER_I2C_ADDRESS";
 
 // The words of one command line, each empty when not given (or given without a value).
 struct OobWords {
@@ -78,7 +73,7 @@ std::vector<OobSetting> ProtocolSettings(OobWords& words, bool mctp) {
 }
 
 // A decimal address attribute as lowercase hexadecimal, no prefix, no leading zeros.
-std::string AddressAsHex(const OobDevicePtr& controller, const char* attribute) {
+std::string AddressAsHex(const Core::DevicePtr& controller, const char* attribute) {
     char text[16];
     std::snprintf(
         text, sizeof text, "%x",
@@ -98,24 +93,27 @@ void RefuseOob(const CLIPrinter& printer, const char* key) {
 
 // The interface path: outofband given on a controller that reports its active interface.
 // digits/decimal: the address typed ("?" as "?"), empty when none.
-void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& controller,
+void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                            OobWords& words, std::string digits, std::string decimal) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;
     const CMFacade& facade = run.context.facade;
-    const std::string current =
-        AttributeKeyToCLIWord(controller, controller->GetAttributeString(kOobActiveInterface));
+    const std::string current = AttributeKeyToCLIWord(
+        controller, controller->GetAttributeString(ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE));
     const Common::shared_ptr<Core::DeviceOperation> operation =
         OfferedOperation(printer, controller, kOobOperation);
     if (!operation) return;
-    const CapabilityPtr interfaceArgument =
-        FirstArgumentClass(operation->GetCapability(controller), kOobInterface);
+    const CapabilityPtr interfaceArgument = FirstArgumentClass(
+        operation->GetCapability(controller), ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE);
     const std::string& word = words.outofband;
-    const std::string chosen = CLIValueToAttributeValue(kOobInterface, word);
-    if (!ValidateOperationArgument(facade, controller, operation, kOobInterface, chosen, word))
+    const std::string chosen =
+        CLIValueToAttributeValue(ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE, word);
+    if (!ValidateOperationArgument(facade, controller, operation,
+                                   ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE, chosen, word))
         return;
     AttributePairs pairs;
-    pairs.PushBack(Common::pair<std::string, std::string>(kOobInterface, chosen));
+    pairs.PushBack(
+        Common::pair<std::string, std::string>(ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE, chosen));
 
     const bool mctp = word == "mctp";
     const bool protocol = mctp || word == "pbsi";
@@ -124,10 +122,11 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& c
         std::vector<OobSetting> settings = ProtocolSettings(words, mctp);
         // One query, the first of the chosen protocol's order (the address last).
         std::vector<OobSetting> queries = settings;
-        queries.push_back({&digits, kOobSlaveAddress, nullptr});
+        queries.push_back({&digits, ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, nullptr});
         for (const OobSetting& query : queries) {
             if (*query.value != "?") continue;
-            IsCapabilityArgumentValid(facade, interfaceArgument, kOobInterface, chosen,
+            IsCapabilityArgumentValid(facade, interfaceArgument,
+                                      ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE, chosen,
                                       query.argument, "?");
             return;
         }
@@ -157,15 +156,18 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& c
         }
         for (const OobSetting& setting : settings) {
             const std::string mapped = CLIValueToAttributeValue(setting.argument, *setting.value);
-            if (!IsCapabilityArgumentValid(facade, interfaceArgument, kOobInterface, chosen,
+            if (!IsCapabilityArgumentValid(facade, interfaceArgument,
+                                           ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE, chosen,
                                            setting.argument, mapped))
                 return;
             pairs.PushBack(Common::pair<std::string, std::string>(setting.argument, mapped));
         }
-        if (!IsCapabilityArgumentValid(facade, interfaceArgument, kOobInterface, chosen,
-                                       kOobSlaveAddress, digits))
+        if (!IsCapabilityArgumentValid(facade, interfaceArgument,
+                                       ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE, chosen,
+                                       ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, digits))
             return;
-        pairs.PushBack(Common::pair<std::string, std::string>(kOobSlaveAddress, decimal));
+        pairs.PushBack(
+            Common::pair<std::string, std::string>(ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, decimal));
     }
     // reset and disable carry the interface alone.
     const Core::OperationReturn result = PerformWithPairs(controller, kOobOperation, pairs);
@@ -175,7 +177,7 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& c
 }
 
 // The plain I2C address path: i2caddress without an interface to set.
-void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr& controller,
+void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                              const std::string& typed, const std::string& digits,
                              const std::string& decimal) {
     using namespace KVTSCL_PRIVATE;
@@ -185,10 +187,10 @@ void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr&
     if (!operation) return;
     const bool query = typed == "?";
     if (query || !FindMatchingInstance(FirstArgumentClass(operation->GetCapability(controller),
-                                                          kControllerI2CAddress),
-                                       kControllerI2CAddress, digits)) {
+                                                          ATTR_NAME_CONTROLLER_I2C_ADDRESS),
+                                       ATTR_NAME_CONTROLLER_I2C_ADDRESS, digits)) {
         const std::string options =
-            ListArgumentOptions(controller, operation, kControllerI2CAddress);
+            ListArgumentOptions(controller, operation, ATTR_NAME_CONTROLLER_I2C_ADDRESS);
         if (query)
             printer.PrintLine("i2caddress" + options);
         else
@@ -197,9 +199,10 @@ void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const OobDevicePtr&
         return;
     }
     // The address the controller has already: nothing to do.
-    if (AddressAsHex(controller, kControllerI2CAddress) == digits) return;
+    if (AddressAsHex(controller, ATTR_NAME_CONTROLLER_I2C_ADDRESS) == digits) return;
     AttributePairs pairs;
-    pairs.PushBack(Common::pair<std::string, std::string>(kControllerI2CAddress, decimal));
+    pairs.PushBack(
+        Common::pair<std::string, std::string>(ATTR_NAME_CONTROLLER_I2C_ADDRESS, decimal));
     const Core::OperationReturn result = PerformWithPairs(controller, kI2COperation, pairs);
     if (result.IsSuccess())
         PrintRebootNotice(printer, STR_CLI_REBOOT_TO_APPLY_CHANGES);
@@ -248,9 +251,10 @@ void ModifyOutOfBandInterface(ModifyRun& run) {
             }
         if (!failed) decimal = Common::UInt8ToString(Common::HexStringToUInt8(digits));
     }
-    const OobDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
-    if (!words.outofband.empty() && controller->HasAttribute(kOobActiveInterface)) {
+    if (!words.outofband.empty() &&
+        controller->HasAttribute(ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE)) {
         SetOutOfBandInterface(run, controller, words, digits, decimal);
         return;
     }

@@ -27,19 +27,15 @@
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kReadRequestSizeOperation[] =
     "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS";
-constexpr char kReadRequestSize[] = "ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE";
-constexpr char kOverrideSize[] = "ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE";
-constexpr char kRebootStatus[] = "ATTR_NAME_CONTROLLER_REBOOT_STATUS";
 constexpr char kInvalidEntry[] = "invalid_entry";
 constexpr char kPcieLimitOperation[] = "OPERATION_WRITE_SET_PCIE_PORT_PHY_LIMIT";
 
@@ -49,19 +45,20 @@ std::string RequestedReadRequestSize(const std::string& value) {
     if (value == "default") return "ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_USE_DEFAULT";
     const auto number = static_cast<std::uint32_t>(Common::StringToInt(value));
     if (number < 128 || number > 2048) return kInvalidEntry;
-    return KVTSCL_PRIVATE::CLIValueToAttributeValue(kReadRequestSize, value);
+    return KVTSCL_PRIVATE::CLIValueToAttributeValue(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, value);
 }
 
 // The size waiting for a reboot, when the controller flags one; empty otherwise.
-std::string PendingReadRequestSize(const DevicePtr& controller) {
-    if (!controller->HasAttribute(kRebootStatus)) return std::string();
+std::string PendingReadRequestSize(const Core::DevicePtr& controller) {
+    if (!controller->HasAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS)) return std::string();
     for (const Core::AttributeValue& reason :
-         controller->GetAttribute(kRebootStatus).ToAttributeList()) {
+         controller->GetAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS).ToAttributeList()) {
         if (reason.ToString() != "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_MRRS_CHANGED")
             continue;
-        if (!controller->HasAttribute(kOverrideSize)) return std::string();
+        if (!controller->HasAttribute(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE)) return std::string();
         return KVTSCL_PRIVATE::CLIValueToAttributeValue(
-            kReadRequestSize, controller->GetAttributeString(kOverrideSize));
+            ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE,
+            controller->GetAttributeString(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE));
     }
     return std::string();
 }
@@ -79,7 +76,7 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (context.targets.Empty()) return;
-    const DevicePtr controller = context.targets[0].first;
+    const Core::DevicePtr controller = context.targets[0].first;
     if (!controller->IsAttributeTrue("ATTR_NAME_MPS_MRRS_SUPPORTED")) {
         printer.PrintError(LookupText(STR_CLI_MRRS_NOT_SUPPORTED), std::string(), 1);
         return;
@@ -90,7 +87,8 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
     }
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->GetOperation(kReadRequestSizeOperation);
-    const std::string options = ListArgumentOptions(controller, operation, kReadRequestSize);
+    const std::string options =
+        ListArgumentOptions(controller, operation, ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE);
     if (!failed && value == "?") {
         printer.PrintLine(options);
         return;
@@ -99,14 +97,16 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
 
     const std::string requested = RequestedReadRequestSize(value);
     const std::string current = CLIValueToAttributeValue(
-        kReadRequestSize, controller->GetAttributeString(kReadRequestSize));
+        ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE,
+        controller->GetAttributeString(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE));
     if (requested == value || requested == kInvalidEntry) {
         printer.PrintError(LookupText(STR_CLI_MRRS_INVALID) + options, std::string(), 1);
         return;
     }
-    if (requested == current && (!controller->HasAttribute(kOverrideSize) ||
-                                 controller->GetAttributeString(kReadRequestSize) ==
-                                     controller->GetAttributeString(kOverrideSize))) {
+    if (requested == current &&
+        (!controller->HasAttribute(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE) ||
+         controller->GetAttributeString(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE) ==
+             controller->GetAttributeString(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE))) {
         printer.PrintLine(FormatString(STR_CLI_MRRS_ALREADY_SET, {value}));
         return;
     }
@@ -115,8 +115,8 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
         return;
     }
     operation->ClearAttributes();
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kReadRequestSize,
-                            Core::AttributeValue(requested));
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                            ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, Core::AttributeValue(requested));
     Core::OperationReturn outcome = PerformChosenOperation(controller, operation);
     operation->ClearAttributes();
     if (!outcome.IsSuccess()) {
@@ -137,8 +137,8 @@ void ModifyPcieRateLimit(ModifyRun& run) {
     context.CheckUnknownParameters(failed);
     context.RequireTargetType(failed, "ATTR_VALUE_TYPE_PORT", STR_CLI_TARGET_MUST_BE_PORT);
     if (failed || context.targets.Empty()) return;
-    const DevicePtr port = context.targets[0].first;
-    const DevicePtr controller = port->GetParent();
+    const Core::DevicePtr port = context.targets[0].first;
+    const Core::DevicePtr controller = port->GetParent();
     if (!controller ||
         !controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_PORT_PCIE_RATE_LIMIT_SUPPORTED")) {
         printer.PrintError(LookupText(STR_CLI_OPERATION_NOT_SUPPORTED_FOR_CONTROLLER),

@@ -27,17 +27,14 @@
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
-constexpr char kFailOperation[] = "OPERATION_WRITE_FAIL_PHYSICAL_DRIVE";
-
 // The controller's write cache serves the array, and the controller can flush and disable it.
-bool WriteCacheServesArray(const DevicePtr& controller, const DevicePtr& array) {
+bool WriteCacheServesArray(const Core::DevicePtr& controller, const Core::DevicePtr& array) {
     if (!controller->AttributeEquals("ATTR_NAME_CACHE_BOARD_PRESENT",
                                      "ATTR_VALUE_CACHE_BOARD_PRESENT_TRUE") ||
         !controller->HasAttribute("ATTR_NAME_CACHE_RATIO") ||
@@ -52,7 +49,7 @@ bool WriteCacheServesArray(const DevicePtr& controller, const DevicePtr& array) 
 }
 
 // The setcache command with action on the controller alone; the command's targets are put back.
-void RunSetCacheOnController(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& controller,
+void RunSetCacheOnController(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                              const std::string& action) {
     StorageUTILS& context = run.context;
     const KVTSCL_PRIVATE::TargetList saved = context.targets;
@@ -64,8 +61,8 @@ void RunSetCacheOnController(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& co
     context.targets = saved;
 }
 
-bool ListsDeviceObject(const KVTSCL_PRIVATE::DeviceVector& devices, const DevicePtr& device) {
-    for (const DevicePtr& entry : devices)
+bool ListsDeviceObject(const KVTSCL_PRIVATE::DeviceVector& devices, const Core::DevicePtr& device) {
+    for (const Core::DevicePtr& entry : devices)
         if (entry.Get() == device.Get()) return true;
     return false;
 }
@@ -88,11 +85,12 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
     // Every drive must belong to an array of a controller; the caches that serve those arrays.
     DeviceVector caches;
     for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-        const DevicePtr drive = context.targets[i].first;
-        const DevicePtr controller = KVTCOMMON::FindOwningController(drive);
-        const DevicePtr array = FindArrayOfDevice(drive);
+        const Core::DevicePtr drive = context.targets[i].first;
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
+        const Core::DevicePtr array = FindArrayOfDevice(drive);
         if (!controller || !IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
-            printer.PrintOperationUnavailable(drive, kFailOperation);
+            printer.PrintOperationUnavailable(
+                drive, Operations::MaintenanceReadKeys::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE);
             return;
         }
         if (!ListsDeviceObject(caches, controller) && WriteCacheServesArray(controller, array))
@@ -104,7 +102,7 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
 
     DeviceVector flushed;
     bool flushFailed = false;
-    for (const DevicePtr& controller : caches) {
+    for (const Core::DevicePtr& controller : caches) {
         flushed.PushBack(controller);
         RunSetCacheOnController(run, controller, "flushdisable");
         if (g_cliErrorCode != 0) {
@@ -114,15 +112,17 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
     }
     if (!flushFailed) {
         for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-            const DevicePtr drive = context.targets[i].first;
-            if (!drive->HasOperation(kFailOperation)) {
+            const Core::DevicePtr drive = context.targets[i].first;
+            if (!drive->HasOperation(
+                    Operations::MaintenanceReadKeys::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE)) {
                 printer.PrintError(
                     FormatString(STR_CLI_NO_POWER_DOWN_CAPABILITY, {GetDeviceTitle(drive, 0)}),
                     std::string(), 1);
                 continue;
             }
-            const Common::shared_ptr<Core::DeviceOperation> operation =
-                TakeSettingOperation(printer, drive, kFailOperation);
+            const Common::shared_ptr<Core::DeviceOperation> operation = TakeSettingOperation(
+                printer, drive,
+                Operations::MaintenanceReadKeys::OPERATION_WRITE_FAIL_PHYSICAL_DRIVE);
             if (!operation) continue;
             const SettingArguments arguments(operation);
             PerformSetting(context.facade, drive, operation);
@@ -130,7 +130,7 @@ void ModifyDisablePhysicalDrive(ModifyRun& run) {
     }
     // The caches go back on even after a failure: the enable runs with a clear code, then the
     // command keeps the error it had.
-    for (const DevicePtr& controller : flushed) {
+    for (const Core::DevicePtr& controller : flushed) {
         const std::int32_t code = g_cliErrorCode;
         SetErrorCode(0);
         RunSetCacheOnController(run, controller, "flushenable");

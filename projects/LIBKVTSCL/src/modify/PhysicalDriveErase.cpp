@@ -32,15 +32,14 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using ErasePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kEraseOperation[] = "OPERATION_WRITE_ERASE_DRIVE";
-constexpr char kErasePatternAttribute[] = "ATTR_NAME_ERASE_PATTERN";
 
 bool IsErasePatternWord(const std::string& word) {
     for (const char* allowed : {"overwrite", "block", "crypto", "random_random_zero", "random_zero",
@@ -54,8 +53,8 @@ bool IsSanitizePatternWord(const std::string& word) {
 }
 
 // Unassigned, HBA-mode, or unsupported for RAID while the operating system sees it.
-bool IsFreeDrive(const ErasePtr& drive) {
-    return drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED") ||
+bool IsFreeDrive(const Core::DevicePtr& drive) {
+    return Schema::IsUnassignedDrive(drive) ||
            drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_HBA_MODE") ||
            (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") &&
@@ -64,7 +63,7 @@ bool IsFreeDrive(const ErasePtr& drive) {
 }
 
 // A data drive, or a spare that is rebuilding in place of one.
-bool IsConfiguredDrive(const ErasePtr& drive) {
+bool IsConfiguredDrive(const Core::DevicePtr& drive) {
     if (!KVTSCL_PRIVATE::IsDeviceType(drive, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) return false;
     const bool spare =
         drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_SPARE");
@@ -101,7 +100,8 @@ struct EraseState {
 
 // Sorts one target out before anything is erased: true when it stays for the erase; what refuses
 // it is printed at once or kept in state for the report after every target is examined.
-bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state, const ErasePtr& target) {
+bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state,
+                        const Core::DevicePtr& target) {
     using namespace KVTSCL_PRIVATE;
     const CLIPrinter& printer = run.context.printer;
     const std::string title = GetDeviceTitle(target, 0);
@@ -145,7 +145,7 @@ bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state, const
             }
         }
         if (state.pattern == "default" &&
-            ListArgumentOptions(target, operation, kErasePatternAttribute)
+            ListArgumentOptions(target, operation, ATTR_NAME_ERASE_PATTERN)
                     .find(" (default value)") == std::string::npos) {
             skip = true;
             error = true;
@@ -177,8 +177,8 @@ bool ExamineEraseTarget(KVTSCL_PRIVATE::ModifyRun& run, EraseState& state, const
     }
 
     if (!error && state.pattern != "?" && state.pattern != "default" &&
-        !IsAllowedArgumentValue(target, operation, kErasePatternAttribute,
-                                CLIValueToAttributeValue(kErasePatternAttribute, state.pattern))) {
+        !IsAllowedArgumentValue(target, operation, ATTR_NAME_ERASE_PATTERN,
+                                CLIValueToAttributeValue(ATTR_NAME_ERASE_PATTERN, state.pattern))) {
         skip = true;
         printer.PrintLine(ErrorLine(FormatString(STR_CLI_ERASE_PATTERN_NOT_SUPPORTED, {title})));
         SetErrorCode(1);
@@ -251,7 +251,7 @@ void ModifyEraseDrives(ModifyRun& run) {
 
     std::size_t accepted = 0;
     while (accepted < context.targets.Size() && !state.stop) {
-        const ErasePtr target = context.targets[accepted].first;
+        const Core::DevicePtr target = context.targets[accepted].first;
         if (ExamineEraseTarget(run, state, target))
             ++accepted;
         else
@@ -262,7 +262,7 @@ void ModifyEraseDrives(ModifyRun& run) {
 
     if (accepted > 0 && ConfirmEraseStart(run, state)) {
         AttributePairs values;
-        values.PushBack(ParameterEntry(kErasePatternAttribute, state.pattern));
+        values.PushBack(ParameterEntry(ATTR_NAME_ERASE_PATTERN, state.pattern));
         if (state.sanitize)
             values.PushBack(
                 ParameterEntry("ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE", state.unrestricted));
@@ -283,7 +283,7 @@ void ModifyEraseControl(ModifyRun& run) {
                                           : "OPERATION_WRITE_ENABLE_ERASED_DRIVE";
     std::string errors;
     for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-        const ErasePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         if (!IsDeviceType(target, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE")) {
             context.printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_PHYSICAL_DRIVE),
                                        std::string(), 1);

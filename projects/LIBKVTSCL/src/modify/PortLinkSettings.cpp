@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CONFIGMOD/operations/src/ports/PortKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -26,6 +27,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -33,14 +35,8 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kProtocolOperation[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
-constexpr char kNextProtocol[] = "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL";
-constexpr char kCurrentProtocol[] = "ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL";
 constexpr char kPhyLimitOperation[] = "OPERATION_WRITE_SET_PORT_PHY_LIMIT";
-constexpr char kPhyLimit[] = "ATTR_NAME_PORT_PHY_LIMIT";
-constexpr char kFailureReason[] = "ATTR_NAME_OPERATION_FAILURE_REASON";
 
 // In the all-ports form a refusal is printed once.
 struct OnceReporter {
@@ -73,12 +69,13 @@ const TargetCountRow* ParseTargetCount(const std::string& text) {
 }
 
 // The next protocol differs from the one in force, read again.
-bool ProtocolChangePending(const DevicePtr& port) {
+bool ProtocolChangePending(const Core::DevicePtr& port) {
     using KVTSCL_PRIVATE::LookupText;
     port->Refresh();
-    return port->HasAttribute(kNextProtocol) && port->HasAttribute(kCurrentProtocol) &&
-           LookupText(port->GetAttributeString(kNextProtocol)) !=
-               LookupText(port->GetAttributeString(kCurrentProtocol));
+    return port->HasAttribute(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL) &&
+           port->HasAttribute(ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL) &&
+           LookupText(port->GetAttributeString(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL)) !=
+               LookupText(port->GetAttributeString(ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL));
 }
 
 // The value the capability marks default for the protocol; the last one wins.
@@ -87,8 +84,9 @@ std::string DefaultProtocol(const KVTSCL_PRIVATE::CapabilityPtr& protocols,
     std::string value = fallback;
     if (!protocols) return value;
     for (auto it = protocols->ChildrenBegin(); it != protocols->ChildrenEnd(); ++it)
-        if (*it && KVTSCL_PRIVATE::IsMarkedDefault(**it) && (*it)->HasAttribute(kNextProtocol))
-            value = (*it)->GetAttributeString(kNextProtocol);
+        if (*it && KVTSCL_PRIVATE::IsMarkedDefault(**it) &&
+            (*it)->HasAttribute(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL))
+            value = (*it)->GetAttributeString(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
     return value;
 }
 
@@ -97,8 +95,8 @@ std::string DefaultProtocol(const KVTSCL_PRIVATE::CapabilityPtr& protocols,
 void PrintLinkFailure(const StorageUTILS& context, Core::OperationReturn& outcome, bool anyReason) {
     using namespace KVTSCL_PRIVATE;
     context.facade.PrintOperationReturn(outcome);
-    if (!outcome.HasAttribute(kFailureReason)) return;
-    const std::string reason = outcome.GetAttributeString(kFailureReason);
+    if (!outcome.HasAttribute(ATTR_NAME_OPERATION_FAILURE_REASON)) return;
+    const std::string reason = outcome.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
     if (anyReason || reason == "ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED")
         context.printer.PrintLine(LookupText(STR_CLI_UNAVAILABLE_REASON) + LookupText(reason) +
                                   "\n");
@@ -126,7 +124,8 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
             return;
         }
         const std::string options = ListArgumentOptions(
-            found.controller, found.controller->GetOperation(kProtocolOperation), kNextProtocol);
+            found.controller, found.controller->GetOperation(kProtocolOperation),
+            ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
         if (options.find(word) == std::string::npos) {
             printer.PrintError(FormatString(STR_CLI_DISCOVERY_PROTOCOL_INCOMPATIBLE, {word}),
                                std::string(), 1);
@@ -141,7 +140,7 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
         direct ? TakeParameter(context.parameters, "numberoftargets", std::string())
                : std::string();
     for (std::size_t i = 0; i < context.targets.Size() && !stop; ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         if (!target->HasOperation(kProtocolOperation)) {
             if (once.Due()) printer.PrintOperationUnavailable(target, kProtocolOperation);
             continue;
@@ -149,9 +148,10 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
         const Common::shared_ptr<Core::DeviceOperation> operation =
             target->GetOperation(kProtocolOperation);
         if (!operation) continue;
-        const CapabilityPtr protocols =
-            FirstArgumentClass(operation->GetCapability(target), kNextProtocol);
-        std::string value = TranslatedWordOrEmpty(kNextProtocol, word);
+        const CapabilityPtr protocols = FirstArgumentClass(
+            operation->GetCapability(target), ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
+        std::string value =
+            TranslatedWordOrEmpty(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL, word);
         if (word == "default") value = DefaultProtocol(protocols, value);
 
         const TargetCountRow* count = nullptr;
@@ -172,8 +172,10 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
                 return;
             }
         }
-        if (protocols && !AnyChildHasAttributeValue(protocols, kNextProtocol, value)) {
-            const std::string options = ListArgumentOptions(target, operation, kNextProtocol);
+        if (protocols && !AnyChildHasAttributeValue(
+                             protocols, ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL, value)) {
+            const std::string options =
+                ListArgumentOptions(target, operation, ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
             if (word == "?")
                 printer.PrintLine(options);
             else if (once.Due())
@@ -184,7 +186,8 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
 
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
         operation->ClearAttributes();
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kNextProtocol,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
                                 Core::AttributeValue(value));
         if (!once.allPorts)
             printer.PrintLine(
@@ -208,7 +211,7 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
         if (port) {
             pending = ProtocolChangePending(target);
         } else {
-            for (const DevicePtr& each : found.ports)
+            for (const Core::DevicePtr& each : found.ports)
                 if (ProtocolChangePending(each)) {
                     pending = true;
                     break;
@@ -231,9 +234,9 @@ void ModifyPortPhyRateLimit(ModifyRun& run) {
         context.targets.Clear();
         context.targets.PushBack(TargetEntry(found.controller, false));
     }
-    const std::string value = TranslatedWordOrEmpty(kPhyLimit, word);
+    const std::string value = TranslatedWordOrEmpty(ATTR_NAME_PORT_PHY_LIMIT, word);
     for (std::size_t i = 0; i < context.targets.Size(); ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
         if (!port && !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             if (once.Due())
@@ -249,9 +252,10 @@ void ModifyPortPhyRateLimit(ModifyRun& run) {
             target->GetOperation(kPhyLimitOperation);
         if (!operation) continue;
         const CapabilityPtr limits =
-            FirstArgumentClass(operation->GetCapability(target), kPhyLimit);
-        if (limits && !AnyChildHasAttributeValue(limits, kPhyLimit, value)) {
-            const std::string options = ListArgumentOptions(target, operation, kPhyLimit);
+            FirstArgumentClass(operation->GetCapability(target), ATTR_NAME_PORT_PHY_LIMIT);
+        if (limits && !AnyChildHasAttributeValue(limits, ATTR_NAME_PORT_PHY_LIMIT, value)) {
+            const std::string options =
+                ListArgumentOptions(target, operation, ATTR_NAME_PORT_PHY_LIMIT);
             if (word == "?")
                 printer.PrintLine(options);
             else if (once.Due())
@@ -260,7 +264,7 @@ void ModifyPortPhyRateLimit(ModifyRun& run) {
             return;
         }
         operation->ClearAttributes();
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kPhyLimit,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_PORT_PHY_LIMIT,
                                 Core::AttributeValue(value));
         printer.PrintLine(
             port ? FormatString(STR_CLI_SETTING_PORT_PHY_RATE,

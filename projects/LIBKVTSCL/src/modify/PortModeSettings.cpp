@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/ports/PortKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/modify/ModeSettingKeys.h"
@@ -24,40 +25,37 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kPortModeOperation[] = "OPERATION_WRITE_SET_PORT_MODE";
-constexpr char kPortModeName[] = "ATTR_NAME_PORT_MODE";
-constexpr char kPortModeHba[] = "ATTR_VALUE_PORT_MODE_HBA";
-constexpr char kPortModeRaid[] = "ATTR_VALUE_PORT_MODE_QUORVEX";
-constexpr char kPortModeMixed[] = "ATTR_VALUE_PORT_MODE_MIXED";
 
 // The "will remain" text of a port already in the mode asked; null when the port changes.
-const char* UnchangedPortText(const DevicePtr& port, const std::string& value) {
+const char* UnchangedPortText(const Core::DevicePtr& port, const std::string& value) {
     using namespace KVTSCL_PRIVATE;
-    const std::string mode = port->GetAttributeString(kPortModeName);
-    if (mode == kPortModeHba && value == "hba") return STR_CLI_PORT_REMAINS_HBA;
-    if (mode == kPortModeRaid && value == "raid") return STR_CLI_PORT_REMAINS_RAID;
-    if (mode == kPortModeMixed && value == "mixed") return STR_CLI_PORT_REMAINS_MIXED;
+    const std::string mode = port->GetAttributeString(ATTR_NAME_PORT_MODE);
+    if (mode == ATTR_VALUE_PORT_MODE_HBA && value == "hba") return STR_CLI_PORT_REMAINS_HBA;
+    if (mode == ATTR_VALUE_PORT_MODE_QUORVEX && value == "raid") return STR_CLI_PORT_REMAINS_RAID;
+    if (mode == ATTR_VALUE_PORT_MODE_MIXED && value == "mixed") return STR_CLI_PORT_REMAINS_MIXED;
     return nullptr;
 }
 
 // The question for a port that changes; null when none fits.
-const char* PortModeQuestion(const DevicePtr& port, const std::string& value, bool runtime) {
+const char* PortModeQuestion(const Core::DevicePtr& port, const std::string& value, bool runtime) {
     using namespace KVTSCL_PRIVATE;
-    const std::string mode = port->GetAttributeString(kPortModeName);
-    if (value == "hba" && (mode == kPortModeRaid || mode == kPortModeMixed))
+    const std::string mode = port->GetAttributeString(ATTR_NAME_PORT_MODE);
+    if (value == "hba" &&
+        (mode == ATTR_VALUE_PORT_MODE_QUORVEX || mode == ATTR_VALUE_PORT_MODE_MIXED))
         return runtime ? STR_CLI_PORT_HBA_ON_RUNTIME_QUESTION : STR_CLI_HBA_MODE_ON_QUESTION;
-    if (value == "raid" && mode == kPortModeHba)
+    if (value == "raid" && mode == ATTR_VALUE_PORT_MODE_HBA)
         return runtime ? STR_CLI_PORT_RAID_FROM_HBA_RUNTIME_QUESTION
                        : STR_CLI_HBA_MODE_OFF_QUESTION;
-    if (value == "raid" && mode == kPortModeMixed)
+    if (value == "raid" && mode == ATTR_VALUE_PORT_MODE_MIXED)
         return runtime ? STR_CLI_PORT_RAID_FROM_MIXED_RUNTIME_QUESTION
                        : STR_CLI_PORT_RAID_FROM_MIXED_QUESTION;
     if (value == "mixed")
@@ -67,14 +65,14 @@ const char* PortModeQuestion(const DevicePtr& port, const std::string& value, bo
 
 // Every port below the controller is in mixed mode.
 bool AllPortsMixed(const KVTSCL_PRIVATE::PortTargets& found) {
-    for (const DevicePtr& port : found.ports)
-        if (!port->AttributeEquals(kPortModeName, kPortModeMixed)) return false;
+    for (const Core::DevicePtr& port : found.ports)
+        if (!port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED)) return false;
     return true;
 }
 
 // The controller's own question step without run-time change: the reboot question when the
 // mode changes, else the no-reboot line (printed also after a refused value).
-void AskControllerPortMode(KVTSCL_PRIVATE::ModifyRun& run, const DevicePtr& controller,
+void AskControllerPortMode(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                            const KVTSCL_PRIVATE::PortTargets& found, const std::string& value,
                            bool& stop) {
     using namespace KVTSCL_PRIVATE;
@@ -99,10 +97,10 @@ void ModifyPortMode(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     const std::string value = TakeParameter(context.parameters, "portmode", std::string());
     if (context.targets.Empty()) return;
-    const DevicePtr first = context.targets[0].first;
+    const Core::DevicePtr first = context.targets[0].first;
     const PortTargets found = FindPortTargets(first);
     const bool allPorts = NamesEveryPort(context.targets, found);
-    const DevicePtr controller = found.controller;
+    const Core::DevicePtr controller = found.controller;
 
     // All ports to HBA while encryption is configured.
     const bool wholeController =
@@ -126,11 +124,11 @@ void ModifyPortMode(ModifyRun& run) {
         context.targets.PushBack(TargetEntry(controller, false));
     }
 
-    const std::string mapped = TranslatedWordOrEmpty(kPortModeName, value);
+    const std::string mapped = TranslatedWordOrEmpty(ATTR_NAME_PORT_MODE, value);
     bool stop = false;
     bool asked = false;
     for (std::size_t i = 0; i < context.targets.Size() && !stop; ++i) {
-        const DevicePtr target = context.targets[i].first;
+        const Core::DevicePtr target = context.targets[i].first;
         const bool port = KVTSCL_PRIVATE::IsPortDevice(target);
         if (!port && !target->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER_OR_PORT), std::string(),
@@ -145,10 +143,10 @@ void ModifyPortMode(ModifyRun& run) {
             target->GetOperation(kPortModeOperation);
         if (!operation) continue;
         const CapabilityPtr modes =
-            FirstArgumentClass(operation->GetCapability(target), kPortModeName);
-        if (modes && !AnyChildHasAttributeValue(modes, kPortModeName, mapped)) {
+            FirstArgumentClass(operation->GetCapability(target), ATTR_NAME_PORT_MODE);
+        if (modes && !AnyChildHasAttributeValue(modes, ATTR_NAME_PORT_MODE, mapped)) {
             stop = true;
-            const std::string options = ListArgumentOptions(target, operation, kPortModeName);
+            const std::string options = ListArgumentOptions(target, operation, ATTR_NAME_PORT_MODE);
             if (value == "?")
                 printer.PrintLine(options);
             else
@@ -178,7 +176,7 @@ void ModifyPortMode(ModifyRun& run) {
         if (stop) break;
 
         operation->ClearAttributes();
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, kPortModeName,
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_PORT_MODE,
                                 Core::AttributeValue(mapped));
         printer.PrintLine(
             port ? FormatString(STR_CLI_SETTING_PORT_MODE,
@@ -188,10 +186,11 @@ void ModifyPortMode(ModifyRun& run) {
         operation->ClearAttributes();
         if (outcome.IsSuccess()) continue;
         context.facade.PrintOperationReturn(outcome);
-        const char* encryption = "ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED";
-        if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON", encryption))
-            printer.PrintLine(LookupText(STR_CLI_UNAVAILABLE_REASON) + LookupText(encryption) +
-                              "\n");
+        if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",
+                                    ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED))
+            printer.PrintLine(
+                LookupText(STR_CLI_UNAVAILABLE_REASON) +
+                LookupText(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED) + "\n");
         stop = true;
     }
 }

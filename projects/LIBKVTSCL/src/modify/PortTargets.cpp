@@ -12,11 +12,7 @@
 
 namespace KVTSCL_PRIVATE {
 
-namespace {
-
-constexpr char kPortTargetType[] = "ATTR_VALUE_TYPE_PORT";
-
-}  // namespace
+namespace {}  // namespace
 
 PortTargets FindPortTargets(const Common::shared_ptr<Core::Device>& first) {
     PortTargets found;
@@ -24,7 +20,7 @@ PortTargets FindPortTargets(const Common::shared_ptr<Core::Device>& first) {
     found.controller = KVTCOMMON::FindOwningController(first);
     if (!found.controller) return found;
     Core::DeviceFinder finder(found.controller);
-    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(kPortTargetType));
+    finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
     finder.FindAll(found.ports, Core::DeviceFinder::DIRECTION_DOWN);
     return found;
 }
@@ -46,7 +42,7 @@ bool NamesEveryPort(const TargetList& targets, const PortTargets& found) {
 }
 
 bool IsPortDevice(const Common::shared_ptr<Core::Device>& device) {
-    return device && device->AttributeEquals("ATTR_NAME_TYPE", kPortTargetType);
+    return device && device->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PORT);
 }
 
 std::string TranslatedWordOrEmpty(const std::string& name, const std::string& word) {

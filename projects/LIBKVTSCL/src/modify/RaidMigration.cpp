@@ -25,34 +25,31 @@
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kMigrateOperation[] = "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE";
-constexpr char kMigrationRaid[] = "ATTR_NAME_RAID";
-constexpr char kMigrationStripSize[] = "ATTR_NAME_STRIPE_SIZE_KB";
-constexpr char kMigrationRaid0[] = "ATTR_VALUE_RAID_0";
 
 // The logical drives below the array that are not RAID 0.
-std::size_t CountRedundantLogicalDrives(const DevicePtr& array) {
+std::size_t CountRedundantLogicalDrives(const Core::DevicePtr& array) {
     std::size_t count = 0;
-    for (const DevicePtr& drive :
+    for (const Core::DevicePtr& drive :
          KVTSCL_PRIVATE::DevicesOfTypeBelow(array, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-        if (!drive->AttributeEquals(kMigrationRaid, kMigrationRaid0)) ++count;
+        if (!drive->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0)) ++count;
     return count;
 }
 
 // The migration releases the array's spares: RAID 0 for the array's only redundant logical drive
 // while the controller does not rebuild onto spares predictively.
-bool MigrationReleasesSpares(const DevicePtr& logicalDrive, const std::string& raid) {
-    if (raid != "0" || logicalDrive->AttributeEquals(kMigrationRaid, kMigrationRaid0)) return false;
-    const DevicePtr array = logicalDrive->GetParent();
-    const DevicePtr controller = KVTSCL_PRIVATE::FindEnclosingController(logicalDrive);
+bool MigrationReleasesSpares(const Core::DevicePtr& logicalDrive, const std::string& raid) {
+    if (raid != "0" || logicalDrive->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0))
+        return false;
+    const Core::DevicePtr array = logicalDrive->GetParent();
+    const Core::DevicePtr controller = KVTSCL_PRIVATE::FindEnclosingController(logicalDrive);
     return array && controller && array->HasAssociation("ASSOCIATION_SPARE_DRIVE") &&
            controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                                        "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED") &&
@@ -61,7 +58,7 @@ bool MigrationReleasesSpares(const DevicePtr& logicalDrive, const std::string& r
 
 // The typed RAID level and strip size against the options the migration offers the logical
 // drive; a refusal (or a "?") prints the options. True when both may go to the operation.
-bool CheckMigrationOptions(StorageUTILS& context, const DevicePtr& logicalDrive,
+bool CheckMigrationOptions(StorageUTILS& context, const Core::DevicePtr& logicalDrive,
                            const std::string& raid, const std::string& parityGroups,
                            const std::string& strip) {
     using namespace KVTSCL_PRIVATE;
@@ -70,32 +67,32 @@ bool CheckMigrationOptions(StorageUTILS& context, const DevicePtr& logicalDrive,
         logicalDrive->GetOperation(kMigrateOperation);
     if (!operation) return true;  // the perform step reports it
     const std::string level = CLIValueToAttributeValue(
-        kMigrationRaid,
-        raid == "current" ? logicalDrive->GetAttributeString(kMigrationRaid) : raid);
+        ATTR_NAME_RAID,
+        raid == "current" ? logicalDrive->GetAttributeString(ATTR_NAME_RAID) : raid);
     const std::string size = CLIValueToAttributeValue(
-        kMigrationStripSize,
-        strip == "default" ? logicalDrive->GetAttributeString(kMigrationStripSize) : strip);
+        ATTR_NAME_STRIPE_SIZE_KB,
+        strip == "default" ? logicalDrive->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB) : strip);
 
     const CapabilityPtr raidClass =
-        FindCapabilityClass(operation->GetCapability(logicalDrive), kMigrationRaid);
-    const CapabilityPtr raidOption = FindCapabilityInstance(raidClass, kMigrationRaid, level);
+        FindCapabilityClass(operation->GetCapability(logicalDrive), ATTR_NAME_RAID);
+    const CapabilityPtr raidOption = FindCapabilityInstance(raidClass, ATTR_NAME_RAID, level);
     if (!raidOption) {
         if (raid != "?")
             printer.PrintError(BuildInvalidValueMessage(FindEnclosingController(logicalDrive),
-                                                        kMigrationRaid, raid),
+                                                        ATTR_NAME_RAID, raid),
                                std::string(), 1);
-        printer.PrintLine(DescribeAvailableOptions(raidClass, kMigrationRaid, logicalDrive,
+        printer.PrintLine(DescribeAvailableOptions(raidClass, ATTR_NAME_RAID, logicalDrive,
                                                    std::string(), std::string(), false));
         return false;
     }
-    const CapabilityPtr stripClass = FindCapabilityClass(raidOption, kMigrationStripSize);
-    if (stripClass && !FindCapabilityInstance(stripClass, kMigrationStripSize, size)) {
+    const CapabilityPtr stripClass = FindCapabilityClass(raidOption, ATTR_NAME_STRIPE_SIZE_KB);
+    if (stripClass && !FindCapabilityInstance(stripClass, ATTR_NAME_STRIPE_SIZE_KB, size)) {
         if (strip != "?")
             printer.PrintError(BuildInvalidValueMessage(FindEnclosingController(logicalDrive),
-                                                        kMigrationStripSize, strip),
+                                                        ATTR_NAME_STRIPE_SIZE_KB, strip),
                                std::string(), 1);
-        printer.PrintLine(DescribeAvailableOptions(stripClass, kMigrationStripSize, logicalDrive,
-                                                   level, parityGroups, false));
+        printer.PrintLine(DescribeAvailableOptions(stripClass, ATTR_NAME_STRIPE_SIZE_KB,
+                                                   logicalDrive, level, parityGroups, false));
         return false;
     }
     return true;
@@ -121,7 +118,7 @@ void ModifyRaidMigration(ModifyRun& run) {
     context.RequireTargetType(failed, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
-    const DevicePtr logicalDrive = context.targets[0].first;
+    const Core::DevicePtr logicalDrive = context.targets[0].first;
 
     // A logical drive that is not OK is refused before anything is asked.
     if (!logicalDrive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
@@ -136,10 +133,10 @@ void ModifyRaidMigration(ModifyRun& run) {
     if (!CheckMigrationOptions(context, logicalDrive, raid, parityGroups, strip)) return;
 
     AttributePairs values;
-    values.PushBack(Common::pair<std::string, std::string>(kMigrationRaid, raid));
+    values.PushBack(Common::pair<std::string, std::string>(ATTR_NAME_RAID, raid));
     values.PushBack(
         Common::pair<std::string, std::string>("ATTR_NAME_PARITY_GROUP_COUNT", parityGroups));
-    values.PushBack(Common::pair<std::string, std::string>(kMigrationStripSize, strip));
+    values.PushBack(Common::pair<std::string, std::string>(ATTR_NAME_STRIPE_SIZE_KB, strip));
     context.PerformWithAttributes(kMigrateOperation, values, false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -13,31 +14,26 @@
 #include "LIBKVTSCL/src/modify/ControllerStateSupport.h"
 #include "LIBKVTSCL/src/modify/ModifyFrame.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
 
-using RebuildDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kSetRebuildMode[] = "OPERATION_WRITE_SET_REBUILD_MODE";
 constexpr char kStartRebuild[] = "OPERATION_WRITE_START_REBUILD";
-constexpr char kCurrentRebuildMode[] = "ATTR_NAME_CURRENT_REBUILD_MODE";
-constexpr char kRebuildModeManual[] = "ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL";
-constexpr char kRebuildModeAutomatic[] = "ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC";
-// The operation's answer to a parameter block too short to hold the flag.
-constexpr char kRebuildModeFixed[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_REBUILD_MODE_FIXED";
 
 // Performs operationName on the controller with pairs through the perform frame and prints the
 // outcome (nothing on success); the operation must be offered.
-void PerformRebuildOperation(KVTSCL_PRIVATE::ModifyRun& run, const RebuildDevicePtr& controller,
+void PerformRebuildOperation(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr& controller,
                              const char* operationName,
                              const KVTSCL_PRIVATE::AttributePairs& pairs) {
     if (!KVTSCL_PRIVATE::OfferedOperation(run.context.printer, controller, operationName)) return;
     const Core::OperationReturn result =
         KVTSCL_PRIVATE::PerformWithPairs(controller, operationName, pairs);
-    if (result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") == kRebuildModeFixed) {
+    if (result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
+        ATTR_VALUE_OPERATION_FAILURE_REASON_REBUILD_MODE_FIXED) {
         run.context.printer.PrintError(
             KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_REBUILD_FLAG_NOT_CHANGEABLE),
             std::string(), 1);
@@ -63,20 +59,23 @@ void ModifyRebuildMode(ModifyRun& run) {
         RefuseWordValue(printer, "rebuildmode", value, {"automatic", "manual"});
         failed = true;
     }
-    const RebuildDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
     if (!controller->IsAttributeTrue("ATTR_NAME_MODIFY_REBUILD_MODE_SUPPORTED")) {
         printer.PrintError(LookupText(STR_CLI_REBUILD_FLAG_NOT_CHANGEABLE), std::string(), 1);
         return;
     }
-    const bool toManual = value == "manual" &&
-                          controller->AttributeEquals(kCurrentRebuildMode, kRebuildModeAutomatic);
-    const bool toAutomatic = value == "automatic" &&
-                             controller->AttributeEquals(kCurrentRebuildMode, kRebuildModeManual);
+    const bool toManual =
+        value == "manual" && controller->AttributeEquals(ATTR_NAME_CURRENT_REBUILD_MODE,
+                                                         ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC);
+    const bool toAutomatic =
+        value == "automatic" && controller->AttributeEquals(ATTR_NAME_CURRENT_REBUILD_MODE,
+                                                            ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL);
     if (!toManual && !toAutomatic) return;
     PerformRebuildOperation(
         run, controller, kSetRebuildMode,
-        {{kCurrentRebuildMode, toManual ? kRebuildModeManual : kRebuildModeAutomatic}});
+        {{ATTR_NAME_CURRENT_REBUILD_MODE, toManual ? ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL
+                                                   : ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC}});
 }
 
 void ModifyStartRebuild(ModifyRun& run) {
@@ -86,9 +85,10 @@ void ModifyStartRebuild(ModifyRun& run) {
     bool failed = false;
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
-    const RebuildDevicePtr controller = RunFirstTarget(run);
+    const Core::DevicePtr controller = RunFirstTarget(run);
     if (failed || !controller) return;
-    if (!controller->AttributeEquals(kCurrentRebuildMode, kRebuildModeManual)) {
+    if (!controller->AttributeEquals(ATTR_NAME_CURRENT_REBUILD_MODE,
+                                     ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL)) {
         context.printer.PrintError(LookupText(STR_CLI_NOT_IN_MANUAL_REBUILD_MODE), std::string(),
                                    1);
         return;

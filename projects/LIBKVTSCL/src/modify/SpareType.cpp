@@ -29,12 +29,10 @@
 
 namespace {
 
-using SparePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kSpareTypeOperation[] = "OPERATION_WRITE_MANAGE_SPARE_DRIVE";
 
 // "port:box:bay", each part only when the drive has it.
-std::string SpareLocationText(const SparePtr& drive) {
+std::string SpareLocationText(const Core::DevicePtr& drive) {
     std::string text;
     if (drive->HasAttribute("ATTR_NAME_PORT"))
         text += drive->GetAttributeString("ATTR_NAME_PORT") + ":";
@@ -45,9 +43,9 @@ std::string SpareLocationText(const SparePtr& drive) {
 }
 
 // The spare also serves an array other than array.
-bool IsSharedSpare(const SparePtr& spare, const SparePtr& array) {
+bool IsSharedSpare(const Core::DevicePtr& spare, const Core::DevicePtr& array) {
     const std::string id = array->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-    for (const SparePtr& served :
+    for (const Core::DevicePtr& served :
          KVTSCL_PRIVATE::AssociatedDevices(spare, "ASSOCIATION_SPARE_DRIVE"))
         if (served->GetAttributeString("ATTR_NAME_UNIQUE_ID") != id) return true;
     return false;
@@ -62,10 +60,10 @@ void ModifySpareType(ModifyRun& run) {
     const CLIPrinter& printer = context.printer;
     const std::string value = TakeParameter(context.parameters, "sparetype", std::string());
     const std::string spares = TakeParameter(context.parameters, "spares", std::string());
-    const SparePtr array = context.targets[0].first;
+    const Core::DevicePtr array = context.targets[0].first;
 
     double smallestDataDrive = kNoDriveSize;
-    for (const SparePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
+    for (const Core::DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
         if (DriveSizeMiB(drive) < smallestDataDrive) smallestDataDrive = DriveSizeMiB(drive);
 
     if (!IsDeviceType(array, "ATTR_VALUE_TYPE_ARRAY")) {
@@ -91,7 +89,7 @@ void ModifySpareType(ModifyRun& run) {
     bool largerSpare = false;
     Common::vector<std::string> kept;
     Common::vector<std::string> sharedLocations;
-    for (const SparePtr& spare : arraySpares) {
+    for (const Core::DevicePtr& spare : arraySpares) {
         if (spare->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
             failedSpare = true;
         if (!toAutoReplace) {

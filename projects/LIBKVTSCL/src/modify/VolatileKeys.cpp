@@ -12,6 +12,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -37,34 +38,29 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
 
 constexpr char kDriveOptionsOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS";
 constexpr char kKeyActionOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_VOLATILE_KEY_ACTION";
 constexpr char kPasswordSkipOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_CONTROLLER_PASSWORD_SKIP";
-constexpr char kVolatileKey[] = "ATTR_NAME_VOLATILE_KEY";
-constexpr char kVolatileKeyAction[] = "ATTR_NAME_VOLATILE_KEY_ACTION";
-constexpr char kSkipPassword[] = "ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD";
-constexpr char kVolatileTargetType[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
 
 void ReportVolatileError(const CLIPrinter& printer, const std::string& message) {
     printer.PrintError(message, std::string(), 1);
 }
 
 // The options the operation publishes on target for attribute (device: the target, or none).
-std::string VolatileOptions(const DevicePtr& target, const char* operation, const char* attribute,
-                            bool withDevice) {
+std::string VolatileOptions(const Core::DevicePtr& target, const char* operation,
+                            const char* attribute, bool withDevice) {
     const OperationPtr op = target->GetOperation(operation);
     if (!op) return std::string();
     return KVTSCL_PRIVATE::DescribeAvailableOptions(
         KVTSCL_PRIVATE::FirstArgumentClass(op->GetCapability(target), attribute), attribute,
-        withDevice ? target : DevicePtr(), std::string(), std::string(), false);
+        withDevice ? target : Core::DevicePtr(), std::string(), std::string(), false);
 }
 
 // "?" answered with the options, any other word refused with them ("Invalid parameters. <word>"
 // and a line end before them); a target without the operation reported unavailable.
-void AnswerVolatileOptions(const CLIPrinter& printer, const DevicePtr& target,
+void AnswerVolatileOptions(const CLIPrinter& printer, const Core::DevicePtr& target,
                            const char* operation, const char* attribute, const std::string& word,
                            const std::string& parameter, bool withDevice) {
     if (!target->HasOperation(operation)) {
@@ -82,7 +78,7 @@ void AnswerVolatileOptions(const CLIPrinter& printer, const DevicePtr& target,
 }
 
 // Performs target's operation with the one argument set from the word, printing the outcome.
-void PerformVolatileSetting(const StorageUTILS& context, const DevicePtr& target,
+void PerformVolatileSetting(const StorageUTILS& context, const Core::DevicePtr& target,
                             const char* operation,
                             const KVTSCL_PRIVATE::AttributePairs& arguments) {
     context.facade.PrintOperationReturn(KVTSCL_PRIVATE::CreateDetail::PerformWith(
@@ -96,14 +92,14 @@ KVTSCL_PRIVATE::AttributePairs OneArgument(const char* attribute, const std::str
     return arguments;
 }
 
-bool ControllerSupportsEncryption(const DevicePtr& controller) {
+bool ControllerSupportsEncryption(const Core::DevicePtr& controller) {
     return controller && controller->AttributeEquals("ATTR_NAME_ENCRYPTION_SUPPORTED",
                                                      "ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE");
 }
 
-DevicePtr OwningControllerOf(const StorageUTILS& context) {
-    const DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(context);
-    return first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+Core::DevicePtr OwningControllerOf(const StorageUTILS& context) {
+    const Core::DevicePtr first = KVTSCL_PRIVATE::FirstTargetOf(context);
+    return first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
 }
 
 }  // namespace
@@ -119,11 +115,11 @@ void ModifyVolatileEncryptionKeys(ModifyRun& run) {
     if (!stop) context.CheckUnknownParameters(stop);
     // The target kind is checked whatever came before.
     bool wrongTarget = false;
-    context.RequireTargetType(wrongTarget, kVolatileTargetType,
+    context.RequireTargetType(wrongTarget, ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     stop = stop || wrongTarget;
-    const DevicePtr drive = FirstTargetOf(context);
-    const DevicePtr controller = OwningControllerOf(context);
+    const Core::DevicePtr drive = FirstTargetOf(context);
+    const Core::DevicePtr controller = OwningControllerOf(context);
     if (!controller) return;
     if (!stop && !ControllerSupportsEncryption(controller)) {
         ReportVolatileError(printer, LookupText(STR_CLI_CONTROLLER_NO_ENCRYPTION_SUPPORT));
@@ -147,7 +143,7 @@ void ModifyVolatileEncryptionKeys(ModifyRun& run) {
         stop = true;
     }
     if (!stop && !word.empty() && !IsOnOrOff(word)) {
-        AnswerVolatileOptions(printer, drive, kDriveOptionsOperation, kVolatileKey, word,
+        AnswerVolatileOptions(printer, drive, kDriveOptionsOperation, ATTR_NAME_VOLATILE_KEY, word,
                               "volatileencryptionkeys", true);
         stop = true;
     }
@@ -187,10 +183,11 @@ void ModifyVolatileKeyAction(ModifyRun& run) {
     std::string word = TakeParameter(context.parameters, "volatileencryptionkeyaction", "");
     bool failed = false;
     context.CheckUnknownParameters(failed);
-    context.RequireTargetType(failed, kVolatileTargetType, STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
+    context.RequireTargetType(failed, ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                              STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
     if (failed) return;
     if (word == "default") word = "restore";
-    const DevicePtr drive = FirstTargetOf(context);
+    const Core::DevicePtr drive = FirstTargetOf(context);
     if (!IsCryptoOfficerLoggedIn(OwningControllerOf(context))) {
         ReportVolatileError(printer, LookupText(STR_CLI_VOLATILE_KEY_ACTION_LOGIN_REQUIRED));
         return;
@@ -207,12 +204,12 @@ void ModifyVolatileKeyAction(ModifyRun& run) {
         return;
     }
     if (!word.empty() && word != "backup" && word != "restore" && word != "remove") {
-        AnswerVolatileOptions(printer, drive, kKeyActionOperation, kVolatileKeyAction, word,
-                              "volatileencryptionkeyaction", false);
+        AnswerVolatileOptions(printer, drive, kKeyActionOperation, ATTR_NAME_VOLATILE_KEY_ACTION,
+                              word, "volatileencryptionkeyaction", false);
         return;
     }
     PerformVolatileSetting(context, drive, kKeyActionOperation,
-                           OneArgument(kVolatileKeyAction, word));
+                           OneArgument(ATTR_NAME_VOLATILE_KEY_ACTION, word));
 }
 
 void ModifyKeyManagerAuthentication(ModifyRun& run) {
@@ -226,8 +223,8 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
     context.RequireTargetType(failed, ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                               STR_CLI_TARGET_MUST_BE_CONTROLLER);
     if (failed) return;
-    const DevicePtr target = FirstTargetOf(context);
-    const DevicePtr controller = OwningControllerOf(context);
+    const Core::DevicePtr target = FirstTargetOf(context);
+    const Core::DevicePtr controller = OwningControllerOf(context);
     if (!ControllerSupportsEncryption(controller)) {
         ReportVolatileError(printer, LookupText(STR_CLI_CONTROLLER_NO_ENCRYPTION_SUPPORT));
         return;
@@ -242,7 +239,8 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
         return;
     }
     if (!word.empty() && !IsOnOrOff(word)) {
-        AnswerVolatileOptions(printer, target, kPasswordSkipOperation, kSkipPassword, word,
+        AnswerVolatileOptions(printer, target, kPasswordSkipOperation,
+                              ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, word,
                               "keymanagerauthentication", true);
         return;
     }
@@ -251,7 +249,7 @@ void ModifyKeyManagerAuthentication(ModifyRun& run) {
         return;
     }
     PerformVolatileSetting(context, target, kPasswordSkipOperation,
-                           OneArgument(kSkipPassword, word));
+                           OneArgument(ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, word));
 }
 
 }  // namespace KVTSCL_PRIVATE

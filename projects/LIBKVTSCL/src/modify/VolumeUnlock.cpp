@@ -12,6 +12,8 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/SecretText.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -31,10 +33,7 @@
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr char kUnlockOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES";
-constexpr char kBootPassword[] = "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD";
 
 }  // namespace
 
@@ -47,9 +46,8 @@ void ModifyUnlockVolumes(ModifyRun& run) {
     bool loginReported = false;
     run.parser.LoginEncryptionUser(true, loginReported);
     TakeFlag(context.parameters, "unlockvolumes");
-    std::string password = TakeParameter(context.parameters, "ctrlpassword", std::string());
-    SecretScope wipePassword(password);
-    const DevicePtr controller = FirstTargetOf(context);
+    Common::SecretText password(TakeParameter(context.parameters, "ctrlpassword", std::string()));
+    const Core::DevicePtr controller = FirstTargetOf(context);
     if (!IsDeviceType(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         printer.PrintError(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER), std::string(), 1);
         return;
@@ -59,13 +57,15 @@ void ModifyUnlockVolumes(ModifyRun& run) {
         return;
     }
     const std::string refusal = LengthLimitRefusal(
-        OperationArgument(controller, kUnlockOperation, kBootPassword), "ctrlpassword", password);
+        OperationArgument(controller, kUnlockOperation, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD),
+        "ctrlpassword", password.Text());
     if (!refusal.empty()) {
         printer.PrintError(refusal, std::string(), 1);
         return;
     }
     AttributePairs pairs;
-    pairs.PushBack(Common::pair<std::string, std::string>(kBootPassword, password));
+    pairs.PushBack(Common::pair<std::string, std::string>(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD,
+                                                          password.Text()));
     if (PerformAndWipe(controller, kUnlockOperation, pairs).IsSuccess()) return;
     // The attempts left as the controller counts them after this one.
     CreateDetail::ReenumerateDevice(controller);
@@ -97,8 +97,9 @@ void ModifyInstantSecureErase(ModifyRun& run) {
     }
     context.RequireTargetType(stop, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
                               STR_CLI_TARGET_MUST_BE_LOGICAL_DRIVE);
-    const DevicePtr first = FirstTargetOf(context);
-    const DevicePtr controller = first ? KVTCOMMON::FindOwningController(first) : DevicePtr();
+    const Core::DevicePtr first = FirstTargetOf(context);
+    const Core::DevicePtr controller =
+        first ? KVTCOMMON::FindOwningController(first) : Core::DevicePtr();
     if (!stop && !loginReported && IsExpressLocalEncryption(controller)) {
         printer.PrintError(LookupText(STR_CLI_INSTANT_SECURE_ERASE_EXPRESS_MODE), std::string(), 1);
         stop = true;

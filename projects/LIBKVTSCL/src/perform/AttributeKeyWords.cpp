@@ -3,13 +3,13 @@
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
 
 namespace {
 
-constexpr char kAccelerationMode[] = "ATTR_NAME_ACCELERATION_MODE";
 constexpr char kArrayDrivePrefix[] = "ATTR_VALUE_ARRAY_DRIVE_";
 
 struct KeyWordRow {
@@ -247,7 +247,7 @@ const StringMap& AttributeKeyWordTable() {
 }
 
 std::string AttributeKeyToCLIWord(Common::shared_ptr<Core::Device> device, const std::string& key) {
-    if (key == kAccelerationMode)
+    if (key == ATTR_NAME_ACCELERATION_MODE)
         return KVTCOMMON::IsVantorVendorDevice(device) ? "ssdbrisklane" : "ssdiobypass";
     const StringMap& table = AttributeKeyWordTable();
     const auto found = table.Find(key);

@@ -15,6 +15,7 @@
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
@@ -24,14 +25,6 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-constexpr char kAttributeName[] = "ATTR_NAME_ATTRIBUTE_NAME";
-constexpr char kDefaultValue[] = "ATTR_NAME_DEFAULT_VALUE";
-constexpr char kDefaultTrue[] = "ATTR_VALUE_DEFAULT_VALUE_TRUE";
-constexpr char kCurrentValue[] = "ATTR_NAME_CURRENT_VALUE";
-constexpr char kCurrentTrue[] = "ATTR_VALUE_CURRENT_VALUE_TRUE";
-constexpr char kMinimum[] = "ATTR_NAME_MINIMUM_VALUE";
-constexpr char kMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
-constexpr char kVolumeSize[] = "ATTR_NAME_VOLUME_SIZE_KB";
 // 2 TiB in KiB: the largest size a disk with an MBR partition table can address.
 constexpr std::uint64_t kMaxMbrKib = 2147483648ull;
 constexpr char kMaxMbrKibText[] = "2147483648";
@@ -44,7 +37,9 @@ bool CarriesValueOrDefault(const Core::Capability& node, const std::string& name
     for (auto entry = node.AttributesBegin(); entry != node.AttributesEnd(); ++entry) {
         const std::string text = entry->second.ToString();
         if (entry->first == name && text == value) return true;
-        if (wantsDefault && entry->first == kDefaultValue && text == kDefaultTrue) return true;
+        if (wantsDefault && entry->first == ATTR_NAME_DEFAULT_VALUE &&
+            text == ATTR_VALUE_DEFAULT_VALUE_TRUE)
+            return true;
     }
     return false;
 }
@@ -65,9 +60,9 @@ bool HasOnlyDigits(const std::string& text) {
 // not, -1 for a class without a rule of its own.
 int RangeRuleMatches(const Core::Capability& rangeClass, const std::string& argument,
                      const std::string& value) {
-    const double minimum = LeadingNumber(BoundText(rangeClass, kMinimum));
-    const double maximum = LeadingNumber(BoundText(rangeClass, kMaximum));
-    if (argument == kVolumeSize) {
+    const double minimum = LeadingNumber(BoundText(rangeClass, ATTR_NAME_MINIMUM_VALUE));
+    const double maximum = LeadingNumber(BoundText(rangeClass, ATTR_NAME_MAXIMUM_VALUE));
+    if (argument == ATTR_NAME_VOLUME_SIZE_KB) {
         if (value == "default" || value == "max" || value == "min") return 1;
         double kib = 0;
         if (value == "maxmbr")
@@ -119,11 +114,11 @@ int RangeRuleMatches(const Core::Capability& rangeClass, const std::string& argu
 }  // namespace
 
 bool IsMarkedDefault(const Core::Capability& node) {
-    return node.AttributeEquals(kDefaultValue, kDefaultTrue);
+    return node.AttributeEquals(ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE);
 }
 
 bool IsMarkedCurrent(const Core::Capability& node) {
-    return node.AttributeEquals(kCurrentValue, kCurrentTrue);
+    return node.AttributeEquals(ATTR_NAME_CURRENT_VALUE, ATTR_VALUE_CURRENT_VALUE_TRUE);
 }
 
 double LeadingNumber(const std::string& text) {
@@ -158,7 +153,7 @@ bool ParseDecimalDigits(const std::string& text, std::uint64_t& value) {
 CapabilityPtr FirstArgumentClass(const CapabilityPtr& capability, const std::string& name) {
     if (!capability) return CapabilityPtr();
     Core::CapabilityFinder finder(capability);
-    finder.AddAttribute(kAttributeName, Core::AttributeValue(name));
+    finder.AddAttribute(ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(name));
     return finder.FindFirst();
 }
 
@@ -175,7 +170,7 @@ CapabilityPtr SelectCapabilityInstance(CapabilityPtr capability, std::string nam
     CapabilityPtr answer = capability;
     if (!capability) return answer;
     for (auto c = capability->ChildrenBegin(); c != capability->ChildrenEnd(); ++c) {
-        if (!*c || !(*c)->AttributeEquals(kAttributeName, name)) continue;
+        if (!*c || !(*c)->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, name)) continue;
         bool matched = false;
         for (auto i = (*c)->ChildrenBegin(); i != (*c)->ChildrenEnd(); ++i) {
             if (*i && CarriesValueOrDefault(**i, name, value)) {
@@ -199,7 +194,8 @@ CapabilityPtr FindChildCapability(const CapabilityPtr& capability, const std::st
 }
 
 CapabilityPtr FindCapabilityClass(const CapabilityPtr& capability, const std::string& argument) {
-    return FindChildCapability(capability, "ATTR_NAME_CAPABILITY_CLASS", kAttributeName, argument);
+    return FindChildCapability(capability, "ATTR_NAME_CAPABILITY_CLASS", ATTR_NAME_ATTRIBUTE_NAME,
+                               argument);
 }
 
 CapabilityPtr FindCapabilityInstance(const CapabilityPtr& capability, const std::string& name,
@@ -212,7 +208,7 @@ CapabilityPtr FindMatchingInstance(CapabilityPtr capabilityClass, const std::str
     if (!capabilityClass) return CapabilityPtr();
     if (IsOpenRange(*capabilityClass)) {
         const int ruled = RangeRuleMatches(
-            *capabilityClass, capabilityClass->GetAttributeString(kAttributeName), value);
+            *capabilityClass, capabilityClass->GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME), value);
         if (ruled >= 0) {
             if (ruled == 0 || capabilityClass->ChildrenBegin() == capabilityClass->ChildrenEnd())
                 return CapabilityPtr();
@@ -262,12 +258,14 @@ std::string ResolveVolumeSizeKB(CapabilityPtr capability, std::string raid,
     }
     if (!node) return "0";
     for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        if (!*it || !(*it)->AttributeEquals(kAttributeName, kVolumeSize)) continue;
-        if (size == "max") return (*it)->GetAttributeString(kMaximum);
-        if (size == "min") return (*it)->GetAttributeString(kMinimum);
+        if (!*it || !(*it)->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_VOLUME_SIZE_KB))
+            continue;
+        if (size == "max") return (*it)->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE);
+        if (size == "min") return (*it)->GetAttributeString(ATTR_NAME_MINIMUM_VALUE);
         if (size == "default") {
             for (auto i = (*it)->ChildrenBegin(); i != (*it)->ChildrenEnd(); ++i)
-                if (*i && IsMarkedDefault(**i)) return (*i)->GetAttributeString(kVolumeSize);
+                if (*i && IsMarkedDefault(**i))
+                    return (*i)->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB);
             return "0";
         }
     }
@@ -346,10 +344,11 @@ std::string ListArgumentValues(Common::shared_ptr<Core::Device> device,
     for (auto it = argument->ChildrenBegin(); it != argument->ChildrenEnd(); ++it) {
         if (!*it) continue;
         lines += "   " + AttributeKeyToCLIWord(device, (*it)->GetAttributeString(name));
-        if ((*it)->GetAttributeString(kDefaultValue) == kDefaultTrue) {
+        if ((*it)->GetAttributeString(ATTR_NAME_DEFAULT_VALUE) == ATTR_VALUE_DEFAULT_VALUE_TRUE) {
             KVT_GCC12_BOGUS_RESTRICT(lines += " " + LookupText(STR_CLI_DEFAULT_VALUE);)
         }
-        if (markCurrent && (*it)->GetAttributeString(kCurrentValue) == kCurrentTrue) {
+        if (markCurrent &&
+            (*it)->GetAttributeString(ATTR_NAME_CURRENT_VALUE) == ATTR_VALUE_CURRENT_VALUE_TRUE) {
             KVT_GCC12_BOGUS_RESTRICT(lines += " " + LookupText(STR_CLI_CURRENT_VALUE);)
         }
         lines += "\n";

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/base/SecretText.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
@@ -71,7 +71,7 @@ Core::OperationReturn PerformEncryptionLogin(const Common::shared_ptr<Core::Devi
     login.PushBack(LoginPair("ATTR_NAME_CURRENT_PASSWORD", password));
     const Core::OperationReturn outcome = PerformWith(
         controller, controller->GetOperation(KVTCOMMON::kEncryptionLoginOperation), login);
-    for (auto& entry : login) WipeSecretText(entry.second);
+    for (auto& entry : login) Common::WipeText(entry.second);
     return outcome;
 }
 

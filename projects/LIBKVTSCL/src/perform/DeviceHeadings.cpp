@@ -30,7 +30,7 @@ constexpr KnownName kBoxName = "ATTR_NAME_BOX";
 constexpr KnownName kBayName = "ATTR_NAME_BAY";
 constexpr KnownName kRecordingName = "ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT";
 
-std::string TextOf(const DevicePtr& device, const char* name) {
+std::string TextOf(const Core::DevicePtr& device, const char* name) {
     return device->GetAttributeString(name);
 }
 
@@ -48,7 +48,7 @@ void AppendPadded(std::string& out, const Core::AttributeValue& value, std::uint
 // The enclosure's name as the headings give it: behind indent, its marketing name, else its
 // product id, else the catalogue's "Storage Enclosure"; an internal one is the "Internal Drive
 // Cage" unless it has a model name and a serial number.
-std::string EnclosureName(const DevicePtr& enclosure, const std::string& indent) {
+std::string EnclosureName(const Core::DevicePtr& enclosure, const std::string& indent) {
     std::string name = indent + LookupText("ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
     bool modelFound = false;
     const std::string marketing = TextOf(enclosure, "ATTR_NAME_MARKETING_NAME");
@@ -67,7 +67,7 @@ std::string EnclosureName(const DevicePtr& enclosure, const std::string& indent)
     return name;
 }
 
-std::string EnclosureStatusPart(const DevicePtr& enclosure) {
+std::string EnclosureStatusPart(const Core::DevicePtr& enclosure) {
     return ", " +
            LookupText(enclosure->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")
                           ? STR_CLI_ENCLOSURE_OK
@@ -76,9 +76,10 @@ std::string EnclosureStatusPart(const DevicePtr& enclosure) {
 }
 
 // The storage enclosure holding device, empty when there is none.
-DevicePtr StorageEnclosureOf(const DevicePtr& device) {
-    const DevicePtr enclosure = FindOwningEnclosure(device);
-    return IsDeviceType(enclosure, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE") ? enclosure : DevicePtr();
+Core::DevicePtr StorageEnclosureOf(const Core::DevicePtr& device) {
+    const Core::DevicePtr enclosure = FindOwningEnclosure(device);
+    return IsDeviceType(enclosure, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE") ? enclosure
+                                                                        : Core::DevicePtr();
 }
 
 std::uint64_t SaturatedProduct(std::uint64_t a, std::uint64_t b) {
@@ -146,9 +147,9 @@ std::string GetPhysicalDriveTitle(Common::shared_ptr<Core::Device> device, std::
 
 std::string GetArrayTitle(Common::shared_ptr<Core::Device> device, std::uint32_t width) {
     if (!device) return std::string();
-    DevicePtr current = device;
+    Core::DevicePtr current = device;
     while (current->HasParent() && !current->HasAttribute("ATTR_NAME_ARRAY_LABEL")) {
-        const DevicePtr parent = current->GetParent();
+        const Core::DevicePtr parent = current->GetParent();
         if (!parent) break;
         current = parent;
     }
@@ -157,7 +158,7 @@ std::string GetArrayTitle(Common::shared_ptr<Core::Device> device, std::uint32_t
 }
 
 std::string GetEnclosureTitle(Common::shared_ptr<Core::Device> device, bool withStatus) {
-    const DevicePtr enclosure = StorageEnclosureOf(device);
+    const Core::DevicePtr enclosure = StorageEnclosureOf(device);
     if (!enclosure) return std::string();
     std::string title = EnclosureName(enclosure, withStatus ? "   " : "");
     if (enclosure->HasAttribute("ATTR_NAME_PORT")) {
@@ -178,7 +179,7 @@ std::string GetEnclosureTitle(Common::shared_ptr<Core::Device> device, bool with
 }
 
 std::string GetEnclosureBoxTitle(Common::shared_ptr<Core::Device> device) {
-    const DevicePtr enclosure = StorageEnclosureOf(device);
+    const Core::DevicePtr enclosure = StorageEnclosureOf(device);
     if (!enclosure) return std::string();
     std::string title = EnclosureName(enclosure, "   ");
     const std::string box = TextOf(enclosure, "ATTR_NAME_BOX");

@@ -26,9 +26,6 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-constexpr char kTypeName[] = "ATTR_NAME_TYPE";
-constexpr char kPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-constexpr char kTapeDrive[] = "ATTR_VALUE_TYPE_TAPE_DRIVE";
 constexpr char kStorageSystem[] = "ATTR_VALUE_TYPE_STORAGE_SYSTEM";
 
 // (device type, related device type, association) of GetRelatedDevices.
@@ -60,17 +57,17 @@ bool IsRelatedTriple(const std::string& deviceType, const std::string& relatedTy
     return false;
 }
 
-DevicePtr FindFirstOfType(const DevicePtr& root, const char* type) {
+Core::DevicePtr FindFirstOfType(const Core::DevicePtr& root, const char* type) {
     if (!root) return root;
     {
         // The search's first step, under the tree mutex as the search takes it, without a finder:
         // the callers mostly ask a device of the type.
         const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        if (root->IsValid() && root->AttributeEquals(kTypeName, type)) return root;
+        if (root->IsValid() && root->AttributeEquals(ATTR_NAME_TYPE, type)) return root;
     }
     Core::DeviceFinder finder(root);
-    finder.AddAttribute(kTypeName, Core::AttributeValue(type));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
@@ -122,39 +119,40 @@ std::string ShiftedNumberText(const std::string& text, double step) {
 
 }  // namespace
 
-DevicePtr FirstAssociatedDevice(const DevicePtr& device, const char* association) {
-    if (!device || !device->HasAssociation(association)) return DevicePtr();
+Core::DevicePtr FirstAssociatedDevice(const Core::DevicePtr& device, const char* association) {
+    if (!device || !device->HasAssociation(association)) return Core::DevicePtr();
     const Common::shared_ptr<Core::DeviceAssociation> found = device->GetAssociation(association);
-    if (!found || found->DevicesBegin() == found->DevicesEnd()) return DevicePtr();
+    if (!found || found->DevicesBegin() == found->DevicesEnd()) return Core::DevicePtr();
     return *found->DevicesBegin();
 }
 
-bool IsDeviceType(const DevicePtr& device, const std::string& type) {
-    return device && device->HasAttribute(kTypeName) && device->AttributeEquals(kTypeName, type);
+bool IsDeviceType(const Core::DevicePtr& device, const std::string& type) {
+    return device && device->HasAttribute(ATTR_NAME_TYPE) &&
+           device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-DevicePtr FindOwningEnclosure(DevicePtr device) {
+Core::DevicePtr FindOwningEnclosure(Core::DevicePtr device) {
     if (!device) return device;
-    DevicePtr current = device;
-    while (current->HasParent() && current->HasAttribute(kTypeName) &&
-           !current->AttributeEquals(kTypeName, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
-        const DevicePtr parent = current->GetParent();
+    Core::DevicePtr current = device;
+    while (current->HasParent() && current->HasAttribute(ATTR_NAME_TYPE) &&
+           !current->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE")) {
+        const Core::DevicePtr parent = current->GetParent();
         if (!parent) break;
         current = parent;
     }
-    if (current->HasAttribute(kTypeName) &&
-        !current->AttributeEquals(kTypeName, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
+    if (current->HasAttribute(ATTR_NAME_TYPE) &&
+        !current->AttributeEquals(ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"))
         return device;
     return current;
 }
 
-DevicePtr FindArrayOfDevice(DevicePtr device) {
+Core::DevicePtr FindArrayOfDevice(Core::DevicePtr device) {
     if (!device) return device;
     // The names made once, not per call: each is too long for a short string, and a sort asks this
     // for every drive it meets.
     static const auto* const associations = new std::array<std::string, 3>{
         "ASSOCIATION_DATA_DRIVE", "ASSOCIATION_TRANSIENT_DATA_DRIVE", "ASSOCIATION_SPARE_DRIVE"};
-    DevicePtr taken = device;
+    Core::DevicePtr taken = device;
     {
         // One walk over the associations, under the tree mutex as GetAssociation takes it: the
         // first of the names in their order above that the device has, not three searches.
@@ -178,59 +176,61 @@ DevicePtr FindArrayOfDevice(DevicePtr device) {
             taken = *found->DevicesBegin();
     }
     // The type looked up once for both tests.
-    static constexpr KnownName kType = kTypeName;
+    static constexpr KnownName kType = ATTR_NAME_TYPE;
     const Core::AttributeValue* type = taken->FindAttribute(kType.text, kType.key);
     if (!type) return taken;
     const std::string* held = type->Get<std::string>();
     const std::string made = held ? std::string() : type->ToString();
     const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
     if (text == "ATTR_VALUE_TYPE_LOGICAL_DRIVE") {
-        const DevicePtr parent = device->GetParent();
+        const Core::DevicePtr parent = device->GetParent();
         return parent ? parent : device;
     }
     return text == "ATTR_VALUE_TYPE_ARRAY" ? taken : device;
 }
 
-DevicePtr FindPortOfDevice(DevicePtr device) {
+Core::DevicePtr FindPortOfDevice(Core::DevicePtr device) {
     if (!device) return device;
-    const DevicePtr port = FirstAssociatedDevice(device, "ASSOCIATION_PORT_DEVICE");
+    const Core::DevicePtr port = FirstAssociatedDevice(device, "ASSOCIATION_PORT_DEVICE");
     return port ? port : device;
 }
 
-DevicePtr CopyDevicePointer(const DevicePtr& device) {
+Core::DevicePtr CopyDevicePointer(const Core::DevicePtr& device) {
     return device;
 }
 
 bool IsValidPhysicalDrive(Core::Device& device) {
-    static constexpr KnownName kType = kTypeName;
-    return device.AttributeEquals(kType.text, kType.key, kPhysicalDrive) && device.IsValid();
+    static constexpr KnownName kType = ATTR_NAME_TYPE;
+    return device.AttributeEquals(kType.text, kType.key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
+           device.IsValid();
 }
 
-bool UsesBoxBayAddressing(const DevicePtr& device, bool tape) {
+bool UsesBoxBayAddressing(const Core::DevicePtr& device, bool tape) {
     if (!device) return false;
     const auto boxBay = [](Core::Device& drive) {
         return drive.HasAttribute("ATTR_NAME_BOX") && drive.HasAttribute("ATTR_NAME_BAY");
     };
     // A drive asked of itself (the usual question) is the search's first find.
     if (!tape && IsValidPhysicalDrive(*device)) return boxBay(*device);
-    const DevicePtr drive = FindFirstOfType(device, tape ? kTapeDrive : kPhysicalDrive);
+    const Core::DevicePtr drive =
+        FindFirstOfType(device, tape ? ATTR_VALUE_TYPE_TAPE_DRIVE : ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     return drive && boxBay(*drive);
 }
 
-bool UsesPortAddressing(const DevicePtr& device) {
+bool UsesPortAddressing(const Core::DevicePtr& device) {
     if (!device) return false;
     if (IsValidPhysicalDrive(*device)) return device->HasAttribute("ATTR_NAME_PORT");
-    const DevicePtr drive = FindFirstOfType(device, kPhysicalDrive);
+    const Core::DevicePtr drive = FindFirstOfType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     return drive && drive->HasAttribute("ATTR_NAME_PORT");
 }
 
-std::string GetEffectiveDriveType(const DevicePtr& device) {
-    if (!IsDeviceType(device, kPhysicalDrive)) return std::string();
+std::string GetEffectiveDriveType(const Core::DevicePtr& device) {
+    if (!IsDeviceType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return std::string();
     std::string type = device->GetAttributeString("ATTR_NAME_DRIVE_TYPE");
     if (type != "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") return type;
     const bool exposed = device->IsAttributeTrue("ATTR_NAME_DRIVE_EXPOSED_TO_OS");
-    const DevicePtr controller = KVTCOMMON::FindOwningController(device);
-    const DevicePtr port = FindPortOfDevice(device);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(device);
+    const Core::DevicePtr port = FindPortOfDevice(device);
     const bool controllerHba =
         controller->AttributeEquals("ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA");
     const bool portHba = port->AttributeEquals("ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA");
@@ -247,8 +247,8 @@ std::string GetEffectiveDriveType(const DevicePtr& device) {
     return type;
 }
 
-std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made) {
-    if (!device || KnownTextOf(*device, kTypeName, made) != kPhysicalDrive)
+std::string_view EffectiveDriveTypeText(const Core::DevicePtr& device, std::string& made) {
+    if (!device || KnownTextOf(*device, ATTR_NAME_TYPE, made) != ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
         return std::string_view();
     const std::string_view type = KnownTextOf(*device, "ATTR_NAME_DRIVE_TYPE", made);
     // Only a drive unsupported for RAID has an effective type other than its own.
@@ -274,16 +274,16 @@ std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& mad
     return made;
 }
 
-bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b) {
+bool HaveSameInterface(const Core::DevicePtr& a, const Core::DevicePtr& b) {
     return a && b && a->HasAttribute("ATTR_NAME_INTERFACE") &&
            b->HasAttribute("ATTR_NAME_INTERFACE") &&
            a->GetAttributeString("ATTR_NAME_INTERFACE") ==
                b->GetAttributeString("ATTR_NAME_INTERFACE");
 }
 
-Core::DeviceList UnassignedDrives(const DevicePtr& under) {
+Core::DeviceList UnassignedDrives(const Core::DevicePtr& under) {
     Core::DeviceFinder finder(under);
-    finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
                         Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
     Core::DeviceList found;
@@ -295,14 +295,14 @@ std::string StripStarSuffix(const std::string& text) {
     return text.substr(0, text.find('*'));
 }
 
-DriveLocator::DriveLocator(const DevicePtr& root) : root_(root) {
+DriveLocator::DriveLocator(const Core::DevicePtr& root) : root_(root) {
     if (!root) return;
     Core::DeviceFinder finder(root);
-    finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.FindAll(drives_, Core::DeviceFinder::DIRECTION_DOWN);
 }
 
-void DriveLocator::FindAll(Core::DeviceFinder& finder, const DevicePtr& root,
+void DriveLocator::FindAll(Core::DeviceFinder& finder, const Core::DevicePtr& root,
                            Core::DeviceList& found) const {
     if (!root_ || root != root_) {
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
@@ -312,38 +312,38 @@ void DriveLocator::FindAll(Core::DeviceFinder& finder, const DevicePtr& root,
     // pass the finder's test are what its own walk would find.
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    for (const DevicePtr& drive : drives_)
+    for (const Core::DevicePtr& drive : drives_)
         if (drive->IsValid() && finder.Matches(drive)) found.PushBack(drive);
 }
 
-DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
-                              bool unassignedOnly) {
-    return DriveLocator(DevicePtr()).Find(root, parts, unassignedOnly);
+Core::DevicePtr FindDriveByLocation(Core::DevicePtr root, const std::vector<std::string>& parts,
+                                    bool unassignedOnly) {
+    return DriveLocator(Core::DevicePtr()).Find(root, parts, unassignedOnly);
 }
 
-DevicePtr DriveLocator::Find(DevicePtr root, const std::vector<std::string>& parts,
-                             bool unassignedOnly) const {
+Core::DevicePtr DriveLocator::Find(Core::DevicePtr root, const std::vector<std::string>& parts,
+                                   bool unassignedOnly) const {
     if (!root) return root;
     if (IsDeviceType(root, "ATTR_VALUE_TYPE_ARRAY") &&
         root->HasAssociation("ASSOCIATION_DATA_DRIVE")) {
         const Common::shared_ptr<Core::DeviceAssociation> data =
             root->GetAssociation("ASSOCIATION_DATA_DRIVE");
         for (auto it = data->DevicesBegin(); it != data->DevicesEnd(); ++it) {
-            if (DevicePtr drive = Find(*it, parts, unassignedOnly)) {
+            if (Core::DevicePtr drive = Find(*it, parts, unassignedOnly)) {
                 root = drive;
                 break;
             }
         }
     }
     const std::size_t count = parts.size();
-    if (count < 2) return DevicePtr();
-    if (UsesPortAddressing(root) && count > 4) return DevicePtr();
-    if (!UsesBoxBayAddressing(root, false)) return DevicePtr();
+    if (count < 2) return Core::DevicePtr();
+    if (UsesPortAddressing(root) && count > 4) return Core::DevicePtr();
+    if (!UsesBoxBayAddressing(root, false)) return Core::DevicePtr();
 
     const bool withPort = count == 3 || count == 4;
     auto search = [&](const std::string& port) {
         Core::DeviceFinder finder(root);
-        finder.AddAttribute(kTypeName, Core::AttributeValue(kPhysicalDrive));
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         if (unassignedOnly)
             finder.AddAttribute("ATTR_NAME_DRIVE_TYPE",
                                 Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"));
@@ -361,21 +361,21 @@ DevicePtr DriveLocator::Find(DevicePtr root, const std::vector<std::string>& par
     };
     Core::DeviceList found = search(withPort ? parts[0] : std::string());
     if (found.Size() == 0 && withPort) found = search(Common::ToLower(parts[0]));
-    if (found.Size() == 0) return DevicePtr();
-    const DevicePtr first = *found.Begin();
+    if (found.Size() == 0) return Core::DevicePtr();
+    const Core::DevicePtr first = *found.Begin();
     if (count != 4 || !first->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") ||
         !first->HasAttribute("ATTR_NAME_LUN_NUMBER"))
         return first;
     // The fourth part names one logical unit of the drive, counted from 1.
     const std::string typed = IncrementNumberText(DecrementNumberText(parts[3]));
-    for (const DevicePtr& drive : found)
+    for (const Core::DevicePtr& drive : found)
         if (drive->HasAttribute("ATTR_NAME_LUN_NUMBER") &&
             IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER")) == typed)
             return drive;
-    return DevicePtr();
+    return Core::DevicePtr();
 }
 
-bool IsAllowedArgumentValue(const DevicePtr& device,
+bool IsAllowedArgumentValue(const Core::DevicePtr& device,
                             const Common::shared_ptr<Core::DeviceOperation>& operation,
                             const std::string& argument, const std::string& value) {
     if (!device || !operation) return false;
@@ -388,37 +388,38 @@ bool IsAllowedArgumentValue(const DevicePtr& device,
     return false;
 }
 
-Core::DeviceList GetRelatedDevices(const DevicePtr& device, const std::string& filter) {
+Core::DeviceList GetRelatedDevices(const Core::DevicePtr& device, const std::string& filter) {
     Core::DeviceList related;
     if (!device) return related;
-    auto passes = [&](const DevicePtr& candidate) {
+    auto passes = [&](const Core::DevicePtr& candidate) {
         return filter.empty() || IsDeviceType(candidate, filter);
     };
-    const std::string type = device->GetAttributeString(kTypeName);
+    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     for (auto a = device->AssociationsBegin(); a != device->AssociationsEnd(); ++a) {
         if (!*a) continue;
         for (auto d = (*a)->DevicesBegin(); d != (*a)->DevicesEnd(); ++d)
             if (*d && passes(*d) &&
-                IsRelatedTriple(type, (*d)->GetAttributeString(kTypeName), (*a)->GetName()))
+                IsRelatedTriple(type, (*d)->GetAttributeString(ATTR_NAME_TYPE), (*a)->GetName()))
                 related.PushBack(*d);
     }
     const bool controller = type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == kStorageSystem;
     for (auto c = device->ChildrenBegin(); c != device->ChildrenEnd(); ++c) {
         if (!*c || !passes(*c)) continue;
-        if (controller && (IsDeviceType(*c, kPhysicalDrive) || IsDeviceType(*c, kTapeDrive)))
+        if (controller && (IsDeviceType(*c, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+                           IsDeviceType(*c, ATTR_VALUE_TYPE_TAPE_DRIVE)))
             continue;
         related.PushBack(*c);
     }
-    if (controller && (filter.empty() || filter == kTapeDrive)) {
+    if (controller && (filter.empty() || filter == ATTR_VALUE_TYPE_TAPE_DRIVE)) {
         Core::DeviceFinder finder(device);
-        finder.AddAttribute(kTypeName, Core::AttributeValue(kTapeDrive));
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE));
         finder.FindAll(related, Core::DeviceFinder::DIRECTION_DOWN);
     }
     SortDeviceListByLocation(related.Begin(), related.End());
     return related;
 }
 
-bool LocationLess(const DevicePtr& a, const DevicePtr& b) {
+bool LocationLess(const Core::DevicePtr& a, const Core::DevicePtr& b) {
     if (!a || !b || !a->HasAttribute("ATTR_NAME_PORT") || !b->HasAttribute("ATTR_NAME_PORT"))
         return true;
     const std::string portA = a->GetAttributeString("ATTR_NAME_PORT");

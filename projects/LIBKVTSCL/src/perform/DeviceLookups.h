@@ -41,20 +41,18 @@ class DeviceOperation;
 
 namespace KVTSCL_PRIVATE {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
-bool IsDeviceType(const DevicePtr& device, const std::string& type);
-DevicePtr FindOwningEnclosure(DevicePtr device);
-DevicePtr FindArrayOfDevice(DevicePtr device);
-DevicePtr FindPortOfDevice(DevicePtr device);
-DevicePtr FirstAssociatedDevice(const DevicePtr& device, const char* association);
-DevicePtr CopyDevicePointer(const DevicePtr& device);
+bool IsDeviceType(const Core::DevicePtr& device, const std::string& type);
+Core::DevicePtr FindOwningEnclosure(Core::DevicePtr device);
+Core::DevicePtr FindArrayOfDevice(Core::DevicePtr device);
+Core::DevicePtr FindPortOfDevice(Core::DevicePtr device);
+Core::DevicePtr FirstAssociatedDevice(const Core::DevicePtr& device, const char* association);
+Core::DevicePtr CopyDevicePointer(const Core::DevicePtr& device);
 // device is a physical drive not marked deleted (a search for a drive below it finds it first).
 bool IsValidPhysicalDrive(Core::Device& device);
-bool UsesBoxBayAddressing(const DevicePtr& device, bool tape);
-bool UsesPortAddressing(const DevicePtr& device);
-std::string GetEffectiveDriveType(const DevicePtr& device);
-std::string_view EffectiveDriveTypeText(const DevicePtr& device, std::string& made);
+bool UsesBoxBayAddressing(const Core::DevicePtr& device, bool tape);
+bool UsesPortAddressing(const Core::DevicePtr& device);
+std::string GetEffectiveDriveType(const Core::DevicePtr& device);
+std::string_view EffectiveDriveTypeText(const Core::DevicePtr& device, std::string& made);
 std::string_view AttributeTextOf(const Core::Device& device, std::string_view name,
                                  std::string& made);
 // An attribute name the code spells out, with its key (Core::AttributeNameKey) made in the build:
@@ -67,37 +65,39 @@ struct KnownName {
 // AttributeTextOf by such a name.
 std::string_view KnownTextOf(const Core::Device& device, KnownName name, std::string& made);
 std::string_view ValueTextOf(const Core::AttributeValue* value, std::string& made);
-bool HaveSameInterface(const DevicePtr& a, const DevicePtr& b);
-Core::DeviceList UnassignedDrives(const DevicePtr& under);
+bool HaveSameInterface(const Core::DevicePtr& a, const Core::DevicePtr& b);
+Core::DeviceList UnassignedDrives(const Core::DevicePtr& under);
 std::string StripStarSuffix(const std::string& text);
-DevicePtr FindDriveByLocation(DevicePtr root, const std::vector<std::string>& parts,
-                              bool unassignedOnly);
+Core::DevicePtr FindDriveByLocation(Core::DevicePtr root, const std::vector<std::string>& parts,
+                                    bool unassignedOnly);
 // FindDriveByLocation for many locations below one device: the drives there are listed once,
 // and each location is looked for among them (a search below another device walks as usual).
 class DriveLocator {
 public:
     // A null root lists nothing: every search walks.
-    explicit DriveLocator(const DevicePtr& root);
-    DevicePtr Find(DevicePtr root, const std::vector<std::string>& parts,
-                   bool unassignedOnly) const;
+    explicit DriveLocator(const Core::DevicePtr& root);
+    Core::DevicePtr Find(Core::DevicePtr root, const std::vector<std::string>& parts,
+                         bool unassignedOnly) const;
 
 private:
-    void FindAll(Core::DeviceFinder& finder, const DevicePtr& root, Core::DeviceList& found) const;
+    void FindAll(Core::DeviceFinder& finder, const Core::DevicePtr& root,
+                 Core::DeviceList& found) const;
 
-    DevicePtr root_;
+    Core::DevicePtr root_;
     Core::DeviceList drives_;
 };
-bool IsAllowedArgumentValue(const DevicePtr& device,
+bool IsAllowedArgumentValue(const Core::DevicePtr& device,
                             const Common::shared_ptr<Core::DeviceOperation>& operation,
                             const std::string& argument, const std::string& value);
-Core::DeviceList GetRelatedDevices(const DevicePtr& device, const std::string& filter);
+Core::DeviceList GetRelatedDevices(const Core::DevicePtr& device, const std::string& filter);
 
-bool LocationLess(const DevicePtr& a, const DevicePtr& b);
+bool LocationLess(const Core::DevicePtr& a, const Core::DevicePtr& b);
 
 template <class Iterator>
 void SortDeviceListByLocation(Iterator first, Iterator last) {
-    SortDevicesBy(first, last,
-                  [](const DevicePtr& a, const DevicePtr& b) { return LocationLess(a, b); });
+    SortDevicesBy(first, last, [](const Core::DevicePtr& a, const Core::DevicePtr& b) {
+        return LocationLess(a, b);
+    });
 }
 
 std::string IncrementNumberText(const std::string& text);

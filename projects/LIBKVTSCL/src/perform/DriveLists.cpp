@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
@@ -13,6 +14,7 @@
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -20,9 +22,6 @@
 namespace KVTSCL_PRIVATE {
 
 namespace {
-
-constexpr char kDriveTypeName[] = "ATTR_NAME_DRIVE_TYPE";
-constexpr char kUnassignedDrive[] = "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED";
 
 // Drives compare by their unique ids; a drive without one only equals itself.
 std::string DriveIdentity(const Common::shared_ptr<Core::Device>& drive) {
@@ -42,11 +41,14 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
     if (text == "allunassigned")
-        finder.AddAttribute(kDriveTypeName, Core::AttributeValue(kUnassignedDrive));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
     else if (text == "allspares")
-        finder.AddAttribute(kDriveTypeName, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE"));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_SPARE"));
     else if (text == "alldata")
-        finder.AddAttribute(kDriveTypeName, Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_DATA"));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
+                            Core::AttributeValue("ATTR_VALUE_DRIVE_TYPE_DATA"));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
     const bool dropPredictive =
@@ -61,7 +63,7 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
             const bool matches =
                 managed ? key == wanted : key.find(Common::ToUpper(driveType)) != std::string::npos;
             if (!matches ||
-                drive->AttributeEquals(kDriveTypeName,
+                drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE,
                                        "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
                 drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"))
                 continue;
@@ -76,6 +78,10 @@ void ResolveDriveWord(Core::DeviceList& drives, const Common::shared_ptr<Core::D
 
 }  // namespace
 
+bool IsDriveWildcard(std::string_view word) {
+    return word == "all" || word == "allunassigned" || word == "alldata" || word == "allspares";
+}
+
 Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
                                   Common::shared_ptr<Core::Device> controller, std::string& error,
                                   const std::string& text, std::string driveType,
@@ -89,8 +95,7 @@ Core::DeviceList ResolveDriveList(const CMFacade&, Core::DeviceList& drives,
     const std::string wanted = driveType.find("ATTR_") != std::string::npos
                                    ? driveType
                                    : CLIValueToAttributeValue("ATTR_NAME_INTERFACE", driveType);
-    if (text.empty() || text == "all" || text == "allunassigned" || text == "alldata" ||
-        text == "allspares") {
+    if (text.empty() || IsDriveWildcard(text)) {
         ResolveDriveWord(drives, controller, text, driveType, wanted, managed, allUnassigned);
         return drives;
     }
@@ -156,7 +161,7 @@ Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
     std::set<std::string> seen;
     for (const Common::shared_ptr<Core::Device>& drive : drives) {
         if (Schema::IsUnassignedDrive(drive) ||
-            drive->AttributeEquals(kDriveTypeName, "ATTR_VALUE_DRIVE_TYPE_SPARE")) {
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_SPARE")) {
             error = suggestsArray;
             return array;
         }
@@ -184,7 +189,8 @@ Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
     std::size_t dataDrives = 0;
     for (const Common::shared_ptr<Core::Device>& related :
          GetRelatedDevices(array, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"))
-        if (related->AttributeEquals(kDriveTypeName, "ATTR_VALUE_DRIVE_TYPE_DATA")) ++dataDrives;
+        if (related->AttributeEquals(ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_DATA"))
+            ++dataDrives;
     if (dataDrives == drives.Size()) return array;
     const Common::shared_ptr<Core::Device> controller = KVTCOMMON::FindOwningController(array);
     const Common::shared_ptr<Core::Device> port = FindPortOfDevice(array);

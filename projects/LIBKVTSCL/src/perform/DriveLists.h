@@ -15,6 +15,10 @@
 //   every explicit id named an unassigned drive (false without explicit ids).
 // At most one refusal, written to error (nothing printed); drives then holds what came before it.
 //
+// IsDriveWildcard(word): the word is one of the drive wildcards above (all, allunassigned, alldata,
+// allspares; not the empty text): the one list of them, which the target and drive-list parsers
+// read too.
+//
 // FindArrayOfDrives(facade, array, drives, error) answers the one existing array whose data drives
 // are exactly the drives; otherwise error tells why (the HBA-mode refusal is printed instead).
 //
@@ -22,6 +26,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/perform/CMFacade.h"
@@ -34,6 +39,7 @@ Core::DeviceList ResolveDriveList(const CMFacade& facade, Core::DeviceList& driv
                                   const std::string& text, std::string driveType,
                                   bool& allUnassigned, bool& rangeUnassigned,
                                   const StringMap& aliases);
+bool IsDriveWildcard(std::string_view word);
 Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
                                                    Common::shared_ptr<Core::Device>& array,
                                                    Core::DeviceList drives, std::string& error);

@@ -36,16 +36,6 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
-
-constexpr char kOptAttributeName[] = "ATTR_NAME_ATTRIBUTE_NAME";
-constexpr char kOptMinimum[] = "ATTR_NAME_MINIMUM_VALUE";
-constexpr char kOptMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
-constexpr char kOptType[] = "ATTR_NAME_TYPE";
-constexpr char kOptUniqueId[] = "ATTR_NAME_UNIQUE_ID";
-constexpr char kOptPhysicalDrive[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-constexpr char kOptLogicalDrive[] = "ATTR_VALUE_TYPE_LOGICAL_DRIVE";
-constexpr char kOptArray[] = "ATTR_VALUE_TYPE_ARRAY";
 constexpr char kCacheRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr std::uint64_t kMbrLimitKib = 2147483648ull;
 
@@ -85,8 +75,8 @@ std::string MarkedText(const Core::Capability& cls, const std::string& name, boo
 }
 
 std::string VolumeSizeLines(const Core::Capability& cls) {
-    const double minimum = LeadingNumber(cls.GetAttributeString(kOptMinimum));
-    const double maximum = LeadingNumber(cls.GetAttributeString(kOptMaximum));
+    const double minimum = LeadingNumber(cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE));
+    const double maximum = LeadingNumber(cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE));
     const double minimumMb = minimum / 1024.0 + 0.5;
     const std::uint64_t minMb = WholePart(minimumMb);
     const std::uint64_t maxMb = WholePart(std::max(minimumMb, maximum / 1024.0));
@@ -96,14 +86,14 @@ std::string VolumeSizeLines(const Core::Capability& cls) {
         OptionLine(FormatString(STR_CLI_OPTION_MIN, {Common::UInt64ToDecimal(minMb)}) +
                    LookupText(STR_CLI_UNITS_IN_MB));
     std::uint64_t maximumKib = 0;
-    Common::ParseUInt64(maximumKib, cls.GetAttributeString(kOptMaximum));
+    Common::ParseUInt64(maximumKib, cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE));
     if (maximumKib >= kMbrLimitKib) lines += OptionLine(LookupText(STR_CLI_MAX_MBR_SIZE));
     return lines;
 }
 
 std::string CacheRatioLines(const Core::Capability& cls) {
-    const std::string minimum = cls.GetAttributeString(kOptMinimum);
-    const std::string maximum = cls.GetAttributeString(kOptMaximum);
+    const std::string minimum = cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE);
+    const std::string maximum = cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE);
     return OptionLine(FormatString(STR_CLI_CACHE_RATIO_SPLIT, {minimum, maximum})) +
            OptionLine(".") + OptionLine(".") +
            OptionLine(FormatString(STR_CLI_CACHE_RATIO_SPLIT, {maximum, minimum})) + "\n" +
@@ -120,31 +110,31 @@ std::string RangeText(const std::string& low, const std::string& high, const cha
 
 std::string BypassThresholdLines(const Core::Capability& cls) {
     // Units of 16 KiB, shown in KiB (64 bits: no bound wraps).
-    const std::uint64_t low = 16ull * BoundAsUInt32(cls, kOptMinimum);
-    const std::uint64_t high = 16ull * BoundAsUInt32(cls, kOptMaximum);
+    const std::uint64_t low = 16ull * BoundAsUInt32(cls, ATTR_NAME_MINIMUM_VALUE);
+    const std::uint64_t high = 16ull * BoundAsUInt32(cls, ATTR_NAME_MAXIMUM_VALUE);
     return OptionLine(RangeText(Common::UInt64ToDecimal(low), Common::UInt64ToDecimal(high),
                                 STR_CLI_UNIT_KIB)) +
            "\n" + OptionLine(FormatString(STR_CLI_VALUES_IN_INCREMENTS, {"16"}));
 }
 
 std::string ScanDurationLines(const Core::Capability& cls) {
-    return OptionLine(RangeText(Common::UInt32ToString(BoundAsUInt32(cls, kOptMinimum)),
-                                Common::UInt32ToString(BoundAsUInt32(cls, kOptMaximum)),
+    return OptionLine(RangeText(Common::UInt32ToString(BoundAsUInt32(cls, ATTR_NAME_MINIMUM_VALUE)),
+                                Common::UInt32ToString(BoundAsUInt32(cls, ATTR_NAME_MAXIMUM_VALUE)),
                                 STR_CLI_UNIT_SECONDS));
 }
 
 std::string I2cAddressLines(const Core::Capability& cls) {
     unsigned char minimum = 0;
     unsigned char maximum = 0;
-    Common::ParseUInt8(minimum, cls.GetAttributeString(kOptMinimum));
-    Common::ParseUInt8(maximum, cls.GetAttributeString(kOptMaximum));
+    Common::ParseUInt8(minimum, cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE));
+    Common::ParseUInt8(maximum, cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE));
     return OptionLine(FormatString(STR_CLI_OPTION_MAX_HEX, {Common::ByteToHex(maximum)})) +
            OptionLine(FormatString(STR_CLI_OPTION_MIN_HEX, {Common::ByteToHex(minimum)}));
 }
 
 std::string ScanModeLines(const Core::Capability& cls) {
     const bool extended =
-        cls.AttributeEquals(kOptAttributeName, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED");
+        cls.AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED");
     const std::string key =
         extended ? "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED" : "ATTR_NAME_SURFACE_ANALYSIS_DELAY";
     const std::string current = MarkedText(cls, key, true);
@@ -174,36 +164,36 @@ std::string ScanModeLines(const Core::Capability& cls) {
 
 std::string SurfaceDelayLine(const Core::Capability& cls) {
     const std::string name = "ATTR_NAME_SURFACE_ANALYSIS_DELAY";
-    return OptionLine(
-               cls.GetAttributeString(kOptMinimum) + " = " +
-               LookupText(STR_CLI_SURFACE_DELAY_DISABLED) + " | " +
-               RangeText("1", cls.GetAttributeString(kOptMaximum), STR_CLI_UNIT_SECONDS_SHORT) +
-               FormatString(STR_CLI_SURFACE_DELAY_MARKS,
-                            {MarkedText(cls, name, true), MarkedText(cls, name, false)})) +
+    return OptionLine(cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE) + " = " +
+                      LookupText(STR_CLI_SURFACE_DELAY_DISABLED) + " | " +
+                      RangeText("1", cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE),
+                                STR_CLI_UNIT_SECONDS_SHORT) +
+                      FormatString(STR_CLI_SURFACE_DELAY_MARKS,
+                                   {MarkedText(cls, name, true), MarkedText(cls, name, false)})) +
            "\n";
 }
 
 // The heading of the boot volume of that id below the controller: a logical drive of that volume
 // id, else a physical drive of that long unique id, else empty.
-std::string BootDriveName(const DeviceHandle& controller, const std::string& id) {
+std::string BootDriveName(const Core::DevicePtr& controller, const std::string& id) {
     if (!controller) return std::string();
     Core::DeviceList devices;
     Core::DeviceFinder logical(controller);
-    logical.AddAttribute(kOptType, Core::AttributeValue(kOptLogicalDrive));
+    logical.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     logical.AddAttribute("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", Core::AttributeValue(id));
-    if (const DeviceHandle drive = logical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+    if (const Core::DevicePtr drive = logical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
         return GetLogicalDriveTitle(drive, 0);
     Core::DeviceFinder physical(controller);
-    physical.AddAttribute(kOptType, Core::AttributeValue(kOptPhysicalDrive));
+    physical.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     physical.AddAttribute("ATTR_NAME_DRIVE_UNIQUE_ID_LONG", Core::AttributeValue(id));
-    if (const DeviceHandle drive = physical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+    if (const Core::DevicePtr drive = physical.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
         return GetPhysicalDriveTitle(drive, 0, true);
     return std::string();
 }
 
-std::string BootVolumeLines(const Core::Capability& cls, const DeviceHandle& device) {
-    const DeviceHandle controller =
-        device ? KVTCOMMON::FindOwningController(device) : DeviceHandle();
+std::string BootVolumeLines(const Core::Capability& cls, const Core::DevicePtr& device) {
+    const Core::DevicePtr controller =
+        device ? KVTCOMMON::FindOwningController(device) : Core::DevicePtr();
     const char* const kinds[2][2] = {
         {"ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_PRIMARY", "ATTR_NAME_BOOT_VOLUME_PRIMARY"},
         {"ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY", "ATTR_NAME_BOOT_VOLUME_SECONDARY"}};
@@ -225,7 +215,7 @@ std::string BootVolumeLines(const Core::Capability& cls, const DeviceHandle& dev
     return lines + OptionLine("none");
 }
 
-std::string CacheFlagLines(const Core::Capability& cls, const DeviceHandle& device) {
+std::string CacheFlagLines(const Core::Capability& cls, const Core::DevicePtr& device) {
     std::string lines;
     for (const char* value : {"ATTR_VALUE_CACHE_FLAG_FLUSH", "ATTR_VALUE_CACHE_FLAG_DISABLE"}) {
         for (auto it = cls.ChildrenBegin(); it != cls.ChildrenEnd(); ++it) {
@@ -241,7 +231,7 @@ std::string CacheFlagLines(const Core::Capability& cls, const DeviceHandle& devi
 // The lines of the two values of a yes/no argument the device's operation accepts; with
 // bothOrSecond only both lines, or the second alone.
 std::string AllowedValueLines(const Common::shared_ptr<Core::Capability>& cls,
-                              const DeviceHandle& device, const char* operationName,
+                              const Core::DevicePtr& device, const char* operationName,
                               const std::string& argument, const char* first, const char* second,
                               bool bothOrSecond) {
     if (!device) return std::string();
@@ -263,7 +253,7 @@ std::string AllowedValueLines(const Common::shared_ptr<Core::Capability>& cls,
 }
 
 std::string WordListLines(const Core::Capability& cls, const std::string& name,
-                          const DeviceHandle& device) {
+                          const Core::DevicePtr& device) {
     std::string lines;
     for (auto it = cls.ChildrenBegin(); it != cls.ChildrenEnd(); ++it) {
         if (!*it) continue;
@@ -279,7 +269,7 @@ std::string WordListLines(const Core::Capability& cls, const std::string& name,
 
 // The data drives of a parity group of the device (an array or a logical drive) for the RAID
 // level and group count chosen; 0 for other devices.
-std::int64_t DataDrivesPerGroup(const DeviceHandle& device, const std::string& raid,
+std::int64_t DataDrivesPerGroup(const Core::DevicePtr& device, const std::string& raid,
                                 const std::string& parityGroups) {
     unsigned short groups = 0;
     Common::ParseUInt16(groups, parityGroups);
@@ -292,11 +282,11 @@ std::int64_t DataDrivesPerGroup(const DeviceHandle& device, const std::string& r
 }
 
 std::string ValueListLines(const Core::Capability& cls, const std::string& name,
-                           const DeviceHandle& device, const std::string& raid,
+                           const Core::DevicePtr& device, const std::string& raid,
                            const std::string& parityGroups, bool driveIds) {
-    const bool stripes =
-        name == "ATTR_NAME_STRIPE_SIZE_KB" && !raid.empty() && device &&
-        (IsDeviceType(device, kOptArray) || IsDeviceType(device, kOptLogicalDrive));
+    const bool stripes = name == "ATTR_NAME_STRIPE_SIZE_KB" && !raid.empty() && device &&
+                         (IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY) ||
+                          IsDeviceType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     const std::int64_t dataDrives = stripes ? DataDrivesPerGroup(device, raid, parityGroups) : 0;
     std::size_t counted = 0;
     std::string lines;
@@ -347,11 +337,11 @@ bool AnyChildHasSubAttribute(const Common::shared_ptr<Core::Capability>& node,
 
 bool IsRangeOf(const Core::Capability& cls, const char* name) {
     return cls.AttributeEquals("ATTR_NAME_INSTANCE_RANGE", "ATTR_VALUE_INSTANCE_RANGE_OPEN") &&
-           cls.AttributeEquals(kOptAttributeName, name);
+           cls.AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, name);
 }
 
 std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityClass,
-                        const std::string& name, const DeviceHandle& device,
+                        const std::string& name, const Core::DevicePtr& device,
                         const std::string& raid, const std::string& parityGroups, bool driveIds) {
     const Core::Capability& cls = *capabilityClass;
     if (IsRangeOf(cls, "ATTR_NAME_VOLUME_SIZE_KB")) return VolumeSizeLines(cls);
@@ -362,16 +352,18 @@ std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityCl
         return ScanDurationLines(cls);
     if (IsRangeOf(cls, "ATTR_NAME_MAX_LU_READ_COMMANDS") ||
         IsRangeOf(cls, "ATTR_NAME_MAX_LU_WRITE_COMMANDS"))
-        return OptionLine("[" + cls.GetAttributeString(kOptMinimum) + ".." +
-                          cls.GetAttributeString(kOptMaximum) + "]");
+        return OptionLine("[" + cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE) + ".." +
+                          cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE) + "]");
     if (IsRangeOf(cls, "ATTR_NAME_POST_PROMPT_TIMEOUT"))
-        return OptionLine(FormatString(STR_CLI_OPTION_MAX, {cls.GetAttributeString(kOptMaximum)})) +
-               OptionLine(FormatString(STR_CLI_OPTION_MIN, {cls.GetAttributeString(kOptMinimum)}));
+        return OptionLine(FormatString(STR_CLI_OPTION_MAX,
+                                       {cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE)})) +
+               OptionLine(FormatString(STR_CLI_OPTION_MIN,
+                                       {cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE)}));
     if (IsRangeOf(cls, "ATTR_NAME_CONTROLLER_I2C_ADDRESS") ||
         IsRangeOf(cls, "ATTR_NAME_OOB_I2C_SLAVE_ADDRESS"))
         return I2cAddressLines(cls);
     if (name == "surfacescanmode") return ScanModeLines(cls);
-    const std::string kind = cls.GetAttributeString(kOptAttributeName);
+    const std::string kind = cls.GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
     if (kind == "ATTR_NAME_SURFACE_ANALYSIS_DELAY") return SurfaceDelayLine(cls);
     if (kind == "ATTR_NAME_BOOT_VOLUME_PRECEDENCE") return BootVolumeLines(cls, device);
     if (kind == "ATTR_NAME_CACHE_FLAG") return CacheFlagLines(cls, device);
@@ -397,10 +389,11 @@ std::string OptionLines(const Common::shared_ptr<Core::Capability>& capabilityCl
 }
 
 // The first physical drive at or below under that matches (name, value); empty when none.
-DeviceHandle FindDriveBelow(const DeviceHandle& under, const char* name, const std::string& value) {
-    if (!under) return DeviceHandle();
+Core::DevicePtr FindDriveBelow(const Core::DevicePtr& under, const char* name,
+                               const std::string& value) {
+    if (!under) return Core::DevicePtr();
     Core::DeviceFinder finder(under);
-    finder.AddAttribute(kOptType, Core::AttributeValue(kOptPhysicalDrive));
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute(name, Core::AttributeValue(value));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
@@ -408,18 +401,19 @@ DeviceHandle FindDriveBelow(const DeviceHandle& under, const char* name, const s
 // Lines of the drives below the device's controller that selection names, in port, box and bay
 // order; accept decides on a named drive (false: look on among the children).
 template <class Accept, class Line>
-std::string SelectedDriveLines(const DeviceHandle& device,
+std::string SelectedDriveLines(const Core::DevicePtr& device,
                                const Common::shared_ptr<Core::Capability>& selection, Accept accept,
                                Line line) {
     if (!device || !selection) return std::string();
     Core::DeviceList drives =
-        DevicesOfTypeBelow(KVTCOMMON::FindOwningController(device), kOptPhysicalDrive);
+        DevicesOfTypeBelow(KVTCOMMON::FindOwningController(device), ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     KVTSAL::SortDevicesByPortBoxBay(drives.Begin(), drives.End());
     std::string lines;
-    for (const DeviceHandle& drive : drives) {
-        const std::string id = drive->GetAttributeString(kOptUniqueId);
+    for (const Core::DevicePtr& drive : drives) {
+        const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         for (auto it = selection->ChildrenBegin(); it != selection->ChildrenEnd(); ++it) {
-            if (!*it || (*it)->GetAttributeString(kOptUniqueId) != id || !accept(drive)) continue;
+            if (!*it || (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID) != id || !accept(drive))
+                continue;
             lines += line(drive);
             break;
         }
@@ -446,7 +440,7 @@ std::string ListArgumentOptions(Common::shared_ptr<Core::Device> device,
     const Common::shared_ptr<Core::Capability> capability =
         operation && device ? operation->GetCapability(device)
                             : Common::shared_ptr<Core::Capability>();
-    return DescribeAvailableOptions(FirstArgumentClass(capability, name), name, DeviceHandle(),
+    return DescribeAvailableOptions(FirstArgumentClass(capability, name), name, Core::DevicePtr(),
                                     std::string(), std::string(), false);
 }
 
@@ -481,14 +475,16 @@ void MarkCurrentCacheRatio(std::string& text, Common::shared_ptr<Core::Device> d
 }
 
 std::int64_t CountArrayDataDrives(Common::shared_ptr<Core::Device> device) {
-    if (!IsDeviceType(device, kOptArray) || !device->HasAssociation("ASSOCIATION_DATA_DRIVE"))
+    if (!IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY) ||
+        !device->HasAssociation("ASSOCIATION_DATA_DRIVE"))
         return -1;
     const auto drives = device->GetAssociation("ASSOCIATION_DATA_DRIVE");
     return drives ? static_cast<std::int64_t>(drives->DeviceCount()) : -1;
 }
 
 std::string GetArrayDriveTypeKey(Common::shared_ptr<Core::Device> device) {
-    if (!IsDeviceType(device, kOptArray) || !device->HasAssociation("ASSOCIATION_DATA_DRIVE"))
+    if (!IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY) ||
+        !device->HasAssociation("ASSOCIATION_DATA_DRIVE"))
         return std::string();
     const auto drives = device->GetAssociation("ASSOCIATION_DATA_DRIVE");
     if (!drives || drives->DevicesBegin() == drives->DevicesEnd()) return std::string();
@@ -496,22 +492,23 @@ std::string GetArrayDriveTypeKey(Common::shared_ptr<Core::Device> device) {
 }
 
 bool AreArrayLogicalDrivesOK(Common::shared_ptr<Core::Device> device) {
-    if (!IsDeviceType(device, kOptArray)) return true;
-    for (const DeviceHandle& drive : DevicesOfTypeBelow(device, kOptLogicalDrive))
+    if (!IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY)) return true;
+    for (const Core::DevicePtr& drive : DevicesOfTypeBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         if (!drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) return false;
     return true;
 }
 
 std::int64_t CountArrayLogicalDrives(Common::shared_ptr<Core::Device> device) {
-    if (!IsDeviceType(device, kOptArray)) return -1;
-    return static_cast<std::int64_t>(DevicesOfTypeBelow(device, kOptLogicalDrive).Size());
+    if (!IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY)) return -1;
+    return static_cast<std::int64_t>(
+        DevicesOfTypeBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size());
 }
 
 std::string FormatSelectedDrives(Common::shared_ptr<Core::Device> device,
                                  Common::shared_ptr<Core::Capability> selection, bool withType) {
     return SelectedDriveLines(
-        device, selection, [](const DeviceHandle&) { return true; },
-        [withType](const DeviceHandle& drive) {
+        device, selection, [](const Core::DevicePtr&) { return true; },
+        [withType](const Core::DevicePtr& drive) {
             std::string heading = GetPhysicalDriveTitle(drive, 0, true);
             if (!withType) return "   " + heading + "\n";
             if (heading.size() < 27) heading.append(27 - heading.size(), ' ');
@@ -527,11 +524,11 @@ std::string FormatSelectedDrivesOfType(Common::shared_ptr<Core::Device> device,
                                        const std::string& driveType) {
     return SelectedDriveLines(
         device, selection,
-        [&driveType](const DeviceHandle& drive) {
+        [&driveType](const Core::DevicePtr& drive) {
             return driveType == GetDriveTypeKey(drive, true) ||
                    driveType == GetDriveTypeWord(drive, true);
         },
-        [](const DeviceHandle& drive) {
+        [](const Core::DevicePtr& drive) {
             return "   " + GetPhysicalDriveTitle(drive, 0, true) + "\n";
         });
 }
@@ -546,8 +543,8 @@ std::unordered_set<std::string> SelectableIds(Common::shared_ptr<Core::Device> d
     for (auto a = first->ChildrenBegin(); a != first->ChildrenEnd(); ++a)
         for (auto b = (*a)->ChildrenBegin(); b != (*a)->ChildrenEnd(); ++b)
             for (auto c = (*b)->ChildrenBegin(); c != (*b)->ChildrenEnd(); ++c)
-                if ((*c)->HasAttribute(kOptUniqueId)) {
-                    std::string id = (*c)->GetAttributeString(kOptUniqueId);
+                if ((*c)->HasAttribute(ATTR_NAME_UNIQUE_ID)) {
+                    std::string id = (*c)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
                     // An empty id names no device, whatever the capability leaves unnamed.
                     if (!id.empty()) ids.insert(std::move(id));
                 }
@@ -562,7 +559,7 @@ bool IsSelectableDevice(Common::shared_ptr<Core::Device> device,
 
 bool HasChildWithUniqueId(Common::shared_ptr<Core::Capability> capability,
                           const std::string& uniqueId) {
-    return AnyChildHasAttributeValue(capability, kOptUniqueId, uniqueId);
+    return AnyChildHasAttributeValue(capability, ATTR_NAME_UNIQUE_ID, uniqueId);
 }
 
 bool IsParityInitMethodAllowed(Common::shared_ptr<Core::Device> controller, const std::string& word,
@@ -579,9 +576,10 @@ bool IsParityInitMethodAllowed(Common::shared_ptr<Core::Device> controller, cons
 
 std::string GetLogicalDriveNumberByUniqueId(Common::shared_ptr<Core::Device> device,
                                             const std::string& uniqueId) {
-    const DeviceHandle controller = device ? KVTCOMMON::FindOwningController(device) : device;
-    for (const DeviceHandle& drive : DevicesOfTypeBelow(controller, kOptLogicalDrive))
-        if (drive->AttributeEquals(kOptUniqueId, uniqueId))
+    const Core::DevicePtr controller = device ? KVTCOMMON::FindOwningController(device) : device;
+    for (const Core::DevicePtr& drive :
+         DevicesOfTypeBelow(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (drive->AttributeEquals(ATTR_NAME_UNIQUE_ID, uniqueId))
             return IncrementNumberText(drive->GetAttributeString("ATTR_NAME_DRIVE_NUMBER"));
     return std::string();
 }
@@ -590,7 +588,7 @@ std::string GetDriveIdByUniqueId(Common::shared_ptr<Core::Device> device,
                                  const std::string& uniqueId) {
     if (device && !IsDeviceType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         device = KVTCOMMON::FindOwningController(device);
-    const DeviceHandle drive = FindDriveBelow(device, kOptUniqueId, uniqueId);
+    const Core::DevicePtr drive = FindDriveBelow(device, ATTR_NAME_UNIQUE_ID, uniqueId);
     return drive ? GetPhysicalDriveTitle(drive, 0, false) : std::string();
 }
 
@@ -625,7 +623,7 @@ bool CheckOptionRange(const CMFacade& facade, const Common::shared_ptr<Core::Dev
     if (value.empty()) {
         const CapabilityPtr node = FindNumericRangeNode(device, operationName, subAttribute,
                                                         attributeName, attributeValue);
-        if (node) value = node->GetAttributeString(kOptMinimum);
+        if (node) value = node->GetAttributeString(ATTR_NAME_MINIMUM_VALUE);
     }
     return facade.CheckNumericOptionRange(device, operationName, subAttribute, value, word,
                                           attributeName, attributeValue);
@@ -644,12 +642,12 @@ bool CMFacade::CheckNumericOptionRange(Common::shared_ptr<Core::Device> device,
     if (!holder || value.empty()) return true;
     std::string message = word + "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);
     if (value != "?") message = LookupText(STR_CLI_INVALID_PARAMETERS) + message;
-    if (holder->HasAttribute(kOptMinimum))
-        message +=
-            OptionLine(LookupText(STR_CLI_RANGE_MIN) + holder->GetAttributeString(kOptMinimum));
-    if (holder->HasAttribute(kOptMaximum))
-        message +=
-            OptionLine(LookupText(STR_CLI_RANGE_MAX) + holder->GetAttributeString(kOptMaximum));
+    if (holder->HasAttribute(ATTR_NAME_MINIMUM_VALUE))
+        message += OptionLine(LookupText(STR_CLI_RANGE_MIN) +
+                              holder->GetAttributeString(ATTR_NAME_MINIMUM_VALUE));
+    if (holder->HasAttribute(ATTR_NAME_MAXIMUM_VALUE))
+        message += OptionLine(LookupText(STR_CLI_RANGE_MAX) +
+                              holder->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE));
     // A value or bound beyond 32 bits is refused, never read modulo 2^32.
     std::uint64_t number = 0;
     std::uint64_t minimum = 0;
@@ -659,8 +657,8 @@ bool CMFacade::CheckNumericOptionRange(Common::shared_ptr<Core::Device> device,
         return text.empty() || ParseDecimalDigits(text, out);
     };
     if (ParseDecimalDigits(value, number) && number <= std::numeric_limits<std::uint32_t>::max() &&
-        bound(kOptMinimum, minimum) && bound(kOptMaximum, maximum) && minimum <= number &&
-        number <= maximum)
+        bound(ATTR_NAME_MINIMUM_VALUE, minimum) && bound(ATTR_NAME_MAXIMUM_VALUE, maximum) &&
+        minimum <= number && number <= maximum)
         return true;
     printer.PrintLine(message);
     return false;

@@ -1,4 +1,5 @@
 #include "LIBKVTSCL/src/perform/ParameterQuery.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 
 #include <cmath>
 #include <limits>
@@ -26,13 +27,7 @@ namespace KVTSCL_PRIVATE {
 
 namespace {
 
-using QueryDevice = Common::shared_ptr<Core::Device>;
-
-constexpr char kQueryMinimum[] = "ATTR_NAME_MINIMUM_VALUE";
-constexpr char kQueryMaximum[] = "ATTR_NAME_MAXIMUM_VALUE";
 constexpr char kHealArray[] = "OPERATION_WRITE_HEAL_ARRAY";
-constexpr char kCacheRatioRead[] = "ATTR_NAME_CACHE_RATIO_READ_PERCENT";
-constexpr char kBypassThreshold[] = "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE";
 
 bool IsOpenRangeOf(const Core::Capability& cls, const char* name) {
     return cls.AttributeEquals("ATTR_NAME_INSTANCE_RANGE", "ATTR_VALUE_INSTANCE_RANGE_OPEN") &&
@@ -50,8 +45,9 @@ std::string DefaultChildText(const Core::Capability& cls, const std::string& nam
 
 // The options are of a cache-ratio class with a range, and the device has a current ratio.
 bool ShowsCurrentRatio(const std::string& options, const std::string& name,
-                       const QueryDevice& device) {
-    return name == kCacheRatioRead && device && device->HasAttribute("ATTR_NAME_CACHE_RATIO") &&
+                       const Core::DevicePtr& device) {
+    return name == ATTR_NAME_CACHE_RATIO_READ_PERCENT && device &&
+           device->HasAttribute("ATTR_NAME_CACHE_RATIO") &&
            options.find(LookupText(STR_CLI_NO_OPTIONS_AVAILABLE)) == std::string::npos;
 }
 
@@ -59,9 +55,9 @@ bool ShowsCurrentRatio(const std::string& options, const std::string& name,
 // it, and the RAID level and parity groups chosen so far.
 struct QueryWalk {
     const CMFacade& facade;
-    QueryDevice device;
+    Core::DevicePtr device;
     // The device an invalid value is named against.
-    QueryDevice titled;
+    Core::DevicePtr titled;
     std::string operation;
     bool continueOnError;
     Common::shared_ptr<Core::Capability> root;
@@ -86,8 +82,8 @@ struct QueryWalk {
 
 bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& instance,
                         const std::string& name, std::string& value) {
-    const std::string minText = cls.GetAttributeString(kQueryMinimum);
-    const std::string maxText = cls.GetAttributeString(kQueryMaximum);
+    const std::string minText = cls.GetAttributeString(ATTR_NAME_MINIMUM_VALUE);
+    const std::string maxText = cls.GetAttributeString(ATTR_NAME_MAXIMUM_VALUE);
     const double minimum = LeadingNumber(minText);
     const double maximum = LeadingNumber(maxText);
     if (IsOpenRangeOf(cls, "ATTR_NAME_VOLUME_SIZE_KB")) {
@@ -112,7 +108,7 @@ bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& ins
         }
         return true;
     }
-    if (IsOpenRangeOf(cls, kCacheRatioRead)) {
+    if (IsOpenRangeOf(cls, ATTR_NAME_CACHE_RATIO_READ_PERCENT)) {
         if (value == "max") {
             value = maxText;
         } else if (value == "default") {
@@ -135,7 +131,7 @@ bool QueryWalk::Rewrite(const Core::Capability& cls, const Core::Capability& ins
         }
         return true;
     }
-    if (IsOpenRangeOf(cls, kBypassThreshold)) {
+    if (IsOpenRangeOf(cls, ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE)) {
         if (value == "max") {
             value = maxText;
         } else if (value == "default") {
@@ -180,7 +176,7 @@ void QueryWalk::DriveAnswer(const std::string& value, const std::string& attribu
     if (attribute == "?") message.clear();
     if (!ids.empty()) message = LookupText(STR_CLI_INVALID_DRIVES_SPECIFIED) + ids;
     KVT_GCC12_BOGUS_RESTRICT(message += "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS);)
-    const QueryDevice parent = device ? device->GetParent() : QueryDevice();
+    const Core::DevicePtr parent = device ? device->GetParent() : Core::DevicePtr();
     std::size_t start = 0;
     while (start <= options.size()) {
         std::size_t end = options.find(' ', start);
@@ -197,7 +193,7 @@ void QueryWalk::DriveAnswer(const std::string& value, const std::string& attribu
         finder.AddAttribute("ATTR_NAME_TYPE",
                             Core::AttributeValue("ATTR_VALUE_TYPE_PHYSICAL_DRIVE"));
         finder.AddAttribute("ATTR_NAME_UNIQUE_ID", Core::AttributeValue(token));
-        if (const QueryDevice drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+        if (const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
             message += "\n   " + GetPhysicalDriveTitle(drive, 0, true);
     }
     if (value == "?")

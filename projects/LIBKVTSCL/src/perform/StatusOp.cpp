@@ -21,14 +21,12 @@ Common::vector<std::string> g_printedSpareIds;
 
 namespace {
 
-using StatusDevicePtr = Common::shared_ptr<Core::Device>;
-
-std::string StatusText(const StatusDevicePtr& device, const char* name) {
+std::string StatusText(const Core::DevicePtr& device, const char* name) {
     return device->GetAttributeString(name);
 }
 
 // The attribute's display text without a device type.
-std::string StatusFormat(const StatusDevicePtr& device, const char* name) {
+std::string StatusFormat(const Core::DevicePtr& device, const char* name) {
     return KVTSCL_PRIVATE::FormatAttributeValue(name, StatusText(device, name), std::string());
 }
 
@@ -152,7 +150,7 @@ void CStatusOp::PrintControllerStatus(Common::shared_ptr<Core::Device> controlle
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE",
                         Core::AttributeValue("ATTR_VALUE_TYPE_PAIRED_CONTROLLER"));
-    if (const StatusDevicePtr paired = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+    if (const Core::DevicePtr paired = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
         printer_.PrintIndentedLines(StatusFormat(paired, "ATTR_NAME_PAIRING_STATUS"),
                                     StatusLabel(KVTSCL_PRIVATE::STR_CLI_PAIRING_STATUS), "\n");
     printer_.PrintLine(std::string());

@@ -28,22 +28,20 @@
 
 namespace {
 
-using ArrayShowPtr = Common::shared_ptr<Core::Device>;
-
-std::string CacheArrayBrand(const ArrayShowPtr& array) {
+std::string CacheArrayBrand(const Core::DevicePtr& array) {
     return KVTSCL_PRIVATE::LookupText(KVTCOMMON::IsVantorVendorDevice(array)
                                           ? KVTSCL_PRIVATE::STR_CLI_SSD_CACHE_ARRAY_VANTOR
                                           : KVTSCL_PRIVATE::STR_CLI_SSD_CACHE_ARRAY_OEM);
 }
 
-bool OwnerIsTrue(const ArrayShowPtr& array, const char* name) {
-    const ArrayShowPtr controller = KVTCOMMON::FindOwningController(array);
+bool OwnerIsTrue(const Core::DevicePtr& array, const char* name) {
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
     return controller && controller->IsAttributeTrue(name);
 }
 
 // The key of the warning that explains an array status; null for OK and the statuses without
 // one.
-const char* ArrayStatusWarning(const ArrayShowPtr& array) {
+const char* ArrayStatusWarning(const Core::DevicePtr& array) {
     struct Row {
         const char* status;
         const char* key;
@@ -74,20 +72,20 @@ const char* ArrayStatusWarning(const ArrayShowPtr& array) {
 // The array holding the logical drive whose signature the array's first logical drive names as
 // its partner's; empty when the array has no logical drive, that drive names no partner or no
 // logical drive of the tree carries the signature.
-ArrayShowPtr SplitMirrorPartner(const ArrayShowPtr& array) {
-    if (array->ChildrenBegin() == array->ChildrenEnd()) return ArrayShowPtr();
-    const ArrayShowPtr first = *array->ChildrenBegin();
-    if (!first || !first->HasAttribute("ATTR_NAME_SIGNATURE_OTHER")) return ArrayShowPtr();
+Core::DevicePtr SplitMirrorPartner(const Core::DevicePtr& array) {
+    if (array->ChildrenBegin() == array->ChildrenEnd()) return Core::DevicePtr();
+    const Core::DevicePtr first = *array->ChildrenBegin();
+    if (!first || !first->HasAttribute("ATTR_NAME_SIGNATURE_OTHER")) return Core::DevicePtr();
     // The top of the array's tree: the storage model's root the command line works on.
-    ArrayShowPtr root = array;
-    while (const ArrayShowPtr parent = root->GetParent()) root = parent;
+    Core::DevicePtr root = array;
+    while (const Core::DevicePtr parent = root->GetParent()) root = parent;
     Core::DeviceFinder finder(root);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
     finder.AddAttribute(
         "ATTR_NAME_SIGNATURE",
         Core::AttributeValue(first->GetAttributeString("ATTR_NAME_SIGNATURE_OTHER")));
-    const ArrayShowPtr partnerDrive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-    return partnerDrive ? partnerDrive->GetParent() : ArrayShowPtr();
+    const Core::DevicePtr partnerDrive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    return partnerDrive ? partnerDrive->GetParent() : Core::DevicePtr();
 }
 
 }  // namespace
@@ -169,7 +167,8 @@ void CShowOp::PrintSplitMirrorRelation(const Common::shared_ptr<Core::Device>& a
                                                 "ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY");
     const bool backup = array->AttributeEquals("ATTR_NAME_ARRAY_TYPE",
                                                "ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP");
-    const ArrayShowPtr partner = primary || backup ? SplitMirrorPartner(array) : ArrayShowPtr();
+    const Core::DevicePtr partner =
+        primary || backup ? SplitMirrorPartner(array) : Core::DevicePtr();
     if (!partner) {
         showPrinter.PrintLine(std::string());
         return;

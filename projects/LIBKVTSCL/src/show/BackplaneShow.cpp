@@ -20,8 +20,6 @@
 
 namespace {
 
-using BackplanePtr = Common::shared_ptr<Core::Device>;
-
 // Appends text to texts unless it is there already.
 void AddOnce(std::vector<std::string>& texts, const std::string& text) {
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
@@ -52,7 +50,7 @@ void CShowOp::ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> devic
          {"ATTR_NAME_BACKPLANE_PIC_TYPE", "ATTR_VALUE_BACKPLANE_PIC_TYPE_UBM"}});
     std::vector<std::string> ports, versions;
     std::uint32_t bays = 0;
-    for (const BackplanePtr& member : members) {
+    for (const Core::DevicePtr& member : members) {
         if (!member) continue;
         if (member->HasAttribute("ATTR_NAME_PORT"))
             AddOnce(ports, member->GetAttributeString("ATTR_NAME_PORT"));
@@ -71,10 +69,10 @@ void CShowOp::ShowStorageEnclosureCompact(Common::shared_ptr<Core::Device> devic
         PrintAttributeLine(device, name, KVTSCL_PRIVATE::LookupText(name) + ": ", "\n", 2, 0);
 
     showPrinter.PrintLine("\n   Physical Drives");
-    for (const BackplanePtr& member : members) {
+    for (const Core::DevicePtr& member : members) {
         if (!member) continue;
         bool shown = false;
-        for (const BackplanePtr& drive :
+        for (const Core::DevicePtr& drive :
              FindDevicesBelow(member, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}})) {
             // A drive the operating system sees without RAID support is not the backplane's.
             if (!drive || (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",

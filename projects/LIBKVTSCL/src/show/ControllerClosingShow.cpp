@@ -25,7 +25,6 @@
 
 namespace {
 
-using ClosingDevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::KeyLabel;
 
 // Plain attribute lines up to the power mode (lines 1-3) and after the pending power mode's
@@ -79,7 +78,7 @@ constexpr FirmwareFieldLine kFirmwareFieldLines[] = {
 
 // The word of a PCIe size value through the read-request-size table ("0" and "default":
 // "default", "1" to "6": "128" to "4096", a size itself); empty for another text.
-std::string PcieSizeWord(const ClosingDevicePtr& controller, const std::string& value) {
+std::string PcieSizeWord(const Core::DevicePtr& controller, const std::string& value) {
     const std::string key =
         KVTSCL_PRIVATE::CLIValueToAttributeValue("ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE", value);
     // A text without a row comes back unchanged and has no word.
@@ -88,8 +87,8 @@ std::string PcieSizeWord(const ClosingDevicePtr& controller, const std::string& 
 }
 
 // The first device of the type below the controller whose attribute holds the value.
-ClosingDevicePtr FindBootVolumeDevice(const ClosingDevicePtr& controller, const char* type,
-                                      const char* name, const std::string& value) {
+Core::DevicePtr FindBootVolumeDevice(const Core::DevicePtr& controller, const char* type,
+                                     const char* name, const std::string& value) {
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
     finder.AddAttribute(name, Core::AttributeValue(value));
@@ -99,7 +98,7 @@ ClosingDevicePtr FindBootVolumeDevice(const ClosingDevicePtr& controller, const 
 }  // namespace
 
 void CShowOp::PrintControllerClosing(const KVTSCL_PRIVATE::ControllerListing& listing) const {
-    const ClosingDevicePtr& controller = listing.controller;
+    const Core::DevicePtr& controller = listing.controller;
     const auto attribute = [this, &controller](const char* name) {
         PrintAttributeLine(controller, name, KeyLabel(name), "\n", 1, 0);
     };
@@ -126,7 +125,7 @@ void CShowOp::PrintControllerClosing(const KVTSCL_PRIVATE::ControllerListing& li
     }
 
     if (controller->IsAttributeTrue("ATTR_NAME_BMIC_SENSOR_SUPPORTED"))
-        for (const ClosingDevicePtr& sensor :
+        for (const Core::DevicePtr& sensor :
              Schema::FindDevicesOfType(controller, "ATTR_VALUE_TYPE_SENSOR")) {
             PrintAttributeLine(sensor, "ATTR_NAME_SENSOR_ID", KeyLabel("ATTR_NAME_SENSOR_ID"), "\n",
                                1, 0);
@@ -202,15 +201,15 @@ void CShowOp::PrintBootVolumes(Common::shared_ptr<Core::Device> controller,
     std::string volume;
     if (value == kNoBootVolume) {
         volume = "None";
-    } else if (const ClosingDevicePtr drive =
+    } else if (const Core::DevicePtr drive =
                    FindBootVolumeDevice(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE",
                                         "ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", value)) {
         volume = KVTSCL_PRIVATE::GetLogicalDriveTitle(drive, 0) + " (" + value + ")";
-    } else if (const ClosingDevicePtr remote =
+    } else if (const Core::DevicePtr remote =
                    FindBootVolumeDevice(controller, "ATTR_VALUE_TYPE_REMOTE_VOLUME",
                                         "ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER", value)) {
         volume = KVTSCL_PRIVATE::GetLogicalDriveTitle(remote, 0) + " (" + value + ")";
-    } else if (const ClosingDevicePtr physical =
+    } else if (const Core::DevicePtr physical =
                    FindBootVolumeDevice(controller, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE",
                                         "ATTR_NAME_DRIVE_UNIQUE_ID_LONG", value)) {
         volume = KVTSCL_PRIVATE::GetPhysicalDriveTitle(physical, 0, true) + " (" + value + ")";

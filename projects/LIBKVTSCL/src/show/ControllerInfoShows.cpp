@@ -23,8 +23,6 @@
 
 namespace {
 
-using InfoShowPtr = Common::shared_ptr<Core::Device>;
-
 std::string InfoLabel(const char* name) {
     return KVTSCL_PRIVATE::LookupText(name) + ": ";
 }

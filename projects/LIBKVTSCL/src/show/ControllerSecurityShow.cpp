@@ -12,12 +12,12 @@
 #include "LIBKVTSCL/src/show/ControllerShow.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
 
-using SecurityDevicePtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::KeyLabel;
 
 // The plain attribute lines of the encryption stretch, in order, between the login status and
@@ -112,7 +112,7 @@ constexpr PcieGeneration kPcieGenerations[] = {
 
 // "   Negotiated PCIe Data Rate: PCIe G xW (R MB/s)"; an unknown generation or a zero width
 // gives "Unknown" for the rate (and the generation).
-std::string PcieLinkLine(const SecurityDevicePtr& controller) {
+std::string PcieLinkLine(const Core::DevicePtr& controller) {
     std::string generation = "Unknown";
     std::string rate = "Unknown";
     const std::string width = controller->GetAttributeString("ATTR_NAME_PCIE_WIDTH");
@@ -131,9 +131,9 @@ std::string PcieLinkLine(const SecurityDevicePtr& controller) {
 
 // Whether changing the controller's mode waits for a reboot: HBA mode (or a port about to be),
 // a port whose mode changed, or a pending mode other than the current one.
-bool ModeChangeNeedsReboot(const SecurityDevicePtr& controller) {
+bool ModeChangeNeedsReboot(const Core::DevicePtr& controller) {
     if (KVTSCL_PRIVATE::IsInHBAMode(controller)) return true;
-    for (const SecurityDevicePtr& port : Schema::FindPorts(controller))
+    for (const Core::DevicePtr& port : Schema::FindPorts(controller))
         if (port->AttributeEquals("ATTR_NAME_PORT_MODE_CHANGED",
                                   "ATTR_VALUE_PORT_MODE_CHANGED_TRUE"))
             return true;
@@ -150,7 +150,7 @@ bool ModeChangeNeedsReboot(const SecurityDevicePtr& controller) {
 
 void CShowOp::PrintControllerEncryption(const KVTSCL_PRIVATE::ControllerListing& listing) const {
     if (listing.inHBAMode) return;
-    const SecurityDevicePtr& controller = listing.controller;
+    const Core::DevicePtr& controller = listing.controller;
     const auto attribute = [this, &controller](const char* name) {
         PrintAttributeLine(controller, name, KeyLabel(name), "\n", 1, 0);
     };
@@ -220,7 +220,7 @@ void CShowOp::PrintControllerEncryption(const KVTSCL_PRIVATE::ControllerListing&
 
 void CShowOp::PrintControllerSedDriverAndModes(
     const KVTSCL_PRIVATE::ControllerListing& listing) const {
-    const SecurityDevicePtr& controller = listing.controller;
+    const Core::DevicePtr& controller = listing.controller;
     const auto attribute = [this, &controller](const char* name, std::uint32_t indent = 1) {
         PrintAttributeLine(controller, name, KeyLabel(name), "\n", indent, 0);
     };
@@ -232,13 +232,14 @@ void CShowOp::PrintControllerSedDriverAndModes(
         if (controller->IsAttributeTrue(
                 "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED")) {
             for (const char* name : kSedPasswordLines) attribute(name, 2);
-            const char* timer =
-                "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER";
-            if (controller->HasAttribute(timer))
+            if (controller->HasAttribute(
+                    ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER))
                 showPrinter.PrintLine(
-                    "      " + KeyLabel(timer) +
+                    "      " +
+                    KeyLabel(ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER) +
                     KVTSCL_PRIVATE::FormatDuration(static_cast<std::uint32_t>(
-                        Common::StringToInt(controller->GetAttributeString(timer)))));
+                        Common::StringToInt(controller->GetAttributeString(
+                            ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER)))));
         }
     }
 

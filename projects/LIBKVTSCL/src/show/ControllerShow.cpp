@@ -28,7 +28,6 @@
 
 namespace {
 
-using ControllerPtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::KeyLabel;
 using KVTSCL_PRIVATE::LookupText;
 
@@ -65,13 +64,13 @@ constexpr HeadNote kHeadNotes[] = {
      nullptr, nullptr, "ATTR_VALUE_SSD_CACHING_NOBATTERY_WARNING_TRUE"},
 };
 
-bool HeadNoteApplies(const ControllerPtr& controller, const HeadNote& note) {
+bool HeadNoteApplies(const Core::DevicePtr& controller, const HeadNote& note) {
     return controller->AttributeEquals(note.name, note.value) &&
            (note.alsoName == nullptr || controller->AttributeEquals(note.alsoName, note.alsoValue));
 }
 
 // "OK", or the message of an NVRAM checksum state that replaces it.
-std::string NvramStatusText(const ControllerPtr& controller) {
+std::string NvramStatusText(const Core::DevicePtr& controller) {
     if (controller->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_NOT_OK") ||
         !controller->HasAttribute("ATTR_NAME_NVRAM_CHECKSUM_STATUS"))
         return "OK";
@@ -86,10 +85,10 @@ std::string NvramStatusText(const ControllerPtr& controller) {
 }
 
 // The media-error warning naming the affected logical drives; empty when none is affected.
-std::string MediaErrorWarning(const ControllerPtr& controller) {
+std::string MediaErrorWarning(const Core::DevicePtr& controller) {
     std::string drives;
     bool affected = false;
-    for (const ControllerPtr& drive :
+    for (const Core::DevicePtr& drive :
          Schema::FindDevicesOfType(controller, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) {
         const std::string state =
             drive->GetAttributeString("ATTR_NAME_SURFACE_ANALYSIS_UNCORRECTED_ERROR");
@@ -114,7 +113,7 @@ std::string MediaErrorWarning(const ControllerPtr& controller) {
            drives;
 }
 
-std::string SurfaceScanDelay(const ControllerPtr& controller) {
+std::string SurfaceScanDelay(const Core::DevicePtr& controller) {
     if (controller->HasAttribute("ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED")) {
         // Tenths of a second.
         unsigned int tenths = 0;
@@ -128,7 +127,7 @@ std::string SurfaceScanDelay(const ControllerPtr& controller) {
 }
 
 // "Temporary ..." or "Permanent disable condition. " by the cache status; empty otherwise.
-std::string CacheDisableCondition(const ControllerPtr& controller) {
+std::string CacheDisableCondition(const Core::DevicePtr& controller) {
     if (controller->AttributeEquals("ATTR_NAME_CACHE_STATUS",
                                     "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED"))
         return "Temporary disable condition. ";
@@ -140,7 +139,7 @@ std::string CacheDisableCondition(const ControllerPtr& controller) {
 
 // "   Cache Ratio (before override): R% Read / W% Write" from the overridden ratio's key (its
 // last "_"-separated part is the write share); empty when that part is empty.
-std::string OverriddenCacheRatioLine(const ControllerPtr& controller) {
+std::string OverriddenCacheRatioLine(const Core::DevicePtr& controller) {
     const std::string text = controller->GetAttributeString("ATTR_NAME_CACHE_RATIO_OVERRIDDEN");
     const std::size_t underscore = text.rfind('_');
     const std::string write = underscore == std::string::npos ? text : text.substr(underscore + 1);
@@ -151,7 +150,7 @@ std::string OverriddenCacheRatioLine(const ControllerPtr& controller) {
 }
 
 // The backup power lines of one controller device.
-void PrintBackupPower(const CShowOp& show, const ControllerPtr& device) {
+void PrintBackupPower(const CShowOp& show, const Core::DevicePtr& device) {
     const CLIPrinter& printer = show.showPrinter;
     const bool capacitors =
         device->AttributeEquals("ATTR_NAME_BRAVIK_INSTALLED", "ATTR_VALUE_BRAVIK_INSTALLED_TRUE");
@@ -178,7 +177,7 @@ void PrintBackupPower(const CShowOp& show, const ControllerPtr& device) {
                               KVTSCL_PRIVATE::IncrementNumberText(entry.ToString()));
 }
 
-std::string PortCountLine(const ControllerPtr& controller) {
+std::string PortCountLine(const Core::DevicePtr& controller) {
     const std::string internal = controller->GetAttributeString("ATTR_NAME_PORTS_INTERNAL");
     const std::string external = controller->GetAttributeString("ATTR_NAME_PORTS_EXTERNAL");
     const std::string line = "   " + KeyLabel("ATTR_NAME_PORTS") +
@@ -230,13 +229,13 @@ void CShowOp::ShowController(Common::shared_ptr<Core::Device> device) {
 
 namespace {
 
-void PrintControllerAttribute(const CShowOp& show, const ControllerPtr& controller,
+void PrintControllerAttribute(const CShowOp& show, const Core::DevicePtr& controller,
                               const char* name, const std::string& label) {
     show.PrintAttributeLine(controller, name, label, "\n", 1, 0);
 }
 
 // The notes and warnings below the controller's name.
-void PrintControllerNotes(const CShowOp& show, const ControllerPtr& controller) {
+void PrintControllerNotes(const CShowOp& show, const Core::DevicePtr& controller) {
     if (KVTSCL_PRIVATE::PredictiveSpareActivationOn(controller))
         show.showPrinter.PrintLine(
             "\n" + LookupText(KVTSCL_PRIVATE::STR_CLI_NOTE_PREDICTIVE_SPARE_ACTIVATION) + "\n");
@@ -270,7 +269,7 @@ void PrintControllerNotes(const CShowOp& show, const ControllerPtr& controller) 
 }
 
 // The hardware, firmware and option ROM revisions.
-void PrintControllerRevisions(const CShowOp& show, const ControllerPtr& controller) {
+void PrintControllerRevisions(const CShowOp& show, const Core::DevicePtr& controller) {
     PrintControllerAttribute(show, controller, "ATTR_NAME_HARDWARE_REVISION",
                              "Hardware Revision: ");
     PrintControllerAttribute(show, controller, "ATTR_NAME_HARDWARE_REVISION_MINOR",
@@ -308,7 +307,7 @@ void PrintControllerRevisions(const CShowOp& show, const ControllerPtr& controll
 }
 
 // Online firmware activation: supported, enabled and, while one runs, its state.
-void PrintOnlineFirmwareActivation(const CShowOp& show, const ControllerPtr& controller) {
+void PrintOnlineFirmwareActivation(const CShowOp& show, const Core::DevicePtr& controller) {
     PrintControllerAttribute(show, controller, "ATTR_NAME_CONTROLLER_OFA_SUPPORTED",
                              KeyLabel("ATTR_NAME_CONTROLLER_OFA_SUPPORTED"));
     if (controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_OFA_SUPPORTED")) {
@@ -335,7 +334,7 @@ void PrintOnlineFirmwareActivation(const CShowOp& show, const ControllerPtr& con
 }
 
 // The settings that matter once the controller holds logical drives.
-void PrintLogicalDriveSettings(const CShowOp& show, const ControllerPtr& controller) {
+void PrintLogicalDriveSettings(const CShowOp& show, const Core::DevicePtr& controller) {
     PrintControllerAttribute(show, controller, "ATTR_NAME_REBUILD_PRIORITY", "Rebuild Priority: ");
     PrintControllerAttribute(show, controller, "ATTR_NAME_EXPAND_PRIORITY", "Expand Priority: ");
     const std::string mode = "   " + KeyLabel("ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE");
@@ -389,7 +388,7 @@ void PrintLogicalDriveSettings(const CShowOp& show, const ControllerPtr& control
 }
 
 // The settings of a controller not in HBA mode, each where its firmware offers it.
-void PrintRaidModeSettings(const CShowOp& show, const ControllerPtr& controller) {
+void PrintRaidModeSettings(const CShowOp& show, const Core::DevicePtr& controller) {
     if (controller->AttributeEquals("ATTR_NAME_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM",
                                     "ATTR_VALUE_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM_TRUE"))
         PrintControllerAttribute(show, controller, "ATTR_NAME_WAIT_FOR_CACHE_ROOM",
@@ -415,7 +414,7 @@ void PrintRaidModeSettings(const CShowOp& show, const ControllerPtr& controller)
 }  // namespace
 
 void CShowOp::PrintControllerGeneral(KVTSCL_PRIVATE::ControllerListing& listing) const {
-    const ControllerPtr& controller = listing.controller;
+    const Core::DevicePtr& controller = listing.controller;
     const auto line = [this](const std::string& text) { showPrinter.PrintLine(text); };
     const auto attribute = [this, &controller](const char* name, const std::string& label) {
         PrintAttributeLine(controller, name, label, "\n", 1, 0);
@@ -495,7 +494,7 @@ void CShowOp::PrintExposedDriveNotes(Common::shared_ptr<Core::Device> controller
         !controller->IsAttributeTrue("ATTR_NAME_HBA_MIXED_MODE_SUPPORTED"))
         return;
     bool exposed = false;
-    for (const ControllerPtr& port : Schema::FindPorts(controller)) {
+    for (const Core::DevicePtr& port : Schema::FindPorts(controller)) {
         if (!port->HasAssociation("ASSOCIATION_PORT_DEVICE")) continue;
         const Common::shared_ptr<Core::DeviceAssociation> devices =
             port->GetAssociation("ASSOCIATION_PORT_DEVICE");
@@ -517,7 +516,7 @@ void CShowOp::PrintExposedDriveNotes(Common::shared_ptr<Core::Device> controller
 }
 
 void CShowOp::PrintControllerCache(const KVTSCL_PRIVATE::ControllerListing& listing) const {
-    const ControllerPtr& controller = listing.controller;
+    const Core::DevicePtr& controller = listing.controller;
     const bool notInHBAMode = !listing.inHBAMode;
     const auto attribute = [this, &controller](const char* name, const std::string& label) {
         PrintAttributeLine(controller, name, label, "\n", 1, 0);
@@ -590,7 +589,7 @@ void CShowOp::PrintControllerCache(const KVTSCL_PRIVATE::ControllerListing& list
         attribute("ATTR_NAME_SSD_CACHING_VERSION", KeyLabel("ATTR_NAME_SSD_CACHING_VERSION"));
     }
 
-    for (const ControllerPtr& device : listing.controllerDevices) PrintBackupPower(*this, device);
+    for (const Core::DevicePtr& device : listing.controllerDevices) PrintBackupPower(*this, device);
 
     if (notInHBAMode) {
         attribute("ATTR_NAME_HBA_PORT", "Host Bus Adapter Port: ");
@@ -610,7 +609,7 @@ void CShowOp::PrintControllerCache(const KVTSCL_PRIVATE::ControllerListing& list
     Core::DeviceFinder pairedFinder(controller);
     pairedFinder.AddAttribute("ATTR_NAME_TYPE",
                               Core::AttributeValue("ATTR_VALUE_TYPE_PAIRED_CONTROLLER"));
-    if (const ControllerPtr paired = pairedFinder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
+    if (const Core::DevicePtr paired = pairedFinder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
         PrintAttributeLine(paired, "ATTR_NAME_PAIRING_STATUS", "Controller Pairing Status: ", "\n",
                            1, 0);
         PrintAttributeLine(paired, "ATTR_NAME_PAIRED_CONTROLLER_SERIAL_NUMBER",

@@ -20,13 +20,12 @@
 #include "LIBKVTSCL/src/show/ShowKeys.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
-
-using GroupDevicePtr = Common::shared_ptr<Core::Device>;
 
 struct SpecialGroup {
     const char* driveType;
@@ -42,26 +41,25 @@ constexpr SpecialGroup kSpecialGroups[] = {
 };
 
 // The drive tests of a physical drive, whose type the walk has read.
-bool IsLockedSed(const GroupDevicePtr& drive) {
+bool IsLockedSed(const Core::DevicePtr& drive) {
     return drive->AttributeEquals("ATTR_NAME_DRIVE_FEATURE_SED",
                                   "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE") &&
            drive->AttributeEquals("ATTR_NAME_DRIVE_SED_SECURITY_STATUS",
                                   "ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED");
 }
 
-bool IsAssignedDrive(const GroupDevicePtr& drive) {
-    return drive->HasAttribute("ATTR_NAME_DRIVE_TYPE") &&
-           !drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED");
+bool IsAssignedDrive(const Core::DevicePtr& drive) {
+    return drive->HasAttribute("ATTR_NAME_DRIVE_TYPE") && !Schema::IsUnassignedDrive(drive);
 }
 
 std::string WrappedMessage(const char* key) {
     return KVTSCL_PRIVATE::WrapText(KVTSCL_PRIVATE::LookupText(key) + "\n\n", std::string(), 79);
 }
 
-std::string ArrayHeading(const GroupDevicePtr& array) {
+std::string ArrayHeading(const Core::DevicePtr& array) {
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(array);
     std::string heading;
-    if (array->AttributeEquals("ATTR_NAME_ARRAY_TYPE", "ATTR_VALUE_ARRAY_TYPE_CACHE"))
+    if (Schema::IsCacheArray(array))
         heading = vantor ? "\n   Lumbrel array " : "\n   Tessivo 4.0 array ";
     else
         heading = "\n   Array ";
@@ -72,7 +70,7 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
     if (array->AttributeEquals("ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"))
         heading += WrappedMessage(KVTSCL_PRIVATE::STR_MSG_ARRAY_GAPS);
     if (array->HasParent()) {
-        const GroupDevicePtr parent = array->GetParent();
+        const Core::DevicePtr parent = array->GetParent();
         if (parent && parent->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
             array->AttributeEquals("ATTR_NAME_ARRAY_MANAGED_SED_TYPE",
                                    "ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_MIXED"))
@@ -80,7 +78,7 @@ std::string ArrayHeading(const GroupDevicePtr& array) {
     }
     if (array->AttributeEquals("ATTR_NAME_STATUS",
                                "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE")) {
-        const GroupDevicePtr controller = KVTCOMMON::FindOwningController(array);
+        const Core::DevicePtr controller = KVTCOMMON::FindOwningController(array);
         if (controller && controller->IsAttributeTrue("ATTR_NAME_ALL_RAID_RPI_SUPPORTED"))
             heading += KVTSCL_PRIVATE::WrapText(
                 KVTSCL_PRIVATE::LookupText(
@@ -121,8 +119,8 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
     // insertion count it was made at (a device joining a tree may change what lies above it): the
     // next drive under it stops there with what that climb gave, nothing more.
     const std::uint64_t insertions = Core::TypeSnapshot::InsertionsEverywhere();
-    GroupDevicePtr climbedFrom;
-    GroupDevicePtr current = device;
+    Core::DevicePtr climbedFrom;
+    Core::DevicePtr current = device;
     // The type of current, read once for the tests of both the drive and the array (the tree's
     // view walks nowhere).
     std::string typeMade;
@@ -136,7 +134,7 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
             near[nearCount++] = current.Get();
         else
             far.push_back(current.Get());
-        GroupDevicePtr next;
+        Core::DevicePtr next;
         const bool drive = type == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
         const bool assigned = drive && IsAssignedDrive(current);
         const bool followAssociations = assigned && !IsLockedSed(current);
@@ -148,9 +146,9 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
             next =
                 KVTSCL_PRIVATE::FirstAssociatedDevice(current, "ASSOCIATION_TRANSIENT_DATA_DRIVE");
         } else if (followAssociations && current->HasAssociation("ASSOCIATION_SPARE_DRIVE")) {
-            GroupDevicePtr candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
+            Core::DevicePtr candidate = KVTSCL_PRIVATE::ChooseSpareArray(current, false);
             if (!targetArrayLabel.empty()) {
-                GroupDevicePtr previous;
+                Core::DevicePtr previous;
                 while (candidate && candidate->HasAttribute("ATTR_NAME_ARRAY_LABEL") &&
                        candidate != previous &&
                        candidate->GetAttributeString("ATTR_NAME_ARRAY_LABEL") != targetArrayLabel) {
@@ -175,7 +173,7 @@ std::string CShowOp::PhysicalDriveGroupHeading(Common::shared_ptr<Core::Device> 
         current = next;
         type = KVTSCL_PRIVATE::KnownTextOf(*current, "ATTR_NAME_TYPE", typeMade);
         if (type == "ATTR_VALUE_TYPE_PHYSICAL_DRIVE" || type == "ATTR_VALUE_TYPE_ARRAY")
-            climbedFrom = GroupDevicePtr();
+            climbedFrom = Core::DevicePtr();
         if (type == "ATTR_VALUE_TYPE_ARRAY" && current->HasAttribute("ATTR_NAME_ARRAY_NUMBER")) {
             const std::string number = current->GetAttributeString("ATTR_NAME_ARRAY_NUMBER");
             if (number != lastDriveGroup) {

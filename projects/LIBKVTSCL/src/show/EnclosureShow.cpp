@@ -27,16 +27,12 @@
 
 namespace {
 
-using EnclosurePtr = Common::shared_ptr<Core::Device>;
-
-constexpr char kEnclosureDriveType[] = "ATTR_VALUE_TYPE_PHYSICAL_DRIVE";
-
 std::string EnclosureLabel(const char* name) {
     return KVTSCL_PRIVATE::LookupText(name) + ": ";
 }
 
 // Performs the enclosure's operation of that name when it offers it; the result is not looked at.
-void RunEnclosureOperation(const EnclosurePtr& device, const char* name) {
+void RunEnclosureOperation(const Core::DevicePtr& device, const char* name) {
     if (!device->HasOperation(name)) return;
     if (const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name))
         device->PerformOperation(operation);
@@ -44,7 +40,7 @@ void RunEnclosureOperation(const EnclosurePtr& device, const char* name) {
 
 // One line per path of the enclosure: "      Active Path: 1I:1, OK" or
 // "      Standby Path: 1I:1:5, OK".
-void PrintEnclosurePaths(const CLIPrinter& printer, const EnclosurePtr& enclosure) {
+void PrintEnclosurePaths(const CLIPrinter& printer, const Core::DevicePtr& enclosure) {
     const Core::AttributeList paths =
         enclosure->GetAttribute("ATTR_NAME_MULTI_DOMAIN_PATHS").ToAttributeList();
     for (const Core::AttributeValue& path : paths) {
@@ -78,7 +74,7 @@ namespace KVTSCL_PRIVATE {
 
 std::uint32_t SumDriveBays(const Common::shared_ptr<Core::Device>& device) {
     std::uint32_t sum = 0;
-    for (const EnclosurePtr& cage :
+    for (const Core::DevicePtr& cage :
          FindDevicesBelow(device, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_DRIVE_CAGE"}})) {
         if (!cage || !cage->HasAttribute("ATTR_NAME_DRIVE_BAYS")) continue;
         unsigned int bays = 0;
@@ -165,28 +161,28 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
         PrintEnclosurePaths(showPrinter, device);
 
     // Expanders and SEPs, found by the enclosure's discoveries.
-    const EnclosurePtr controller = KVTCOMMON::FindOwningController(device);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(device);
     RunEnclosureOperation(device, "OPERATION_DISCOVER_SEPS");
     RunEnclosureOperation(device, "OPERATION_DISCOVER_EXPANDERS");
     const Core::DeviceList expanders =
         FindDevicesBelow(device, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_EXPANDER"}});
     const Core::DeviceList seps =
         FindDevicesBelow(device, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_SEP"}});
-    for (const EnclosurePtr& expander : expanders)
-        if (const EnclosurePtr current = CurrentDevice(controller, expander))
+    for (const Core::DevicePtr& expander : expanders)
+        if (const Core::DevicePtr current = CurrentDevice(controller, expander))
             ShowSEPOrExpander(current);
-    for (const EnclosurePtr& listed : seps) {
-        const EnclosurePtr sep = CurrentDevice(controller, listed);
+    for (const Core::DevicePtr& listed : seps) {
+        const Core::DevicePtr sep = CurrentDevice(controller, listed);
         if (!sep) continue;
         Core::Device::ReenumeratePredicate policy;
         sep->Reenumerate(policy);
-        if (const EnclosurePtr current = CurrentDevice(controller, sep)) {
+        if (const Core::DevicePtr current = CurrentDevice(controller, sep)) {
             RunEnclosureOperation(current, "OPERATION_READ_SEP_INFO");
             ShowSEPOrExpander(current);
         }
     }
     // The enclosure itself may have been replaced by a zoning read's reenumeration.
-    const EnclosurePtr enclosure = CurrentDevice(controller, device);
+    const Core::DevicePtr enclosure = CurrentDevice(controller, device);
     if (!enclosure) {
         showPrinter.PrintLine(std::string());
         return;
@@ -195,9 +191,9 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
     showPrinter.PrintLine("\n   Physical Drives");
     bool anyDrive = false;
     Core::DeviceList drives =
-        FindDevicesBelow(enclosure, {{"ATTR_NAME_TYPE", kEnclosureDriveType}});
+        FindDevicesBelow(enclosure, {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
     drives.Unique();
-    for (const EnclosurePtr& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         if (!drive ||
             drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
@@ -210,17 +206,17 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
     // The failed drives of the enclosure's port and box, wherever they hang below its parent,
     // except those attached to the controller directly.
     Core::DeviceList failed = FindDevicesBelow(enclosure->GetParent(),
-                                               {{"ATTR_NAME_TYPE", kEnclosureDriveType},
+                                               {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
                                                 {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}});
     failed.Unique();
-    for (const EnclosurePtr& drive : failed) {
+    for (const Core::DevicePtr& drive : failed) {
         if (!drive) continue;
         std::string itsBoxIndex = boxIndex;
-        const EnclosurePtr owner = KVTSCL_PRIVATE::FindOwningEnclosure(drive);
+        const Core::DevicePtr owner = KVTSCL_PRIVATE::FindOwningEnclosure(drive);
         if (owner && owner.Get() != drive.Get())
             itsBoxIndex = owner->GetAttributeString("ATTR_NAME_BOX_INDEX");
-        const EnclosurePtr parent = drive->GetParent();
-        const EnclosurePtr itsController = KVTCOMMON::FindOwningController(drive);
+        const Core::DevicePtr parent = drive->GetParent();
+        const Core::DevicePtr itsController = KVTCOMMON::FindOwningController(drive);
         if (drive->AttributeEquals("ATTR_NAME_DRIVE_TYPE",
                                    "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID") ||
             drive->GetAttributeString("ATTR_NAME_PORT") != port || itsBoxIndex != boxIndex ||
@@ -237,15 +233,15 @@ void CShowOp::ShowStorageEnclosure(Common::shared_ptr<Core::Device> device) {
         const Core::DeviceList found = FindDevicesBelow(enclosure, pairs);
         if (found.Empty()) return;
         showPrinter.PrintLine(title);
-        for (const EnclosurePtr& member : found)
+        for (const Core::DevicePtr& member : found)
             if (member) KVTSCL_PRIVATE::ShowDriveInListing(*this, member);
     };
     group("\n   Unsupported for RAID Configuration",
-          {{"ATTR_NAME_TYPE", kEnclosureDriveType},
+          {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
            {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
            {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"}});
     group("\n   Unsupported Drives",
-          {{"ATTR_NAME_TYPE", kEnclosureDriveType},
+          {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
            {"ATTR_NAME_DRIVE_TYPE", "ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"},
            {"ATTR_NAME_DRIVE_EXPOSED_TO_OS", "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_FALSE"}});
     group("\n   Tape Drives", {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_TAPE_DRIVE"}});

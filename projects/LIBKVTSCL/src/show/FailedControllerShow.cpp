@@ -14,8 +14,6 @@
 
 namespace {
 
-using FailedDevicePtr = Common::shared_ptr<Core::Device>;
-
 struct FailureReason {
     const char* status;
     const char* key;
@@ -34,7 +32,7 @@ constexpr FailureReason kFailureReasons[] = {
 };
 
 // " (reason)" for the device's status, with a lockup's nonzero code; empty for another status.
-std::string FailureReasonText(const FailedDevicePtr& device) {
+std::string FailureReasonText(const Core::DevicePtr& device) {
     const std::string status = device->GetAttributeString("ATTR_NAME_STATUS");
     for (const FailureReason& reason : kFailureReasons) {
         if (status != reason.status) continue;

@@ -35,30 +35,29 @@
 
 namespace {
 
-using LdShowPtr = Common::shared_ptr<Core::Device>;
 using KVTSCL_PRIVATE::CatalogueLabel;
 using KVTSCL_PRIVATE::LookupText;
 
 constexpr const char* kLdDetailIndent = "         ";
 
 // The display text of the drive's own value of name (no device type).
-std::string LdValueText(const LdShowPtr& drive, const char* name) {
+std::string LdValueText(const Core::DevicePtr& drive, const char* name) {
     return KVTSCL_PRIVATE::FormatAttributeValue(name, drive->GetAttributeString(name),
                                                 std::string());
 }
 
-bool ControllerIsTrue(const LdShowPtr& drive, const char* name) {
-    const LdShowPtr controller = KVTCOMMON::FindOwningController(drive);
+bool ControllerIsTrue(const Core::DevicePtr& drive, const char* name) {
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
     return controller && controller->IsAttributeTrue(name);
 }
 
-bool HasRpiSupport(const LdShowPtr& drive) {
+bool HasRpiSupport(const Core::DevicePtr& drive) {
     return ControllerIsTrue(drive, "ATTR_NAME_ALL_RAID_RPI_SUPPORTED");
 }
 
 // The RPI state text of an RPI status (in progress or queued) where the controller supports RPI;
 // empty otherwise.
-std::string RpiStateText(const LdShowPtr& drive) {
+std::string RpiStateText(const Core::DevicePtr& drive) {
     if (!HasRpiSupport(drive)) return std::string();
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(drive);
     if (drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_RPI_IN_PROGRESS"))
@@ -70,7 +69,7 @@ std::string RpiStateText(const LdShowPtr& drive) {
     return std::string();
 }
 
-std::string LdStatusText(const LdShowPtr& drive, bool detail) {
+std::string LdStatusText(const Core::DevicePtr& drive, bool detail) {
     const auto statusIs = [&](const char* value) {
         return drive->AttributeEquals("ATTR_NAME_STATUS", value);
     };
@@ -108,7 +107,7 @@ std::string LdStatusText(const LdShowPtr& drive, bool detail) {
 }
 
 // The key of the RPI message, the key of the SED qualification message (null when none).
-const char* LdRpiMessageKey(const LdShowPtr& drive) {
+const char* LdRpiMessageKey(const Core::DevicePtr& drive) {
     if (!HasRpiSupport(drive)) return nullptr;
     const bool vantor = KVTCOMMON::IsVantorVendorDevice(drive);
     if (drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_RPI_IN_PROGRESS"))
@@ -120,7 +119,7 @@ const char* LdRpiMessageKey(const LdShowPtr& drive) {
     return nullptr;
 }
 
-const char* LdSedMessageKey(const LdShowPtr& drive) {
+const char* LdSedMessageKey(const Core::DevicePtr& drive) {
     if (drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS"))
         return KVTSCL_PRIVATE::STR_MSG_LD_SED_QUAL_IN_PROGRESS;
     if (drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_SED_QUAL_FAILED"))
@@ -128,7 +127,7 @@ const char* LdSedMessageKey(const LdShowPtr& drive) {
     return nullptr;
 }
 
-bool HasUncorrectedMediaErrors(const LdShowPtr& drive) {
+bool HasUncorrectedMediaErrors(const Core::DevicePtr& drive) {
     for (const char* value : {"ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_BOTH_PASSES",
                               "ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_CURRENT_PASS",
                               "ATTR_VALUE_SURFACE_ANALYSIS_UNCORRECTED_ERROR_PREVIOUS_PASS"})
@@ -138,19 +137,19 @@ bool HasUncorrectedMediaErrors(const LdShowPtr& drive) {
 }
 
 // The SSD caching feature's name and the cache unit's "<name> for Logical Drive", by maker.
-std::string SsdCachingBrand(const LdShowPtr& drive) {
+std::string SsdCachingBrand(const Core::DevicePtr& drive) {
     return LookupText(KVTCOMMON::IsVantorVendorDevice(drive)
                           ? KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_VANTOR
                           : KVTSCL_PRIVATE::STR_CLI_SSD_CACHING_OEM);
 }
 
-std::string SsdCacheForText(const LdShowPtr& drive) {
+std::string SsdCacheForText(const Core::DevicePtr& drive) {
     return LookupText(KVTCOMMON::IsVantorVendorDevice(drive)
                           ? KVTSCL_PRIVATE::STR_CLI_SSD_CACHE_FOR_LD_VANTOR
                           : KVTSCL_PRIVATE::STR_CLI_SSD_CACHE_FOR_LD_OEM);
 }
 
-std::string OneBasedNumber(const LdShowPtr& drive, const char* name) {
+std::string OneBasedNumber(const Core::DevicePtr& drive, const char* name) {
     return KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString(name));
 }
 
@@ -351,7 +350,7 @@ void CShowOp::ShowLogicalDriveDetail(const Common::shared_ptr<Core::Device>& dri
         showPrinter.Print(indent + LookupText("ATTR_NAME_MANAGED_SED_VOLUME_HEADING") + "...\n");
         labelled("ATTR_NAME_MANAGED_SED_VOLUME_SECURED", 4);
     }
-    const LdShowPtr controller = KVTCOMMON::FindOwningController(drive);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
     bool encryptedType = false;
     for (const char* type : kLdEncryptedTypes)
         encryptedType =
@@ -365,7 +364,7 @@ void CShowOp::ShowLogicalDriveDetail(const Common::shared_ptr<Core::Device>& dri
 }
 
 void CShowOp::PrintBootVolumeLine(const Common::shared_ptr<Core::Device>& drive) const {
-    const LdShowPtr controller = KVTCOMMON::FindOwningController(drive);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
     if (!controller) return;
     const std::string id = drive->GetAttributeString("ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER");
     std::string roles;
@@ -385,7 +384,7 @@ void CShowOp::PrintDriveGroups(const Common::shared_ptr<Core::Device>& drive, co
     // The nested show starts from the logical drive's controller heading, so that heading is not
     // repeated before every drive (in the configuration view nothing is remembered).
     const std::string heading = KVTSCL_PRIVATE::GetControllerDisplayName(drive);
-    for (const LdShowPtr& group : groups) {
+    for (const Core::DevicePtr& group : groups) {
         if (!group) continue;
         PrintAttributeLine(group, numberName, label, ":\n", 3, 0);
         // A group without data drives prints its heading only.

@@ -25,17 +25,15 @@
 
 namespace {
 
-using DetailDevicePtr = Common::shared_ptr<Core::Device>;
-
 constexpr const char* kDetailIndent = "         ";
 
 using KVTSCL_PRIVATE::CatalogueLabel;
 
-std::string OneBasedLun(const DetailDevicePtr& drive) {
+std::string OneBasedLun(const Core::DevicePtr& drive) {
     return KVTSCL_PRIVATE::IncrementNumberText(drive->GetAttributeString("ATTR_NAME_LUN_NUMBER"));
 }
 
-const char* SedQualificationKey(const DetailDevicePtr& drive) {
+const char* SedQualificationKey(const Core::DevicePtr& drive) {
     if (drive->AttributeEquals("ATTR_NAME_DRIVE_SED_QUAL",
                                "ATTR_VALUE_DRIVE_SED_QUAL_FAILED_LOCKING_ENABLED"))
         return KVTSCL_PRIVATE::STR_MSG_PD_SED_QUAL_FAILED_LOCKING_ENABLED;
@@ -47,7 +45,7 @@ const char* SedQualificationKey(const DetailDevicePtr& drive) {
     return nullptr;
 }
 
-std::string FirmwareNote(const DetailDevicePtr& drive) {
+std::string FirmwareNote(const Core::DevicePtr& drive) {
     std::string note =
         " (" + KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_MSG_DRIVE_REQUIRES_FIRMWARE_UPDATE);
     if (drive->HasAttribute("ATTR_NAME_MIN_GOOD_FIRMWARE_REVISION"))
@@ -58,7 +56,7 @@ std::string FirmwareNote(const DetailDevicePtr& drive) {
     return note + ")";
 }
 
-std::string CarrierStatusText(const DetailDevicePtr& drive) {
+std::string CarrierStatusText(const Core::DevicePtr& drive) {
     if (drive->AttributeEquals("ATTR_NAME_CARRIER_AUTHENTICATION_STATUS",
                                "ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK"))
         return KVTSCL_PRIVATE::LookupText("ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK");
@@ -165,13 +163,13 @@ constexpr const char* kPcieLocationAttributes[] = {
 namespace {
 
 // One attribute line of the detail listing.
-void PrintDetailLine(const CShowOp& show, const DetailDevicePtr& drive, const char* name,
+void PrintDetailLine(const CShowOp& show, const Core::DevicePtr& drive, const char* name,
                      const std::string& label) {
     show.PrintAttributeLine(drive, name, label, "\n", 3, 0);
 }
 
 // The drive's address heading and its location lines (port, box and bay, or SCSI bus and id).
-void PrintDriveLocation(const CShowOp& show, const DetailDevicePtr& drive) {
+void PrintDriveLocation(const CShowOp& show, const Core::DevicePtr& drive) {
     const std::string indent = kDetailIndent;
     const bool boxBay = KVTSCL_PRIVATE::UsesBoxBayAddressing(drive, false);
     const bool lunAsDrive = drive->IsAttributeTrue("ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE") &&
@@ -212,7 +210,7 @@ void PrintDriveLocation(const CShowOp& show, const DetailDevicePtr& drive) {
 }
 
 // The drive type (the recording kind of a shingled drive), and why the drive is unsupported.
-void PrintDriveTypeLines(const CShowOp& show, const DetailDevicePtr& drive) {
+void PrintDriveTypeLines(const CShowOp& show, const Core::DevicePtr& drive) {
     const std::string indent = kDetailIndent;
     if (drive->HasAttribute("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT") &&
         !drive->AttributeEquals("ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT",
@@ -249,7 +247,7 @@ void PrintDriveTypeLines(const CShowOp& show, const DetailDevicePtr& drive) {
 }
 
 // The count and link rates of the drive's PHYs, when it has any.
-void PrintPhyRates(const CShowOp& show, const DetailDevicePtr& drive) {
+void PrintPhyRates(const CShowOp& show, const Core::DevicePtr& drive) {
     const std::string indent = kDetailIndent;
     Core::DeviceList phys;
     Core::DeviceFinder finder(drive);
@@ -257,7 +255,7 @@ void PrintPhyRates(const CShowOp& show, const DetailDevicePtr& drive) {
     finder.FindAll(phys, Core::DeviceFinder::DIRECTION_DOWN);
     if (!phys.Empty()) {
         std::string transferRates, physicalRates, maximumRates;
-        for (const DetailDevicePtr& phy : phys) {
+        for (const Core::DevicePtr& phy : phys) {
             if (phy->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OK")) {
                 KVTSCL_PRIVATE::AppendListEntry(
                     transferRates, KVTSCL_PRIVATE::LookupText(
@@ -349,7 +347,7 @@ void CShowOp::ShowPhysicalDriveDetail(const Common::shared_ptr<Core::Device>& dr
         showPrinter.PrintLine("      " + KVTSCL_PRIVATE::LookupText(
                                              KVTSCL_PRIVATE::STR_CLI_PD_UNSUPPORTED_CONFIG_MEMBER));
 
-    const DetailDevicePtr controller = KVTCOMMON::FindOwningController(drive);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(drive);
     if (controller &&
         controller->AttributeEquals("ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT",
                                     "ATTR_VALUE_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT_TRUE")) {

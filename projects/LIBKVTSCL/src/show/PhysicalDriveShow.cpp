@@ -29,12 +29,10 @@
 
 namespace {
 
-using DriveShowPtr = Common::shared_ptr<Core::Device>;
-
-std::string SpareText(const DriveShowPtr& drive) {
+std::string SpareText(const Core::DevicePtr& drive) {
     if (drive->IsAttributeTrue("ATTR_NAME_IS_ACTIVE_SPARE")) {
         std::string text = ", active spare";
-        if (const DriveShowPtr replaced =
+        if (const Core::DevicePtr replaced =
                 KVTSCL_PRIVATE::FirstAssociatedDevice(drive, "ASSOCIATION_ACTIVE_SPARE"))
             text += " for " + KVTSCL_PRIVATE::GetPhysicalDriveTitle(replaced, 0, false);
         return text;
@@ -43,7 +41,7 @@ std::string SpareText(const DriveShowPtr& drive) {
         drive->GetAssociation("ASSOCIATION_SPARE_DRIVE");
     if (!arrays || arrays->DevicesBegin() == arrays->DevicesEnd()) return ", spare";
     auto it = arrays->DevicesBegin();
-    const DriveShowPtr first = *it;
+    const Core::DevicePtr first = *it;
     if (!first) return ", spare";
     if (first->AttributeEquals("ATTR_NAME_SPARE_REBUILD_MODE",
                                "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"))
@@ -57,7 +55,7 @@ std::string SpareText(const DriveShowPtr& drive) {
 }
 
 // idValue: the drive's ATTR_NAME_DRIVE_UNIQUE_ID_LONG.
-std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
+std::string BootVolumeText(const Core::DevicePtr& drive, const Core::DevicePtr& owner,
                            const Core::AttributeValue* idValue) {
     // The owner's boot volumes first: most drives are neither, and the controller search that
     // follows costs more than this.
@@ -74,7 +72,7 @@ std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
     if (text.empty()) return text;
     Core::DeviceFinder finder(drive);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const DriveShowPtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+    const Core::DevicePtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
     if (!controller || !controller->IsAttributeTrue("ATTR_NAME_BOOT_VOLUME_SUPPORTED"))
         return std::string();
     return text + " bootvolume";
@@ -82,10 +80,10 @@ std::string BootVolumeText(const DriveShowPtr& drive, const DriveShowPtr& owner,
 
 // The parent whose owning controller a device shares: none for a controller (or a device
 // without a parent), which is its own.
-DriveShowPtr OwnerSharingParent(const DriveShowPtr& device) {
+Core::DevicePtr OwnerSharingParent(const Core::DevicePtr& device) {
     // GetParent is empty without a parent.
     static constexpr KVTSCL_PRIVATE::KnownName kControllerName = "ATTR_NAME_CONTROLLER_NAME";
-    return device->FindAttribute(kControllerName.text, kControllerName.key) ? DriveShowPtr()
+    return device->FindAttribute(kControllerName.text, kControllerName.key) ? Core::DevicePtr()
                                                                             : device->GetParent();
 }
 

@@ -18,16 +18,14 @@
 
 namespace {
 
-using PortShowPtr = Common::shared_ptr<Core::Device>;
-
 // The catalogue text of the port's raw value of name (the empty value when absent).
-std::string PortValueText(const PortShowPtr& port, const char* name) {
+std::string PortValueText(const Core::DevicePtr& port, const char* name) {
     return KVTSCL_PRIVATE::LookupText(port->GetAttributeString(name));
 }
 
 // The number of a target-count value: what follows its 32-character family prefix (the current
 // and the pending family's are both that long); empty when the value is absent or no longer.
-std::string TargetCount(const PortShowPtr& port, const char* name) {
+std::string TargetCount(const Core::DevicePtr& port, const char* name) {
     constexpr std::size_t kFamilyPrefix = 32;
     const std::string value = port->GetAttributeString(name);
     return value.size() > kFamilyPrefix ? value.substr(kFamilyPrefix) : std::string();
@@ -52,7 +50,7 @@ void CShowOp::ShowPort(Common::shared_ptr<Core::Device> device) {
 }
 
 void CShowOp::ShowPortDetail(const Common::shared_ptr<Core::Device>& port) const {
-    const PortShowPtr controller = KVTCOMMON::FindOwningController(port);
+    const Core::DevicePtr controller = KVTCOMMON::FindOwningController(port);
     const auto controllerHas = [&](const char* name) {
         return controller && controller->IsAttributeTrue(name);
     };

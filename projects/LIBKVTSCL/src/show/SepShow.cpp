@@ -23,8 +23,6 @@
 
 namespace {
 
-using SepShowPtr = Common::shared_ptr<Core::Device>;
-
 // The versions of the enclosure's components, in listing order.
 constexpr const char* kSepComponentVersions[] = {
     "ATTR_NAME_SEP_VERSION",
@@ -81,7 +79,7 @@ std::string SepCatalogueLabel(const char* name) {
 }
 
 // Runs the device's read of that name; true when it is offered and succeeded.
-bool RunSepRead(const SepShowPtr& device, const char* operationName) {
+bool RunSepRead(const Core::DevicePtr& device, const char* operationName) {
     if (!device->HasOperation(operationName)) return false;
     const Common::shared_ptr<Core::DeviceOperation> operation = device->GetOperation(operationName);
     return operation && device->PerformOperation(operation).IsSuccess();
@@ -89,7 +87,8 @@ bool RunSepRead(const SepShowPtr& device, const char* operationName) {
 
 // The attribute that names the device's port (or box): the active path's when the device has
 // both, else its own; empty when it has neither.
-const char* SepLocationAttribute(const SepShowPtr& device, const char* own, const char* active) {
+const char* SepLocationAttribute(const Core::DevicePtr& device, const char* own,
+                                 const char* active) {
     if (device->HasAttribute(own) && device->HasAttribute(active)) return active;
     if (device->HasAttribute(own)) return own;
     return nullptr;
@@ -137,17 +136,17 @@ void CShowOp::ShowSEPOrExpander(Common::shared_ptr<Core::Device> device) {
              SepCatalogueLabel("ATTR_NAME_NVRAM_CONFIGURATION_MODE"));
     }
     for (const char* name : kSepComponentVersions) line(name, SepCatalogueLabel(name));
-    const SepShowPtr parent = device->GetParent();
+    const Core::DevicePtr parent = device->GetParent();
     if (parent && parent->AttributeEquals("ATTR_NAME_BACKPLANE_PIC_PRESENT",
                                           "ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE"))
         PrintAttributeLine(parent, "ATTR_NAME_BACKPLANE_PIC_APPLICATION_FW_VERSION",
                            SepCatalogueLabel("ATTR_NAME_BACKPLANE_PIC_APPLICATION_FW_VERSION"),
                            "\n", 2, 0);
-    SepShowPtr current = device;
+    Core::DevicePtr current = device;
     if (RunSepRead(device, "OPERATION_READ_SEP_ZONING")) {
         // The zoning read changes what the controller reports: read it again before going on,
         // and go on with the device as the tree now holds it (a replaced one by its unique id).
-        if (const SepShowPtr controller = KVTCOMMON::FindOwningController(device)) {
+        if (const Core::DevicePtr controller = KVTCOMMON::FindOwningController(device)) {
             Core::Device::ReenumeratePredicate policy;
             controller->Reenumerate(policy);
             current = KVTSCL_PRIVATE::CurrentDevice(controller, device);
@@ -169,7 +168,7 @@ void CShowOp::ShowUBMBackplanes(Common::shared_ptr<Core::Device> device) {
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_UBM_BACKPLANE"));
     Core::DeviceList backplanes;
     finder.FindAll(backplanes, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const SepShowPtr& backplane : backplanes) {
+    for (const Core::DevicePtr& backplane : backplanes) {
         if (!backplane) continue;
         showPrinter.PrintLine("         Backplane: " +
                               backplane->GetAttributeString("ATTR_NAME_UBM_INSTANCE"));

@@ -25,8 +25,6 @@
 
 namespace {
 
-using WearoutDevicePtr = Common::shared_ptr<Core::Device>;
-
 struct SsdTotals {
     std::int32_t nvme = 0;
     std::int32_t sas = 0;
@@ -100,7 +98,7 @@ void CShowOp::ShowSSDWearoutSummary(Common::shared_ptr<Core::Device> device,
         finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(searched));
         Core::DeviceList drives;
         finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const WearoutDevicePtr& drive : drives) {
+        for (const Core::DevicePtr& drive : drives) {
             const std::string typeKey = KVTSCL_PRIVATE::GetDriveTypeKey(drive, true);
             if (controller &&
                 drive->AttributeEquals("ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT",
@@ -142,7 +140,7 @@ void CShowOp::ShowSSDWearoutSummary(Common::shared_ptr<Core::Device> device,
     if (total != 0) showPrinter.PrintLine(CountLine("Total Solid State Drives: ", total));
     showPrinter.PrintLine(std::string());
     StorageUTILS(showPrinter).SortDevices(listed, false);
-    for (const WearoutDevicePtr& drive : listed) {
+    for (const Core::DevicePtr& drive : listed) {
         if (drive->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE"))
             ShowNonQuorvexPhysicalDrive(drive);
         else

@@ -9,6 +9,7 @@
 #include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSDL/src/errors/ErrorRules.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -156,7 +157,7 @@ void AddStateErrors(Core::Device& controller, ErrorFindings& findings) {
 
 // ---- group 2: cache status ----
 
-std::size_t CountLogicalDrivesBelow(const ErrorDevice& controller, const char* driveType,
+std::size_t CountLogicalDrivesBelow(const Core::DevicePtr& controller, const char* driveType,
                                     const char* accelerator) {
     Core::DeviceFinder finder(controller);
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_LOGICAL_DRIVE"));
@@ -170,7 +171,7 @@ std::size_t CountLogicalDrivesBelow(const ErrorDevice& controller, const char* d
 }
 
 // The cache is not configured: warn unless every eligible logical drive bypasses it.
-void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings) {
+void AddCacheNotEnabledError(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     const bool drivesPresent = !controller.AttributeEquals("ATTR_NAME_PHYSICAL_DRIVE_COUNT", "0");
     const bool hbaMode = controller.HasAttribute("ATTR_NAME_CONTROLLER_MODE")
@@ -183,21 +184,23 @@ void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings)
         std::uint64_t dataCount = 0;
         Common::ParseUInt64(dataCount,
                             controller.GetAttributeString("ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT"));
-        const char* const primary = "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY";
-        const char* const bypass = "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS";
         const std::uint64_t eligible =
-            CountLogicalDrivesBelow(device, primary, nullptr) + dataCount;
+            CountLogicalDrivesBelow(device, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY,
+                                    nullptr) +
+            dataCount;
         if (eligible == 0) return;
         const std::uint64_t bypassed =
-            CountLogicalDrivesBelow(device, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA", bypass) +
-            CountLogicalDrivesBelow(device, primary, bypass);
+            CountLogicalDrivesBelow(device, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA",
+                                    ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) +
+            CountLogicalDrivesBelow(device, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY,
+                                    ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
         if (bypassed == eligible) return;
     }
     findings.Add(kErrorWarning,
                  "The cache for this controller is not enabled for any eligible logical drive.");
 }
 
-void AddCacheStatusErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddCacheStatusErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     if (!controller.HasAttribute("ATTR_NAME_CACHE_STATUS")) return;
     const std::string status = controller.GetAttributeString("ATTR_NAME_CACHE_STATUS");
@@ -252,7 +255,7 @@ constexpr ErrorValueRule kPowerModeRebootRows[] = {
 
 // ---- groups 5 and 6: pending controller and port mode changes ----
 
-void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddModeChangeErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     if (controller.HasAttribute("ATTR_NAME_CONTROLLER_MODE")) {
         const std::string mode = controller.GetAttributeString("ATTR_NAME_CONTROLLER_MODE");
@@ -271,7 +274,7 @@ void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue("ATTR_VALUE_TYPE_PORT"));
     Core::DeviceList ports;
     finder.FindAll(ports, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const ErrorDevice& port : ports) {
+    for (const Core::DevicePtr& port : ports) {
         if (!port->AttributeEquals("ATTR_NAME_PORT_MODE_CHANGED",
                                    "ATTR_VALUE_PORT_MODE_CHANGED_TRUE"))
             continue;
@@ -387,9 +390,9 @@ constexpr char kUnknownDisabledConfigTail[] =
     "in the loss of all existing data on the disabled volume(s).";
 
 void AddDisabledConfigError(Core::Device& controller, ErrorFindings& findings) {
-    const char* const name = "ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS";
-    if (!controller.HasAttribute(name)) return;
-    const std::string value = controller.GetAttributeString(name);
+    if (!controller.HasAttribute(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS)) return;
+    const std::string value =
+        controller.GetAttributeString(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS);
     if (value == "ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK") return;
     const char* tail = kUnknownDisabledConfigTail;
     for (const DisabledConfigTail& row : kDisabledConfigTails)
@@ -493,13 +496,13 @@ void AddPortConflictErrors(Core::Device& controller, ErrorFindings& findings) {
 }
 
 void AddRebootErrors(Core::Device& controller, ErrorFindings& findings) {
-    const char* const name = "ATTR_NAME_CONTROLLER_REBOOT_STATUS";
-    if (!controller.HasAttribute(name)) return;
+    if (!controller.HasAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS)) return;
     const std::string prefix =
         controller.IsAttributeTrue("ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED")
             ? "Cold Boot Required for "
             : "Reboot Required for ";
-    for (const Core::AttributeValue& element : controller.GetAttribute(name).ToAttributeList()) {
+    for (const Core::AttributeValue& element :
+         controller.GetAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS).ToAttributeList()) {
         const std::string value = element.ToString();
         for (const RebootReason& row : kRebootReasons)
             if (value == row.value) {
@@ -537,7 +540,7 @@ void AddActivationErrors(Core::Device& controller, ErrorFindings& findings) {
 
 }  // namespace
 
-void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddArrayControllerErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     AddStateErrors(controller, findings);                                 // 1
     AddCacheStatusErrors(device, findings);                               // 2

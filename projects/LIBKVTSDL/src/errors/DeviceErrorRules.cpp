@@ -7,6 +7,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "LIBKVTSDL/src/errors/ErrorRules.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSDL_PRIVATE {
@@ -37,9 +38,9 @@ constexpr ErrorValueRule kFailedControllerRows[] = {
 
 std::string LockupMessage(Core::Device& device) {
     std::string text = "Controller lockup error";
-    const char* const code = "ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE";
-    if (!device.HasAttribute(code)) return text;
-    const unsigned short number = Common::ParseUInt16Value(device.GetAttributeString(code));
+    if (!device.HasAttribute(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE)) return text;
+    const unsigned short number = Common::ParseUInt16Value(
+        device.GetAttributeString(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE));
     if (number != 0) text += " (code: " + Common::WordToHex(number) + "h)";
     return text +
            ": Restart the server and run a diagnostic report.  Install the latest version of "
@@ -430,13 +431,13 @@ void AddStorageEnclosureErrors(Core::Device& device, ErrorFindings& findings) {
     AddFirstErrorMatch(device, "ATTR_NAME_FAN_STATUS", kEnclosureFanRows, findings);
 }
 
-void AddArrayErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddArrayErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     AddFirstErrorMatch(*device, "ATTR_NAME_STATUS", kArrayStatusRows, findings);
     AddEveryErrorMatch(*device, kArrayFlagRows, findings);
     // The alignment test belongs to the type chain: split-mirror arrays skip it.
     if (!AddFirstErrorMatch(*device, "ATTR_NAME_ARRAY_TYPE", kArrayTypeRows, findings))
         AddEveryErrorMatch(*device, kArrayAlignmentRow, findings);
-    const ErrorDevice controller = device->GetParent();
+    const Core::DevicePtr controller = device->GetParent();
     if (controller && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") &&
         device->AttributeEquals("ATTR_NAME_ARRAY_MANAGED_SED_TYPE",
                                 "ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_MIXED"))
@@ -495,7 +496,7 @@ void AddLogicalDriveErrors(Core::Device& device, ErrorFindings& findings) {
                      "locked state. The volume may be inaccessible.");
 }
 
-void AddPhysicalDriveErrors(const ErrorDevice& device, ErrorFindings& findings) {
+void AddPhysicalDriveErrors(const Core::DevicePtr& device, ErrorFindings& findings) {
     Core::Device& drive = *device;
     if (drive.AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS")) {
         if (!AddFirstErrorMatch(drive, "ATTR_NAME_ERASE_STATUS", kDriveEraseRows, findings))

@@ -8,6 +8,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
 class Device;
@@ -54,14 +55,12 @@ bool AddFirstErrorMatch(Core::Device& device, const char* name,
 void AddEveryErrorMatch(Core::Device& device, std::span<const ErrorFlagRule> rows,
                         ErrorFindings& findings);
 
-using ErrorDevice = Common::shared_ptr<Core::Device>;
-
 void AddFailedControllerErrors(Core::Device& device, ErrorFindings& findings);
 void AddStorageEnclosureErrors(Core::Device& device, ErrorFindings& findings);
-void AddArrayErrors(const ErrorDevice& device, ErrorFindings& findings);
+void AddArrayErrors(const Core::DevicePtr& device, ErrorFindings& findings);
 void AddLogicalDriveErrors(Core::Device& device, ErrorFindings& findings);
-void AddPhysicalDriveErrors(const ErrorDevice& device, ErrorFindings& findings);
+void AddPhysicalDriveErrors(const Core::DevicePtr& device, ErrorFindings& findings);
 // Every array controller group, in their fixed order.
-void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings);
+void AddArrayControllerErrors(const Core::DevicePtr& device, ErrorFindings& findings);
 
 }  // namespace KVTSDL_PRIVATE

@@ -32,25 +32,25 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 class AssociationPassOnly : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldReadChildren(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
-    bool ShouldMarkChildren(Ptr) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
+    bool ShouldMarkChildren(Core::DevicePtr) override { return false; }
 };
 
 // The tree's devices in depth-first order.
-std::vector<Ptr> DepthFirst(const Ptr& root) {
-    std::vector<Ptr> order;
-    std::vector<Ptr> stack{root};
+std::vector<Core::DevicePtr> DepthFirst(const Core::DevicePtr& root) {
+    std::vector<Core::DevicePtr> order;
+    std::vector<Core::DevicePtr> stack{root};
     while (!stack.empty()) {
-        const Ptr device = stack.back();
+        const Core::DevicePtr device = stack.back();
         stack.pop_back();
         order.push_back(device);
-        std::vector<Ptr> children(device->ChildrenBegin(), device->ChildrenEnd());
+        std::vector<Core::DevicePtr> children(device->ChildrenBegin(), device->ChildrenEnd());
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     return order;
@@ -58,12 +58,12 @@ std::vector<Ptr> DepthFirst(const Ptr& root) {
 
 // Every association of the tree as "owner name: member member ...", devices named by their place
 // in the depth-first order.
-std::vector<std::string> Links(const Ptr& root) {
+std::vector<std::string> Links(const Core::DevicePtr& root) {
     std::map<const Core::Device*, std::size_t> place;
-    const std::vector<Ptr> order = DepthFirst(root);
-    for (const Ptr& device : order) place.emplace(device.Get(), place.size());
+    const std::vector<Core::DevicePtr> order = DepthFirst(root);
+    for (const Core::DevicePtr& device : order) place.emplace(device.Get(), place.size());
     std::vector<std::string> links;
-    for (const Ptr& device : order)
+    for (const Core::DevicePtr& device : order)
         for (auto a = device->AssociationsBegin(); a != device->AssociationsEnd(); ++a) {
             std::string line = std::to_string(place[device.Get()]) + " " + (*a)->GetName() + ":";
             for (auto m = (*a)->DevicesBegin(); m != (*a)->DevicesEnd(); ++m)
@@ -94,7 +94,7 @@ protected:
         const char* const ports[] = {"1I", "2I", "3E"};
 
         for (int p = pick(3); p > 0; --p) {
-            Ptr port(new Schema::Port(std::string(), static_cast<std::uint16_t>(p)));
+            Core::DevicePtr port(new Schema::Port(std::string(), static_cast<std::uint16_t>(p)));
             controller_->ReceiveDevice(port);
             port->SetAttributeFromString(ATTR_NAME_PORT_NAME, ports[pick(3)]);
         }
@@ -105,7 +105,7 @@ protected:
         for (int d = 0; d < drives; ++d) {
             // Indexes may repeat (the two actuators of one drive share one).
             const auto index = static_cast<std::uint32_t>(pick(40));
-            Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
+            Core::DevicePtr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
             controller_->ReceiveDevice(drive);
             drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, driveTypes[pick(4)]);
             drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, std::to_string(index));
@@ -124,11 +124,13 @@ protected:
             return bits;
         };
         for (int a = pick(4); a > 0; --a) {
-            Ptr array(new Schema::Array(0, LogicalDriveMap(32), map(), map(), map(),
-                                        PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0));
+            Core::DevicePtr array(new Schema::Array(0, LogicalDriveMap(32), map(), map(), map(),
+                                                    PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                                    {}, 0, 0));
             controller_->ReceiveDevice(array);
             for (int l = pick(3); l > 0; --l) {
-                Ptr ld(new Schema::LogicalDrive(static_cast<std::uint16_t>(pick(3)), ""));
+                Core::DevicePtr ld(
+                    new Schema::LogicalDrive(static_cast<std::uint16_t>(pick(3)), ""));
                 array->ReceiveDevice(ld);
                 ld->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, texts[pick(4)]);
                 const auto members = [&] {
@@ -137,18 +139,20 @@ protected:
                         list.PushBack(static_cast<std::uint16_t>(pick(45)));
                     return list;
                 };
-                if (pick(2) == 0) ld->ReceiveDevice(Ptr(new Schema::MirrorGroup(0, members())));
-                if (pick(2) == 0) ld->ReceiveDevice(Ptr(new Schema::ParityGroup(0, members())));
+                if (pick(2) == 0)
+                    ld->ReceiveDevice(Core::DevicePtr(new Schema::MirrorGroup(0, members())));
+                if (pick(2) == 0)
+                    ld->ReceiveDevice(Core::DevicePtr(new Schema::ParityGroup(0, members())));
             }
         }
         for (int v = pick(4); v > 0; --v) {
             const std::string key = "vol" + std::to_string(v);
-            Ptr volume(new Schema::StorageVolume(key, key, "", "", ""));
+            Core::DevicePtr volume(new Schema::StorageVolume(key, key, "", "", ""));
             controller_->ReceiveDevice(volume);
             volume->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, texts[pick(4)]);
         }
         for (int r = pick(3); r > 0; --r) {
-            Ptr remote(new Schema::RemoteVolume());
+            Core::DevicePtr remote(new Schema::RemoteVolume());
             controller_->ReceiveDevice(remote);
             remote->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, texts[pick(4)]);
         }
@@ -158,21 +162,21 @@ protected:
     // or only a volume does, so that the drives' list found before stands with drives gone.
     void Change(unsigned seed) {
         std::mt19937 random(seed * 7919u);
-        std::vector<Ptr> drives;
+        std::vector<Core::DevicePtr> drives;
         for (auto it = controller_->ChildrenBegin(); it != controller_->ChildrenEnd(); ++it)
             if ((*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
                 drives.push_back(*it);
-        for (const Ptr& drive : drives)
+        for (const Core::DevicePtr& drive : drives)
             if (random() % 3 == 0) controller_->RemoveDevice(drive);
         if (seed % 2 == 0) {
-            Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), 41, 1, 0));
+            Core::DevicePtr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), 41, 1, 0));
             controller_->ReceiveDevice(drive);
             drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
             drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, "41");
             drive->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "PD41");
             drive->SetAttributeFromString(ATTR_NAME_PORT, "1I");
         } else {
-            Ptr volume(new Schema::StorageVolume("joined", "joined", "", "", ""));
+            Core::DevicePtr volume(new Schema::StorageVolume("joined", "joined", "", "", ""));
             controller_->ReceiveDevice(volume);
             volume->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "A");
         }
@@ -213,9 +217,9 @@ TEST_F(AssociationIndex, RandomTreesGetTheSameLinksAndCommandsAsTheWalks) {
 }
 
 // Every refused operation of the tree as "place operation: reason / comment".
-std::vector<std::string> Refusals(const Ptr& root) {
+std::vector<std::string> Refusals(const Core::DevicePtr& root) {
     std::vector<std::string> refusals;
-    const std::vector<Ptr> order = DepthFirst(root);
+    const std::vector<Core::DevicePtr> order = DepthFirst(root);
     for (std::size_t place = 0; place < order.size(); ++place)
         for (auto r = order[place]->UnavailableOperationsBegin();
              r != order[place]->UnavailableOperationsEnd(); ++r)
@@ -236,13 +240,14 @@ TEST_F(AssociationIndex, DrivesAreRefusedForTheirOwnControllerInEachPass) {
         SCOPED_TRACE(indexes ? "indexed" : "walked");
         Core::AssociationIndexScope::UseIndexes(indexes);
         Build(1);
-        const Ptr second(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl2"));
+        const Core::DevicePtr second(
+            new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl2"));
         root_->ReceiveDevice(second);
         second->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
-        const Ptr port(new Schema::Port(std::string(), 9));
+        const Core::DevicePtr port(new Schema::Port(std::string(), 9));
         second->ReceiveDevice(port);
         for (std::uint32_t index = 50; index < 56; ++index) {
-            Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
+            Core::DevicePtr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
             (index % 2 ? port : second)->ReceiveDevice(drive);
             drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, index % 3
                                                                     ? ATTR_VALUE_DRIVE_TYPE_DATA

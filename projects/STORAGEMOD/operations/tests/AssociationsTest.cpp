@@ -36,30 +36,31 @@ namespace {
 
 using discoverytest::Children;
 using discoverytest::PervanController;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Runs the association operations of every device and nothing else; no child goes stale.
 class AssociationsOnly : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldReadChildren(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
-    bool ShouldMarkChildren(Ptr) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
+    bool ShouldMarkChildren(Core::DevicePtr) override { return false; }
 };
 
 // "ASSOCIATION_X: id id ..." for each association of each device, depth first.
-void DumpAssociations(const Ptr& device, std::map<std::string, std::string>& out) {
+void DumpAssociations(const Core::DevicePtr& device, std::map<std::string, std::string>& out) {
     for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
         std::string members;
         for (auto m = (*it)->DevicesBegin(); m != (*it)->DevicesEnd(); ++m)
             members += " " + (*m)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         out[device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + " " + (*it)->GetName()] = members;
     }
-    for (const Ptr& child : Children(*device)) DumpAssociations(child, out);
+    for (const Core::DevicePtr& child : Children(*device)) DumpAssociations(child, out);
 }
 
 // The members of device's association name; empty when it has none.
-std::vector<Core::Device*> Members(const Ptr& device, const char* name) {
+std::vector<Core::Device*> Members(const Core::DevicePtr& device, const char* name) {
     std::vector<Core::Device*> members;
     if (!device->HasAssociation(name)) return members;
     const auto association = device->GetAssociation(name);
@@ -78,16 +79,17 @@ protected:
         StartController(R"({"controllers": [)" + PervanController("ctl", 2, more) + "]}", nullptr);
         Controller().SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
     }
-    Ptr Drive(const Ptr& parent, std::uint32_t index, const char* type) {
-        Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
+    Core::DevicePtr Drive(const Core::DevicePtr& parent, std::uint32_t index, const char* type) {
+        Core::DevicePtr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
         parent->ReceiveDevice(drive);
         drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, type);
         return drive;
     }
-    Ptr AddArray(const PhysicalDriveMap& data, const PhysicalDriveMap& transient,
-                 const PhysicalDriveMap& spare) {
-        Ptr array(new Schema::Array(0, LogicalDriveMap(32), data, transient, spare,
-                                    PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0));
+    Core::DevicePtr AddArray(const PhysicalDriveMap& data, const PhysicalDriveMap& transient,
+                             const PhysicalDriveMap& spare) {
+        Core::DevicePtr array(new Schema::Array(0, LogicalDriveMap(32), data, transient, spare,
+                                                PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0,
+                                                0));
         controller_->ReceiveDevice(array);
         return array;
     }
@@ -104,19 +106,19 @@ protected:
 
 TEST_F(Associations, ArraysGroupsAndTheControllerLinkTheirDrivesTheSameOnEveryPass) {
     Start();
-    const Ptr data0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr data1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
-    const Ptr moving = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr unassigned = Drive(controller_, 4, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const Core::DevicePtr data0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr data1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr moving = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr unassigned = Drive(controller_, 4, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     Drive(controller_, 5, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
     Drive(controller_, 6, ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING);
-    const Ptr array = AddArray(schematest::DriveBits({0, 1, 3}), schematest::DriveBits({3}),
-                               schematest::DriveBits({2}));
-    const Ptr ld(new Schema::LogicalDrive(0, ""));
+    const Core::DevicePtr array = AddArray(schematest::DriveBits({0, 1, 3}),
+                                           schematest::DriveBits({3}), schematest::DriveBits({2}));
+    const Core::DevicePtr ld(new Schema::LogicalDrive(0, ""));
     array->ReceiveDevice(ld);
-    const Ptr mirror(new Schema::MirrorGroup(0, {0, 1}));
-    const Ptr parity(new Schema::ParityGroup(0, {1, 3}));
+    const Core::DevicePtr mirror(new Schema::MirrorGroup(0, {0, 1}));
+    const Core::DevicePtr parity(new Schema::ParityGroup(0, {1, 3}));
     ld->ReceiveDevice(mirror);
     ld->ReceiveDevice(parity);
 
@@ -201,8 +203,8 @@ protected:
                               {"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}])");
         if (maxDrives > 128) {
             root_->RemoveDevice(controller_);
-            controller_ =
-                Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 64, maxDrives, "ctl"));
+            controller_ = Core::DevicePtr(
+                new Schema::ArrayController(AdapterAddress("ctl"), 64, maxDrives, "ctl"));
             root_->ReceiveDevice(controller_);
         }
         Controller().SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_COUNT, "2");
@@ -211,19 +213,20 @@ protected:
             second.activeSpares = {spareIndex};
             second.spareToReplace = {{spareIndex, replaced}};
         });
-        const Ptr array =
+        const Core::DevicePtr array =
             AddArray(schematest::DriveBits({0, 1}, maxDrives), schematest::DriveBits({}, maxDrives),
                      schematest::DriveBits({}, maxDrives));
-        for (std::uint16_t n : {0, 1}) array->ReceiveDevice(Ptr(new Schema::LogicalDrive(n, "")));
+        for (std::uint16_t n : {0, 1})
+            array->ReceiveDevice(Core::DevicePtr(new Schema::LogicalDrive(n, "")));
     }
 };
 
 TEST_F(ActiveSpares, AnActiveSpareLinksOnlyToTheDriveItReplacesBothWays) {
     StartWithSpare(128, 2, 1);
-    const Ptr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
-    const Ptr idle = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr idle = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_SPARE);
     Pass();
     const auto first = Dump();
     using List = std::vector<Core::Device*>;
@@ -238,8 +241,8 @@ TEST_F(ActiveSpares, AnActiveSpareLinksOnlyToTheDriveItReplacesBothWays) {
 
 TEST_F(ActiveSpares, BeyondOneHundredTwentyEightDrivesTheWideEntriesAreRead) {
     StartWithSpare(256, 200, 130);
-    const Ptr replaced = Drive(controller_, 130, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr spare = Drive(controller_, 200, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr replaced = Drive(controller_, 130, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr spare = Drive(controller_, 200, ATTR_VALUE_DRIVE_TYPE_SPARE);
     Pass();
     EXPECT_EQ((std::vector<Core::Device*>{replaced.Get()}),
               Members(spare, ASSOCIATION_ACTIVE_SPARE));
@@ -252,18 +255,18 @@ TEST_F(ActiveSpares, ReplacementEntriesAreReadOnlyInsideTheReply) {
         hw.controllers[0]->overrides.SetField("LOGICAL_DRIVE_STATUS",
                                               "wOffsetToExtendedSpareToReplaceMap", 0xFFF0);
     });
-    const Ptr replaced = Drive(controller_, 130, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr spare = Drive(controller_, 200, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr replaced = Drive(controller_, 130, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr spare = Drive(controller_, 200, ATTR_VALUE_DRIVE_TYPE_SPARE);
     Pass();
     EXPECT_FALSE(spare->HasAssociation(ASSOCIATION_ACTIVE_SPARE));
-    const Ptr logicalDrive = Schema::FindLogicalDrives(controller_).Back();
+    const Core::DevicePtr logicalDrive = Schema::FindLogicalDrives(controller_).Back();
     EXPECT_TRUE(Operations::ActiveSpareReplacementMap(logicalDrive).empty());
 }
 
 TEST_F(ActiveSpares, TheOperationRunsOnlyOnSparesOfAConfiguredController) {
     StartWithSpare(128, 2, 1);
-    const Ptr data = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
-    const Ptr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr data = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
     Operations::AssociationPhysicalDrivePhysicalDrive operation;
     const Common::shared_ptr<Core::Filter> filter = operation.pFilterImpl();
     EXPECT_TRUE(filter->Apply(spare).IsAvailable());
@@ -291,7 +294,7 @@ TEST_F(ActiveSpares, TheOperationRunsOnlyOnSparesOfAConfiguredController) {
 
 TEST_F(Associations, TheLunsOfAMultiActuatorDriveLinkToEachOtherNeverToThemselves) {
     Start();
-    std::vector<Ptr> luns;
+    std::vector<Core::DevicePtr> luns;
     // Two LUNs of one drive, a multi-actuator drive elsewhere, a plain drive at the same place.
     const struct {
         std::uint32_t number;
@@ -299,7 +302,7 @@ TEST_F(Associations, TheLunsOfAMultiActuatorDriveLinkToEachOtherNeverToThemselve
         bool multi;
     } drives[] = {{500, "1", true}, {501, "1", true}, {600, "2", true}, {7, "1", false}};
     for (const auto& d : drives) {
-        const Ptr drive = Drive(controller_, d.number, ATTR_VALUE_DRIVE_TYPE_DATA);
+        const Core::DevicePtr drive = Drive(controller_, d.number, ATTR_VALUE_DRIVE_TYPE_DATA);
         drive->SetAttributeFromString(ATTR_NAME_PORT, "1I");
         drive->SetAttributeFromString(ATTR_NAME_BOX, "1");
         drive->SetAttributeFromString(ATTR_NAME_BAY, d.bay);
@@ -320,8 +323,8 @@ TEST_F(Associations, TheLunsOfAMultiActuatorDriveLinkToEachOtherNeverToThemselve
 
 class PortLinks : public Associations {
 protected:
-    Ptr AddPort(const char* name, std::uint8_t connection, bool asNumber = true) {
-        Ptr port(new Schema::Port(std::string(), nextPort_++));
+    Core::DevicePtr AddPort(const char* name, std::uint8_t connection, bool asNumber = true) {
+        Core::DevicePtr port(new Schema::Port(std::string(), nextPort_++));
         controller_->ReceiveDevice(port);
         port->SetAttributeFromString(ATTR_NAME_PORT_NAME, name);
         if (asNumber)
@@ -336,10 +339,10 @@ protected:
 
 TEST_F(PortLinks, OutsideMixedModeDrivesLinkByPortName) {
     Start(R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "2I:1:1", "gb": 300}])");
-    const Ptr first = AddPort("1I", 0);
-    const Ptr second = AddPort("2I", 1);
-    const Ptr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-    const Ptr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const Core::DevicePtr first = AddPort("1I", 0);
+    const Core::DevicePtr second = AddPort("2I", 1);
+    const Core::DevicePtr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const Core::DevicePtr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     d0->SetAttributeFromString(ATTR_NAME_PORT, "1I");
     d1->SetAttributeFromString(ATTR_NAME_PORT, "2I");
     Pass();
@@ -359,15 +362,16 @@ TEST_F(PortLinks, InMixedModeDrivesLinkByTheirConnectorBytes) {
     Controller().SetAttributeFromString(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
                                         ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE);
     // Names are crossed on purpose: in mixed mode only the connector bytes count.
-    const Ptr first = AddPort("2I", 3);
-    const Ptr second = AddPort("1I", 5);
+    const Core::DevicePtr first = AddPort("2I", 3);
+    const Core::DevicePtr second = AddPort("1I", 5);
     // A connection number kept as text counts as 0: it names a drive whose identify failed (all
     // bytes 0); an unused connector byte reads FFh and names no port.
-    const Ptr textual = AddPort("3I", 9, false);
-    const Ptr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-    const Ptr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-    const Ptr unknown = Drive(controller_, 40, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
-    for (const Ptr& d : {d0, d1, unknown}) d->SetAttributeFromString(ATTR_NAME_PORT, "9Z");
+    const Core::DevicePtr textual = AddPort("3I", 9, false);
+    const Core::DevicePtr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const Core::DevicePtr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    const Core::DevicePtr unknown = Drive(controller_, 40, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    for (const Core::DevicePtr& d : {d0, d1, unknown})
+        d->SetAttributeFromString(ATTR_NAME_PORT, "9Z");
     Pass();
     using List = std::vector<Core::Device*>;
     EXPECT_EQ((List{d0.Get()}), Members(first, ASSOCIATION_PORT_DEVICE));
@@ -381,10 +385,10 @@ TEST_F(PortLinks, EnclosuresLinkThePortsTheirPathsUse) {
                             "paths": [{"port": "2I", "box": 1}]},
                            {"port": "3I", "box": 2, "bays": 4}],
              "drives": [{"at": "1I:1:1", "gb": 300}])");
-    const Ptr p1 = AddPort("1I", 0);
-    const Ptr p2 = AddPort("2I", 1);
-    const Ptr p3 = AddPort("3I", 2);
-    Ptr enclosure(new Schema::StorageEnclosure(0, std::string(), "E1"));
+    const Core::DevicePtr p1 = AddPort("1I", 0);
+    const Core::DevicePtr p2 = AddPort("2I", 1);
+    const Core::DevicePtr p3 = AddPort("3I", 2);
+    Core::DevicePtr enclosure(new Schema::StorageEnclosure(0, std::string(), "E1"));
     controller_->ReceiveDevice(enclosure);
     enclosure->SetAttributeFromString(ATTR_NAME_BOX_INDEX, "0");
     Pass();
@@ -406,18 +410,18 @@ TEST_F(PortLinks, EnclosuresLinkThePortsTheirPathsUse) {
 
 class VolumeLinks : public Associations {
 protected:
-    Ptr AddVolume(const Ptr& parent, const char* identifier, const char* model = "",
-                  const char* serial = "") {
+    Core::DevicePtr AddVolume(const Core::DevicePtr& parent, const char* identifier,
+                              const char* model = "", const char* serial = "") {
         const std::string key = "vol" + std::to_string(nextVolume_++);
-        Ptr volume(new Schema::StorageVolume(key, key, "", "", ""));
+        Core::DevicePtr volume(new Schema::StorageVolume(key, key, "", "", ""));
         parent->ReceiveDevice(volume);
         volume->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, identifier);
         if (*model) volume->SetAttributeFromString(ATTR_NAME_VOLUME_MODEL, model);
         if (*serial) volume->SetAttributeFromString(ATTR_NAME_VOLUME_SERIAL_NUMBER, serial);
         return volume;
     }
-    Ptr AddRemote(const char* identifier, const char* box) {
-        Ptr remote(new Schema::RemoteVolume());
+    Core::DevicePtr AddRemote(const char* identifier, const char* box) {
+        Core::DevicePtr remote(new Schema::RemoteVolume());
         remote->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, identifier);
         remote->SetAttributeFromString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX, box);
         controller_->ReceiveDevice(remote);
@@ -428,16 +432,16 @@ protected:
 
 TEST_F(VolumeLinks, InRaidModeAVolumeLinksItsLogicalDriveElseARemoteVolume) {
     Start();
-    const Ptr array = AddArray(schematest::DriveBits({0, 1}), schematest::DriveBits({}),
-                               schematest::DriveBits({}));
-    const Ptr ld(new Schema::LogicalDrive(0, ""));
+    const Core::DevicePtr array = AddArray(schematest::DriveBits({0, 1}), schematest::DriveBits({}),
+                                           schematest::DriveBits({}));
+    const Core::DevicePtr ld(new Schema::LogicalDrive(0, ""));
     array->ReceiveDevice(ld);
     ld->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "LD0");
-    const Ptr drive = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr drive = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_DATA);
     drive->SetAttributeFromString(ATTR_NAME_WWID, "LD0");
-    const Ptr remote = AddRemote("RV1", "7");
-    const Ptr onLd = AddVolume(controller_, "LD0");
-    const Ptr onRemote = AddVolume(controller_, "RV1");
+    const Core::DevicePtr remote = AddRemote("RV1", "7");
+    const Core::DevicePtr onLd = AddVolume(controller_, "LD0");
+    const Core::DevicePtr onRemote = AddVolume(controller_, "RV1");
     Pass();
     using List = std::vector<Core::Device*>;
     // Physical drives are not searched in RAID mode, nor remote volumes after a match.
@@ -456,21 +460,21 @@ TEST_F(VolumeLinks, InHbaAndMixedModeDrivesMatchByModelAndSerialElseWwid) {
         SCOPED_TRACE(c.mode);
         Start();
         Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_MODE, c.mode);
-        const Ptr array = AddArray(schematest::DriveBits({0, 1}), schematest::DriveBits({}),
-                                   schematest::DriveBits({}));
-        const Ptr ld(new Schema::LogicalDrive(0, ""));
+        const Core::DevicePtr array = AddArray(
+            schematest::DriveBits({0, 1}), schematest::DriveBits({}), schematest::DriveBits({}));
+        const Core::DevicePtr ld(new Schema::LogicalDrive(0, ""));
         array->ReceiveDevice(ld);
         ld->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "LD0");
-        const Ptr byModel = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
+        const Core::DevicePtr byModel = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
         byModel->SetAttributeFromString(ATTR_NAME_DRIVE_MODEL, "  ZKT ZK-HD300  ");
         byModel->SetAttributeFromString(ATTR_NAME_SERIAL_NUMBER, " SER1 ");
-        const Ptr byWwid = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
+        const Core::DevicePtr byWwid = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
         byWwid->SetAttributeFromString(ATTR_NAME_DRIVE_MODEL, "ZKT ZK-HD300");
         byWwid->SetAttributeFromString(ATTR_NAME_SERIAL_NUMBER, "OTHER");
         byWwid->SetAttributeFromString(ATTR_NAME_WWID, "W3");
-        const Ptr v1 = AddVolume(controller_, "none", "ZK-HD", "SER1");
-        const Ptr v2 = AddVolume(controller_, "W3", "ZK-HD", "SER9");
-        const Ptr v3 = AddVolume(controller_, "LD0");
+        const Core::DevicePtr v1 = AddVolume(controller_, "none", "ZK-HD", "SER1");
+        const Core::DevicePtr v2 = AddVolume(controller_, "W3", "ZK-HD", "SER9");
+        const Core::DevicePtr v3 = AddVolume(controller_, "LD0");
         Pass();
         using List = std::vector<Core::Device*>;
         EXPECT_EQ((List{byModel.Get()}), Members(v1, ASSOCIATION_STORAGE_VOLUME_DEVICE));
@@ -482,14 +486,14 @@ TEST_F(VolumeLinks, InHbaAndMixedModeDrivesMatchByModelAndSerialElseWwid) {
 TEST_F(VolumeLinks, AMultiActuatorDriveMatchesOnlyTheVolumeOfItsLun) {
     Start();
     Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA);
-    const Ptr lun1 = Drive(controller_, 501, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
+    const Core::DevicePtr lun1 = Drive(controller_, 501, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
     lun1->SetAttributeFromString(ATTR_NAME_WWID, "MA");
     lun1->SetAttributeFromString(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE,
                                  "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE");
     lun1->SetAttributeFromString(ATTR_NAME_LUN_NUMBER, "1");
-    const Ptr v0 = AddVolume(controller_, "MA");
+    const Core::DevicePtr v0 = AddVolume(controller_, "MA");
     v0->SetAttributeFromString(ATTR_NAME_VOLUME_LUN_ID, "0");
-    const Ptr v1 = AddVolume(controller_, "MA");
+    const Core::DevicePtr v1 = AddVolume(controller_, "MA");
     v1->SetAttributeFromString(ATTR_NAME_VOLUME_LUN_ID, "1");
     Pass();
     EXPECT_FALSE(v0->HasAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
@@ -499,14 +503,14 @@ TEST_F(VolumeLinks, AMultiActuatorDriveMatchesOnlyTheVolumeOfItsLun) {
 
 TEST_F(VolumeLinks, BelowAnHbaOnlyNonRaidDrivesAreSearched) {
     Start();
-    const Ptr hba(new Schema::HostBusAdapter("HBA1"));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter("HBA1"));
     root_->ReceiveDevice(hba);
-    const Ptr disk(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
+    const Core::DevicePtr disk(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
     hba->ReceiveDevice(disk);
     disk->SetAttributeFromString(ATTR_NAME_WWID, "NQ1");
-    const Ptr raidDrive = Drive(hba, 9, ATTR_VALUE_DRIVE_TYPE_DATA);
+    const Core::DevicePtr raidDrive = Drive(hba, 9, ATTR_VALUE_DRIVE_TYPE_DATA);
     raidDrive->SetAttributeFromString(ATTR_NAME_WWID, "NQ1");
-    const Ptr volume = AddVolume(hba, "NQ1");
+    const Core::DevicePtr volume = AddVolume(hba, "NQ1");
     Pass();
     EXPECT_EQ((std::vector<Core::Device*>{disk.Get()}),
               Members(volume, ASSOCIATION_STORAGE_VOLUME_DEVICE));
@@ -514,9 +518,9 @@ TEST_F(VolumeLinks, BelowAnHbaOnlyNonRaidDrivesAreSearched) {
 
 TEST_F(VolumeLinks, RemoteVolumesLinkTheExternalControllerOfTheirBox) {
     Start();
-    const Ptr remote = AddRemote("RV1", "7");
-    const Ptr other = AddRemote("RV2", "8");
-    Ptr external(new Schema::ExternalArrayController(AdapterAddress("ctl")));
+    const Core::DevicePtr remote = AddRemote("RV1", "7");
+    const Core::DevicePtr other = AddRemote("RV2", "8");
+    Core::DevicePtr external(new Schema::ExternalArrayController(AdapterAddress("ctl")));
     external->SetAttributeFromString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX, "7");
     controller_->ReceiveDevice(external);
     Pass();

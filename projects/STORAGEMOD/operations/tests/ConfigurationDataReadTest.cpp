@@ -25,7 +25,6 @@
 namespace {
 
 using ConfigTreeNode = Operations::ReadDeviceDiagnosticInfo::Node;
-using ConfigHandle = Common::shared_ptr<Core::Device>;
 
 constexpr char kConfigDataMachine[] = R"({
   "name": "configuration-data",
@@ -57,10 +56,10 @@ protected:
     void Build(const std::vector<std::uint16_t>& indexes) {
         root_ = Schema::ModRoot::Create();
         controller_ =
-            ConfigHandle(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         for (const std::uint16_t index : indexes)
-            controller_->ReceiveDevice(ConfigHandle(
+            controller_->ReceiveDevice(Core::DevicePtr(
                 new Schema::PhysicalDrive(PhysicalAddress("ctl", index), index, 0, 0)));
     }
     // A record of `blocks` 512-byte blocks at `start`: signature, creation id, byte 0 and the
@@ -100,7 +99,7 @@ protected:
         return reads;
     }
 
-    ConfigHandle root_, controller_;
+    Core::DevicePtr root_, controller_;
     std::uint64_t mark_ = 0;
 };
 
@@ -251,14 +250,14 @@ TEST_F(ConfigurationDataRead, EnabledItIsListedByAReenumerationAndRunsOnlyWhenPe
     DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                  Operations::OPERATION_READ_CONFIGURATION_DATA);
     mark_ = machine_->Log().Mark();
-    const ConfigHandle root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
     // Leave the list as registration made it for the other tests.
     DeviceOperationRegistry<Schema::ArrayController>::PrototypeList().PopBack();
     EXPECT_TRUE(Reads().empty()) << "a reenumeration reads no record";
 
-    ConfigHandle controller;
+    Core::DevicePtr controller;
     for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it)
         if (dynamic_cast<Schema::ArrayController*>(it->Get())) controller = *it;
     ASSERT_TRUE(controller);

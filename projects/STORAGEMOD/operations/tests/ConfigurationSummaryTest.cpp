@@ -20,13 +20,12 @@
 namespace {
 
 using namespace Operations;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 class ControllerSummary : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = Schema::ModRoot::Create();
-        device_ = Ptr(new Schema::ArrayController("", 32, 128, "c"));
+        device_ = Core::DevicePtr(new Schema::ArrayController("", 32, 128, "c"));
         root_->ReceiveDevice(device_);
     }
     Schema::ArrayController& C() { return static_cast<Schema::ArrayController&>(*device_); }
@@ -34,17 +33,19 @@ protected:
 
     // An array of the data drives, with logical drives of the given types (encrypted when marked
     // with a leading '*').
-    Ptr AddArray(std::uint16_t number, std::vector<std::uint16_t> drives,
-                 std::vector<std::string> logicalDrives, const char* arrayType = nullptr) {
+    Core::DevicePtr AddArray(std::uint16_t number, std::vector<std::uint16_t> drives,
+                             std::vector<std::string> logicalDrives,
+                             const char* arrayType = nullptr) {
         PhysicalDriveMap data(128);
         for (std::uint16_t d : drives) data.SetBit(d);
         LogicalDriveMap lds(32);
-        Ptr array(new Schema::Array(number, lds, data, PhysicalDriveMap(128), PhysicalDriveMap(128),
-                                    PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0));
+        Core::DevicePtr array(new Schema::Array(number, lds, data, PhysicalDriveMap(128),
+                                                PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                                PhysicalDriveMap(128), {}, 0, 0));
         if (arrayType) array->SetAttributeFromString(ATTR_NAME_ARRAY_TYPE, arrayType);
         device_->ReceiveDevice(array);
         for (const std::string& type : logicalDrives) {
-            Ptr ld(new Schema::LogicalDrive(nextLd_++, ""));
+            Core::DevicePtr ld(new Schema::LogicalDrive(nextLd_++, ""));
             const bool encrypted = !type.empty() && type[0] == '*';
             ld->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_TYPE, type.substr(encrypted));
             if (encrypted)
@@ -54,8 +55,8 @@ protected:
         }
         return array;
     }
-    Ptr AddDrive(std::uint32_t index, std::uint32_t type, bool exposed = false) {
-        Ptr drive(new Schema::PhysicalDrive("", index, type, 0));
+    Core::DevicePtr AddDrive(std::uint32_t index, std::uint32_t type, bool exposed = false) {
+        Core::DevicePtr drive(new Schema::PhysicalDrive("", index, type, 0));
         if (exposed)
             drive->SetAttributeFromString(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
                                           ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
@@ -63,8 +64,8 @@ protected:
         return drive;
     }
 
-    Ptr root_;
-    Ptr device_;
+    Core::DevicePtr root_;
+    Core::DevicePtr device_;
     std::uint16_t nextLd_ = 0;
 };
 
@@ -98,7 +99,7 @@ TEST_F(ControllerSummary, CountsOneEncryptedDataArray) {
 }
 
 TEST_F(ControllerSummary, MoreThanOneCacheArrayIsAnError) {
-    const Ptr cache =
+    const Core::DevicePtr cache =
         AddArray(0, {0}, {ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}, ATTR_VALUE_ARRAY_TYPE_CACHE);
     PublishConfigurationSummary(C());
     EXPECT_EQ("1", Attr(ATTR_NAME_CACHE_ARRAY_COUNT));
@@ -112,8 +113,8 @@ TEST_F(ControllerSummary, MoreThanOneCacheArrayIsAnError) {
 }
 
 TEST_F(ControllerSummary, PhysicalDrivesCountByRole) {
-    const Ptr cache = AddArray(0, {0}, {}, ATTR_VALUE_ARRAY_TYPE_CACHE);
-    const Ptr cacheDrive = AddDrive(0, PhysicalDriveType::Data);
+    const Core::DevicePtr cache = AddArray(0, {0}, {}, ATTR_VALUE_ARRAY_TYPE_CACHE);
+    const Core::DevicePtr cacheDrive = AddDrive(0, PhysicalDriveType::Data);
     Core::DeviceAssociationOperation::Link(ASSOCIATION_DATA_DRIVE, cacheDrive, cache);
     AddDrive(1, PhysicalDriveType::Data);
     AddDrive(2, PhysicalDriveType::Spare);
@@ -130,7 +131,7 @@ TEST_F(ControllerSummary, PhysicalDrivesCountByRole) {
 }
 
 TEST_F(ControllerSummary, NoBatteryWarningNeedsEveryCondition) {
-    const Ptr array = AddArray(0, {0}, {kData});
+    const Core::DevicePtr array = AddArray(0, {0}, {kData});
     Core::Device& ld = **Schema::FindLogicalDrives(array).begin();
     ld.SetAttributeFromString(ATTR_NAME_CACHE_WRITE_POLICY,
                               ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK);

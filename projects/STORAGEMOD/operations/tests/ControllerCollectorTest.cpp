@@ -25,7 +25,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using SpineNode = ReadDeviceDiagnosticInfo::Node;
-using SpineHandle = Common::shared_ptr<Core::Device>;
 
 constexpr char kSpineMachine[] = R"({
   "name": "controller-spine",
@@ -58,7 +57,8 @@ protected:
     void SetUp() override {
         LoadConfig(kSpineMachine);
         root_ = Schema::ModRoot::Create();
-        controller_ = SpineHandle(new Schema::ArrayController(AdapterAddress("pq"), 64, 256, "pq"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("pq"), 64, 256, "pq"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "AC:pq");
     }
@@ -88,7 +88,7 @@ protected:
         controller_->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, family);
     }
 
-    SpineHandle root_, controller_;
+    Core::DevicePtr root_, controller_;
     std::uint64_t mark_ = 0;
 };
 
@@ -285,7 +285,7 @@ protected:
     SpineNode Identify(std::uint16_t maxPhysical, const char* id) {
         root_ = Schema::ModRoot::Create();
         controller_ =
-            SpineHandle(new Schema::ArrayController(AdapterAddress(id), 64, maxPhysical, id));
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress(id), 64, maxPhysical, id));
         root_->ReceiveDevice(controller_);
         ReadDeviceDiagnosticInfo read;
         const Core::OperationReturn result =
@@ -294,7 +294,7 @@ protected:
         const SpineNode* root = tree.Get<SpineNode>();
         return root != nullptr && *root ? SpineKids(*root).at(0) : SpineNode();
     }
-    SpineHandle root_, controller_;
+    Core::DevicePtr root_, controller_;
 };
 
 TEST_F(LargeControllerSpine, ExtendedMapsListTheirDrivesBeyond128) {

@@ -31,7 +31,6 @@
 namespace {
 
 using namespace Operations::ControllerDiagnosticKeys;
-using Ptr = Common::shared_ptr<Core::Device>;
 using Composite = Common::shared_ptr<Core::AttributeComposite>;
 
 class ControllerDiagnosticReads : public storagetest::ControllerOnSimulator {
@@ -334,10 +333,10 @@ protected:
     void StartSampled(const std::string& more = "") {
         Start(std::string(kSampledController) + (more.empty() ? "" : ", " + more));
         controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "CTL-ID");
-        controller_->ReceiveDevice(Ptr(new Schema::LogicalDrive(3, "")));
+        controller_->ReceiveDevice(Core::DevicePtr(new Schema::LogicalDrive(3, "")));
         for (std::uint32_t index : {0u, 1u})
             controller_->ReceiveDevice(
-                Ptr(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0)));
+                Core::DevicePtr(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0)));
         Mark();
     }
     Core::OperationReturn Sample(const char* reset = ATTR_VALUE_RESET_PMS_COUNTERS_FALSE,

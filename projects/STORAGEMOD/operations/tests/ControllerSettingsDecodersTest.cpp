@@ -24,7 +24,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using CsNode = ReadDeviceDiagnosticInfo::Node;
-using CsHandle = Common::shared_ptr<Core::Device>;
 using CsTexts = std::vector<std::string>;
 
 constexpr char kSettingsMachine[] = R"({
@@ -98,7 +97,7 @@ protected:
     void Load(const char* config, std::uint16_t maxLogical = 64, std::uint16_t maxPhysical = 128) {
         LoadConfig(config);
         root_ = Schema::ModRoot::Create();
-        controller_ = CsHandle(
+        controller_ = Core::DevicePtr(
             new Schema::ArrayController(AdapterAddress("c1"), maxLogical, maxPhysical, "c1"));
         root_->ReceiveDevice(controller_);
         mark_ = machine_->Log().Mark();
@@ -128,7 +127,7 @@ protected:
     }
 
     ReadDeviceDiagnosticInfo read_;
-    CsHandle root_, controller_;
+    Core::DevicePtr root_, controller_;
     std::uint64_t mark_ = 0;
 };
 
@@ -507,8 +506,8 @@ class SurfaceStatusDecoder : public ControllerSettingsDecoders {
 protected:
     void AddDrives() {
         for (std::uint16_t n : {0, 3, 9})
-            controller_->ReceiveDevice(CsHandle(new Schema::LogicalDrive(n, "")));
-        auto drive = CsHandle(new Schema::PhysicalDrive(AdapterAddress("c1"), 10, 1, 0));
+            controller_->ReceiveDevice(Core::DevicePtr(new Schema::LogicalDrive(n, "")));
+        auto drive = Core::DevicePtr(new Schema::PhysicalDrive(AdapterAddress("c1"), 10, 1, 0));
         drive->SetAttributeFromString(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, "10");
         controller_->ReceiveDevice(drive);

@@ -19,8 +19,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 constexpr char kStatusComment[] = "Controller attr ATTR_NAME_STATUS is not OK";
 constexpr char kOfaComment[] =
     "The controller is performing Online Firmware Activation or delay <= 1 minute, config "
@@ -66,8 +64,8 @@ protected:
     }
     std::string Apply(Core::Filter& filter) { return Answer(filter.Apply(array_)); }
 
-    Ptr root_, controller_, array_;
-    std::vector<Ptr> drives_;
+    Core::DevicePtr root_, controller_, array_;
+    std::vector<Core::DevicePtr> drives_;
 };
 
 TEST_F(StatusFilters, ControllerStatusMustBeOk) {

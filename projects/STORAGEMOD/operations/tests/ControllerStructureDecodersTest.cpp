@@ -24,7 +24,6 @@ using fptest::FpKey;
 using fptest::FpNames;
 using Operations::ReadDeviceDiagnosticInfo;
 using SdNode = ReadDeviceDiagnosticInfo::Node;
-using SdHandle = Common::shared_ptr<Core::Device>;
 
 constexpr char kStructureDecodersConfig[] = R"({
   "name": "structure-decoders",
@@ -76,10 +75,11 @@ protected:
     void SetUp() override {
         LoadConfig(kStructureDecodersConfig);
         root_ = Schema::ModRoot::Create();
-        controller_ = SdHandle(new Schema::ArrayController(AdapterAddress("c1"), 64, 128, "c1"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("c1"), 64, 128, "c1"));
         root_->ReceiveDevice(controller_);
         for (std::uint16_t n : {0, 1, 5, 40})
-            controller_->ReceiveDevice(SdHandle(new Schema::LogicalDrive(n, "")));
+            controller_->ReceiveDevice(Core::DevicePtr(new Schema::LogicalDrive(n, "")));
     }
     BMICDevice& Transport() { return dynamic_cast<BMICDevice&>(*controller_); }
     template <typename T>
@@ -97,7 +97,7 @@ protected:
     }
 
     ReadDeviceDiagnosticInfo operation_;
-    SdHandle root_, controller_;
+    Core::DevicePtr root_, controller_;
 };
 
 TEST_F(StructureDecoders, CacheMapShowsExistingLogicalDrivesOnly) {
@@ -514,7 +514,7 @@ private:
 
 TEST_F(StructureDecoders, ManufacturingDataOfTheOem1Layout) {
     const auto run = [&](bool succeed, const char* format) {
-        const SdHandle controller(new StubbedController(AdapterAddress("c1"), succeed));
+        const Core::DevicePtr controller(new StubbedController(AdapterAddress("c1"), succeed));
         root_->ReceiveDevice(controller);
         controller->SetAttribute("ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT",
                                  Core::AttributeValue(format));

@@ -34,7 +34,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using DiagNode = ReadDeviceDiagnosticInfo::Node;
-using DiagHandle = Common::shared_ptr<Core::Device>;
 
 // The process-wide catalogue as library start-up fills it.
 class DiagnosticStructureDecoding : public ::testing::Test {
@@ -110,7 +109,7 @@ TEST_F(DiagnosticStructureDecoding, PldmPageGivesHeaderInstanceAndMembersInCatal
     ReadDeviceDiagnosticInfo operation;
     const DiagNode node = DiagStructureNode("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1");
     operation.DecodeStructure("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", kDiagPldmPage,
-                              sizeof kDiagPldmPage, node, DiagHandle());
+                              sizeof kDiagPldmPage, node, Core::DevicePtr());
 
     EXPECT_EQ("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", DiagKey(node, ATTR_NAME_NAME));
     EXPECT_EQ("13", DiagKey(node, ATTR_NAME_SIZE));
@@ -164,14 +163,14 @@ TEST_F(DiagnosticStructureDecoding, ShortRecordsAndUnknownNamesAddOnlyWhatArrive
     const std::vector<unsigned char> cut(kDiagPldmPage, kDiagPldmPage + 9);
     const DiagNode node = DiagStructureNode("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1");
     operation.DecodeStructure("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", cut.data(), cut.size(), node,
-                              DiagHandle());
+                              Core::DevicePtr());
     EXPECT_EQ("13", DiagKey(node, ATTR_NAME_SIZE));
     EXPECT_TRUE(DiagHasMember(node, "bPLDMEnabled"));
     EXPECT_FALSE(DiagHasMember(node, "qwFlags"));
 
     const DiagNode unknown = DiagStructureNode("NO_SUCH_STRUCTURE");
     operation.DecodeStructure("NO_SUCH_STRUCTURE", kDiagPldmPage, sizeof kDiagPldmPage, unknown,
-                              DiagHandle());
+                              Core::DevicePtr());
     EXPECT_EQ("<absent>", DiagKey(unknown, ATTR_NAME_SIZE));
     EXPECT_EQ(0u, unknown->ChildCount());
 }
@@ -194,7 +193,7 @@ TEST_F(DiagnosticStructureDecoding, ElementArraysGiveOneInstancePerWholeElementA
     ReadDeviceDiagnosticInfo operation;
     const DiagNode node = DiagStructureNode("HOLDER");
     operation.DecodeStructure(catalogue, GlobalTypeProxyRegistry(), "HOLDER", bytes.data(),
-                              bytes.size(), node, DiagHandle());
+                              bytes.size(), node, Core::DevicePtr());
 
     const std::vector<DiagNode> members = DiagChildren(node);
     ASSERT_EQ(2u, members.size());
@@ -233,7 +232,7 @@ TEST_F(DiagnosticStructureDecoding, AChangeToOneDecodedTreeShowsInNoOther) {
         ReadDeviceDiagnosticInfo operation;
         const DiagNode node = DiagStructureNode("HOLDER");
         operation.DecodeStructure(catalogue, GlobalTypeProxyRegistry(), "HOLDER", bytes.data(),
-                                  bytes.size(), node, DiagHandle());
+                                  bytes.size(), node, Core::DevicePtr());
         return node;
     };
     // What a reader that changes a node's map does: the non-const access.
@@ -279,7 +278,7 @@ TEST_F(DiagnosticStructureDecoding, LaterFormattersAndStructuresChangeTheNextDec
         ReadDeviceDiagnosticInfo operation;
         const DiagNode node = DiagStructureNode("HOLDER");
         operation.DecodeStructure(catalogue, formatters, "HOLDER", bytes.data(), bytes.size(), node,
-                                  DiagHandle());
+                                  Core::DevicePtr());
         return DiagChildren(node);
     };
     std::vector<DiagNode> members = decode();
@@ -388,9 +387,10 @@ protected:
     // A fresh root with the controller and its drive.
     void BuildTree() {
         root_ = Schema::ModRoot::Create();
-        controller_ = DiagHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 64, "c1"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("c1"), 32, 64, "c1"));
         root_->ReceiveDevice(controller_);
-        drive_ = DiagHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", 0), 0, 0, 0));
+        drive_ = Core::DevicePtr(new Schema::PhysicalDrive(PhysicalAddress("c1", 0), 0, 0, 0));
         controller_->ReceiveDevice(drive_);
     }
     // The drive's status structure as the controller answers 0x15.
@@ -400,7 +400,8 @@ protected:
         return std::vector<unsigned char>(identify.GetBytes(),
                                           identify.GetBytes() + identify.GetBufferSize());
     }
-    DiagNode DecodeDriveStatus(const DiagHandle& device, const std::vector<unsigned char>& bytes) {
+    DiagNode DecodeDriveStatus(const Core::DevicePtr& device,
+                               const std::vector<unsigned char>& bytes) {
         ReadDeviceDiagnosticInfo operation;
         const DiagNode node = DiagStructureNode("PHYSICAL_DRIVE_STATUS");
         operation.DecodeStructure("PHYSICAL_DRIVE_STATUS", bytes.data(), bytes.size(), node,
@@ -408,7 +409,7 @@ protected:
         return node;
     }
 
-    DiagHandle root_, controller_, drive_;
+    Core::DevicePtr root_, controller_, drive_;
 };
 
 TEST_F(DeviceDiagnosticRead, ControllerSupportDecidesWhichDriveMembersAreHidden) {
@@ -445,11 +446,11 @@ TEST_F(DeviceDiagnosticRead, ControllerSupportDecidesWhichDriveMembersAreHidden)
     }
 
     // A drive under a host bus adapter, and decoding without a device, hide nothing.
-    const DiagHandle hba(new Schema::HostBusAdapter("SIM\\hba"));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter("SIM\\hba"));
     root_->ReceiveDevice(hba);
-    const DiagHandle hbaDrive(new Schema::PhysicalDrive("SIM\\hba\\drive", 0, 0, 0));
+    const Core::DevicePtr hbaDrive(new Schema::PhysicalDrive("SIM\\hba\\drive", 0, 0, 0));
     hba->ReceiveDevice(hbaDrive);
-    for (const DiagHandle& device : {hbaDrive, DiagHandle()}) {
+    for (const Core::DevicePtr& device : {hbaDrive, Core::DevicePtr()}) {
         const DiagNode node = DecodeDriveStatus(device, status);
         for (const std::string& name : encryption) EXPECT_TRUE(DiagHasMember(node, name)) << name;
         for (const std::string& name : authentication)
@@ -467,7 +468,7 @@ TEST_F(DeviceDiagnosticRead, ThePasswordOfControllerParametersNeverReachesTheTre
                           parameters.GetBufferSize());
     ASSERT_NE(std::string::npos, raw.find("Zq7!")) << "the controller holds the password";
 
-    for (const DiagHandle& device : {controller_, DiagHandle()}) {
+    for (const Core::DevicePtr& device : {controller_, Core::DevicePtr()}) {
         ReadDeviceDiagnosticInfo operation;
         const DiagNode node = DiagStructureNode("CONTROLLER_PARAMETERS");
         operation.DecodeStructure("CONTROLLER_PARAMETERS", parameters.GetBytes(),
@@ -480,7 +481,7 @@ TEST_F(DeviceDiagnosticRead, ThePasswordOfControllerParametersNeverReachesTheTre
 }
 
 TEST_F(DeviceDiagnosticRead, AnArrayGetsItsRootAloneWithoutACommand) {
-    const DiagHandle array(new Schema::Array(0, {}, {}, {}, {}, {}, {}, {}, 0, 0));
+    const Core::DevicePtr array(new Schema::Array(0, {}, {}, {}, {}, {}, {}, {}, 0, 0));
     controller_->ReceiveDevice(array);
     const Common::shared_ptr<ReadDeviceDiagnosticInfo> operation(new ReadDeviceDiagnosticInfo());
     EXPECT_EQ(0u, operation->GetAction()) << "no reenumeration pass performs it";
@@ -516,7 +517,7 @@ TEST_F(DeviceDiagnosticRead, AnActivationOfTheControllerMakesItUnavailableAndDri
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,
               answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
 
-    const DiagHandle hba(new Schema::HostBusAdapter("SIM\\hba"));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter("SIM\\hba"));
     root_->ReceiveDevice(hba);
     hba->SetAttributeFromString(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING);
     EXPECT_TRUE(filter->Apply(hba).IsAvailable()) << "no array controller at or above it";

@@ -25,7 +25,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using DiNode = ReadDeviceDiagnosticInfo::Node;
-using DiHandle = Common::shared_ptr<Core::Device>;
 
 constexpr char kDeviceInfoConfig[] = R"({
   "name": "device-info-collectors",
@@ -65,7 +64,8 @@ protected:
     void SetUp() override {
         LoadConfig(kDeviceInfoConfig);
         root_ = Schema::ModRoot::Create();
-        controller_ = DiHandle(new Schema::ArrayController(AdapterAddress("ctl"), 32, 512, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 512, "ctl"));
         root_->ReceiveDevice(controller_);
     }
     // A device address of the controller numbered `number` (field 19, decimal).
@@ -75,7 +75,9 @@ protected:
         f[DeviceAddress::kDeviceNumber] = std::to_string(number);
         return DeviceAddress::Join(f);
     }
-    DiNode Collect(const DiHandle& device) { return DiTree(device->PerformOperation(read_)); }
+    DiNode Collect(const Core::DevicePtr& device) {
+        return DiTree(device->PerformOperation(read_));
+    }
     // The BMIC commands logged since mark as "opcode:parameter:index byte".
     std::vector<std::string> Sent(std::uint64_t mark) {
         std::vector<std::string> sent;
@@ -91,11 +93,11 @@ protected:
     }
 
     Common::shared_ptr<ReadDeviceDiagnosticInfo> read_{new ReadDeviceDiagnosticInfo()};
-    DiHandle root_, controller_;
+    Core::DevicePtr root_, controller_;
 };
 
 TEST_F(DeviceInfoCollectors, CageIsSensedAtItsBusParametersAddress) {
-    const DiHandle cage(new Schema::DriveCage(0x02, 0x01, "1I", PhysicalDriveMap(512)));
+    const Core::DevicePtr cage(new Schema::DriveCage(0x02, 0x01, "1I", PhysicalDriveMap(512)));
     controller_->ReceiveDevice(cage);
     const std::uint64_t mark = machine_->Log().Mark();
     const DiNode root = Collect(cage);
@@ -113,7 +115,7 @@ TEST_F(DeviceInfoCollectors, CageIsSensedAtItsBusParametersAddress) {
 }
 
 TEST_F(DeviceInfoCollectors, ExpanderStatusIsAddressedByItsNumberAlone) {
-    const DiHandle expander(new Schema::Expander(NumberedAddress(0x0105, "EXPANDER")));
+    const Core::DevicePtr expander(new Schema::Expander(NumberedAddress(0x0105, "EXPANDER")));
     controller_->ReceiveDevice(expander);
     const std::uint64_t mark = machine_->Log().Mark();
     const DiNode root = Collect(expander);
@@ -124,7 +126,7 @@ TEST_F(DeviceInfoCollectors, ExpanderStatusIsAddressedByItsNumberAlone) {
 }
 
 TEST_F(DeviceInfoCollectors, ExternalControllerStatusThenItsDeviceInfo) {
-    const DiHandle external(
+    const Core::DevicePtr external(
         new Schema::ExternalArrayController(NumberedAddress(0x0105, "EXTERNAL_ARRAY_CONTROLLER")));
     controller_->ReceiveDevice(external);
     auto& eac = static_cast<Schema::ExternalArrayController&>(*external);
@@ -165,7 +167,7 @@ TEST_F(DeviceInfoCollectors, HostBusAdapterInfoFromItsAttributes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const DiHandle hba(new Schema::HostBusAdapter("hba"));
+        const Core::DevicePtr hba(new Schema::HostBusAdapter("hba"));
         root_->ReceiveDevice(hba);
         if (c.type) hba->SetAttributeFromString(ATTR_NAME_ADAPTER_TYPE, c.type);
         hba->SetAttributeFromString(ATTR_NAME_MARKETING_NAME, "ZK SA-16");

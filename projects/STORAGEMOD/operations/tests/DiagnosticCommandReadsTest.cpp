@@ -20,7 +20,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using CmdNode = ReadDeviceDiagnosticInfo::Node;
-using CmdHandle = Common::shared_ptr<Core::Device>;
 
 constexpr std::uint16_t kFarDrive = 0x0105;
 
@@ -61,10 +60,11 @@ protected:
     void SetUp() override {
         LoadConfig(kCommandReadsConfig);
         root_ = Schema::ModRoot::Create();
-        controller_ = CmdHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
         root_->ReceiveDevice(controller_);
-        drive_ =
-            CmdHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kFarDrive), kFarDrive, 0, 0));
+        drive_ = Core::DevicePtr(
+            new Schema::PhysicalDrive(PhysicalAddress("c1", kFarDrive), kFarDrive, 0, 0));
         controller_->ReceiveDevice(drive_);
         machine_->Inspect([&](const sim::Hardware& hw) {
             sepIndex_ = hw.controllers[0]->enclosures[0].sepIndex;
@@ -74,7 +74,7 @@ protected:
         return machine_->Log().Since(mark);
     }
 
-    CmdHandle root_, controller_, drive_;
+    Core::DevicePtr root_, controller_, drive_;
     std::uint16_t sepIndex_ = 0;
 };
 

@@ -28,7 +28,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 class AdapterEnclosures : public simtest::SimCommandTest {
 protected:
@@ -67,8 +66,8 @@ protected:
         return targets;
     }
 
-    Ptr root_;
-    Ptr hba_;
+    Core::DevicePtr root_;
+    Core::DevicePtr hba_;
 };
 
 // The SEP SAS addresses the simulator gives a and c.
@@ -148,14 +147,16 @@ TEST_F(AdapterEnclosures, ASerialLongerThanThePageIsCutToTheBytesReceived) {
 // Runs the adapter, enclosure, SEP and PHY discoveries only.
 class AdapterPasses : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldAssociate(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldReadChildren(Ptr, const std::string& name) override {
+    bool ShouldAssociate(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string& name) override {
         return name == OPERATION_DISCOVER_HOST_BUS_ADAPTERS ||
                name == OPERATION_DISCOVER_STORAGE_ENCLOSURES || name == OPERATION_DISCOVER_SEPS ||
                name == OPERATION_DISCOVER_PHYS;
     }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
 };
 
 TEST_F(AdapterEnclosures, AReenumerationWithSepDiscoveryEnabledAdoptsEachSep) {

@@ -25,7 +25,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // The identity text of an address, as the controller key is built from it.
 std::string ExpectedIdentity(const std::string& address) {
@@ -55,7 +54,7 @@ protected:
         LoadConfig(R"({"controllers": [)" + list + "]}");
     }
     // One pass on a fresh root (or the given one); the root's children.
-    std::vector<Ptr> Discover(Ptr root = Ptr()) {
+    std::vector<Core::DevicePtr> Discover(Core::DevicePtr root = Core::DevicePtr()) {
         root_ = root ? root : Schema::ModRoot::Create();
         Operations::DiscoverArrayController operation;
         EXPECT_TRUE(operation.visit(static_cast<Schema::ModRoot&>(*root_)).IsSuccess());
@@ -68,7 +67,7 @@ protected:
                                         adapters.RaidControllers().end());
     }
 
-    Ptr root_;
+    Core::DevicePtr root_;
 };
 
 TEST_F(ControllerDiscovery, ControllersAreHandledInLocationOrderAndDescribedFromTheirAddress) {
@@ -82,12 +81,12 @@ TEST_F(ControllerDiscovery, ControllersAreHandledInLocationOrderAndDescribedFrom
     ASSERT_EQ("UNKNOWN", FieldOf(reported[2], DeviceAddress::kSlot));
 
     const auto mark = machine_->Log().Mark();
-    const std::vector<Ptr> found = Discover();
+    const std::vector<Core::DevicePtr> found = Discover();
     ASSERT_EQ(3u, found.size());
     // "UNKNOWN" sorts as S:0, and S:10 before S:2; the slot of the unknown location is the one
     // the identify data reports.
     std::vector<std::string> slots;
-    for (const Ptr& c : found) slots.push_back(c->GetAttributeString(ATTR_NAME_SLOT));
+    for (const Core::DevicePtr& c : found) slots.push_back(c->GetAttributeString(ATTR_NAME_SLOT));
     EXPECT_EQ((std::vector<std::string>{"7", "10", "2"}), slots);
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
     EXPECT_EQ(3u, machine_->Log().BmicSince(0x11, mark).size()) << "one identify each";
@@ -126,7 +125,7 @@ TEST_F(ControllerDiscovery, ControllersAreHandledInLocationOrderAndDescribedFrom
     // A second pass finds the same controllers: the same nodes, with the same ids.
     std::vector<std::string> before;
     CollectIds(*root_, before);
-    const std::vector<Ptr> again = Discover(root_);
+    const std::vector<Core::DevicePtr> again = Discover(root_);
     ASSERT_EQ(3u, again.size());
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(found[i].Get(), again[i].Get());
     std::vector<std::string> after;
@@ -156,7 +155,7 @@ TEST_F(ControllerDiscovery, SlotAndDriveLimitsComeFromTheIdentifyData) {
             x.overrides.SetField("IDENTIFY_CONTROLLER", "wMaximumLogicalDevicesSupported", 0);
             x.overrides.SetField("IDENTIFY_CONTROLLER", "wMaximumPhysicalDevicesSupported", 0);
         });
-        const std::vector<Ptr> found = Discover();
+        const std::vector<Core::DevicePtr> found = Discover();
         ASSERT_EQ(1u, found.size());
         EXPECT_EQ(c.slot, found[0]->GetAttributeString(ATTR_NAME_SLOT));
         auto* controller = dynamic_cast<Schema::ArrayController*>(found[0].Get());
@@ -185,7 +184,7 @@ TEST_F(ControllerDiscovery, AControllerThatDoesNotAnswerIdentifyIsPlacedAsFailed
         Start({PervanController("ctl", 2, R"("slot": 3)")});
         machine_->Inject(c.fault);
         const std::string address = Reported().at(0);
-        const std::vector<Ptr> found = Discover();
+        const std::vector<Core::DevicePtr> found = Discover();
         ASSERT_EQ(1u, found.size());
         ASSERT_NE(nullptr, dynamic_cast<Schema::FailedArrayController*>(found[0].Get()));
         EXPECT_EQ("FAC:" + ExpectedIdentity(address),
@@ -214,11 +213,11 @@ protected:
         ControllerDiscovery::TearDown();
     }
     // The controller found for one listed address; empty when none.
-    Ptr DiscoverOne(const std::string& address) {
+    Core::DevicePtr DiscoverOne(const std::string& address) {
         listed_->raid = AddressList{address};
-        const std::vector<Ptr> found = Discover();
+        const std::vector<Core::DevicePtr> found = Discover();
         EXPECT_LE(found.size(), 1u);
-        return found.empty() ? Ptr() : found[0];
+        return found.empty() ? Core::DevicePtr() : found[0];
     }
 
     std::string base_;
@@ -249,7 +248,7 @@ TEST_F(ListedControllerDiscovery, NodeStatesOtherThanOkGiveFailedControllersWith
             WithFields(base_, {{DeviceAddress::kNodeState, c.state},
                                {DeviceAddress::kSlot, "S:4"},
                                {DeviceAddress::kPciLocation, "0001050302"}});
-        const Ptr device = DiscoverOne(address);
+        const Core::DevicePtr device = DiscoverOne(address);
         ASSERT_TRUE(device);
         ASSERT_NE(nullptr, dynamic_cast<Schema::FailedArrayController*>(device.Get()));
         EXPECT_EQ("FAC:" + ExpectedIdentity(address),
@@ -308,7 +307,8 @@ TEST_F(ListedControllerDiscovery, LocationFormsGiveTheirParts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
-        const Ptr device = DiscoverOne(WithFields(base_, {{DeviceAddress::kSlot, c.location}}));
+        const Core::DevicePtr device =
+            DiscoverOne(WithFields(base_, {{DeviceAddress::kSlot, c.location}}));
         ASSERT_TRUE(device);
         ASSERT_NE(nullptr, dynamic_cast<Schema::ArrayController*>(device.Get()));
         for (const auto& [name, value] : c.attributes)
@@ -320,7 +320,7 @@ TEST_F(ListedControllerDiscovery, LocationFormsGiveTheirParts) {
 TEST_F(ListedControllerDiscovery, AddressFieldsDecideNameKestorAndPciAttributes) {
     // A PCI location of another length, or one without values, publishes no PCI part.
     for (const char* location : {"000102030", "FFFFFFFFFF"}) {
-        const Ptr device =
+        const Core::DevicePtr device =
             DiscoverOne(WithFields(base_, {{DeviceAddress::kPciLocation, location}}));
         ASSERT_TRUE(device);
         EXPECT_FALSE(device->HasAttribute(ATTR_NAME_PCI_DOMAIN)) << location;
@@ -337,7 +337,7 @@ TEST_F(ListedControllerDiscovery, AddressFieldsDecideNameKestorAndPciAttributes)
         {"NO", ATTR_VALUE_DRIVER_SUPPORTS_KESTOR_FALSE, ATTR_VALUE_DRIVER_ENABLES_KESTOR_FALSE},
     };
     for (const auto& k : kestor) {
-        const Ptr device =
+        const Core::DevicePtr device =
             DiscoverOne(WithFields(base_, {{DeviceAddress::kDriverSupport, k.field}}));
         ASSERT_TRUE(device);
         EXPECT_EQ(k.supports, device->GetAttributeString(ATTR_NAME_DRIVER_SUPPORTS_KESTOR));
@@ -373,10 +373,10 @@ TEST_F(ListedControllerDiscovery, AddressFieldsDecideNameKestorAndPciAttributes)
                                    Hex8(row.subsystemVendorId, row.subsystemDeviceId)},
                                   {DeviceAddress::kDescription, description}});
     };
-    const Ptr d = DiscoverOne(idsOf(*dosker, ""));
+    const Core::DevicePtr d = DiscoverOne(idsOf(*dosker, ""));
     ASSERT_TRUE(d);
     EXPECT_EQ("0b", d->GetAttributeString(ATTR_NAME_SLOT));
-    const Ptr u = DiscoverOne(idsOf(*unmodelled, "ZK storage controller"));
+    const Core::DevicePtr u = DiscoverOne(idsOf(*unmodelled, "ZK storage controller"));
     ASSERT_TRUE(u);
     EXPECT_EQ(unmodelled->name, u->GetAttributeString(ATTR_NAME_CONTROLLER_NAME));
     EXPECT_EQ("ZK storage controller", u->GetAttributeString(ATTR_NAME_MARKETING_NAME));
@@ -390,9 +390,10 @@ TEST_F(ListedControllerDiscovery, EqualLocationsEndInTheReverseOfTheListedOrder)
     const std::string first = WithFields(base_, {{DeviceAddress::kSlot, "S:1"}});
     const std::string unknown = WithFields(base_, {{DeviceAddress::kSlot, "UNKNOWN"}});
     listed_->raid = AddressList{a, first, b, unknown};
-    const std::vector<Ptr> found = Discover();
+    const std::vector<Core::DevicePtr> found = Discover();
     std::vector<std::string> ids;
-    for (const Ptr& c : found) ids.push_back(c->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    for (const Core::DevicePtr& c : found)
+        ids.push_back(c->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ((std::vector<std::string>{"AC:" + ExpectedIdentity(unknown),
                                         "AC:" + ExpectedIdentity(first),
                                         "AC:" + ExpectedIdentity(b), "AC:" + ExpectedIdentity(a)}),

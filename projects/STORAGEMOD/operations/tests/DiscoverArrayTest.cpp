@@ -29,7 +29,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 std::string Bits(const DriveMap& map) {
     std::string text;
@@ -77,12 +76,14 @@ std::string Mirror(int a, int b, const std::string& more = "") {
 // reenumeration of the controller does, with its pruning.
 class ArraysOnly : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldAssociate(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldReadChildren(Ptr, const std::string& name) override {
+    bool ShouldAssociate(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string& name) override {
         return name == OPERATION_DISCOVER_ARRAYS || name == OPERATION_DISCOVER_LOGICAL_DRIVES;
     }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
 };
 
 class ArrayDiscovery : public simtest::SimCommandTest {
@@ -101,7 +102,8 @@ protected:
     }
     void Place(const std::string& address, std::uint16_t maxLogical, std::uint16_t maxPhysical) {
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(address, maxLogical, maxPhysical, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(address, maxLogical, maxPhysical, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
     }
@@ -126,7 +128,7 @@ protected:
     // The arrays below the controller, by number.
     std::vector<Schema::Array*> Arrays() {
         std::vector<Schema::Array*> arrays;
-        for (const Ptr& child : Children(*controller_))
+        for (const Core::DevicePtr& child : Children(*controller_))
             if (auto* a = dynamic_cast<Schema::Array*>(child.Get())) arrays.push_back(a);
         std::stable_sort(arrays.begin(), arrays.end(), [](Schema::Array* a, Schema::Array* b) {
             return a->GetArrayNumber() < b->GetArrayNumber();
@@ -146,9 +148,9 @@ protected:
             if (units.empty() || units.back() != r.bmicUnit) units.push_back(r.bmicUnit);
         return units;
     }
-    static std::vector<const Core::Device*> Nodes(const std::vector<Ptr>& devices) {
+    static std::vector<const Core::Device*> Nodes(const std::vector<Core::DevicePtr>& devices) {
         std::vector<const Core::Device*> nodes;
-        for (const Ptr& d : devices) nodes.push_back(d.Get());
+        for (const Core::DevicePtr& d : devices) nodes.push_back(d.Get());
         return nodes;
     }
     void Place(std::uint16_t number, const char* level, std::vector<std::uint16_t> drives) {
@@ -158,8 +160,8 @@ protected:
         });
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
     std::uint64_t mark_ = 0;
 };
 
@@ -339,7 +341,7 @@ TEST_F(ArrayDiscovery, ArraysWithoutLogicalDrivesStayUnlessMarkedOrOverlapping) 
             number, LogicalDriveMap(std::uint16_t{64}), data, PhysicalDriveMap(std::uint16_t{128}),
             PhysicalDriveMap(std::uint16_t{128}), PhysicalDriveMap(std::uint16_t{128}),
             PhysicalDriveMap(std::uint16_t{128}), {}, 0, 0);
-        controller_->ReceiveDevice(Ptr(array));
+        controller_->ReceiveDevice(Core::DevicePtr(array));
         return array;
     };
     driveless({4, 5}, 7);
@@ -384,7 +386,7 @@ TEST_F(ArrayDiscovery, ArraysWaitingForALogicalDriveAreMadeOfTheirDataAndSparesA
         Start(Mirror(1, 2));
         ASSERT_TRUE(Pass().IsSuccess());
         const PhysicalDriveMap data = map(128, c.data);
-        controller_->ReceiveDevice(Ptr(new Schema::Array(
+        controller_->ReceiveDevice(Core::DevicePtr(new Schema::Array(
             c.number, LogicalDriveMap(c.logicalSize), data, map(c.physicalSize, c.transient),
             map(128, c.spares), map(c.physicalSize, c.activeSpares), map(c.physicalSize, c.failed),
             {}, c.mode, 1)));
@@ -413,7 +415,7 @@ TEST_F(ArrayDiscovery, AFailedPassAddsNothingAndKeepsWhatThePreviousOneFound) {
     std::vector<std::string> before;
     CollectIds(*controller_, before);
     ASSERT_EQ(1u + 4 + 4, before.size()) << "four arrays with a logical drive each";
-    const std::vector<Ptr> arrays = Children(*controller_);
+    const std::vector<Core::DevicePtr> arrays = Children(*controller_);
 
     // The status read of logical drive 3 fails, and logical drive 0 is gone meanwhile.
     OnController("ctl", [](sim::Controller& c) { c.logicalDrives.erase(0); });
@@ -425,7 +427,7 @@ TEST_F(ArrayDiscovery, AFailedPassAddsNothingAndKeepsWhatThePreviousOneFound) {
     CollectIds(*controller_, after);
     EXPECT_EQ(before, after);
     EXPECT_EQ(Nodes(arrays), Nodes(Children(*controller_))) << "the same nodes";
-    for (const Ptr& a : arrays) EXPECT_TRUE(a->IsValid());
+    for (const Core::DevicePtr& a : arrays) EXPECT_TRUE(a->IsValid());
 
     // The next good pass drops what is really gone.
     ASSERT_TRUE(Pass().IsSuccess());
@@ -531,7 +533,7 @@ protected:
         PhysicalDriveMap data(std::uint16_t{128});
         data.SetBit(drive);
         auto* array = new Schema::Array(0, map, data, data, data, data, data, records, 0, 0);
-        controller_->ReceiveDevice(Ptr(array));
+        controller_->ReceiveDevice(Core::DevicePtr(array));
         return *array;
     }
     // One run with a context whose source id is source (none: no setting).
@@ -542,7 +544,7 @@ protected:
         operation.SetReenumerateContext(context);
         EXPECT_TRUE(operation.visit(array).IsSuccess());
         std::vector<std::pair<int, std::string>> drives;
-        for (const Ptr& child : Children(array)) {
+        for (const Core::DevicePtr& child : Children(array)) {
             auto* drive = dynamic_cast<Schema::LogicalDrive*>(child.Get());
             if (drive)
                 drives.emplace_back(std::stoi(drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)),
@@ -566,7 +568,7 @@ TEST_F(LogicalDriveDiscovery, APassStartedOnTheArrayRebuildsFromItsMap) {
     EXPECT_EQ("LOCAL_LOGICAL_DRIVE", FieldOf(drives[2].second, DeviceAddress::kNodeKind));
     EXPECT_EQ("BMIC:31", FieldOf(drives[2].second, DeviceAddress::kTarget));
     // Found again: merged, not added.
-    const std::vector<Ptr> children = Children(array);
+    const std::vector<Core::DevicePtr> children = Children(array);
     Discover(array, id.c_str());
     EXPECT_EQ(Nodes(children), Nodes(Children(array)));
 }

@@ -28,18 +28,19 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Runs the enclosure, cage and drive discoveries only.
 class BoxesAndDrives : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldAssociate(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldReadChildren(Ptr, const std::string& name) override {
+    bool ShouldAssociate(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string& name) override {
         return name == OPERATION_DISCOVER_STORAGE_ENCLOSURES ||
                name == OPERATION_DISCOVER_DRIVE_CAGES || name == OPERATION_DISCOVER_PHYSICAL_DRIVES;
     }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
 };
 
 // Three boxes (the second without a chassis serial, the third ABC123), one drive outside every
@@ -65,7 +66,8 @@ protected:
     // A tree of its own: the root and the controller, nothing discovered yet.
     void NewTree() {
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 64, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 64, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
     }
@@ -122,8 +124,8 @@ protected:
         return out;
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
     std::uint64_t mark_ = 0;
 };
 

@@ -25,13 +25,12 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // "number:[members]" of each group of that class below the drive, in child order.
 template <class Group>
 std::string Groups(Core::Device& drive) {
     std::string text;
-    for (const Ptr& child : Children(drive)) {
+    for (const Core::DevicePtr& child : Children(drive)) {
         auto* group = dynamic_cast<Group*>(child.Get());
         if (!group) continue;
         std::string members;
@@ -64,12 +63,12 @@ protected:
                              R"("drives": [)" + drives + R"(], "logicalDrives": [)" + ld + "}]") +
             "]}");
         root_ = Schema::ModRoot::Create();
-        controller_ =
-            Ptr(new Schema::ArrayController(AdapterAddress("ctl"), maxLogical, 128, "ctl"));
+        controller_ = Core::DevicePtr(
+            new Schema::ArrayController(AdapterAddress("ctl"), maxLogical, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         Operations::DiscoverArray arrays;
         EXPECT_TRUE(arrays.visit(static_cast<Schema::ArrayController&>(*controller_)).IsSuccess());
-        const std::vector<Ptr> found = Children(*controller_);
+        const std::vector<Core::DevicePtr> found = Children(*controller_);
         EXPECT_EQ(1u, found.size());
         auto& array = static_cast<Schema::Array&>(*found.at(0));
         Operations::DiscoverLogicalDrive logicalDrives;
@@ -88,8 +87,8 @@ protected:
         return machine_->Log().BmicSince(0x5D, mark).size();
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
 };
 
 TEST_F(GroupDiscovery, EachLevelFormsItsGroupsFromThePairTable) {

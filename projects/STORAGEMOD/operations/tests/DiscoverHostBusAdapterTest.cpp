@@ -20,7 +20,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 std::string Crc(const std::string& text) {
     return std::to_string(
@@ -41,13 +40,13 @@ constexpr char kMachine[] = R"({
 class HostBusAdapterDiscovery : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadConfig(kMachine); }
-    std::vector<Ptr> Discover(Ptr root = Ptr()) {
+    std::vector<Core::DevicePtr> Discover(Core::DevicePtr root = Core::DevicePtr()) {
         root_ = root ? root : Schema::ModRoot::Create();
         Operations::DiscoverHostBusAdapter operation;
         EXPECT_TRUE(operation.visit(static_cast<Schema::ModRoot&>(*root_)).IsSuccess());
         return Children(*root_);
     }
-    Ptr root_;
+    Core::DevicePtr root_;
 };
 
 TEST_F(HostBusAdapterDiscovery, AdaptersArePlacedInListOrderUnderTheirNodeNames) {
@@ -60,7 +59,7 @@ TEST_F(HostBusAdapterDiscovery, AdaptersArePlacedInListOrderUnderTheirNodeNames)
     const std::string plain = *adapters.OtherAdapters().Begin();
 
     const auto mark = machine_->Log().Mark();
-    const std::vector<Ptr> found = Discover();
+    const std::vector<Core::DevicePtr> found = Discover();
     // Listing the adapters asks the driver about them; nothing is sent to a device.
     for (const auto& record : machine_->Log().Since(mark))
         EXPECT_TRUE(record.cdb.empty() && !record.bmicOpcode && !record.nvmeOpcode)
@@ -80,7 +79,7 @@ TEST_F(HostBusAdapterDiscovery, AdaptersArePlacedInListOrderUnderTheirNodeNames)
         EXPECT_EQ(ATTR_VALUE_BUS_TYPE_PCI, found[i]->GetAttributeString(ATTR_NAME_BUS_TYPE));
     }
 
-    const Ptr& hba = found[0];
+    const Core::DevicePtr& hba = found[0];
     const struct {
         const char* name;
         std::string value;
@@ -113,7 +112,7 @@ TEST_F(HostBusAdapterDiscovery, AdaptersArePlacedInListOrderUnderTheirNodeNames)
     EXPECT_EQ("2", found[2]->GetAttributeString(ATTR_NAME_PCI_FUNCTION));
 
     // The same adapters found again keep their nodes.
-    const std::vector<Ptr> again = Discover(root_);
+    const std::vector<Core::DevicePtr> again = Discover(root_);
     ASSERT_EQ(3u, again.size());
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(found[i].Get(), again[i].Get());
 }
@@ -127,15 +126,15 @@ TEST_F(HostBusAdapterDiscovery, AddressFieldsDecidePlacementSlotIdentifiersAndNa
     ListedAdapters listed(GetSysModTransport());
     auto one = [&](std::initializer_list<std::pair<DeviceAddress::Field, std::string>> set) {
         listed.other = AddressList{WithFields(base, set)};
-        const std::vector<Ptr> found = Discover();
+        const std::vector<Core::DevicePtr> found = Discover();
         EXPECT_LE(found.size(), 1u);
-        return found.empty() ? Ptr() : found[0];
+        return found.empty() ? Core::DevicePtr() : found[0];
     };
 
     // Only a PCI location of exactly 10 characters places the adapter; all F gives no PCI part.
     EXPECT_FALSE(one({{DeviceAddress::kPciLocation, "00000B012"}}));
     EXPECT_FALSE(one({{DeviceAddress::kPciLocation, ""}}));
-    const Ptr unlocated = one({{DeviceAddress::kPciLocation, "FFFFFFFFFF"}});
+    const Core::DevicePtr unlocated = one({{DeviceAddress::kPciLocation, "FFFFFFFFFF"}});
     ASSERT_TRUE(unlocated);
     for (const char* name :
          {ATTR_NAME_PCI_DOMAIN, ATTR_NAME_PCI_BUS, ATTR_NAME_PCI_DEVICE, ATTR_NAME_PCI_FUNCTION})
@@ -149,16 +148,16 @@ TEST_F(HostBusAdapterDiscovery, AddressFieldsDecidePlacementSlotIdentifiersAndNa
                  {"T:3", ATTR_VALUE_SLOT_UNKNOWN},
                  {"S:UNKNOWN", ATTR_VALUE_SLOT_UNKNOWN}};
     for (const auto& s : slots) {
-        const Ptr adapter = one({{DeviceAddress::kSlot, s.field}});
+        const Core::DevicePtr adapter = one({{DeviceAddress::kSlot, s.field}});
         ASSERT_TRUE(adapter);
         EXPECT_EQ(s.slot, adapter->GetAttributeString(ATTR_NAME_SLOT)) << s.field;
     }
 
     // Identifier fields that do not parse read 0; no description gives the generic name.
-    const Ptr bare = one({{DeviceAddress::kPciSubsystemIds, ""},
-                          {DeviceAddress::kPciIds, "1234567890"},
-                          {DeviceAddress::kDescription, ""},
-                          {DeviceAddress::kIdeChannel, "1"}});
+    const Core::DevicePtr bare = one({{DeviceAddress::kPciSubsystemIds, ""},
+                                      {DeviceAddress::kPciIds, "1234567890"},
+                                      {DeviceAddress::kDescription, ""},
+                                      {DeviceAddress::kIdeChannel, "1"}});
     ASSERT_TRUE(bare);
     EXPECT_EQ("0", bare->GetAttributeString(ATTR_NAME_SUBSYSTEM_ID));
     EXPECT_EQ("00000000", bare->GetAttributeString(ATTR_NAME_SUBSYSTEM_ID_HEX));

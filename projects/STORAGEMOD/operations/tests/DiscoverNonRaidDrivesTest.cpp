@@ -31,7 +31,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 class NonRaidDrives : public simtest::SimCommandTest {
 protected:
@@ -63,13 +62,13 @@ protected:
         return std::string();
     }
     // The drive placed below parent for a disk node; empty when none.
-    static Ptr DriveOn(Core::Device& parent, const std::string& path) {
+    static Core::DevicePtr DriveOn(Core::Device& parent, const std::string& path) {
         for (const auto& child : Children(parent)) {
             auto* drive = dynamic_cast<Schema::NonQuorvexPhysicalDrive*>(child.Get());
             if (drive && FieldOf(drive->GetDevicePath(), DeviceAddress::kNodePath) == path)
                 return child;
         }
-        return Ptr();
+        return Core::DevicePtr();
     }
     static std::vector<std::string> Targets(Core::Device& parent) {
         std::vector<std::string> targets;
@@ -79,7 +78,7 @@ protected:
         return targets;
     }
 
-    Ptr root_;
+    Core::DevicePtr root_;
 };
 
 // ---- SCSI identification (a plain adapter's SCSI disks)
@@ -115,7 +114,7 @@ TEST_F(NonRaidDrives, TheWwidFollowsTheDesignatorsOfTheIdentificationPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        const Ptr drive = DriveOn(Adapter(), DiskPath("plain", c.unit));
+        const Core::DevicePtr drive = DriveOn(Adapter(), DiskPath("plain", c.unit));
         ASSERT_TRUE(drive);
         EXPECT_EQ(c.wwid, drive->GetAttributeString(ATTR_NAME_WWID));
         EXPECT_EQ(c.interface, drive->GetAttributeString(ATTR_NAME_INTERFACE));
@@ -123,7 +122,7 @@ TEST_F(NonRaidDrives, TheWwidFollowsTheDesignatorsOfTheIdentificationPage) {
         EXPECT_TRUE(drive->HasAttribute(ATTR_NAME_TOTAL_BLOCKS));
         EXPECT_TRUE(drive->HasAttribute(ATTR_NAME_MARKETING_BLOCKS));
     }
-    const Ptr ssd = DriveOn(Adapter(), DiskPath("plain", "d0"));
+    const Core::DevicePtr ssd = DriveOn(Adapter(), DiskPath("plain", "d0"));
     EXPECT_EQ("ZKT     ZK SSD-400", ssd->GetAttributeString(ATTR_NAME_DRIVE_MODEL));
     EXPECT_EQ("SSD0001", ssd->GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
     EXPECT_EQ("ZK01", ssd->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION));
@@ -135,7 +134,7 @@ TEST_F(NonRaidDrives, TheWwidFollowsTheDesignatorsOfTheIdentificationPage) {
     EXPECT_EQ(Core::AttributeValue(std::uint64_t{400000000000ull / 4096 * 4}),
               ssd->GetAttribute(ATTR_NAME_TOTAL_KB));
     // Past 2^32 blocks READ CAPACITY (16) gives the size.
-    const Ptr big = DriveOn(Adapter(), DiskPath("plain", "d4"));
+    const Core::DevicePtr big = DriveOn(Adapter(), DiskPath("plain", "d4"));
     EXPECT_EQ(Common::UInt64ToDecimal(3000000000000ull / 512),
               big->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
     EXPECT_EQ(ATTR_VALUE_PROTOCOL_SATA, big->GetAttributeString(ATTR_NAME_PROTOCOL));
@@ -172,7 +171,7 @@ TEST_F(NonRaidDrives, CapacityAndPlacementWhenCommandsFail) {
                 r.buffer[0] = 0x0D;
         };
         Discover(Adapter());
-        const Ptr drive = DriveOn(Adapter(), path);
+        const Core::DevicePtr drive = DriveOn(Adapter(), path);
         ASSERT_EQ(c.placed, static_cast<bool>(drive));
         if (!drive) continue;
         EXPECT_EQ(c.blocks, drive->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
@@ -201,7 +200,7 @@ TEST_F(NonRaidDrives, AUnitSerialLengthPastTheReplyIsCutToTheBytesReceived) {
         r.buffer[3] = 0xFF;
     };
     Discover(Adapter());
-    const Ptr drive = DriveOn(Adapter(), path);
+    const Core::DevicePtr drive = DriveOn(Adapter(), path);
     ASSERT_TRUE(drive);
     const std::string serial = drive->GetAttributeString(ATTR_NAME_SERIAL_NUMBER);
     EXPECT_FALSE(serial.empty());
@@ -241,7 +240,7 @@ TEST_F(NonRaidDrives, AtaIdentificationReadsTheIdentifyDeviceData) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
-        const Ptr drive = DriveOn(Adapter(c.unit[2] - '0'), DiskPath("ide", c.unit));
+        const Core::DevicePtr drive = DriveOn(Adapter(c.unit[2] - '0'), DiskPath("ide", c.unit));
         ASSERT_TRUE(drive);
         if (c.wwid != nullptr) {
             EXPECT_EQ(*c.wwid != 0, drive->HasAttribute(ATTR_NAME_WWID));
@@ -252,13 +251,13 @@ TEST_F(NonRaidDrives, AtaIdentificationReadsTheIdentifyDeviceData) {
         EXPECT_EQ(c.blockSize, drive->GetAttributeString(ATTR_NAME_BLOCK_SIZE));
         EXPECT_EQ(ATTR_VALUE_PROTOCOL_SATA, drive->GetAttributeString(ATTR_NAME_PROTOCOL));
     }
-    const Ptr third = DriveOn(Adapter(1), DiskPath("ide", "ch1-0"));
+    const Core::DevicePtr third = DriveOn(Adapter(1), DiskPath("ide", "ch1-0"));
     EXPECT_EQ("ATA0003", third->GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
     EXPECT_EQ("ZK ATA-500", third->GetAttributeString(ATTR_NAME_DRIVE_MODEL));
     EXPECT_EQ(Common::UInt64ToDecimal(500000000000ull / 512),
               third->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
     EXPECT_EQ(ATTR_VALUE_MEDIA_TYPE_HDD, third->GetAttributeString(ATTR_NAME_MEDIA_TYPE));
-    const Ptr ssd = DriveOn(Adapter(), DiskPath("ide", "ch0-0"));
+    const Core::DevicePtr ssd = DriveOn(Adapter(), DiskPath("ide", "ch0-0"));
     EXPECT_EQ(ATTR_VALUE_MEDIA_TYPE_SSD, ssd->GetAttributeString(ATTR_NAME_MEDIA_TYPE));
 }
 
@@ -287,7 +286,7 @@ TEST_F(NonRaidDrives, TheBusTypeChoosesTheIdentificationOnAPlainAdapter) {
             list = changed;
         };
         Discover(Adapter());
-        const std::vector<Ptr> drives = Children(Adapter());
+        const std::vector<Core::DevicePtr> drives = Children(Adapter());
         ASSERT_EQ(c.placed, !drives.empty());
         if (c.placed) {
             EXPECT_EQ(c.interface, drives[0]->GetAttributeString(ATTR_NAME_INTERFACE));
@@ -327,9 +326,9 @@ TEST_F(NonRaidDrives, NvmeDrivesNativelyThroughTheStorageQueryOrByScsi) {
         if (c.vendorZero) machine_->Modify([](sim::Hardware& hw) { hw.nvme[0]->pci.vendor = 0; });
         Discover(Adapter());
         EXPECT_EQ(c.method, Adapter().GetAttributeString(ATTR_NAME_NVME_DATA_EXTRACTION_METHOD));
-        const std::vector<Ptr> drives = Children(Adapter());
+        const std::vector<Core::DevicePtr> drives = Children(Adapter());
         ASSERT_EQ(1u, drives.size());
-        const Ptr& drive = drives[0];
+        const Core::DevicePtr& drive = drives[0];
         EXPECT_EQ(c.interface, drive->GetAttributeString(ATTR_NAME_INTERFACE));
         EXPECT_EQ(ATTR_VALUE_PROTOCOL_NVME, drive->GetAttributeString(ATTR_NAME_PROTOCOL));
         EXPECT_EQ("4096", drive->GetAttributeString(ATTR_NAME_BLOCK_SIZE));
@@ -418,7 +417,7 @@ TEST_F(NonRaidDrives, EachNamespaceIsADriveOfItsOwnSize) {
         std::vector<std::string> wwids;
         for (const char* unit : {"ns1", "ns2"}) {
             SCOPED_TRACE(unit);
-            const Ptr drive = DriveOn(Adapter(), DiskPath("nv", unit));
+            const Core::DevicePtr drive = DriveOn(Adapter(), DiskPath("nv", unit));
             ASSERT_TRUE(drive);
             const Namespace& read = c.read[unit[2] - '1'];
             EXPECT_EQ(Common::UInt64ToDecimal(read.blocks),
@@ -448,7 +447,7 @@ TEST_F(NonRaidDrives, ANamespaceLbaDataSizePast15PublishesNoBlockSize) {
         };
         Discover(Adapter());
         ASSERT_EQ(1u, Children(Adapter()).size());
-        const Ptr drive = Children(Adapter())[0];
+        const Core::DevicePtr drive = Children(Adapter())[0];
         EXPECT_EQ(Common::UInt64ToDecimal(100000000000ull / 4096),
                   drive->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
         const bool usable = exponent <= 15;
@@ -485,7 +484,7 @@ TEST_F(NonRaidDrives, CsmiDrivesOnExpandersWithASepAreLeftForTheirEnclosures) {
     EXPECT_EQ((std::vector<std::vector<std::string>>{{"500C1A0040000011", "500C1A0040000012"},
                                                      {"500C1A0040000014"}}),
               found);
-    const Ptr first = Children(Adapter())[0];
+    const Core::DevicePtr first = Children(Adapter())[0];
     EXPECT_EQ("500C1A0040000010", first->GetAttributeString(ATTR_NAME_WWID));
     EXPECT_EQ(ATTR_VALUE_INTERFACE_SAS, first->GetAttributeString(ATTR_NAME_INTERFACE));
 }
@@ -493,7 +492,7 @@ TEST_F(NonRaidDrives, CsmiDrivesOnExpandersWithASepAreLeftForTheirEnclosures) {
 TEST_F(NonRaidDrives, ADiskFoundAgainKeepsItsIdAndTakesTheNewIdentification) {
     Start(kCsmiAdapterTopology);
     Discover(Adapter());
-    const std::vector<Ptr> before = Children(Adapter());
+    const std::vector<Core::DevicePtr> before = Children(Adapter());
     ASSERT_EQ(2u, before.size());
     const std::string id = before[0]->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     EXPECT_EQ(0u, id.find("NONQVPD:")) << id;
@@ -501,7 +500,7 @@ TEST_F(NonRaidDrives, ADiskFoundAgainKeepsItsIdAndTakesTheNewIdentification) {
     // The drive no longer reports its identification page.
     machine_->Modify([](sim::Hardware& hw) { hw.hbas[0]->drives[0]->designators = "none"; });
     Discover(Adapter());
-    const std::vector<Ptr> after = Children(Adapter());
+    const std::vector<Core::DevicePtr> after = Children(Adapter());
     ASSERT_EQ(2u, after.size());
     EXPECT_EQ(before[0].Get(), after[0].Get());
     EXPECT_EQ(id, after[0]->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -528,7 +527,7 @@ TEST_F(NonRaidDrives, TheFilterRefusesAdaptersTheLibraryCannotTalkTo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.marketingName ? c.marketingName : "(none)");
-        const Ptr adapter(new Schema::HostBusAdapter("hba"));
+        const Core::DevicePtr adapter(new Schema::HostBusAdapter("hba"));
         if (c.marketingName)
             adapter->SetAttributeFromString(ATTR_NAME_MARKETING_NAME, c.marketingName);
         adapter->SetAttributeFromString(ATTR_NAME_SUBSYSTEM_ID, c.subsystemId);
@@ -543,11 +542,11 @@ TEST_F(NonRaidDrives, TheFilterRefusesAdaptersTheLibraryCannotTalkTo) {
         }
     }
     // An enclosure below a refused adapter is refused with it.
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr adapter(new Schema::HostBusAdapter("hba"));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr adapter(new Schema::HostBusAdapter("hba"));
     root->ReceiveDevice(adapter);
     adapter->SetAttributeFromString(ATTR_NAME_MARKETING_NAME, "ZK Perc");
-    const Ptr enclosure(new Schema::StorageEnclosure(1, "ENC", "500C1A0031404800"));
+    const Core::DevicePtr enclosure(new Schema::StorageEnclosure(1, "ENC", "500C1A0031404800"));
     adapter->ReceiveDevice(enclosure);
     Operations::DiscoverNonQuorvexPhysicalDrive operation;
     EXPECT_FALSE(operation.pFilterImpl()->Apply(Children(*adapter)[0]).IsAvailable());

@@ -38,7 +38,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Box 1 with two SEPs of a maker's backplane that manages a UBM backplane, box 2 with one plain
 // SEP, and one SEP in no box.
@@ -76,13 +75,13 @@ protected:
     }
 
     // The children of device of one type.
-    static std::vector<Ptr> OfType(Core::Device& device, const char* type) {
-        std::vector<Ptr> list;
+    static std::vector<Core::DevicePtr> OfType(Core::Device& device, const char* type) {
+        std::vector<Core::DevicePtr> list;
         for (const auto& child : Children(device))
             if (child->AttributeEquals(ATTR_NAME_TYPE, type)) list.push_back(child);
         return list;
     }
-    static std::vector<std::string> Numbers(const std::vector<Ptr>& devices) {
+    static std::vector<std::string> Numbers(const std::vector<Core::DevicePtr>& devices) {
         std::vector<std::string> numbers;
         for (const auto& d : devices)
             numbers.push_back(d->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
@@ -112,7 +111,7 @@ TEST_F(SepDiscovery, OnTheControllerOnlyTheSepOfNoBoxIsAdded) {
     const auto seps = OfType(*controller_, ATTR_VALUE_TYPE_SEP);
     ASSERT_EQ(1u, seps.size());
     EXPECT_EQ(4u, Sent(0x15)) << "every SEP of the table is identified";
-    const Ptr& sep = seps[0];
+    const Core::DevicePtr& sep = seps[0];
     EXPECT_EQ("4", sep->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
     // Its connector reads "??"; it names no box; its product is not in the table.
     EXPECT_EQ(ATTR_VALUE_PORT_UNKNOWN, sep->GetAttributeString(ATTR_NAME_PORT));
@@ -156,7 +155,7 @@ TEST_F(SepDiscovery, ABoxWhoseNumbersAreAllInTheTableTakesExactlyThoseSeps) {
     EXPECT_EQ((std::vector<std::string>{"1", "2"}), Numbers(seps));
     EXPECT_EQ(2u, Sent(0x15));
     ASSERT_FALSE(seps.empty());
-    const Ptr& sep = seps[0];
+    const Core::DevicePtr& sep = seps[0];
     EXPECT_EQ("1I", sep->GetAttributeString(ATTR_NAME_PORT));
     EXPECT_EQ("1", sep->GetAttributeString(ATTR_NAME_BOX));
     EXPECT_EQ("Quorvex External Backplane SEP", sep->GetAttributeString(ATTR_NAME_MARKETING_NAME));
@@ -245,13 +244,13 @@ TEST_F(SepDiscovery, TheActivePathIsReadOnlyForAPathTheReplyHolds) {
 
 TEST_F(SepDiscovery, AnEnclosureOfNoAdapterFailsAndOtherDevicesDoNotApply) {
     Start(kSeps);
-    const Ptr lone(new Schema::StorageEnclosure(1, "", "K"));
+    const Core::DevicePtr lone(new Schema::StorageEnclosure(1, "", "K"));
     lone->SetAttribute(ATTR_NAME_BOX_INDEX, Core::AttributeValue(std::uint8_t{0}));
     Operations::DiscoverSEP operation;
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
               operation.visit(static_cast<Schema::StorageEnclosure&>(*lone)).GetStatus());
     EXPECT_TRUE(operation.pFilterImpl()->Apply(lone).IsAvailable());
-    const Ptr noBox(new Schema::StorageEnclosure(1, "", "L"));
+    const Core::DevicePtr noBox(new Schema::StorageEnclosure(1, "", "L"));
     const Core::FilterReturn answer = operation.pFilterImpl()->Apply(noBox);
     EXPECT_FALSE(answer.IsAvailable());
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
@@ -291,7 +290,7 @@ TEST_F(PhyDiscovery, AnAttachedPhyCarriesItsLinkAndAFreeOneOnlyItsStatus) {
     Start(kDrives);
     Override("PHYSICAL_DRIVE_STATUS", "bPHYConnectedDeviceType", 2, 0);
     Override("PHYSICAL_DRIVE_STATUS", "wPHYToAttachedDeviceIndex", 5, 0);
-    const Ptr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+    const Core::DevicePtr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
     controller_->ReceiveDevice(handle);
     auto& sas = static_cast<Schema::PhysicalDrive&>(*handle);
     Operations::DiscoverPhy operation;
@@ -302,14 +301,14 @@ TEST_F(PhyDiscovery, AnAttachedPhyCarriesItsLinkAndAFreeOneOnlyItsStatus) {
         (std::vector<std::string>{
             "0:" + ok + ":2:5", std::string("1:") + ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED + "::"}),
         Phys(sas));
-    const Ptr phy0 = Children(sas)[0];
+    const Core::DevicePtr phy0 = Children(sas)[0];
     EXPECT_EQ("ATTR_VALUE_NEGOTIATED_LINK_RATE_12_0_GBPS",
               phy0->GetAttributeString(ATTR_NAME_NEGOTIATED_LINK_RATE));
     EXPECT_EQ("ATTR_VALUE_NEGOTIATED_PHYSICAL_LINK_RATE_12_0_GBPS",
               phy0->GetAttributeString(ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE));
     EXPECT_EQ("ATTR_VALUE_MAXIMUM_LINK_RATE_12_0_GBPS",
               phy0->GetAttributeString(ATTR_NAME_MAXIMUM_LINK_RATE));
-    const Ptr phy1 = Children(sas)[1];
+    const Core::DevicePtr phy1 = Children(sas)[1];
     EXPECT_FALSE(phy1->HasAttribute(ATTR_NAME_NEGOTIATED_LINK_RATE));
 
     // Found again: the same PHY nodes.
@@ -353,7 +352,7 @@ TEST_F(PhyDiscovery, PhysFoundAgainAreKeptOnlyWhenNothingTheyAreMadeOfChanged) {
         SCOPED_TRACE(change.name);
         const Core::DecodedReadsKept kept;
         Operations::DiscoverPhy operation;
-        const Ptr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+        const Core::DevicePtr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
         controller_->ReceiveDevice(handle);
         auto& drive = static_cast<Schema::PhysicalDrive&>(*handle);
         ASSERT_TRUE(operation.visit(drive).IsSuccess());
@@ -363,7 +362,8 @@ TEST_F(PhyDiscovery, PhysFoundAgainAreKeptOnlyWhenNothingTheyAreMadeOfChanged) {
         const std::vector<std::string> reread = view(drive);
 
         // The same drive in its changed state discovered afresh.
-        const Ptr freshHandle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+        const Core::DevicePtr freshHandle(
+            new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
         auto& fresh = static_cast<Schema::PhysicalDrive&>(*freshHandle);
         fresh.SetAttribute(ATTR_NAME_DEVICE_NUMBER, drive.GetAttribute(ATTR_NAME_DEVICE_NUMBER));
         controller_->RemoveDevice(handle);
@@ -376,7 +376,7 @@ TEST_F(PhyDiscovery, PhysFoundAgainAreKeptOnlyWhenNothingTheyAreMadeOfChanged) {
 
 TEST_F(PhyDiscovery, AnNvmeDrivesRatesReadAsPcieGenerations) {
     Start(kDrives);
-    const Ptr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 1), 1, 2, 0));
+    const Core::DevicePtr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 1), 1, 2, 0));
     controller_->ReceiveDevice(handle);
     Operations::DiscoverPhy operation;
     ASSERT_TRUE(operation.visit(static_cast<Schema::PhysicalDrive&>(*handle)).IsSuccess());
@@ -425,7 +425,7 @@ TEST_F(PhyDiscovery, ExpandersSepsAndTapesGetTheirPhys) {
 
 TEST_F(PhyDiscovery, ThePhyCountIsBoundedByTheReplysTables) {
     Start(kDrives);
-    const Ptr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+    const Core::DevicePtr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
     controller_->ReceiveDevice(handle);
     auto& drive = static_cast<Schema::PhysicalDrive&>(*handle);
     Operations::DiscoverPhy operation;
@@ -439,7 +439,7 @@ TEST_F(PhyDiscovery, ThePhyCountIsBoundedByTheReplysTables) {
 
 TEST_F(PhyDiscovery, AFailedIdentifyIsTheResultAndMakesNoPhy) {
     Start(kDrives);
-    const Ptr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
+    const Core::DevicePtr handle(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 2, 0));
     controller_->ReceiveDevice(handle);
     machine_->Inject(sim::Fault::Reject().OnBmic(0x15));
     Operations::DiscoverPhy operation;
@@ -448,10 +448,10 @@ TEST_F(PhyDiscovery, AFailedIdentifyIsTheResultAndMakesNoPhy) {
 }
 
 TEST(PhyDiscoveryFilter, BelowAHostBusAdapterThereIsNoControllerToAsk) {
-    const Ptr root = Schema::ModRoot::Create();
-    const Ptr hba(new Schema::HostBusAdapter(std::string("hba")));
+    const Core::DevicePtr root = Schema::ModRoot::Create();
+    const Core::DevicePtr hba(new Schema::HostBusAdapter(std::string("hba")));
     root->ReceiveDevice(hba);
-    const Ptr sep(new Schema::SEP("", true, "500C1A0031404800"));
+    const Core::DevicePtr sep(new Schema::SEP("", true, "500C1A0031404800"));
     hba->ReceiveDevice(sep);
     Operations::DiscoverPhy operation;
     const Core::FilterReturn answer = operation.pFilterImpl()->Apply(sep);
@@ -480,10 +480,10 @@ std::vector<std::string> DiscoveredPorts(Core::Device& device) {
     return list;
 }
 
-Ptr PortNamed(Core::Device& controller, const std::string& name) {
+Core::DevicePtr PortNamed(Core::Device& controller, const std::string& name) {
     for (const auto& port : Children(controller))
         if (port->AttributeEquals(ATTR_NAME_PORT_NAME, name)) return port;
-    return Ptr();
+    return Core::DevicePtr();
 }
 
 TEST_F(PortDiscovery, PortsWithoutNamesAreNumberedPerGroup) {
@@ -496,7 +496,7 @@ TEST_F(PortDiscovery, PortsWithoutNamesAreNumberedPerGroup) {
     EXPECT_EQ((std::vector<std::string>{"0:0:1I:I", "1:1:2I:I", "2:2:1E:E", "3:3:2E:E"}),
               DiscoveredPorts(*controller_));
     // Without mixed mode the connection number is the port id and no mode is shown.
-    const Ptr port = PortNamed(*controller_, "1E");
+    const Core::DevicePtr port = PortNamed(*controller_, "1E");
     ASSERT_TRUE(port);
     EXPECT_EQ("2", port->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER));
     EXPECT_FALSE(port->HasAttribute(ATTR_NAME_PORT_MODE));
@@ -550,7 +550,7 @@ TEST_F(PortDiscovery, MixedModeShowsCurrentAndPendingModes) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Ptr port = PortNamed(*controller_, row.name);
+        const Core::DevicePtr port = PortNamed(*controller_, row.name);
         ASSERT_TRUE(port);
         EXPECT_EQ(row.mode, port->GetAttributeString(ATTR_NAME_PORT_MODE));
         EXPECT_EQ(row.pending, port->GetAttributeString(ATTR_NAME_PENDING_PORT_MODE));
@@ -574,8 +574,8 @@ TEST_F(PortDiscovery, RateLimitsWhenTheControllerSupportsThem) {
     SetTrue(ATTR_NAME_CONTROLLER_PORT_PCIE_RATE_LIMIT_SUPPORTED);
     Operations::DiscoverPorts operation;
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
-    const Ptr first = PortNamed(*controller_, "1I");
-    const Ptr second = PortNamed(*controller_, "2I");
+    const Core::DevicePtr first = PortNamed(*controller_, "1I");
+    const Core::DevicePtr second = PortNamed(*controller_, "2I");
     ASSERT_TRUE(first && second);
     EXPECT_EQ(ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_12GB,
               first->GetAttributeString(ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT));
@@ -598,8 +598,8 @@ TEST_F(PortDiscovery, ManagedCablesOnlyWhenTheReplyCarriesThem) {
         Override("SUBSYSTEM_PARAMETERS", "dwTotalStructureLength", length);
         Operations::DiscoverPorts operation;
         ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
-        const Ptr cabled = PortNamed(*controller_, "1E");
-        const Ptr loose = PortNamed(*controller_, "2E");
+        const Core::DevicePtr cabled = PortNamed(*controller_, "1E");
+        const Core::DevicePtr loose = PortNamed(*controller_, "2E");
         ASSERT_TRUE(cabled && loose);
         if (length == 1260) {
             EXPECT_FALSE(cabled->HasAttribute(ATTR_NAME_MANAGED_CABLE_CONNECTED));

@@ -32,7 +32,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Logical drives with an MBR (a basic and a dynamic partition), a GPT (a zero-length entry among
 // three) and no partition table.
@@ -61,40 +60,40 @@ protected:
         const StorageAdapterIterator adapters;
         ASSERT_EQ(1u, adapters.RaidControllers().Size());
         root_ = Schema::ModRoot::Create();
-        controller_ =
-            Ptr(new Schema::ArrayController(*adapters.RaidControllers().Begin(), 32, 128, "ctl"));
+        controller_ = Core::DevicePtr(
+            new Schema::ArrayController(*adapters.RaidControllers().Begin(), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_PHYSICAL_DRIVE_COUNT, "2");
     }
     Schema::ArrayController& Controller() {
         return static_cast<Schema::ArrayController&>(*controller_);
     }
-    std::vector<Ptr> Volumes() {
+    std::vector<Core::DevicePtr> Volumes() {
         Operations::DiscoverStorageVolume operation;
         EXPECT_TRUE(operation.visit(Controller()).IsSuccess());
         return Children(*controller_);
     }
-    static std::vector<Ptr> OfType(Core::Device& device, const char* type) {
-        std::vector<Ptr> list;
+    static std::vector<Core::DevicePtr> OfType(Core::Device& device, const char* type) {
+        std::vector<Core::DevicePtr> list;
         for (const auto& child : Children(device))
             if (child->AttributeEquals(ATTR_NAME_TYPE, type)) list.push_back(child);
         return list;
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
 };
 
 // ---- storage volumes
 
 TEST_F(VolumeDiscovery, EachDiskOfTheControllerBecomesAVolumeFoundAgainInPlace) {
     Start();
-    const std::vector<Ptr> volumes = Volumes();
+    const std::vector<Core::DevicePtr> volumes = Volumes();
     ASSERT_EQ(3u, volumes.size());
     const auto disks = machine_->Disks();
     for (std::size_t i = 0; i < volumes.size(); ++i) {
         SCOPED_TRACE(i);
-        const Ptr& v = volumes[i];
+        const Core::DevicePtr& v = volumes[i];
         EXPECT_EQ(ATTR_VALUE_TYPE_STORAGE_VOLUME, v->GetAttributeString(ATTR_NAME_TYPE));
         EXPECT_EQ(disks[i].deviceName, v->GetAttributeString(ATTR_NAME_DRIVE_ACCESS_NAME));
         EXPECT_EQ(std::to_string(disks[i].number), v->GetAttributeString(ATTR_NAME_VOLUME_DISK_ID));
@@ -114,7 +113,7 @@ TEST_F(VolumeDiscovery, EachDiskOfTheControllerBecomesAVolumeFoundAgainInPlace) 
               ATTR_NAME_VOLUME_BUS_ID, ATTR_NAME_VOLUME_LUN_ID})
             EXPECT_TRUE(v->HasAttribute(name)) << name;
     }
-    const std::vector<Ptr> again = Volumes();
+    const std::vector<Core::DevicePtr> again = Volumes();
     ASSERT_EQ(3u, again.size());
     for (std::size_t i = 0; i < again.size(); ++i) EXPECT_EQ(volumes[i].Get(), again[i].Get());
 }
@@ -150,7 +149,7 @@ TEST_F(VolumeDiscovery, TheDiskAddressFieldsDecideBusTypeUseFlagAndIdentity) {
             }
             list = changed;
         };
-        const std::vector<Ptr> volumes = Volumes();
+        const std::vector<Core::DevicePtr> volumes = Volumes();
         ASSERT_EQ(3u, volumes.size());
         auto& volume = static_cast<Schema::StorageVolume&>(*volumes[0]);
         EXPECT_EQ(c.busType, volume.GetAttributeString(ATTR_NAME_VOLUME_BUS_TYPE));
@@ -172,7 +171,7 @@ TEST_F(VolumeDiscovery, UsableBytesAreBlocksTimesBlockSize) {
     Start();
     // A disk of exactly 1000 blocks of 512 bytes.
     OnController("ctl", [](sim::Controller& c) { c.logicalDrives.at(2).geometry.blocks = 1000; });
-    const std::vector<Ptr> volumes = Volumes();
+    const std::vector<Core::DevicePtr> volumes = Volumes();
     ASSERT_EQ(3u, volumes.size());
     EXPECT_EQ("1000", volumes[2]->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS));
     EXPECT_EQ("512000", volumes[2]->GetAttributeString(ATTR_NAME_USEABLE_BYTES));
@@ -185,7 +184,8 @@ TEST_F(VolumeDiscovery, TheFilterWantsPhysicalDrives) {
     } cases[] = {{"0", false}, {nullptr, false}, {"x", false}, {"2", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count ? c.count : "(none)");
-        const Ptr controller = storagetest::MakeDevice(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        const Core::DevicePtr controller =
+            storagetest::MakeDevice(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         if (c.count) controller->SetAttributeFromString(ATTR_NAME_PHYSICAL_DRIVE_COUNT, c.count);
         Operations::DiscoverStorageVolume operation;
         const Core::FilterReturn answer = operation.pFilterImpl()->Apply(controller);
@@ -198,7 +198,7 @@ TEST_F(VolumeDiscovery, TheFilterWantsPhysicalDrives) {
         }
     }
     // An activation under way refuses first.
-    const Ptr busy = storagetest::MakeDevice(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Core::DevicePtr busy = storagetest::MakeDevice(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     busy->SetAttributeFromString(ATTR_NAME_PHYSICAL_DRIVE_COUNT, "2");
     busy->SetAttributeFromString(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_FLUSHING);
     Operations::DiscoverStorageVolume operation;
@@ -206,7 +206,7 @@ TEST_F(VolumeDiscovery, TheFilterWantsPhysicalDrives) {
         ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,
         operation.pFilterImpl()->Apply(busy).GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
     // An adapter applies once a drive of its own was found.
-    const Ptr adapter = storagetest::MakeDevice(ATTR_VALUE_TYPE_HBA);
+    const Core::DevicePtr adapter = storagetest::MakeDevice(ATTR_VALUE_TYPE_HBA);
     const Core::FilterReturn none = operation.pFilterImpl()->Apply(adapter);
     EXPECT_FALSE(none.IsAvailable());
     EXPECT_EQ("No physical drives means no possible storage volumes",
@@ -219,16 +219,16 @@ TEST_F(VolumeDiscovery, TheFilterWantsPhysicalDrives) {
 
 TEST_F(VolumeDiscovery, ExtentsOfMbrGptAndRawDisks) {
     Start();
-    const std::vector<Ptr> volumes = Volumes();
+    const std::vector<Core::DevicePtr> volumes = Volumes();
     ASSERT_EQ(3u, volumes.size());
     Operations::DiscoverDiskExtent operation;
-    for (const Ptr& v : volumes) {
+    for (const Core::DevicePtr& v : volumes) {
         EXPECT_TRUE(operation.pFilterImpl()->Apply(v).IsAvailable());
         EXPECT_TRUE(operation.visit(static_cast<Schema::StorageVolume&>(*v)).IsSuccess());
     }
-    const std::vector<Ptr> mbr = Children(*volumes[0]);
+    const std::vector<Core::DevicePtr> mbr = Children(*volumes[0]);
     ASSERT_EQ(2u, mbr.size());
-    for (const Ptr& e : mbr) {
+    for (const Core::DevicePtr& e : mbr) {
         EXPECT_TRUE(e->HasAttribute(ATTR_NAME_DISK_EXTENT_GUID));
         EXPECT_TRUE(e->HasAttribute(ATTR_NAME_DISK_EXTENT_TYPE_GUID));
         EXPECT_EQ("", e->GetAttributeString(ATTR_NAME_DISK_EXTENT_GUID));
@@ -243,7 +243,7 @@ TEST_F(VolumeDiscovery, ExtentsOfMbrGptAndRawDisks) {
     EXPECT_EQ(ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE,
               mbr[1]->GetAttributeString(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK));
 
-    const std::vector<Ptr> gpt = Children(*volumes[1]);
+    const std::vector<Core::DevicePtr> gpt = Children(*volumes[1]);
     ASSERT_EQ(2u, gpt.size());
     EXPECT_EQ("16E3C9E35C0BB84D817DF92DF00215AE",
               gpt[0]->GetAttributeString(ATTR_NAME_DISK_EXTENT_TYPE_GUID));
@@ -256,7 +256,7 @@ TEST_F(VolumeDiscovery, ExtentsOfMbrGptAndRawDisks) {
 
     // Found again: the same extents.
     EXPECT_TRUE(operation.visit(static_cast<Schema::StorageVolume&>(*volumes[1])).IsSuccess());
-    const std::vector<Ptr> again = Children(*volumes[1]);
+    const std::vector<Core::DevicePtr> again = Children(*volumes[1]);
     ASSERT_EQ(2u, again.size());
     EXPECT_EQ(gpt[0].Get(), again[0].Get());
     EXPECT_EQ(gpt[1].Get(), again[1].Get());
@@ -276,7 +276,7 @@ TEST_F(VolumeDiscovery, EachExternalLogicalDeviceBecomesARemoteVolume) {
     Operations::DiscoverRemoteVolumes operation;
     EXPECT_TRUE(operation.pFilterImpl()->Apply(controller_).IsAvailable());
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
-    const std::vector<Ptr> remote = OfType(*controller_, ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    const std::vector<Core::DevicePtr> remote = OfType(*controller_, ATTR_VALUE_TYPE_REMOTE_VOLUME);
     ASSERT_EQ(2u, remote.size());
     EXPECT_EQ("7", remote[0]->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX));
     EXPECT_EQ("1", remote[0]->GetAttributeString(ATTR_NAME_VOLUME_NUMBER));
@@ -286,7 +286,7 @@ TEST_F(VolumeDiscovery, EachExternalLogicalDeviceBecomesARemoteVolume) {
 
     // Found again: merged, not added.
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
-    const std::vector<Ptr> again = OfType(*controller_, ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    const std::vector<Core::DevicePtr> again = OfType(*controller_, ATTR_VALUE_TYPE_REMOTE_VOLUME);
     ASSERT_EQ(2u, again.size());
     EXPECT_EQ(remote[0].Get(), again[0].Get());
     EXPECT_EQ(remote[1].Get(), again[1].Get());
@@ -304,7 +304,7 @@ TEST_F(VolumeDiscovery, TheRemoteBoxIndexIsByteTwoOfTheTarget) {
     };
     Operations::DiscoverRemoteVolumes operation;
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
-    const std::vector<Ptr> remote = OfType(*controller_, ATTR_VALUE_TYPE_REMOTE_VOLUME);
+    const std::vector<Core::DevicePtr> remote = OfType(*controller_, ATTR_VALUE_TYPE_REMOTE_VOLUME);
     ASSERT_EQ(1u, remote.size());
     EXPECT_EQ("7", remote[0]->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX));
     // An empty volume number is left out.
@@ -328,17 +328,17 @@ constexpr char kAdapterDisks[] = R"({"others": [{"id": "plain",
 
 TEST_F(VolumeDiscovery, AnAdaptersDisksBecomeVolumesOnceItsDrivesAreFound) {
     LoadConfig(kAdapterDisks);
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     Operations::DiscoverHostBusAdapter adapters;
     ASSERT_TRUE(adapters.visit(static_cast<Schema::ModRoot&>(*root)).IsSuccess());
-    const Ptr adapter = Children(*root).at(0);
+    const Core::DevicePtr adapter = Children(*root).at(0);
     Operations::DiscoverStorageVolume operation;
     EXPECT_FALSE(operation.pFilterImpl()->Apply(adapter).IsAvailable());
     Operations::DiscoverNonQuorvexPhysicalDrive drives;
     ASSERT_TRUE(drives.visit(static_cast<Schema::HostBusAdapter&>(*adapter)).IsSuccess());
     EXPECT_TRUE(operation.pFilterImpl()->Apply(adapter).IsAvailable());
     ASSERT_TRUE(operation.visit(static_cast<Schema::HostBusAdapter&>(*adapter)).IsSuccess());
-    const std::vector<Ptr> volumes = OfType(*adapter, ATTR_VALUE_TYPE_STORAGE_VOLUME);
+    const std::vector<Core::DevicePtr> volumes = OfType(*adapter, ATTR_VALUE_TYPE_STORAGE_VOLUME);
     ASSERT_EQ(1u, volumes.size());
     EXPECT_EQ(ATTR_VALUE_VOLUME_BUS_TYPE_SCSI,
               volumes[0]->GetAttributeString(ATTR_NAME_VOLUME_BUS_TYPE));

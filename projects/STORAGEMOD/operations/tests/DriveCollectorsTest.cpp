@@ -28,7 +28,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using DcNode = ReadDeviceDiagnosticInfo::Node;
-using DcHandle = Common::shared_ptr<Core::Device>;
 
 constexpr std::uint16_t kSasDrive = 0x0105;
 constexpr std::uint16_t kSsdDrive = 2;
@@ -82,20 +81,22 @@ protected:
     void SetUp() override {
         LoadConfig(kCollectorsConfig);
         root_ = Schema::ModRoot::Create();
-        controller_ = DcHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
         root_->ReceiveDevice(controller_);
-        sas_ =
-            DcHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kSasDrive), kSasDrive, 0, 0));
+        sas_ = Core::DevicePtr(
+            new Schema::PhysicalDrive(PhysicalAddress("c1", kSasDrive), kSasDrive, 0, 0));
         controller_->ReceiveDevice(sas_);
-        ssd_ =
-            DcHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kSsdDrive), kSsdDrive, 0, 0));
+        ssd_ = Core::DevicePtr(
+            new Schema::PhysicalDrive(PhysicalAddress("c1", kSsdDrive), kSsdDrive, 0, 0));
         ssd_->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SATA_SSD);
         controller_->ReceiveDevice(ssd_);
-        tape_ = DcHandle(new Schema::TapeDrive(PhysicalAddress("c1", kTape, "TAPE_DRIVE"), kTape));
+        tape_ = Core::DevicePtr(
+            new Schema::TapeDrive(PhysicalAddress("c1", kTape, "TAPE_DRIVE"), kTape));
         controller_->ReceiveDevice(tape_);
     }
     // The diagnostic data tree a visit of device leaves.
-    static DcNode Collect(const DcHandle& device) {
+    static DcNode Collect(const Core::DevicePtr& device) {
         const Common::shared_ptr<ReadDeviceDiagnosticInfo> read(new ReadDeviceDiagnosticInfo());
         const Core::OperationReturn result = device->PerformOperation(read);
         EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus()) << "a visit always succeeds";
@@ -104,7 +105,7 @@ protected:
         return tree != nullptr ? *tree : DcNode();
     }
 
-    DcHandle root_, controller_, sas_, ssd_, tape_;
+    Core::DevicePtr root_, controller_, sas_, ssd_, tape_;
 };
 
 TEST_F(DriveCollectors, EachCommandAddressesItsDeviceAndNothingIsWritten) {
@@ -257,7 +258,7 @@ TEST_F(DriveCollectors, TheErrorLogShowsTheCountersTheDriveKept) {
 }
 
 TEST_F(DriveCollectors, AnEnclosureReadsEachCageInListOrder) {
-    const DcHandle enclosure(new Schema::StorageEnclosure(1, "ENCSERIAL", "E1"));
+    const Core::DevicePtr enclosure(new Schema::StorageEnclosure(1, "ENCSERIAL", "E1"));
     auto& typed = dynamic_cast<Schema::StorageEnclosure&>(*enclosure);
     typed.AddCageRecord(0, 1);
     typed.AddCageRecord(0, 2);
@@ -289,10 +290,11 @@ TEST_F(DriveCollectors, TheFirstSepsModelChoosesHowSubcomponentVersionsAreRead) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.productId);
-        const DcHandle enclosure(new Schema::StorageEnclosure(1, "ENCSERIAL", "E1"));
+        const Core::DevicePtr enclosure(new Schema::StorageEnclosure(1, "ENCSERIAL", "E1"));
         controller_->ReceiveDevice(enclosure);
-        const DcHandle first(new Schema::SEP(PhysicalAddress("c1", sepIndex, "SEP"), false, ""));
-        const DcHandle second(new Schema::SEP(
+        const Core::DevicePtr first(
+            new Schema::SEP(PhysicalAddress("c1", sepIndex, "SEP"), false, ""));
+        const Core::DevicePtr second(new Schema::SEP(
             PhysicalAddress("c1", static_cast<std::uint16_t>(sepIndex + 1), "SEP"), false, ""));
         if (*c.productId) first->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, c.productId);
         second->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, "QVX-SEP-BOARD");
@@ -336,7 +338,7 @@ TEST_F(DriveCollectors, ASepShowsItsStatusAndTheRevisionItsInformationReadFinds)
     kvt::test::InFreshProcess([this] {
         Core::DeviceOperationRegistration::Declare<Schema::SEP, SepInformationStandIn>(
             ATTR_VALUE_TYPE_SEP, true);
-        const DcHandle sep(new Schema::SEP(PhysicalAddress("c1", 6, "SEP"), false, ""));
+        const Core::DevicePtr sep(new Schema::SEP(PhysicalAddress("c1", 6, "SEP"), false, ""));
         controller_->ReceiveDevice(sep);
         Core::Device::ReenumeratePredicate everything;
         sep->Reenumerate(everything);
@@ -372,7 +374,7 @@ TEST_F(DriveCollectors, ASepShowsItsStatusAlone) {
     DeviceAddress::Fields fields;
     DeviceAddress::Split(PhysicalAddress("c1", sepIndex, "SEP"), fields);
     fields[DeviceAddress::kDeviceNumber] = std::to_string(sepIndex);
-    const DcHandle sep(new Schema::SEP(DeviceAddress::Join(fields), false, ""));
+    const Core::DevicePtr sep(new Schema::SEP(DeviceAddress::Join(fields), false, ""));
     controller_->ReceiveDevice(sep);
     const std::uint64_t mark = machine_->Log().Mark();
     EXPECT_EQ((std::vector<std::string>{"PHYSICAL_DRIVE_STATUS"}), DcOutline(Collect(sep)));
@@ -382,7 +384,7 @@ TEST_F(DriveCollectors, ASepShowsItsStatusAlone) {
 }
 
 TEST_F(DriveCollectors, ADriveWithoutAControllerShowsWhatItsReadsPublished) {
-    const DcHandle bare(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
+    const Core::DevicePtr bare(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
     root_->ReceiveDevice(bare);
     const auto members = [](const DcNode& tree) {
         std::vector<std::string> out;

@@ -35,8 +35,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
-
 // A machine of one controller in slot 2 with one internal port, 1I, and what spec adds.
 std::string OnePortMachine(const std::string& spec) {
     return R"({"controllers": [)" +
@@ -76,7 +74,7 @@ void PlaceArray(sim::Hardware& hw, std::uint16_t number, const std::string& leve
 
 // The dump (it reads the tree again first) without what differs between two roots of one machine:
 // the time it was taken and the roots' own ids.
-std::string Dump(const Ptr& root) {
+std::string Dump(const Core::DevicePtr& root) {
     const std::string text = static_cast<Schema::ModRoot&>(*root).GetTreeText();
     return std::regex_replace(std::regex_replace(text, std::regex("Date captured: [^\n]*"), ""),
                               std::regex("MR:[0-9]+"), "MR:n");
@@ -98,7 +96,7 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 }
 
 // The dump with its read run as the command line's: it may take what the reads before kept.
-std::string KeptDump(const Ptr& root) {
+std::string KeptDump(const Core::DevicePtr& root) {
     const Core::DecodedReadsKept kept;
     return Dump(root);
 }
@@ -112,7 +110,7 @@ struct TreeChange {
     const char* name;
     std::function<void(sim::Hardware&)> apply;
     // A change made to the tree itself between the reads (what another pass could leave).
-    std::function<void(const Ptr&)> touch;
+    std::function<void(const Core::DevicePtr&)> touch;
 };
 
 class DriveReread : public simtest::SimCommandTest {
@@ -120,7 +118,7 @@ protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
     // As the command line reads before each command: what the drives decoded is kept, and the
     // dump's read after the change may take it.
-    static void Read(const Ptr& root) {
+    static void Read(const Core::DevicePtr& root) {
         const Core::DecodedReadsKept kept;
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
@@ -129,10 +127,10 @@ protected:
     // reads kept) with a fresh tree's, and checks that a change of the machine shows. found
     // checks the tree after the first two reads.
     void ExpectRereadAsFresh(const std::string& machine, const TreeChange& change,
-                             const std::function<void(const Ptr&)>& found = nullptr) {
+                             const std::function<void(const Core::DevicePtr&)>& found = nullptr) {
         SCOPED_TRACE(change.name);
         LoadConfig(machine);
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         Read(root);
         Read(root);
         if (found) {
@@ -172,7 +170,7 @@ TEST_F(DriveReread, AReadAfterAChangeGivesTheTreeAFirstReadOfTheChangedMachineGi
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         LoadConfig(RereadMachine());
-        const Ptr root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         Read(root);
         Read(root);
         const std::string before = Dump(root);
@@ -202,7 +200,7 @@ TEST_F(DriveReread, AControllerChangeShowsOnEachDriveOfABoxReadAlike) {
          [](sim::Hardware& hw) { hw.controllers.at(0)->largeDrives = true; }},
     };
     LoadConfig(machine);
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     Read(root);
     Read(root);
     for (const Change& change : changes) {
@@ -235,15 +233,15 @@ std::string SpareMachine() {
 }
 
 // The node of the drive whose device number is number; empty when none.
-Ptr DriveNode(const Ptr& device, const std::string& number) {
+Core::DevicePtr DriveNode(const Core::DevicePtr& device, const std::string& number) {
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
-        const Ptr& child = *it;
+        const Core::DevicePtr& child = *it;
         if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) &&
             child->AttributeEquals(ATTR_NAME_DEVICE_NUMBER, number))
             return child;
-        if (Ptr found = DriveNode(child, number)) return found;
+        if (Core::DevicePtr found = DriveNode(child, number)) return found;
     }
-    return Ptr();
+    return Core::DevicePtr();
 }
 
 TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
@@ -259,15 +257,15 @@ TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
         {"the free drive joins an array",
          [](sim::Hardware& hw) { PlaceArray(hw, 1, "0", {"1I:2:2"}); }, nullptr},
         {"a drive's type is overwritten in the tree", nullptr,
-         [](const Ptr& root) {
-             const Ptr drive = DriveNode(root, "0");
+         [](const Core::DevicePtr& root) {
+             const Core::DevicePtr drive = DriveNode(root, "0");
              ASSERT_TRUE(drive);
              drive->SetAttribute(ATTR_NAME_DRIVE_TYPE,
                                  Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_SPARE));
          }},
         {"a drive's id is overwritten in the tree", nullptr,
-         [](const Ptr& root) {
-             const Ptr drive = DriveNode(root, "1");
+         [](const Core::DevicePtr& root) {
+             const Core::DevicePtr drive = DriveNode(root, "1");
              ASSERT_TRUE(drive);
              drive->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(std::string("x")));
          }},
@@ -287,7 +285,7 @@ TEST_F(DriveRefound, ADriveJoiningBesideKeptOnesReadsAsInAFirstRead) {
     });
     ASSERT_EQ("1I:2:2", late->location);
     const std::string number = std::to_string(late->index);
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     Read(root);
     Read(root);
     ASSERT_FALSE(DriveNode(root, number));
@@ -297,7 +295,7 @@ TEST_F(DriveRefound, ADriveJoiningBesideKeptOnesReadsAsInAFirstRead) {
     const std::string fresh = Dump(Schema::ModRoot::Create());
     EXPECT_TRUE(fresh == reread) << "first difference (fresh / reread) "
                                  << FirstDifference(fresh, reread);
-    const Ptr joined = DriveNode(root, number);
+    const Core::DevicePtr joined = DriveNode(root, number);
     ASSERT_TRUE(joined);
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, joined->GetAttributeString(ATTR_NAME_STATUS));
 }
@@ -317,11 +315,11 @@ struct DrivePhysFound {
 };
 
 // The PHY nodes of the drive whose device number is number.
-std::vector<Ptr> PhysOf(const Ptr& root, const std::string& number) {
-    std::vector<Ptr> phys;
-    std::function<void(const Ptr&)> walk = [&](const Ptr& device) {
+std::vector<Core::DevicePtr> PhysOf(const Core::DevicePtr& root, const std::string& number) {
+    std::vector<Core::DevicePtr> phys;
+    std::function<void(const Core::DevicePtr&)> walk = [&](const Core::DevicePtr& device) {
         for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
-            const Ptr& child = *it;
+            const Core::DevicePtr& child = *it;
             if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHY) &&
                 device->AttributeEquals(ATTR_NAME_DEVICE_NUMBER, number))
                 phys.push_back(child);
@@ -341,8 +339,8 @@ TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
         {"a SATA drive is replaced by a SAS one",
          [](sim::Hardware& hw) { DriveAt(hw, "1I:2:2").kind = sim::DriveKind::SasSsd; }, nullptr},
         {"a PHY node's link state is overwritten", nullptr,
-         [](const Ptr& root) {
-             const std::vector<Ptr> phys = PhysOf(root, "0");
+         [](const Core::DevicePtr& root) {
+             const std::vector<Core::DevicePtr> phys = PhysOf(root, "0");
              ASSERT_FALSE(phys.empty());
              phys.front()->SetAttribute(
                  ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED));
@@ -350,7 +348,7 @@ TEST_F(DrivePhysReread, AReadAfterAPhyChangeGivesTheTreeAFirstReadGives) {
     };
     const DrivePhysFound phys;
     for (const TreeChange& change : changes)
-        ExpectRereadAsFresh(RereadMachine(), change, [](const Ptr& root) {
+        ExpectRereadAsFresh(RereadMachine(), change, [](const Core::DevicePtr& root) {
             ASSERT_FALSE(PhysOf(root, "0").empty()) << "the drives' PHYs are not found";
         });
 }
@@ -368,8 +366,8 @@ std::string UnconfiguredMachine() {
 }
 
 // Why drive 0's spare association is refused ("not refused" when it is not).
-std::string SpareRefusalOfDriveZero(const Ptr& root) {
-    const Ptr drive = DriveNode(root, "0");
+std::string SpareRefusalOfDriveZero(const Core::DevicePtr& root) {
+    const Core::DevicePtr drive = DriveNode(root, "0");
     if (!drive) return "no drive";
     const Common::shared_ptr<Core::AttributeSource> record =
         drive->GetUnavailableOperation(OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE);
@@ -386,19 +384,19 @@ TEST_F(AssociationReread, ARefusedAssociationIsAskedAgainOnAReadAfterAChange) {
          nullptr},
     };
     for (const TreeChange& change : changes)
-        ExpectRereadAsFresh(UnconfiguredMachine(), change, [](const Ptr& root) {
+        ExpectRereadAsFresh(UnconfiguredMachine(), change, [](const Core::DevicePtr& root) {
             ASSERT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
                       SpareRefusalOfDriveZero(root));
         });
 }
 
 // Per array controller, the reasons its drives' spare associations are refused for, sorted.
-std::vector<std::set<std::string>> SpareRefusalsByController(const Ptr& root) {
+std::vector<std::set<std::string>> SpareRefusalsByController(const Core::DevicePtr& root) {
     std::vector<std::set<std::string>> found;
-    std::function<void(const Ptr&, std::set<std::string>*)> walk =
-        [&](const Ptr& device, std::set<std::string>* into) {
+    std::function<void(const Core::DevicePtr&, std::set<std::string>*)> walk =
+        [&](const Core::DevicePtr& device, std::set<std::string>* into) {
             for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it) {
-                const Ptr& child = *it;
+                const Core::DevicePtr& child = *it;
                 std::set<std::string>* reasons = into;
                 if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
                     found.emplace_back();
@@ -441,7 +439,7 @@ TEST_F(AssociationReread, DrivesRefusedForDifferentReasonsInOnePassRecordTheirOw
     const std::vector<std::set<std::string>> expected = {
         {ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED},
         {ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE}};
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     for (int read = 1; read <= 2; ++read) {
         SCOPED_TRACE(read);
         Read(root);

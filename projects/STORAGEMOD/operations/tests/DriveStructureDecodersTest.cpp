@@ -22,7 +22,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using DsNode = ReadDeviceDiagnosticInfo::Node;
-using DsHandle = Common::shared_ptr<Core::Device>;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kDrive = 261;  // 0x0105
@@ -88,9 +87,11 @@ protected:
     void SetUp() override {
         LoadConfig(kDecodersConfig);
         root_ = Schema::ModRoot::Create();
-        controller_ = DsHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
         root_->ReceiveDevice(controller_);
-        drive_ = DsHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kDrive), kDrive, 0, 0));
+        drive_ =
+            Core::DevicePtr(new Schema::PhysicalDrive(PhysicalAddress("c1", kDrive), kDrive, 0, 0));
         controller_->ReceiveDevice(drive_);
     }
     std::vector<sim::CommandRecord> Sent(std::uint64_t mark, std::uint8_t opcode) const {
@@ -121,16 +122,16 @@ protected:
     }
 
     ReadDeviceDiagnosticInfo operation_;
-    DsHandle root_, controller_, drive_;
+    Core::DevicePtr root_, controller_, drive_;
 };
 
 TEST_F(DriveStructureDecoders, EachDecoderAddressesItsDevice) {
     // A drive made as the third LUN reads that LUN; an expander of the same number reads LUN 0,
     // and so does a transport that is no device of the tree (nothing says it is a drive).
-    const DsHandle third(
+    const Core::DevicePtr third(
         new Schema::PhysicalDrive(PhysicalAddress("c1", kNvmeDrive), kNvmeDrive, 0, 2));
     controller_->ReceiveDevice(third);
-    const DsHandle expander(new Schema::Expander(PhysicalAddress("c1", kDrive, "EXPANDER")));
+    const Core::DevicePtr expander(new Schema::Expander(PhysicalAddress("c1", kDrive, "EXPANDER")));
     controller_->ReceiveDevice(expander);
     ConcreteBMICDevice detached = Bmic("c1");
     const unsigned short number = kDrive;
@@ -172,7 +173,7 @@ TEST_F(DriveStructureDecoders, EachDecoderAddressesItsDevice) {
 
     // The health log page only for a drive that says it has one: index byte the number's high
     // byte, its low byte in bits 24-31, the page in bits 16-23.
-    const DsHandle& nvme = third;
+    const Core::DevicePtr& nvme = third;
     {
         const std::uint64_t mark = machine_->Log().Mark();
         const DsNode quiet = DsParent();

@@ -26,7 +26,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 class DeviceReadsOnSimulator : public storagetest::ControllerOnSimulator {
 protected:
@@ -49,8 +48,8 @@ protected:
     std::size_t Sent(std::uint8_t opcode) {
         return machine_->Log().BmicSince(opcode, mark_).size();
     }
-    static std::vector<Ptr> OfType(Core::Device& device, const char* type) {
-        std::vector<Ptr> list;
+    static std::vector<Core::DevicePtr> OfType(Core::Device& device, const char* type) {
+        std::vector<Core::DevicePtr> list;
         for (const auto& child : Children(device))
             if (child->AttributeEquals(ATTR_NAME_TYPE, type)) list.push_back(child);
         return list;
@@ -64,11 +63,11 @@ protected:
 class EnclosureRead : public DeviceReadsOnSimulator {
 protected:
     // Discovers the controller's enclosures, then reads the first one.
-    Ptr DiscoverAndRead() {
+    Core::DevicePtr DiscoverAndRead() {
         Operations::DiscoverStorageEnclosure discovery;
         EXPECT_TRUE(discovery.visit(Controller()).IsSuccess());
         const auto enclosures = OfType(*controller_, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-        if (enclosures.empty()) return Ptr();
+        if (enclosures.empty()) return Core::DevicePtr();
         Read(*enclosures[0]);
         return enclosures[0];
     }
@@ -104,7 +103,7 @@ TEST_F(EnclosureRead, HealthRanksDegradedBeforeCritical) {
         SCOPED_TRACE(c.name);
         Start(std::string(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4, )") + c.config +
               "}]");
-        const Ptr enclosure = DiscoverAndRead();
+        const Core::DevicePtr enclosure = DiscoverAndRead();
         ASSERT_TRUE(enclosure);
         EXPECT_EQ(1u, Sent(0x65)) << "one read of the box";
         if (c.fan)
@@ -122,7 +121,7 @@ TEST_F(EnclosureRead, PathsListTheActiveOneFirstAndOnlyFromTwo) {
              "enclosures": [{"port": "1I", "box": 1, "bays": 4, "paths": [{"port": "2I", "box": 3}],
                              "activePath": 1}])");
     SetTrue(ATTR_NAME_DUAL_DOMAIN_ENABLED);
-    const Ptr enclosure = DiscoverAndRead();
+    const Core::DevicePtr enclosure = DiscoverAndRead();
     ASSERT_TRUE(enclosure);
     EXPECT_EQ(ATTR_VALUE_MULTI_DOMAIN_STATUS_OK,
               enclosure->GetAttributeString(ATTR_NAME_MULTI_DOMAIN_STATUS));
@@ -155,7 +154,7 @@ TEST_F(EnclosureRead, AnActivePathBeyondEightNamesNoPathAndNoLongName) {
     SetTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
     Override("SENSE_BUS_PARAMETERS", "bActivePathNumber", 9);
     Override("SENSE_BUS_PARAMETERS", "bActiveConnectorMap", 0);
-    const Ptr enclosure = DiscoverAndRead();
+    const Core::DevicePtr enclosure = DiscoverAndRead();
     ASSERT_TRUE(enclosure);
     EXPECT_EQ("1I", enclosure->GetAttributeString(ATTR_NAME_PORT)) << "sPhysicalPort instead";
     const Core::AttributeList paths =
@@ -187,7 +186,7 @@ TEST_F(EnclosureRead, IdentityAndModelName) {
             ctl.overrides.SetText("SENSE_BUS_PARAMETERS", "sChassisSerialNumber",
                                   "SER-12345678901234567890XYZ");
         });
-        const Ptr enclosure = DiscoverAndRead();
+        const Core::DevicePtr enclosure = DiscoverAndRead();
         ASSERT_TRUE(enclosure);
         EXPECT_EQ(c.identity, enclosure->HasAttribute(ATTR_NAME_PRODUCT_ID));
         EXPECT_EQ(c.identity, enclosure->HasAttribute(ATTR_NAME_VENDOR_ID));
@@ -233,7 +232,7 @@ TEST_F(EnclosureRead, BackplaneAttributesFollowTheSepTypes) {
         SCOPED_TRACE(c.name);
         Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4, )" + c.config + "}]");
         if (c.ubmCaps) SetTrue(ATTR_NAME_UBM_CAPS_FIELD_SUPPORTED);
-        const Ptr enclosure = DiscoverAndRead();
+        const Core::DevicePtr enclosure = DiscoverAndRead();
         ASSERT_TRUE(enclosure);
         const auto expect = [&](const char* name, const char* value) {
             if (value)
@@ -265,7 +264,7 @@ TEST_F(EnclosureRead, BackplaneAttributesFollowTheSepTypes) {
 TEST_F(EnclosureRead, ASepCountBeyondSixteenWalksOnlyTheTypeEntries) {
     Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4, "sepTypes": [1]}])");
     Override("SENSE_BUS_PARAMETERS", "bSEPCount", 200);
-    const Ptr enclosure = DiscoverAndRead();
+    const Core::DevicePtr enclosure = DiscoverAndRead();
     ASSERT_TRUE(enclosure);
     EXPECT_EQ("200", enclosure->GetAttributeString(ATTR_NAME_SEP_DEVICE_COUNT));
     EXPECT_EQ(ATTR_VALUE_SEP_REPORTED_BACKPLANE_TYPE_SGPIO,
@@ -274,7 +273,7 @@ TEST_F(EnclosureRead, ASepCountBeyondSixteenWalksOnlyTheTypeEntries) {
 
 TEST_F(EnclosureRead, AFailedOrSilentReadLeavesTheRemovedAttributesAbsent) {
     Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4, "model": "ZK SHELF-12"}])");
-    const Ptr enclosure = DiscoverAndRead();
+    const Core::DevicePtr enclosure = DiscoverAndRead();
     ASSERT_TRUE(enclosure);
     ASSERT_TRUE(enclosure->HasAttribute(ATTR_NAME_STATUS));
     machine_->Inject(sim::Fault::Reject().OnBmic(0x65));
@@ -291,10 +290,10 @@ TEST_F(EnclosureRead, OnlyEnclosuresBelowAnArrayControllerAreRead) {
     Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4}])");
     Operations::DiscoverStorageEnclosure discovery;
     ASSERT_TRUE(discovery.visit(Controller()).IsSuccess());
-    const Ptr enclosure = OfType(*controller_, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE).at(0);
+    const Core::DevicePtr enclosure = OfType(*controller_, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE).at(0);
     Operations::ReadStorageEnclosureInfo read;
     EXPECT_TRUE(read.pFilterImpl()->Apply(enclosure).IsAvailable());
-    const Ptr loose(new Schema::StorageEnclosure(1, "S", "K"));
+    const Core::DevicePtr loose(new Schema::StorageEnclosure(1, "S", "K"));
     const Core::FilterReturn answer = read.pFilterImpl()->Apply(loose);
     EXPECT_FALSE(answer.IsAvailable());
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_IMPLEMENTED,
@@ -368,12 +367,12 @@ protected:
         ASSERT_TRUE(discovery.visit(Controller()).IsSuccess());
         SetTrue(ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CMD_GET_CURRENT);
     }
-    Ptr Port(const std::string& name) {
+    Core::DevicePtr Port(const std::string& name) {
         for (const auto& p : OfType(*controller_, ATTR_VALUE_TYPE_PORT))
             if (p->GetAttributeString(ATTR_NAME_PORT_NAME) == name) return p;
-        return Ptr();
+        return Core::DevicePtr();
     }
-    Core::OperationReturn Read(const Ptr& port) {
+    Core::OperationReturn Read(const Core::DevicePtr& port) {
         Mark();
         Operations::ReadPortInfo read;
         return read.visit(*port);
@@ -409,7 +408,7 @@ TEST_F(PortRead, ProtocolsAndTheRebootFlag) {
         SCOPED_TRACE(c.name);
         Start(std::string(R"("ports": [{"name": "1I", "protocol": )") + c.protocol + "}]");
         Discover();
-        const Ptr port = Port("1I");
+        const Core::DevicePtr port = Port("1I");
         ASSERT_TRUE(port);
         EXPECT_TRUE(Read(port).IsSuccess());
         EXPECT_EQ(3u, Sent(0x83)) << "current, next reboot, default";
@@ -476,7 +475,7 @@ TEST_F(PortRead, AllowedProtocolsLinkWidthsAndTargetCounts) {
         SCOPED_TRACE(c.name);
         Start(std::string(R"("linkWidthSupport": 5, "ports": [{"name": "1I", )") + c.config + "}]");
         Discover();
-        const Ptr port = Port("1I");
+        const Core::DevicePtr port = Port("1I");
         ASSERT_TRUE(port);
         ASSERT_TRUE(Read(port).IsSuccess());
         for (std::size_t k = 0; k < 6; ++k)
@@ -513,7 +512,7 @@ TEST_F(PortRead, AFailedSenseLeavesItsValuesUnknownAndRaisesNoRebootFlag) {
                                                         "linkWidth": 4}}])");
         Discover();
         machine_->Inject(sim::Fault::Reject().OnBmic(0x83, c.failing));
-        const Ptr port = Port("1I");
+        const Core::DevicePtr port = Port("1I");
         const Core::OperationReturn result = Read(port);
         EXPECT_FALSE(result.IsSuccess()) << "the sense's failure is the port read's";
         EXPECT_FALSE(RebootFlag()) << "a code not read differs from nothing";
@@ -531,7 +530,7 @@ TEST_F(PortRead, WithoutTheCommandOrBeyondSixteenConnectorsNoProtocolIsRead) {
                                           "modeSupport": 7}, {"name": "2I"}])");
     SetTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED);
     Discover();
-    const Ptr far = Port("1I");
+    const Core::DevicePtr far = Port("1I");
     ASSERT_TRUE(Read(far).IsSuccess());
     EXPECT_EQ("20", far->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER));
     EXPECT_EQ(0u, Sent(0x83));
@@ -539,7 +538,7 @@ TEST_F(PortRead, WithoutTheCommandOrBeyondSixteenConnectorsNoProtocolIsRead) {
 
     controller_->RemoveAttribute(
         ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CMD_GET_CURRENT);
-    const Ptr near = Port("2I");
+    const Core::DevicePtr near = Port("2I");
     ASSERT_TRUE(Read(near).IsSuccess());
     EXPECT_EQ(0u, Sent(0x83));
     EXPECT_EQ(1u, Sent(0x66)) << "the port publishers still run";
@@ -554,13 +553,13 @@ TEST_F(PortRead, AnExternalPortReadsItsOwnRecordAndNoneOutsideTheEight) {
     SetTrue(ATTR_NAME_CONTROLLER_PORT_RATE_LIMIT_SUPPORTED);
     // Only the second external record (byte 964 + 32 = 996) carries a 12 Gb/s limit.
     Override("SUBSYSTEM_PARAMETERS", "additionalExternalPortInfo.bConnPhyRateLimit", 11, 1);
-    const Ptr second = Port("2E");
+    const Core::DevicePtr second = Port("2E");
     ASSERT_TRUE(second);
     ASSERT_EQ("9", second->GetAttributeString(ATTR_NAME_PORT_ID));
     ASSERT_TRUE(Read(second).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_12GB,
               second->GetAttributeString(ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT));
-    const Ptr first = Port("1E");
+    const Core::DevicePtr first = Port("1E");
     ASSERT_TRUE(Read(first).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_DISABLE,
               first->GetAttributeString(ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT));
@@ -580,7 +579,7 @@ TEST_F(PortRead, BootConnectorAndPendingModeOfAMixedModeController) {
                                         "modeSupport": 7}])");
     SetTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED);
     Discover();
-    const Ptr boot = Port("1I");
+    const Core::DevicePtr boot = Port("1I");
     ASSERT_TRUE(Read(boot).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_TRUE,
               boot->GetAttributeString(ATTR_NAME_PORT_IS_BOOT_CONNECTOR));
@@ -589,7 +588,7 @@ TEST_F(PortRead, BootConnectorAndPendingModeOfAMixedModeController) {
               boot->GetAttributeString(ATTR_NAME_PENDING_PORT_MODE));
     EXPECT_EQ(ATTR_VALUE_PORT_MODE_CHANGED_TRUE,
               boot->GetAttributeString(ATTR_NAME_PORT_MODE_CHANGED));
-    const Ptr other = Port("2I");
+    const Core::DevicePtr other = Port("2I");
     ASSERT_TRUE(Read(other).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_FALSE,
               other->GetAttributeString(ATTR_NAME_PORT_IS_BOOT_CONNECTOR));
@@ -600,7 +599,7 @@ TEST_F(PortRead, BootConnectorAndPendingModeOfAMixedModeController) {
 
 TEST_F(PortRead, APortUnderNoArrayControllerIsLeftAlone) {
     Start(R"("ports": [{"name": "1I"}])");
-    const Ptr loose(new Schema::Port("x", 0));
+    const Core::DevicePtr loose(new Schema::Port("x", 0));
     Mark();
     Operations::ReadPortInfo read;
     EXPECT_TRUE(read.visit(*loose).IsSuccess());

@@ -21,7 +21,6 @@ namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
 using LdNode = ReadDeviceDiagnosticInfo::Node;
-using LdHandle = Common::shared_ptr<Core::Device>;
 
 // One RAID 1 (drives 0 and 1) and one RAID 5 logical drive: drives 2 to 4, or on a controller of
 // more than 128 drives 4, 127 and 128, so its extended maps have a bit above the 16-byte ones.
@@ -112,21 +111,21 @@ protected:
     void Start(unsigned maxPhysicalDrives) {
         LoadConfig(LdConfig(maxPhysicalDrives));
         root_ = Schema::ModRoot::Create();
-        controller_ = LdHandle(new Schema::ArrayController(
+        controller_ = Core::DevicePtr(new Schema::ArrayController(
             AdapterAddress("ctl"), 32, static_cast<std::uint16_t>(maxPhysicalDrives), "ctl"));
         root_->ReceiveDevice(controller_);
         raid1_ = AddLogicalDrive(0, ATTR_VALUE_RAID_1);
         raid5_ = AddLogicalDrive(1, ATTR_VALUE_RAID_5);
     }
-    LdHandle AddLogicalDrive(std::uint16_t number, const char* level) {
-        const LdHandle ld(new Schema::LogicalDrive(
+    Core::DevicePtr AddLogicalDrive(std::uint16_t number, const char* level) {
+        const Core::DevicePtr ld(new Schema::LogicalDrive(
             number, DiskAddress("ctl", "ld" + std::to_string(number), "RAID")));
         ld->SetAttributeFromString(ATTR_NAME_RAID, level);
         controller_->ReceiveDevice(ld);
         return ld;
     }
     // The root a visit of device leaves; the visit always succeeds.
-    static LdNode Collect(const LdHandle& device) {
+    static LdNode Collect(const Core::DevicePtr& device) {
         const Common::shared_ptr<ReadDeviceDiagnosticInfo> read(new ReadDeviceDiagnosticInfo());
         const Core::OperationReturn result = device->PerformOperation(read);
         EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
@@ -145,7 +144,7 @@ protected:
         OnController("ctl", [&](sim::Controller& c) { f(c.logicalDrives.at(number)); });
     }
 
-    LdHandle root_, controller_, raid1_, raid5_;
+    Core::DevicePtr root_, controller_, raid1_, raid5_;
 };
 
 TEST_F(LogicalDriveCollector, MirroredDriveHasAllSixStructuresAndItsPairs) {

@@ -25,8 +25,6 @@
 
 namespace {
 
-using schematest::Handle;
-
 constexpr char kLogicalDriveMachine[] = R"({"controllers": [
   {"id": "ctl", "slot": 2, "model": "ZK RA-420", "serial": "ZKT01", "firmware": "2.10",
    "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "cache": {"mib": 2048},
@@ -99,7 +97,7 @@ protected:
             }
         });
         for (const std::uint16_t index : indexes) {
-            Handle pd =
+            Core::DevicePtr pd =
                 schematest::Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd" + std::to_string(index));
             pd->SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(std::to_string(index)));
             pd->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_OK));
@@ -154,7 +152,7 @@ protected:
     Common::shared_ptr<Schema::ArrayController> controller_;
     std::string id_;
     std::map<std::uint16_t, Common::shared_ptr<Schema::LogicalDrive>> lds_;
-    std::map<std::uint16_t, Handle> drives_;
+    std::map<std::uint16_t, Core::DevicePtr> drives_;
 };
 
 TEST_F(LogicalDriveRead, ConfigurationIdentityAndGeometry) {

@@ -28,7 +28,6 @@
 namespace {
 
 using namespace Operations::MaintenanceReadKeys;
-using Ptr = Common::shared_ptr<Core::Device>;
 using Core::DeviceOperationRegistration;
 
 // One controller with a mirrored pair (the first drive 90 minutes powered on), an SSD cache unit
@@ -68,31 +67,32 @@ protected:
     void SetUp() override {
         LoadConfig(kMaintenanceMachine);
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_SSD_CACHING_ENABLED,
                                             ATTR_VALUE_SSD_CACHING_ENABLED_TRUE);
-        drive_ = Ptr(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 0, 0));
+        drive_ = Core::DevicePtr(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 0, 0));
         controller_->ReceiveDevice(drive_);
         drive_->SetAttributeFromString(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SAS);
-        backplane_ =
-            Ptr(new Schema::SEP(PhysicalAddress("ctl", kBackplaneSepIndex, "SEP"), false, ""));
+        backplane_ = Core::DevicePtr(
+            new Schema::SEP(PhysicalAddress("ctl", kBackplaneSepIndex, "SEP"), false, ""));
         controller_->ReceiveDevice(backplane_);
         backplane_->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, "ZK BACKPLANE    ");
         sim::Bytes8 sas{};
         machine_->Inspect(
             [&](const sim::Hardware& hw) { sas = hw.hbas[0]->expanders[0]->sepSasAddress; });
-        card_ = Ptr(new Schema::SEP(HbaDeviceAddress("hba1", sas, "SEP"), false, ""));
+        card_ = Core::DevicePtr(new Schema::SEP(HbaDeviceAddress("hba1", sas, "SEP"), false, ""));
         root_->ReceiveDevice(card_);
         card_->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, "ZK EXPANDER SEP ");
-        cacheUnit_ = Ptr(new Schema::LogicalDrive(1, ""));
+        cacheUnit_ = Core::DevicePtr(new Schema::LogicalDrive(1, ""));
         controller_->ReceiveDevice(cacheUnit_);
         cacheUnit_->SetAttributeFromString(ATTR_NAME_DRIVE_NUMBER, "1");
         cacheUnit_->SetAttributeFromString(ATTR_NAME_CACHING_ASSOCIATION,
                                            ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
     }
 
-    Ptr root_, controller_, drive_, backplane_, card_, cacheUnit_;
+    Core::DevicePtr root_, controller_, drive_, backplane_, card_, cacheUnit_;
 };
 
 TEST_F(MaintenanceOperations, RegisteredOnceTheReadsPublishWhatTheDevicesHold) {
@@ -112,7 +112,7 @@ TEST_F(MaintenanceOperations, RegisteredOnceTheReadsPublishWhatTheDevicesHold) {
 
         const struct {
             const char* name;
-            Ptr device;
+            Core::DevicePtr device;
             const char* operation;
             const char* key;
             const char* expected;  // null: not published
@@ -229,7 +229,7 @@ TEST(SsdCacheStatistics, OlderLayoutsSumTheMissesNewerOnesGiveTotalsAndLockedCou
 }
 
 TEST_F(MaintenanceOperations, FailDriveSendsTheDriveIndexLowByteFirstAndTheDriveFails) {
-    const Ptr far(new Schema::PhysicalDrive(PhysicalAddress("ctl", 1), 258, 0, 0));
+    const Core::DevicePtr far(new Schema::PhysicalDrive(PhysicalAddress("ctl", 1), 258, 0, 0));
     controller_->ReceiveDevice(far);
     Operations::WriteFailPhysicalDrive fail;
     EXPECT_NE(ATTR_VALUE_STATUS_SUCCESS,

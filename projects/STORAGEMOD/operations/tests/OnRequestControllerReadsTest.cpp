@@ -34,7 +34,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 class OnRequestReads : public storagetest::ControllerOnSimulator {
 protected:
@@ -163,7 +162,8 @@ protected:
                         std::uint32_t duration) {
         Start(R"("maxPhysicalDrives": )" + std::to_string(drives));
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 32, drives, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 32, drives, "ctl"));
         root_->ReceiveDevice(controller_);
         OnController("ctl", [&](sim::Controller& c) {
             c.maintenanceFlags.assign(drives, 0);
@@ -393,7 +393,7 @@ protected:
     void SetUp() override {
         Start(R"("drives": [{"at": "1I:1:1", "gb": 300, "index": 5}])");
         SetTrue(ATTR_NAME_REQUERY_COMMAND_SUPPORTED);
-        drive_ = Ptr(new Schema::PhysicalDrive(PhysicalAddress("ctl", 5), 5, 0, 0));
+        drive_ = Core::DevicePtr(new Schema::PhysicalDrive(PhysicalAddress("ctl", 5), 5, 0, 0));
         controller_->ReceiveDevice(drive_);
     }
     std::map<std::uint32_t, std::uint32_t> Requeries() {
@@ -402,7 +402,7 @@ protected:
         return asked;
     }
 
-    Ptr drive_;
+    Core::DevicePtr drive_;
 };
 
 TEST_F(Requery, TheControllerAsksForEveryDeviceADriveForItself) {
@@ -460,13 +460,13 @@ TEST_F(Requery, FilterReasons) {
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_COMMAND_UNSUPPORTED, Reason(answer));
 
     // Below a host bus adapter, and with no adapter at all.
-    const Ptr hba(new Schema::HostBusAdapter(AdapterAddress("ctl")));
+    const Core::DevicePtr hba(new Schema::HostBusAdapter(AdapterAddress("ctl")));
     root_->ReceiveDevice(hba);
-    const Ptr hbaDrive(new Schema::PhysicalDrive(PhysicalAddress("ctl", 6), 6, 0, 0));
+    const Core::DevicePtr hbaDrive(new Schema::PhysicalDrive(PhysicalAddress("ctl", 6), 6, 0, 0));
     hba->ReceiveDevice(hbaDrive);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_COMMAND_UNSUPPORTED,
               Reason(requery.pFilterImpl()->Apply(hbaDrive)));
-    const Ptr orphan(new Schema::PhysicalDrive(PhysicalAddress("ctl", 7), 7, 0, 0));
+    const Core::DevicePtr orphan(new Schema::PhysicalDrive(PhysicalAddress("ctl", 7), 7, 0, 0));
     answer = requery.pFilterImpl()->Apply(orphan);
     EXPECT_FALSE(answer.IsAvailable());
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_COMMAND_UNSUPPORTED, Reason(answer));

@@ -32,8 +32,6 @@
 
 namespace {
 
-using Handle = Common::shared_ptr<Core::Device>;
-
 constexpr std::uint16_t kPdHdd = 0, kPdSasSsd = 1, kPdSataSsd = 2, kPdNvme = 3, kPdTwoPaths = 4,
                         kPdSed = 5;
 constexpr std::uint16_t kPdDualActuator = 7;
@@ -72,7 +70,8 @@ public:
         LoadConfig(kPhysicalReadConfig);
         Operations::WriteSetCapabilityMask::ResetSwitches();
         root_ = Schema::ModRoot::Create();
-        controller_ = Handle(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
     }
     void TearDown() override {
@@ -117,7 +116,7 @@ public:
     }
     std::vector<sim::CommandRecord> Sent() const { return machine_->Log().Since(mark_); }
 
-    Handle root_, controller_;
+    Core::DevicePtr root_, controller_;
     std::uint64_t mark_ = 0;
 };
 
@@ -549,12 +548,12 @@ class DirectNVMeRead : public PhysicalDriveRead {
 protected:
     void SetUp() override {
         PhysicalDriveRead::SetUp();
-        adapter_ = Handle(new Schema::HostBusAdapter(AdapterAddress("nvme1")));
+        adapter_ = Core::DevicePtr(new Schema::HostBusAdapter(AdapterAddress("nvme1")));
         root_->ReceiveDevice(adapter_);
         for (const auto& d : machine_->Disks())
             if (d.adapterId == "nvme1" && d.unit == "ns1") disk_ = d;
-        drive_ = Handle(new Schema::NonQuorvexPhysicalDrive(DiskAddress("nvme1", "ns1", "NVME"),
-                                                            AdapterAddress("nvme1")));
+        drive_ = Core::DevicePtr(new Schema::NonQuorvexPhysicalDrive(
+            DiskAddress("nvme1", "ns1", "NVME"), AdapterAddress("nvme1")));
         drive_->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_NVME_HDD);
         drive_->SetAttributeFromString(ATTR_NAME_DEVICE_NODE_NAME, disk_.path);
         adapter_->ReceiveDevice(drive_);
@@ -570,7 +569,7 @@ protected:
                              .Always());
     }
 
-    Handle adapter_, drive_;
+    Core::DevicePtr adapter_, drive_;
     sim::DiskInfo disk_;
 };
 

@@ -29,7 +29,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Six 300 GB drives at bays 1I:1:1 to 1I:1:6, the first ones with more members.
 std::string ArrayDrives(const std::vector<std::string>& more = {}) {
@@ -50,8 +49,8 @@ protected:
                const std::string& more = "", const std::string& top = "") {
         // A machine of an earlier start goes first, so that its services are not restored over
         // the new ones.
-        root_ = Ptr();
-        controller_ = Ptr();
+        root_ = Core::DevicePtr();
+        controller_ = Core::DevicePtr();
         scope_.reset();
         machine_.reset();
         LoadConfig(R"({"controllers": [)" +
@@ -60,7 +59,8 @@ protected:
                                         logicalDrives + "]" + more) +
                    "]" + top + "}");
         root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 64, 128, "ctl"));
+        controller_ =
+            Core::DevicePtr(new Schema::ArrayController(AdapterAddress("ctl"), 64, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         controller_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         Operations::DiscoverArray arrays;
@@ -99,7 +99,7 @@ protected:
     void BottomUp() {
         const Common::shared_ptr<Core::ReenumerateContext> phase2(new Core::ReenumerateContext(2));
         for (Schema::Array* array : Arrays()) {
-            for (const Ptr& ld : LogicalDrives(*array)) {
+            for (const Core::DevicePtr& ld : LogicalDrives(*array)) {
                 Operations::ReadLogicalDriveInfo read;
                 read.SetReenumerateContext(phase2);
                 ASSERT_TRUE(read.visit(static_cast<Schema::LogicalDrive&>(*ld)).IsSuccess());
@@ -111,14 +111,15 @@ protected:
         ASSERT_TRUE(controllerRead.visit(Controller()).IsSuccess());
     }
     std::string ControllerAttr(const char* name) { return controller_->GetAttributeString(name); }
-    static std::vector<Ptr> LogicalDrives(Schema::Array& array) {
-        std::vector<Ptr> lds;
-        for (const Ptr& ld : Schema::FindLogicalDrives(array.GetSelf())) lds.push_back(ld);
+    static std::vector<Core::DevicePtr> LogicalDrives(Schema::Array& array) {
+        std::vector<Core::DevicePtr> lds;
+        for (const Core::DevicePtr& ld : Schema::FindLogicalDrives(array.GetSelf()))
+            lds.push_back(ld);
         return lds;
     }
 
-    Ptr root_;
-    Ptr controller_;
+    Core::DevicePtr root_;
+    Core::DevicePtr controller_;
 };
 
 constexpr char kMirror[] = R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]})";
@@ -243,7 +244,8 @@ TEST_F(ArrayRead, ASpareOneBlockTooSmallIsReported) {
         SCOPED_TRACE(spareBlocks);
         Start(ArrayDrives(), kMirror, R"(, "spares": [{"drive": "1I:1:3", "for": ["1I:1:1"]}])");
         // The physical-drive read would publish the spare's size; the test stands in for it.
-        Ptr spare(new Schema::PhysicalDrive(AdapterAddress("ctl"), 2, PhysicalDriveType::Spare, 0));
+        Core::DevicePtr spare(
+            new Schema::PhysicalDrive(AdapterAddress("ctl"), 2, PhysicalDriveType::Spare, 0));
         spare->SetAttributeFromString(ATTR_NAME_TOTAL_BLOCKS, std::to_string(spareBlocks));
         controller_->ReceiveDevice(spare);
         ASSERT_TRUE(Read(First()).IsSuccess());
@@ -366,7 +368,8 @@ protected:
                                  R"( {"raid": "1", "gb": 10, "drives": ["1I:1:5", "1I:1:6"]})");
         ASSERT_EQ(3u, Arrays().size());
     }
-    static void Type(const Ptr& ld, const char* type, const char* signature, const char* other) {
+    static void Type(const Core::DevicePtr& ld, const char* type, const char* signature,
+                     const char* other) {
         ld->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_TYPE, type);
         ld->SetAttributeFromString(ATTR_NAME_SIGNATURE, signature);
         ld->SetAttributeFromString(ATTR_NAME_SIGNATURE_OTHER, other);
@@ -378,7 +381,7 @@ TEST_F(ArrayTypes, APrimaryWhosePartnerHoldsAnotherCountBecomesData) {
     Schema::Array& other = *Arrays()[1];
     Type(LogicalDrives(primary)[0], ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY, "P",
          "B");
-    for (const Ptr& ld : LogicalDrives(other))
+    for (const Core::DevicePtr& ld : LogicalDrives(other))
         Type(ld, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP, "B", "P");
     const std::uint64_t mark = machine_->Log().Mark();
     ASSERT_TRUE(Read(primary, 2).IsSuccess());
@@ -404,12 +407,12 @@ TEST_F(ArrayTypes, AMatchingPairStaysASplitMirror) {
 
 TEST_F(ArrayTypes, ABackupWithoutPartnerIsOrphanedAndACacheArrayStays) {
     Schema::Array& backup = *Arrays()[1];
-    for (const Ptr& ld : LogicalDrives(backup))
+    for (const Core::DevicePtr& ld : LogicalDrives(backup))
         Type(ld, ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP, "B", "nobody");
     ASSERT_TRUE(Read(backup, 2).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN,
               backup.GetAttributeString(ATTR_NAME_ARRAY_TYPE));
-    for (const Ptr& ld : LogicalDrives(backup))
+    for (const Core::DevicePtr& ld : LogicalDrives(backup))
         EXPECT_EQ(ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN,
                   ld->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_TYPE));
 
@@ -421,14 +424,14 @@ TEST_F(ArrayTypes, ABackupWithoutPartnerIsOrphanedAndACacheArrayStays) {
 }
 
 TEST_F(ArrayTypes, PartnerSearchNeedsBothSignatures) {
-    const Ptr a = LogicalDrives(*Arrays()[0])[0];
-    const Ptr b = LogicalDrives(*Arrays()[1])[0];
+    const Core::DevicePtr a = LogicalDrives(*Arrays()[0])[0];
+    const Core::DevicePtr b = LogicalDrives(*Arrays()[1])[0];
     Type(a, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, "A", "B");
     Type(b, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, "B", "A");
     EXPECT_EQ(b.Get(), Operations::FindPartnerLogicalDrive(a).Get());
     a->RemoveAttribute(ATTR_NAME_SIGNATURE);
     EXPECT_FALSE(Operations::FindPartnerLogicalDrive(a));
-    EXPECT_FALSE(Operations::FindPartnerLogicalDrive(Ptr()));
+    EXPECT_FALSE(Operations::FindPartnerLogicalDrive(Core::DevicePtr()));
 }
 
 }  // namespace

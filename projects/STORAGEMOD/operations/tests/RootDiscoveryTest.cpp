@@ -22,7 +22,6 @@
 namespace {
 
 using namespace discoverytest;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 std::string RootMachine() {
     const std::string drives =
@@ -52,9 +51,9 @@ protected:
         return root_->Reenumerate(everything);
     }
     // Every node of the tree, depth first.
-    static void Collect(const Ptr& device, std::vector<Ptr>& nodes) {
+    static void Collect(const Core::DevicePtr& device, std::vector<Core::DevicePtr>& nodes) {
         nodes.push_back(device);
-        for (const Ptr& child : Children(*device)) Collect(child, nodes);
+        for (const Core::DevicePtr& child : Children(*device)) Collect(child, nodes);
     }
     std::vector<std::string> Ids() {
         std::vector<std::string> ids;
@@ -62,13 +61,13 @@ protected:
         return ids;
     }
     template <class T>
-    static std::size_t Count(const std::vector<Ptr>& nodes) {
+    static std::size_t Count(const std::vector<Core::DevicePtr>& nodes) {
         std::size_t n = 0;
-        for (const Ptr& node : nodes) n += dynamic_cast<T*>(node.Get()) != nullptr;
+        for (const Core::DevicePtr& node : nodes) n += dynamic_cast<T*>(node.Get()) != nullptr;
         return n;
     }
 
-    Ptr root_;
+    Core::DevicePtr root_;
 };
 
 TEST_F(RootDiscovery, ASecondPassKeepsEveryNodeAndId) {
@@ -77,7 +76,7 @@ TEST_F(RootDiscovery, ASecondPassKeepsEveryNodeAndId) {
             EXPECT_TRUE(result.IsSuccess());
         }
     }
-    std::vector<Ptr> nodes;
+    std::vector<Core::DevicePtr> nodes;
     Collect(root_, nodes);
     EXPECT_EQ(2u, Count<Schema::ArrayController>(nodes));
     EXPECT_EQ(2u, Count<Schema::HostBusAdapter>(nodes));
@@ -86,7 +85,7 @@ TEST_F(RootDiscovery, ASecondPassKeepsEveryNodeAndId) {
     const std::vector<std::string> ids = Ids();
 
     Pass();
-    std::vector<Ptr> again;
+    std::vector<Core::DevicePtr> again;
     Collect(root_, again);
     ASSERT_EQ(nodes.size(), again.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -99,7 +98,7 @@ TEST_F(RootDiscovery, ASecondPassKeepsEveryNodeAndId) {
 TEST_F(RootDiscovery, AFailedArrayDiscoveryKeepsThePreviousArraysAndLogicalDrives) {
     Pass();
     const std::vector<std::string> ids = Ids();
-    std::vector<Ptr> nodes;
+    std::vector<Core::DevicePtr> nodes;
     Collect(root_, nodes);
 
     machine_->Inject(sim::Fault::Reject().OnBmic(0x12));
@@ -109,7 +108,7 @@ TEST_F(RootDiscovery, AFailedArrayDiscoveryKeepsThePreviousArraysAndLogicalDrive
             failed = failed || !result.IsSuccess();
     EXPECT_TRUE(failed);
     EXPECT_EQ(ids, Ids());
-    std::vector<Ptr> kept;
+    std::vector<Core::DevicePtr> kept;
     Collect(root_, kept);
     ASSERT_EQ(nodes.size(), kept.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i].Get(), kept[i].Get());
@@ -125,14 +124,14 @@ protected:
 
 TEST_F(DefaultMachine, BothRaidControllersComeUp) {
     LoadDefaultMachine();
-    Ptr root = Schema::ModRoot::Create();
+    Core::DevicePtr root = Schema::ModRoot::Create();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
     std::size_t controllers = 0, logicalDrives = 0;
-    std::function<void(const Ptr&)> walk = [&](const Ptr& device) {
+    std::function<void(const Core::DevicePtr&)> walk = [&](const Core::DevicePtr& device) {
         controllers += dynamic_cast<Schema::ArrayController*>(device.Get()) != nullptr;
         logicalDrives += dynamic_cast<Schema::LogicalDrive*>(device.Get()) != nullptr;
-        for (const Ptr& child : Children(*device)) walk(child);
+        for (const Core::DevicePtr& child : Children(*device)) walk(child);
     };
     walk(root);
     EXPECT_EQ(2u, controllers);

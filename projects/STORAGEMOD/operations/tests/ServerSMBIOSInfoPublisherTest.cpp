@@ -16,7 +16,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Ptr = Common::shared_ptr<Core::Device>;
 
 // Firmware that answers one scripted block (per call, so a table can change between reads).
 class ScriptedFirmware : public Platform::Firmware {
@@ -74,17 +73,17 @@ class PublisherTest : public ::testing::Test {
 protected:
     void Serve(Bytes block) { firmware_.answers = {std::move(block)}; }
     // Publishes on a new server below a new root; the server, or empty when it was not handed over.
-    Ptr PublishedServer(bool* result = nullptr) {
+    Core::DevicePtr PublishedServer(bool* result = nullptr) {
         ServerSMBIOSInfoPublisher publisher;
-        Ptr server(new Schema::Server());
+        Core::DevicePtr server(new Schema::Server());
         const bool found = publisher.PublishServerInfo(server, root_);
         if (result) *result = found;
-        return server->HasParent() ? server : Ptr();
+        return server->HasParent() ? server : Core::DevicePtr();
     }
 
     ScriptedFirmware firmware_;
     Platform::ScopedServices scope_{Platform::ServiceSet{.firmware = &firmware_}};
-    Ptr root_ = Schema::ModRoot::Create();
+    Core::DevicePtr root_ = Schema::ModRoot::Create();
 };
 
 TEST_F(PublisherTest, PublishesBiosProductAndSocketsAndNamesTheServer) {
@@ -102,7 +101,7 @@ TEST_F(PublisherTest, PublishesBiosProductAndSocketsAndNamesTheServer) {
               .Block());
 
     bool found = false;
-    Ptr server = PublishedServer(&found);
+    Core::DevicePtr server = PublishedServer(&found);
     ASSERT_TRUE(server);
     EXPECT_TRUE(found);
     const std::pair<const char*, const char*> expected[] = {
@@ -118,7 +117,7 @@ TEST_F(PublisherTest, PublishesBiosProductAndSocketsAndNamesTheServer) {
     EXPECT_NE(nullptr, server->GetAttribute(ATTR_NAME_PROCESSOR_SOCKETS).Get<int>());
     EXPECT_EQ("SERVER:QX380 Gen2", server->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     // A second pass finds the same server.
-    Ptr again(new Schema::Server());
+    Core::DevicePtr again(new Schema::Server());
     ServerSMBIOSInfoPublisher second;
     EXPECT_TRUE(second.PublishServerInfo(again, root_));
     EXPECT_FALSE(again->HasParent());
@@ -161,7 +160,7 @@ TEST_F(PublisherTest, OlderAndSparserTables) {
         SCOPED_TRACE(c.name);
         Serve(c.block);
         bool found = !c.found;
-        Ptr server = PublishedServer(&found);
+        Core::DevicePtr server = PublishedServer(&found);
         ASSERT_TRUE(server);
         EXPECT_EQ(c.found, found);
         for (const auto& [name, value] : c.present)
@@ -179,7 +178,7 @@ TEST_F(PublisherTest, WithoutATableNothingIsPublishedOrHandedOver) {
         EXPECT_FALSE(publisher.HasTable());
         const std::uint8_t* cursor = nullptr;
         EXPECT_EQ(nullptr, publisher.FindStructure(9, cursor));
-        Ptr server(new Schema::Server());
+        Core::DevicePtr server(new Schema::Server());
         EXPECT_FALSE(publisher.PublishServerInfo(server, root_));
         EXPECT_FALSE(server->HasParent());
         EXPECT_EQ(1u, server->AttributeCount());
@@ -271,7 +270,7 @@ TEST_F(PublisherOnTheSimulator, NamesTheServerFromTheMachinesTable) {
                     "pci": {"vendor": "0xC1A0", "device": "0x0301", "address": "0000:5E:00.0"}}],
                    "smbios": {"system": {"product": "QX560 Gen3", "serial": "SRV7"}, "processors": 4}})");
     auto root = Schema::ModRoot::Create();
-    Ptr server(new Schema::Server());
+    Core::DevicePtr server(new Schema::Server());
     ServerSMBIOSInfoPublisher publisher;
     ASSERT_TRUE(publisher.PublishServerInfo(server, root));
     EXPECT_EQ("SERVER:QX560 Gen3", server->GetAttributeString(ATTR_NAME_UNIQUE_ID));

@@ -30,11 +30,10 @@ namespace {
 
 using discoverytest::Children;
 using discoverytest::PervanController;
-using Ptr = Common::shared_ptr<Core::Device>;
 
-std::vector<Ptr> ChildrenOfType(Core::Device& device, const char* type) {
-    std::vector<Ptr> found;
-    for (const Ptr& child : Children(device))
+std::vector<Core::DevicePtr> ChildrenOfType(Core::Device& device, const char* type) {
+    std::vector<Core::DevicePtr> found;
+    for (const Core::DevicePtr& child : Children(device))
         if (child->AttributeEquals(ATTR_NAME_TYPE, type)) found.push_back(child);
     return found;
 }
@@ -43,10 +42,14 @@ std::vector<Ptr> ChildrenOfType(Core::Device& device, const char* type) {
 class OnlyDiscovery : public Core::Device::ReenumeratePredicate {
 public:
     explicit OnlyDiscovery(const char* name) : name_(name) {}
-    bool ShouldAssociate(Ptr, const std::string&) override { return false; }
-    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
-    bool ShouldReadChildren(Ptr, const std::string& name) override { return name == name_; }
-    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
+    bool ShouldAssociate(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Core::DevicePtr, const std::string&) override { return false; }
+    bool ShouldReadChildren(Core::DevicePtr, const std::string& name) override {
+        return name == name_;
+    }
+    bool ShouldRegisterWriteOperation(Core::DevicePtr, const std::string&) override {
+        return false;
+    }
 
 private:
     std::string name_;
@@ -77,7 +80,8 @@ TEST_F(SmallNodes, SensorsCarryTheirReadingsAndTheControllerTheLastOfEachLocatio
                                         "ATTR_VALUE_BMIC_SENSOR_SUPPORTED_TRUE");
     OnlyDiscovery sensorsOnly(OPERATION_DISCOVER_SENSORS);
     controller_->Reenumerate(sensorsOnly);
-    const std::vector<Ptr> sensors = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
+    const std::vector<Core::DevicePtr> sensors =
+        ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
     ASSERT_EQ(5u, sensors.size());
     struct Expected {
         const char* location;
@@ -106,7 +110,7 @@ TEST_F(SmallNodes, SensorsCarryTheirReadingsAndTheControllerTheLastOfEachLocatio
 
     // A second pass replaces each sensor by one of the same id.
     controller_->Reenumerate(sensorsOnly);
-    const std::vector<Ptr> again = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
+    const std::vector<Core::DevicePtr> again = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
     ASSERT_EQ(5u, again.size());
     for (std::size_t i = 0; i < again.size(); ++i)
         EXPECT_EQ(sensors[i]->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -161,7 +165,8 @@ TEST_F(SmallNodes, TheTaskReadsTheScanStateAndSurvivesAFailedRead) {
             });
         Operations::DiscoverTasks operation;
         EXPECT_TRUE(operation.visit(Controller()).IsSuccess());
-        const std::vector<Ptr> tasks = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_TASK);
+        const std::vector<Core::DevicePtr> tasks =
+            ChildrenOfType(Controller(), ATTR_VALUE_TYPE_TASK);
         ASSERT_EQ(1u, tasks.size());
         EXPECT_EQ("SurfaceScan", tasks[0]->GetAttributeString(ATTR_NAME_TASK_NAME));
         EXPECT_EQ(ATTR_VALUE_TASK_TYPE_SURFACE_SCAN,
@@ -222,12 +227,12 @@ TEST_F(SmallNodes, TheServerHoldsOneSlotPerDesignation) {
     Operations::DiscoverServer server;
     EXPECT_TRUE(server.pFilterImpl()->Apply(root_).IsAvailable());
     ASSERT_TRUE(server.visit(static_cast<Schema::ModRoot&>(*root_)).IsSuccess());
-    const std::vector<Ptr> servers = ChildrenOfType(*root_, ATTR_VALUE_TYPE_SERVER);
+    const std::vector<Core::DevicePtr> servers = ChildrenOfType(*root_, ATTR_VALUE_TYPE_SERVER);
     ASSERT_EQ(1u, servers.size());
     auto& node = static_cast<Schema::Server&>(*servers[0]);
     Operations::DiscoverSlot slots;
     ASSERT_TRUE(slots.visit(node).IsSuccess());
-    const std::vector<Ptr> found = ChildrenOfType(node, ATTR_VALUE_TYPE_SLOT);
+    const std::vector<Core::DevicePtr> found = ChildrenOfType(node, ATTR_VALUE_TYPE_SLOT);
     ASSERT_EQ(3u, found.size());
     // The repeated designation merged into the first slot.
     EXPECT_EQ("PCIe Slot 1", found[0]->GetAttributeString(ATTR_NAME_SLOT_DESIGNATION));
@@ -245,11 +250,11 @@ TEST_F(SmallNodes, SlotFieldsReadAsNumbers) {
     Start("", R"("smbios": {"slots": [{"designation": "A", "type": 165, "usage": 4, "id": 258,
         "segment": 1, "bus": 59, "device": 1, "function": 0},
         {"designation": "B"}, {"designation": "C"}]})");
-    Ptr server(new Schema::Server());
+    Core::DevicePtr server(new Schema::Server());
     root_->ReceiveDevice(server);
     Operations::DiscoverSlot slots;
     ASSERT_TRUE(slots.visit(static_cast<Schema::Server&>(*server)).IsSuccess());
-    const std::vector<Ptr> found = ChildrenOfType(*server, ATTR_VALUE_TYPE_SLOT);
+    const std::vector<Core::DevicePtr> found = ChildrenOfType(*server, ATTR_VALUE_TYPE_SLOT);
     ASSERT_EQ(3u, found.size());
     EXPECT_EQ("258", found[0]->GetAttributeString(ATTR_NAME_SLOT_ID));
     EXPECT_EQ("1", found[0]->GetAttributeString(ATTR_NAME_SLOT_SEGMENT_NUMBER));
@@ -264,7 +269,7 @@ TEST_F(SmallNodes, WithoutATableThereIsNoServerAndNoSlot) {
     Operations::DiscoverServer server;
     EXPECT_TRUE(server.visit(static_cast<Schema::ModRoot&>(*root_)).IsSuccess());
     EXPECT_TRUE(ChildrenOfType(*root_, ATTR_VALUE_TYPE_SERVER).empty());
-    Ptr node(new Schema::Server());
+    Core::DevicePtr node(new Schema::Server());
     root_->ReceiveDevice(node);
     Operations::DiscoverSlot slots;
     EXPECT_TRUE(slots.visit(static_cast<Schema::Server&>(*node)).IsSuccess());
@@ -283,12 +288,12 @@ protected:
              "driver": {"service": "talvex_vp"},
              "pci": {"vendor": "0xC1A0", "device": "0x0A10", "address": "0000:61:00.0"}}])");
         Controller().SetAttributeFromString(ATTR_NAME_SLOT, "3");
-        server_ = Ptr(new Schema::Server());
+        server_ = Core::DevicePtr(new Schema::Server());
         root_->ReceiveDevice(server_);
     }
-    Ptr AddDrive(Core::Device& below, std::uint32_t index, const char* segment, const char* bus,
-                 const char* port, const char* bay) {
-        Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
+    Core::DevicePtr AddDrive(Core::Device& below, std::uint32_t index, const char* segment,
+                             const char* bus, const char* port, const char* bay) {
+        Core::DevicePtr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
         below.ReceiveDevice(drive);
         if (segment) drive->SetAttributeFromString(ATTR_NAME_NVME_DRIVE_PCIE_SEGMENT, segment);
         drive->SetAttributeFromString(ATTR_NAME_NVME_DRIVE_PCIE_BUS, bus);
@@ -299,12 +304,12 @@ protected:
         drive->SetAttributeFromString(ATTR_NAME_BAY, bay);
         return drive;
     }
-    std::vector<Ptr> Slots() {
+    std::vector<Core::DevicePtr> Slots() {
         Operations::DiscoverNVMeSlot operation;
         EXPECT_TRUE(operation.visit(static_cast<Schema::Server&>(*server_)).IsSuccess());
         return ChildrenOfType(*server_, ATTR_VALUE_TYPE_NVME_SLOT);
     }
-    Ptr server_;
+    Core::DevicePtr server_;
 };
 
 TEST_F(NVMeSlots, EachDeviceBecomesASlotMatchedWithTheDriveAtItsLocation) {
@@ -312,7 +317,7 @@ TEST_F(NVMeSlots, EachDeviceBecomesASlotMatchedWithTheDriveAtItsLocation) {
     // The numbers match (94 is 5Eh); a drive without a segment never does.
     AddDrive(Controller(), 7, "1", "94", "1I", "3");
     AddDrive(Controller(), 8, nullptr, "97", "1I", "4");
-    const std::vector<Ptr> slots = Slots();
+    const std::vector<Core::DevicePtr> slots = Slots();
     ASSERT_EQ(2u, slots.size());
     EXPECT_EQ("NVMeDrive:12:0001:5e:00:00", slots[0]->GetIdText());
     EXPECT_EQ("7", slots[0]->GetAttributeString(ATTR_NAME_BMIC_INDEX));
@@ -325,7 +330,7 @@ TEST_F(NVMeSlots, EachDeviceBecomesASlotMatchedWithTheDriveAtItsLocation) {
     EXPECT_EQ(ATTR_VALUE_NVME_DRIVER_TALVEX, slots[1]->GetAttributeString(ATTR_NAME_NVME_DRIVER));
 
     // Found again: the same slot objects, updated.
-    const std::vector<Ptr> again = Slots();
+    const std::vector<Core::DevicePtr> again = Slots();
     ASSERT_EQ(2u, again.size());
     EXPECT_EQ(slots[0].Get(), again[0].Get());
 }
@@ -334,7 +339,7 @@ TEST_F(NVMeSlots, TheLastMatchingDriveWins) {
     StartWithNVMe();
     AddDrive(Controller(), 7, "1", "94", "1I", "3");
     AddDrive(Controller(), 9, "1", "94", "2I", "5");
-    const std::vector<Ptr> slots = Slots();
+    const std::vector<Core::DevicePtr> slots = Slots();
     ASSERT_FALSE(slots.empty());
     EXPECT_EQ("9", slots[0]->GetAttributeString(ATTR_NAME_BMIC_INDEX));
     EXPECT_EQ("2I:1:5", slots[0]->GetAttributeString(ATTR_NAME_PORT_BOX_BAY));
@@ -354,7 +359,7 @@ TEST_F(NVMeSlots, EnabledTheSmallNodesJoinAFullReenumeration) {
                                                  OPERATION_DISCOVER_NVME_SLOTS);
     DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                  OPERATION_DISCOVER_TASKS);
-    const Ptr root = Schema::ModRoot::Create();
+    const Core::DevicePtr root = Schema::ModRoot::Create();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
     root->Reenumerate(everything);
@@ -364,15 +369,17 @@ TEST_F(NVMeSlots, EnabledTheSmallNodesJoinAFullReenumeration) {
     DeviceOperationRegistry<Schema::Server>::PrototypeList().PopBack();
     DeviceOperationRegistry<Schema::ArrayController>::PrototypeList().PopBack();
 
-    const std::vector<Ptr> servers = ChildrenOfType(*root, ATTR_VALUE_TYPE_SERVER);
+    const std::vector<Core::DevicePtr> servers = ChildrenOfType(*root, ATTR_VALUE_TYPE_SERVER);
     ASSERT_EQ(1u, servers.size());
-    const std::vector<Ptr> slots = ChildrenOfType(*servers[0], ATTR_VALUE_TYPE_SLOT);
+    const std::vector<Core::DevicePtr> slots = ChildrenOfType(*servers[0], ATTR_VALUE_TYPE_SLOT);
     ASSERT_EQ(1u, slots.size());
     EXPECT_EQ("PCIe Slot 2", slots[0]->GetAttributeString(ATTR_NAME_SLOT_DESIGNATION));
-    const std::vector<Ptr> nvme = ChildrenOfType(*servers[0], ATTR_VALUE_TYPE_NVME_SLOT);
+    const std::vector<Core::DevicePtr> nvme =
+        ChildrenOfType(*servers[0], ATTR_VALUE_TYPE_NVME_SLOT);
     ASSERT_EQ(1u, nvme.size());
     EXPECT_EQ("NVMeDrive:12:0001:5e:00:00", nvme[0]->GetIdText());
-    const std::vector<Ptr> controllers = ChildrenOfType(*root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const std::vector<Core::DevicePtr> controllers =
+        ChildrenOfType(*root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     ASSERT_EQ(1u, controllers.size());
     EXPECT_EQ(1u, ChildrenOfType(*controllers[0], ATTR_VALUE_TYPE_TASK).size());
 }
@@ -384,14 +391,14 @@ protected:
     void StartWithBackplane() {
         Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4, "model": "ZK UBM CAGE"}],
                  "drives": [{"at": "1I:1:1", "kind": "nvme-ssd", "gb": 100}])");
-        sep_ = Ptr(new Schema::SEP(AdapterAddress("ctl"), false, std::string()));
+        sep_ = Core::DevicePtr(new Schema::SEP(AdapterAddress("ctl"), false, std::string()));
         controller_->ReceiveDevice(sep_);
         sep_->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, "3");
         sep_->SetAttributeFromString(ATTR_NAME_SEP_HAS_UBM_BACKPLANE,
                                      "ATTR_VALUE_SEP_HAS_UBM_BACKPLANE_TRUE");
     }
     Schema::SEP& Sep() { return static_cast<Schema::SEP&>(*sep_); }
-    Ptr sep_;
+    Core::DevicePtr sep_;
 };
 
 TEST_F(Backplanes, EachEntryBecomesABackplaneNamedBySepAndIndex) {
@@ -411,11 +418,11 @@ TEST_F(Backplanes, EachEntryBecomesABackplaneNamedBySepAndIndex) {
     const std::vector<sim::CommandRecord> sent = machine_->Log().BmicSince(0x5C);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(3u, sent[0].bmicParameter);
-    const std::vector<Ptr> found = ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
+    const std::vector<Core::DevicePtr> found = ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
     ASSERT_EQ(2u, found.size());
     EXPECT_NE(std::string::npos, found[0]->GetIdText().find(",UBMBackplane:3:0"));
     EXPECT_NE(std::string::npos, found[1]->GetIdText().find(",UBMBackplane:3:1"));
-    const Ptr& first = found[0];
+    const Core::DevicePtr& first = found[0];
     EXPECT_EQ(ATTR_VALUE_BACKPLANE_UBM_PROGRAMMING_CAPS_UNKNOWN,
               first->GetAttributeString(ATTR_NAME_BACKPLANE_UBM_PROGRAMMING_CAPS));
     EXPECT_EQ(ATTR_VALUE_FLASH_STATUS_UNKNOWN, first->GetAttributeString(ATTR_NAME_FLASH_STATUS));
@@ -443,7 +450,7 @@ TEST_F(Backplanes, FortyEntriesGiveThirtyTwoBackplanes) {
     });
     Operations::DiscoverUBMBackplane operation;
     ASSERT_TRUE(operation.visit(Sep()).IsSuccess());
-    const std::vector<Ptr> found = ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
+    const std::vector<Core::DevicePtr> found = ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
     ASSERT_EQ(32u, found.size());
     EXPECT_NE(std::string::npos, found[31]->GetIdText().find(",UBMBackplane:3:31"));
 }
@@ -479,7 +486,7 @@ constexpr char kExternalControllers[] = R"("devices": [
 
 class ExternalControllers : public SmallNodes {
 protected:
-    std::vector<Ptr> Discover(bool success = true) {
+    std::vector<Core::DevicePtr> Discover(bool success = true) {
         Operations::DiscoverExternalArrayController operation;
         EXPECT_EQ(success, operation.visit(Controller()).IsSuccess());
         return ChildrenOfType(Controller(), ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
@@ -488,9 +495,9 @@ protected:
 
 TEST_F(ExternalControllers, IdentityComesFromIdentifyAndTheDeviceIdentificationPage) {
     Start(kExternalControllers);
-    const std::vector<Ptr> found = Discover();
+    const std::vector<Core::DevicePtr> found = Discover();
     ASSERT_EQ(2u, found.size());
-    const Ptr& a = found[0];
+    const Core::DevicePtr& a = found[0];
     EXPECT_EQ("100", a->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
     EXPECT_EQ("ZKT     ", a->GetAttributeString(ATTR_NAME_VENDOR_ID));
     EXPECT_EQ("ZK MSA 2060     ", a->GetAttributeString(ATTR_NAME_PRODUCT_ID));
@@ -503,7 +510,7 @@ TEST_F(ExternalControllers, IdentityComesFromIdentifyAndTheDeviceIdentificationP
     EXPECT_EQ("10.1.2.3", a->GetAttributeString(ATTR_NAME_TBM_ADDRESS));
     EXPECT_EQ("7", a->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX));
     EXPECT_NE(std::string::npos, a->GetIdText().find(",EAC:1007"));
-    const Ptr& b = found[1];
+    const Core::DevicePtr& b = found[1];
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_PORT_UNKNOWN, b->GetAttributeString(ATTR_NAME_CONTROLLER_PORT));
     // One NAA name publishes no enclosure address; no vendor designator, no address either.
     EXPECT_FALSE(b->HasAttribute(ATTR_NAME_ENCLOSURE_ADDRESS));
@@ -511,7 +518,7 @@ TEST_F(ExternalControllers, IdentityComesFromIdentifyAndTheDeviceIdentificationP
     EXPECT_EQ("9", b->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX));
 
     // Found again in place.
-    const std::vector<Ptr> again = Discover();
+    const std::vector<Core::DevicePtr> again = Discover();
     ASSERT_EQ(2u, again.size());
     EXPECT_EQ(a.Get(), again[0].Get());
 }
@@ -524,7 +531,7 @@ TEST_F(ExternalControllers, BlankPortsShortDesignatorsAndFarPathsPublishNothing)
         r.vendorDesignator.resize(19);
         r.activePath = 8;
     });
-    const std::vector<Ptr> found = Discover();
+    const std::vector<Core::DevicePtr> found = Discover();
     ASSERT_EQ(2u, found.size());
     EXPECT_FALSE(found[0]->HasAttribute(ATTR_NAME_CONTROLLER_PORT));
     EXPECT_FALSE(found[0]->HasAttribute(ATTR_NAME_TBM_ADDRESS));
@@ -534,13 +541,13 @@ TEST_F(ExternalControllers, BlankPortsShortDesignatorsAndFarPathsPublishNothing)
 TEST_F(ExternalControllers, AFailedIdentifyEndsThePassAndAFailedPageOnlyLosesTheAddresses) {
     Start(kExternalControllers);
     machine_->Inject(sim::Fault::Reject().OnBmic(0x15).After(1));
-    const std::vector<Ptr> found = Discover(false);
+    const std::vector<Core::DevicePtr> found = Discover(false);
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ("100", found[0]->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
 
     Start(kExternalControllers);
     machine_->Inject(sim::Fault::Reject().OnScsi(0x12));
-    const std::vector<Ptr> without = Discover();
+    const std::vector<Core::DevicePtr> without = Discover();
     ASSERT_EQ(2u, without.size());
     EXPECT_FALSE(without[0]->HasAttribute(ATTR_NAME_ENCLOSURE_ADDRESS));
     EXPECT_FALSE(without[0]->HasAttribute(ATTR_NAME_TBM_ADDRESS));

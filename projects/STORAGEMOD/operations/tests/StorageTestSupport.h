@@ -38,46 +38,47 @@ namespace storagetest {
 // is the device's address, number or key, as its class takes one.
 inline Common::shared_ptr<Core::Device> MakeDevice(const std::string& type,
                                                    const std::string& key = "1") {
-    using Ptr = Common::shared_ptr<Core::Device>;
     if (type == ATTR_VALUE_TYPE_MOD_ROOT) return Schema::ModRoot::Create();
     if (type == ATTR_VALUE_TYPE_ARRAY)
-        return Ptr(new Schema::Array(Common::StringToUInt16(key), LogicalDriveMap(32),
-                                     PhysicalDriveMap(128), PhysicalDriveMap(128),
-                                     PhysicalDriveMap(128), PhysicalDriveMap(128),
-                                     PhysicalDriveMap(128), {}, 0, 0));
+        return Core::DevicePtr(new Schema::Array(Common::StringToUInt16(key), LogicalDriveMap(32),
+                                                 PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                                 PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                                 PhysicalDriveMap(128), {}, 0, 0));
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-        return Ptr(new Schema::ArrayController("", 32, 128, key));
+        return Core::DevicePtr(new Schema::ArrayController("", 32, 128, key));
     if (type == ATTR_VALUE_TYPE_DRIVE_CAGE)
-        return Ptr(new Schema::DriveCage(1, 0, key, PhysicalDriveMap(std::uint16_t{128})));
-    if (type == ATTR_VALUE_TYPE_EXPANDER) return Ptr(new Schema::Expander(key));
+        return Core::DevicePtr(
+            new Schema::DriveCage(1, 0, key, PhysicalDriveMap(std::uint16_t{128})));
+    if (type == ATTR_VALUE_TYPE_EXPANDER) return Core::DevicePtr(new Schema::Expander(key));
     if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-        return Ptr(new Schema::LogicalDrive(Common::StringToUInt16(key), ""));
+        return Core::DevicePtr(new Schema::LogicalDrive(Common::StringToUInt16(key), ""));
     if (type == ATTR_VALUE_TYPE_MIRROR_GROUP)
-        return Ptr(new Schema::MirrorGroup(Common::ParseUInt8Value(key), {}));
+        return Core::DevicePtr(new Schema::MirrorGroup(Common::ParseUInt8Value(key), {}));
     if (type == ATTR_VALUE_TYPE_PARITY_GROUP)
-        return Ptr(new Schema::ParityGroup(Common::ParseUInt8Value(key), {}));
+        return Core::DevicePtr(new Schema::ParityGroup(Common::ParseUInt8Value(key), {}));
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
-        return Ptr(new Schema::PhysicalDrive(key, Common::ParseUInt16Value(key),
-                                             PhysicalDriveType::Unassigned, 0));
+        return Core::DevicePtr(new Schema::PhysicalDrive(key, Common::ParseUInt16Value(key),
+                                                         PhysicalDriveType::Unassigned, 0));
     if (type == ATTR_VALUE_TYPE_TAPE_DRIVE)
-        return Ptr(new Schema::TapeDrive(key, Common::StringToUInt16(key)));
+        return Core::DevicePtr(new Schema::TapeDrive(key, Common::StringToUInt16(key)));
     if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE)
-        return Ptr(new Schema::NonQuorvexPhysicalDrive(key, key));
+        return Core::DevicePtr(new Schema::NonQuorvexPhysicalDrive(key, key));
     if (type == ATTR_VALUE_TYPE_PORT)
-        return Ptr(new Schema::Port(std::string(), Common::StringToUInt16(key)));
-    if (type == ATTR_VALUE_TYPE_SEP) return Ptr(new Schema::SEP(key, false, std::string()));
+        return Core::DevicePtr(new Schema::Port(std::string(), Common::StringToUInt16(key)));
+    if (type == ATTR_VALUE_TYPE_SEP)
+        return Core::DevicePtr(new Schema::SEP(key, false, std::string()));
     if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)
-        return Ptr(new Schema::StorageEnclosure(1, std::string(), key));
-    if (type == ATTR_VALUE_TYPE_HBA) return Ptr(new Schema::HostBusAdapter(key));
+        return Core::DevicePtr(new Schema::StorageEnclosure(1, std::string(), key));
+    if (type == ATTR_VALUE_TYPE_HBA) return Core::DevicePtr(new Schema::HostBusAdapter(key));
     if (type == ATTR_VALUE_TYPE_STORAGE_VOLUME)
-        return Ptr(new Schema::StorageVolume(key, key, "", "", ""));
-    if (type == ATTR_VALUE_TYPE_REMOTE_VOLUME) return Ptr(new Schema::RemoteVolume());
+        return Core::DevicePtr(new Schema::StorageVolume(key, key, "", "", ""));
+    if (type == ATTR_VALUE_TYPE_REMOTE_VOLUME) return Core::DevicePtr(new Schema::RemoteVolume());
     if (type == ATTR_VALUE_TYPE_SERVER) {
         auto* server = new Schema::Server();
         server->SetName(key);
-        return Ptr(server);
+        return Core::DevicePtr(server);
     }
-    return Ptr();
+    return Core::DevicePtr();
 }
 
 // Operation names in the type's prototype list, in order.

@@ -34,21 +34,20 @@ namespace {
 
 using schematest::Probe;
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::Address;
 using schematest::TestForwarder;
 
 template <class T, class... Args>
-Ptr MakeAdapterDevice(Args&&... args) {
-    return Ptr(new T(std::forward<Args>(args)...));
+Core::DevicePtr MakeAdapterDevice(Args&&... args) {
+    return Core::DevicePtr(new T(std::forward<Args>(args)...));
 }
 
 // A root with an array controller, an HBA and a failed controller below it.
 struct Tree {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = schematest::MakeController("1");
-    Ptr hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("hba"));
-    Ptr failed = MakeAdapterDevice<Schema::FailedArrayController>("777");
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = schematest::MakeController("1");
+    Core::DevicePtr hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("hba"));
+    Core::DevicePtr failed = MakeAdapterDevice<Schema::FailedArrayController>("777");
     Tree() {
         hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue("50000D1"));
         root->ReceiveDevice(controller);
@@ -56,7 +55,7 @@ struct Tree {
         root->ReceiveDevice(failed);
     }
     // The unique id a device got when it entered the tree.
-    static std::string Id(const Ptr& device) {
+    static std::string Id(const Core::DevicePtr& device) {
         return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     }
 };
@@ -75,8 +74,8 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
 
     struct Case {
         const char* name;
-        Ptr parent;
-        std::function<Ptr()> make;
+        Core::DevicePtr parent;
+        std::function<Core::DevicePtr()> make;
         std::string id;
     };
     const std::string ac = Tree::Id(t.controller), hba = Tree::Id(t.hba), fac = Tree::Id(t.failed);
@@ -131,7 +130,7 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ptr device = c.make();
+        Core::DevicePtr device = c.make();
         c.parent->ReceiveDevice(device);
         EXPECT_EQ(c.id, Tree::Id(device));
         EXPECT_EQ(c.id, device->GetUniqueId());
@@ -139,15 +138,15 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
 
     // A cage two levels down takes the adapter's id, not the enclosure's; groups take their
     // parent's.
-    Ptr enclosure = MakeAdapterDevice<TestForwarder>("ENCLOSURE");
+    Core::DevicePtr enclosure = MakeAdapterDevice<TestForwarder>("ENCLOSURE");
     t.controller->ReceiveDevice(enclosure);
-    Ptr cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({}));
+    Core::DevicePtr cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({}));
     enclosure->ReceiveDevice(cage);
     EXPECT_EQ(ac + ",DC:101I", Tree::Id(cage));
-    Ptr logical = MakeAdapterDevice<TestForwarder>("LD:0");
+    Core::DevicePtr logical = MakeAdapterDevice<TestForwarder>("LD:0");
     t.controller->ReceiveDevice(logical);
-    Ptr mirror = MakeAdapterDevice<Schema::MirrorGroup>(1, Schema::MemberList{3, 4});
-    Ptr parity = MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{});
+    Core::DevicePtr mirror = MakeAdapterDevice<Schema::MirrorGroup>(1, Schema::MemberList{3, 4});
+    Core::DevicePtr parity = MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{});
     logical->ReceiveDevice(mirror);
     logical->ReceiveDevice(parity);
     EXPECT_EQ(Tree::Id(logical) + ",MG:1", Tree::Id(mirror));
@@ -217,7 +216,7 @@ TEST(AdapterDevices, IdentityRules) {
     const std::string path = "SIM\\ctl1";
     struct Case {
         const char* name;
-        Ptr a, b;
+        Core::DevicePtr a, b;
         bool same;
     };
     auto hbaWith = [](const char* node) {
@@ -283,7 +282,7 @@ TEST(AdapterDevices, IdentityRules) {
         EXPECT_EQ(c.same, c.a->IsSameDevice(*c.b));
         EXPECT_EQ(c.same, c.b->IsSameDevice(*c.a));
         // A copy is always the same device, with the same attributes.
-        Ptr copy = c.a->Clone();
+        Core::DevicePtr copy = c.a->Clone();
         EXPECT_NE(copy.Get(), c.a.Get());
         EXPECT_TRUE(c.a->IsSameDevice(*copy));
         EXPECT_EQ(c.a->GetAttributes(), copy->GetAttributes());
@@ -298,7 +297,7 @@ TEST(AdapterDevices, ConstructorsPublishTypeAndNumber) {
     const std::string address = Address("SIM\\ctl1", "CISS:1", "42");
     struct Case {
         const char* name;
-        Ptr device;
+        Core::DevicePtr device;
         const char* type;
         const char* number;  // ATTR_NAME_DEVICE_NUMBER, null when not published
     };
@@ -338,7 +337,7 @@ TEST(AdapterDevices, EachClassAcceptsOnlyItsOwnVisitor) {
     const std::string address = Address("SIM\\ctl1", "CISS:1", "1");
     struct Kind {
         const char* name;
-        Ptr device;
+        Core::DevicePtr device;
         Common::shared_ptr<Core::DeviceOperation> probe;
     };
     auto probe = [](auto* op) { return Common::shared_ptr<Core::DeviceOperation>(op); };
@@ -419,7 +418,7 @@ TEST(AdapterDevices, SepCapabilitiesNeedTheFullProductIdAndTheFirmwareRevision) 
 TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
     Tree t;
     // A cage found again takes the new drive map and keeps its place.
-    Ptr cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({1, 2}));
+    Core::DevicePtr cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({1, 2}));
     t.controller->ReceiveDevice(cage);
     EXPECT_FALSE(t.controller->ReceiveDevice(
         MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({2, 5}))));
@@ -430,7 +429,7 @@ TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
         t.controller->ReceiveDevice(MakeAdapterDevice<Schema::DriveCage>(1, 0, "2I", MapOf({}))));
 
     // A group found again with other members takes them.
-    Ptr group = MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{1, 2});
+    Core::DevicePtr group = MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{1, 2});
     t.controller->ReceiveDevice(group);
     EXPECT_FALSE(t.controller->ReceiveDevice(
         MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{7})));
@@ -440,23 +439,23 @@ TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
     EXPECT_EQ((Schema::MemberList{7}), dynamic_cast<Schema::MirrorGroup&>(*group).GetMemberList());
 
     // The same remote volume below two controllers has one id.
-    Ptr other = schematest::MakeController("2");
+    Core::DevicePtr other = schematest::MakeController("2");
     t.root->ReceiveDevice(other);
     auto volume = [] {
         auto rv = MakeAdapterDevice<Schema::RemoteVolume>();
         rv->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::AttributeValue("AB"));
         return rv;
     };
-    Ptr a = volume(), b = volume();
+    Core::DevicePtr a = volume(), b = volume();
     t.controller->ReceiveDevice(a);
     other->ReceiveDevice(b);
     EXPECT_EQ(Tree::Id(a), Tree::Id(b));
 
     // An HBA found again under the same node name merges its attributes.
-    Ptr hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("a"));
+    Core::DevicePtr hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("a"));
     hba->SetAttribute(ATTR_NAME_DEVICE_NODE_NAME, Core::AttributeValue("NODE"));
     t.root->ReceiveDevice(hba);
-    Ptr again = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("a"));
+    Core::DevicePtr again = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("a"));
     again->SetAttribute(ATTR_NAME_DEVICE_NODE_NAME, Core::AttributeValue("NODE"));
     again->SetAttribute(ATTR_NAME_MARKETING_NAME, Core::AttributeValue("ZK HB-9208"));
     EXPECT_FALSE(t.root->ReceiveDevice(again));
@@ -465,11 +464,11 @@ TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
 
 TEST(AdapterDevices, OwningSearchesFallBackInOrder) {
     Tree t;
-    Ptr enclosure = MakeAdapterDevice<TestForwarder>("SE");
+    Core::DevicePtr enclosure = MakeAdapterDevice<TestForwarder>("SE");
     t.controller->ReceiveDevice(enclosure);
-    Ptr hbaEnclosure = MakeAdapterDevice<TestForwarder>("SE2");
+    Core::DevicePtr hbaEnclosure = MakeAdapterDevice<TestForwarder>("SE2");
     t.hba->ReceiveDevice(hbaEnclosure);
-    Ptr failedChild = MakeAdapterDevice<TestForwarder>("SE3");
+    Core::DevicePtr failedChild = MakeAdapterDevice<TestForwarder>("SE3");
     t.failed->ReceiveDevice(failedChild);
     EXPECT_EQ(t.controller.Get(), Schema::FindOwningAdapter(enclosure).Get());
     EXPECT_EQ(t.controller.Get(), Schema::FindOwningController(t.controller).Get());
@@ -478,7 +477,7 @@ TEST(AdapterDevices, OwningSearchesFallBackInOrder) {
     EXPECT_EQ(t.failed.Get(), Schema::FindOwningAdapter(failedChild).Get());
     EXPECT_EQ(t.failed.Get(), Schema::FindOwningController(failedChild).Get());
     EXPECT_EQ(nullptr, Schema::FindOwningAdapter(t.root).Get());
-    EXPECT_EQ(nullptr, Schema::FindOwningAdapter(Ptr()).Get());
+    EXPECT_EQ(nullptr, Schema::FindOwningAdapter(Core::DevicePtr()).Get());
 }
 
 // Commands reach the simulated hardware through the classes' own transports, and BMIC commands
@@ -486,15 +485,15 @@ TEST(AdapterDevices, OwningSearchesFallBackInOrder) {
 class AdapterDevicesSim : public schematest::SchemaSimTest {};
 
 TEST_F(AdapterDevicesSim, BmicCommandsForwardThroughTheParentsToTheController) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = Controller("ctl1", 32, 128);
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = Controller("ctl1", 32, 128);
     root->ReceiveDevice(controller);
-    Ptr enclosure = MakeAdapterDevice<TestForwarder>("SE");
+    Core::DevicePtr enclosure = MakeAdapterDevice<TestForwarder>("SE");
     controller->ReceiveDevice(enclosure);
     const std::string sepAddress = PhysicalAddress("ctl1", 8, "SEP");
     struct Case {
         const char* name;
-        Ptr parent, device;
+        Core::DevicePtr parent, device;
     };
     const Case cases[] = {
         {"cage", enclosure, MakeAdapterDevice<Schema::DriveCage>(0, 0, "1I", MapOf({}))},
@@ -536,7 +535,7 @@ TEST_F(AdapterDevicesSim, ScsiCommandsGoToTheDevicesOwnAddress) {
     });
     struct Case {
         const char* name;
-        Ptr device;
+        Core::DevicePtr device;
     };
     const Case cases[] = {
         {"SEP of a controller",

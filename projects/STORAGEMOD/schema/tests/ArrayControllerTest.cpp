@@ -131,7 +131,7 @@ TEST(ArrayController, UpdateFromTakesTheValuesAndClearsTheAttributesButKeepsKeyA
 
 TEST(ArrayController, ArraysStayBehindEveryOtherChild) {
     auto root = Schema::ModRoot::Create();
-    auto controller = Add(root, Handle(MakeController("1")));
+    auto controller = Add(root, Core::DevicePtr(MakeController("1")));
     Add(controller, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d1"));
     Add(controller, MakeArray(0, {0}, {0}));
     Add(controller, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d2"));
@@ -165,7 +165,7 @@ Common::shared_ptr<Schema::Array> ArrayFromHand(std::uint16_t number, const Hand
 std::string ReceiveArrays(const std::vector<HandedArray>& existing,
                           const std::vector<HandedArray>& found, bool indexed) {
     auto root = Schema::ModRoot::Create();
-    auto controllerHandle = Add(root, Handle(MakeController("1")));
+    auto controllerHandle = Add(root, Core::DevicePtr(MakeController("1")));
     auto& controller = static_cast<Controller&>(*controllerHandle);
     Add(controllerHandle, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d1"));
     Add(controllerHandle, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "d2"));
@@ -260,14 +260,15 @@ TEST(ArrayController, SetFailedStateRpiAndStripeLimit) {
                     Core::AttributeValue("ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"));
     EXPECT_TRUE(c->IsAllRaidRpiSupported());
 
-    auto drive = Add(Add(c, MakeArray(0, {0}, {0})), Handle(new Schema::LogicalDrive(0, "")));
+    auto drive =
+        Add(Add(c, MakeArray(0, {0}, {0})), Core::DevicePtr(new Schema::LogicalDrive(0, "")));
     EXPECT_EQ(512, Controller::GetMaxStripeSizeKB(drive)) << "neither published";
     c->SetAttribute(ATTR_NAME_RAID_45_STRIPE_SIZE, Core::AttributeValue(std::uint16_t{256}));
     c->SetAttribute(ATTR_NAME_RAID_6_STRIPE_SIZE, Core::AttributeValue(std::uint16_t{1024}));
     EXPECT_EQ(1024, Controller::GetMaxStripeSizeKB(drive));
     c->SetAttribute(ATTR_NAME_RAID_6_STRIPE_SIZE, Core::AttributeValue("2048"));
     EXPECT_EQ(256, Controller::GetMaxStripeSizeKB(drive)) << "a text counts as 0";
-    EXPECT_EQ(512, Controller::GetMaxStripeSizeKB(Handle())) << "no controller";
+    EXPECT_EQ(512, Controller::GetMaxStripeSizeKB(Core::DevicePtr())) << "no controller";
 }
 
 TEST(FeaturePages, TheWalkFindsTheFirstMatchAndStaysInsideTotalAndBuffer) {
@@ -400,12 +401,12 @@ TEST(ControllerStates, OnlineFirmwareActivation) {
         EXPECT_EQ(k.pending, IsOFAPending(c));
         EXPECT_EQ(k.inProgress, IsOFAInProgress(c));
     }
-    EXPECT_FALSE(IsOFAPending(Handle()));
-    EXPECT_FALSE(IsOFAInProgress(Handle()));
+    EXPECT_FALSE(IsOFAPending(Core::DevicePtr()));
+    EXPECT_FALSE(IsOFAInProgress(Core::DevicePtr()));
     EXPECT_TRUE(IsArrayDevice(MakeArray(0, {}, {})));
     EXPECT_FALSE(IsArrayDevice(MakeController("1")))
         << "ATTR_VALUE_TYPE_ARRAY_CONTROLLER only begins like it";
-    EXPECT_FALSE(IsArrayDevice(Handle()));
+    EXPECT_FALSE(IsArrayDevice(Core::DevicePtr()));
 }
 
 TEST(ControllerStates, WriteCacheRatio) {
@@ -458,7 +459,7 @@ TEST(ControllerStates, I2CCapableModels) {
         c->SetAttribute(ATTR_NAME_CONTROLLER_NAME, Core::AttributeValue(k.name));
         EXPECT_EQ(k.capable, IsI2CCapableModel(c));
     }
-    EXPECT_FALSE(IsI2CCapableModel(Handle()));
+    EXPECT_FALSE(IsI2CCapableModel(Core::DevicePtr()));
 }
 
 class SSDCacheLimits : public ::testing::Test {
@@ -476,7 +477,7 @@ protected:
         c->SetAttribute(prefix + "_DIREVIZUVOL_BITS", Core::AttributeValue("3"));
         return c;
     }
-    Handle root_;
+    Core::DevicePtr root_;
 };
 
 TEST_F(SSDCacheLimits, BaseTimesTwoToTheDataVolumeBits) {
@@ -522,7 +523,7 @@ TEST_F(SSDCacheLimits, TheTableIsLoadedOnceFromTheFirstController) {
     auto second = WithAlgorithm(0, "1", "8");
     EXPECT_EQ(128u << 4, GetMaxSSDCacheSize(second, 1)) << "not reloaded";
     ResetSSDCachingAlgorithms();
-    EXPECT_EQ(0u, GetMaxSSDCacheSize(Handle(), 1)) << "nothing to load from";
+    EXPECT_EQ(0u, GetMaxSSDCacheSize(Core::DevicePtr(), 1)) << "nothing to load from";
     EXPECT_EQ(128u << 8, GetMaxSSDCacheSize(second, 1))
         << "loaded by the first query with a controller";
 }

@@ -50,7 +50,7 @@ TEST(Array, ConstructionPublishesTypeNumberAndSpareMode) {
 
 TEST(Array, IdTextBuildsOnTheOwningAdapter) {
     auto root = Schema::ModRoot::Create();
-    auto controller = Add(root, Handle(new Schema::ArrayController("", 32, 128, "77")));
+    auto controller = Add(root, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "77")));
     auto array = Add(controller, MakeArray(2, {0}, {0}));
     EXPECT_EQ("AC:77,A:2", array->GetIdText());
     EXPECT_EQ("AC:77,A:2", array->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -161,7 +161,7 @@ TEST(Array, DefaultStripeSizeFollowsTheSmallestNvmeTransferSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto root = Schema::ModRoot::Create();
-        auto controller = Add(root, Handle(new Schema::ArrayController("", 32, 128, "1")));
+        auto controller = Add(root, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "1")));
         controller->SetAttribute(ATTR_NAME_NVME_MAX_STRIPSIZE_KB,
                                  Core::AttributeValue(c.controllerMax));
         auto array = MakeArray(0, {0}, {0, 1});

@@ -148,7 +148,7 @@ TEST(ValueTexts, DriveTypeKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto root = Schema::ModRoot::Create();
-        auto controller = Add(root, Handle(new Schema::ArrayController("", 32, 128, "1")));
+        auto controller = Add(root, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "1")));
         if (c.managedSed)
             controller->SetAttribute(
                 ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
@@ -167,7 +167,7 @@ TEST(ValueTexts, DriveTypeKeys) {
             drive->SetAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(c.blockSize));
         EXPECT_EQ(c.key, DriveTypeKey(drive));
     }
-    EXPECT_EQ("", DriveTypeKey(Handle()));
+    EXPECT_EQ("", DriveTypeKey(Core::DevicePtr()));
 }
 
 }  // namespace

@@ -27,7 +27,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::Address;
 using schematest::TestForwarder;
 // Where the identify reply holds a field, from the catalogue.
@@ -36,9 +35,9 @@ const StructureCatalogue::FieldPlace& F() {
     return Schema::Field::PhysicalDriveStatus<Name>();
 }
 
-Ptr MakeDrive(std::uint32_t number, std::uint32_t type = PhysicalDriveType::Data,
-              std::uint8_t lun = 0, const std::string& address = "addr") {
-    return Ptr(new Schema::PhysicalDrive(address, number, type, lun));
+Core::DevicePtr MakeDrive(std::uint32_t number, std::uint32_t type = PhysicalDriveType::Data,
+                          std::uint8_t lun = 0, const std::string& address = "addr") {
+    return Core::DevicePtr(new Schema::PhysicalDrive(address, number, type, lun));
 }
 
 TEST(PhysicalDrive, ConstructorPublishesNumberLunAndTypeText) {
@@ -88,14 +87,14 @@ TEST(PhysicalDrive, MultiActuatorNumbers) {
 }
 
 TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = schematest::MakeController("7");
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = schematest::MakeController("7");
     root->ReceiveDevice(controller);
-    Ptr cage(new Schema::DriveCage(1, 0, "1I", PhysicalDriveMap(std::uint16_t{128})));
-    Ptr enclosure(new TestForwarder("SE"));
+    Core::DevicePtr cage(new Schema::DriveCage(1, 0, "1I", PhysicalDriveMap(std::uint16_t{128})));
+    Core::DevicePtr enclosure(new TestForwarder("SE"));
     controller->ReceiveDevice(enclosure);
     enclosure->ReceiveDevice(cage);
-    Ptr hba(new Schema::HostBusAdapter("hba"));
+    Core::DevicePtr hba(new Schema::HostBusAdapter("hba"));
     hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue("W1"));
     root->ReceiveDevice(hba);
 
@@ -126,7 +125,7 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
     };
     struct Case {
         const char* name;
-        Ptr parent, drive;
+        Core::DevicePtr parent, drive;
         std::string id;
         const char* adapter;
     };
@@ -145,7 +144,7 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
         EXPECT_EQ(c.id, c.drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         expectHoldsItsIdAlone(static_cast<Schema::PhysicalDrive&>(*c.drive), c.adapter);
     }
-    const Ptr alone = MakeDrive(5);
+    const Core::DevicePtr alone = MakeDrive(5);
     EXPECT_EQ("PD:5.0", alone->GetIdText()) << "no owning adapter: no prefix";
     alone->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(alone->GetIdText()));
     expectHoldsItsIdAlone(static_cast<Schema::PhysicalDrive&>(*alone), nullptr);
@@ -159,10 +158,10 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
 }
 
 TEST(PhysicalDrive, RediscoveryKeepsOnlyTheNewAttributesAndTakesTheNewType) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = schematest::MakeController("1");
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = schematest::MakeController("1");
     root->ReceiveDevice(controller);
-    Ptr drive = MakeDrive(4, PhysicalDriveType::Spare, 0, "old address");
+    Core::DevicePtr drive = MakeDrive(4, PhysicalDriveType::Spare, 0, "old address");
     drive->SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue("only the old one has it"));
     controller->ReceiveDevice(drive);
     EXPECT_FALSE(
@@ -366,15 +365,15 @@ TEST(NonQuorvexPhysicalDrive, IdTextDependsOnTheNormalisedPathsOnly) {
 }
 
 TEST(NonQuorvexPhysicalDrive, RediscoveryDropsAttributesTheNewIdentificationLacks) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr hba(new Schema::HostBusAdapter("hba"));
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr hba(new Schema::HostBusAdapter("hba"));
     root->ReceiveDevice(hba);
-    Ptr first(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
+    Core::DevicePtr first(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
     first->SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue("WWID reported once"));
     hba->ReceiveDevice(first);
     const std::string id = first->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     EXPECT_EQ(first->GetIdText(), id) << "its id stands alone";
-    Ptr again(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
+    Core::DevicePtr again(new Schema::NonQuorvexPhysicalDrive("disk", "disk"));
     again->SetAttribute(ATTR_NAME_FIRMWARE_REVISION, Core::AttributeValue("2"));
     EXPECT_FALSE(hba->ReceiveDevice(again));
     EXPECT_FALSE(first->HasAttribute(ATTR_NAME_PRODUCT_ID));
@@ -382,14 +381,15 @@ TEST(NonQuorvexPhysicalDrive, RediscoveryDropsAttributesTheNewIdentificationLack
     EXPECT_EQ(id, first->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
               first->GetAttributeString(ATTR_NAME_TYPE));
-    EXPECT_TRUE(hba->ReceiveDevice(Ptr(new Schema::NonQuorvexPhysicalDrive("other disk", "disk"))));
+    EXPECT_TRUE(hba->ReceiveDevice(
+        Core::DevicePtr(new Schema::NonQuorvexPhysicalDrive("other disk", "disk"))));
 }
 
 class DriveDevicesSim : public schematest::SchemaSimTest {};
 
 TEST_F(DriveDevicesSim, IdentifyPhysicalDriveOfEachKindOfDrive) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = Controller("ctl1", 32, 128);
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = Controller("ctl1", 32, 128);
     root->ReceiveDevice(controller);
     auto& transport = dynamic_cast<BMICDevice&>(*controller);
     struct Case {
@@ -442,7 +442,7 @@ TEST_F(DriveDevicesSim, IdentifyPhysicalDriveOfEachKindOfDrive) {
 }
 
 TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
-    Ptr controller = Controller("ctl1", 32, 128);
+    Core::DevicePtr controller = Controller("ctl1", 32, 128);
     PhysicalDriveIdentify identify(std::uint64_t{10});
     Core::OperationReturn result;
     ReadPhysicalDriveIdentify(result, controller, dynamic_cast<BMICDevice&>(*controller), 77,
@@ -454,10 +454,10 @@ TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
 
     // A drive index above 255 travels in the index byte: drive 200 on the 256-drive controller,
     // asked through a cage that forwards to it.
-    Ptr root = Schema::ModRoot::Create();
-    Ptr wide = Controller("ctl2", 64, 256);
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr wide = Controller("ctl2", 64, 256);
     root->ReceiveDevice(wide);
-    Ptr cage(new Schema::DriveCage(0, 0, "CN0", PhysicalDriveMap(std::uint16_t{256})));
+    Core::DevicePtr cage(new Schema::DriveCage(0, 0, "CN0", PhysicalDriveMap(std::uint16_t{256})));
     wide->ReceiveDevice(cage);
     ASSERT_EQ(200, IndexOf("ctl2", "CN0:1:2"));
     Core::OperationReturn viaCage;
@@ -473,8 +473,8 @@ TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
 // One result handed to read after read (as a discovery pass does) ends each read as a fresh one
 // would: neither a failure's attributes nor anything else it held stay behind.
 TEST_F(DriveDevicesSim, AResultHandedBackInEndsEachReadAsAFreshOne) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = Controller("ctl1", 32, 128);
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = Controller("ctl1", 32, 128);
     root->ReceiveDevice(controller);
     auto& transport = dynamic_cast<BMICDevice&>(*controller);
     PhysicalDriveIdentify identify;
@@ -494,8 +494,8 @@ TEST_F(DriveDevicesSim, AResultHandedBackInEndsEachReadAsAFreshOne) {
 // A reply buffer handed back in (as a reader of drive after drive does) serves the next read as a
 // new one would: nothing of the last reply is left in it, also when the next read fails.
 TEST_F(DriveDevicesSim, IdentifyIntoTheLastReplysBufferReadsAsIntoANewOne) {
-    Ptr root = Schema::ModRoot::Create();
-    Ptr controller = Controller("ctl1", 32, 128);
+    Core::DevicePtr root = Schema::ModRoot::Create();
+    Core::DevicePtr controller = Controller("ctl1", 32, 128);
     root->ReceiveDevice(controller);
     auto& transport = dynamic_cast<BMICDevice&>(*controller);
     const auto read = [&](std::uint16_t index, PhysicalDriveIdentify& identify) {

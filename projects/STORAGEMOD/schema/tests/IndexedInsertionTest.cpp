@@ -23,8 +23,6 @@
 
 namespace {
 
-using schematest::Handle;
-
 // The lookups of a node without the index.
 template <class Base>
 class Scanning : public Base {
@@ -49,8 +47,9 @@ public:
             InsertChild(ChildrenEnd(), child);
             return true;
         }
-        const auto firstArray = std::find_if(ChildrenBegin(), ChildrenEnd(),
-                                             [](const Handle& c) { return IsArrayDevice(c); });
+        const auto firstArray =
+            std::find_if(ChildrenBegin(), ChildrenEnd(),
+                         [](const Core::DevicePtr& c) { return IsArrayDevice(c); });
         InsertChild(firstArray, child);
         return true;
     }
@@ -76,40 +75,44 @@ class Pool {
 public:
     explicit Pool(std::uint32_t seed) : random_(seed) {}
 
-    std::function<Handle()> Next() {
+    std::function<Core::DevicePtr()> Next() {
         const int a = Pick(6);
         const int b = Pick(4);
         switch (Pick(9)) {
             case 0:
             case 1:
                 return [=] {
-                    return Handle(new Schema::PhysicalDrive(DriveAddress(a), a,
-                                                            PhysicalDriveType::Unassigned, 0));
+                    return Core::DevicePtr(new Schema::PhysicalDrive(
+                        DriveAddress(a), a, PhysicalDriveType::Unassigned, 0));
                 };
             case 2:
-                return [=] { return Handle(new Schema::TapeDrive(DriveAddress(a + 40), b)); };
+                return
+                    [=] { return Core::DevicePtr(new Schema::TapeDrive(DriveAddress(a + 40), b)); };
             case 3:
                 return [=] {
-                    return Handle(schematest::MakeArray(
+                    return Core::DevicePtr(schematest::MakeArray(
                         static_cast<std::uint16_t>(b), {static_cast<std::uint16_t>(b)},
                         {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(a + b)}));
                 };
             case 4:
                 return [=] {
-                    return Handle(new Schema::LogicalDrive(static_cast<std::uint16_t>(a),
-                                                           DriveAddress(a + 20)));
+                    return Core::DevicePtr(new Schema::LogicalDrive(static_cast<std::uint16_t>(a),
+                                                                    DriveAddress(a + 20)));
                 };
             case 5:
                 return [=] {
-                    return Handle(new Schema::DriveCage(static_cast<std::uint8_t>(b), 0,
-                                                        a % 2 ? "1I" : "2I",
-                                                        schematest::DriveBits({})));
+                    return Core::DevicePtr(new Schema::DriveCage(static_cast<std::uint8_t>(b), 0,
+                                                                 a % 2 ? "1I" : "2I",
+                                                                 schematest::DriveBits({})));
                 };
             case 6:
-                return [=] { return Handle(new Schema::SEP(DriveAddress(a + 60), false, "")); };
+                return [=] {
+                    return Core::DevicePtr(new Schema::SEP(DriveAddress(a + 60), false, ""));
+                };
             case 7:
                 return [=] {
-                    return Handle(new Schema::Port("PCI\\ctl", static_cast<std::uint16_t>(b)));
+                    return Core::DevicePtr(
+                        new Schema::Port("PCI\\ctl", static_cast<std::uint16_t>(b)));
                 };
             default: {
                 // An array by type alone, or any other typed device.
@@ -124,18 +127,19 @@ private:
     std::mt19937 random_;
 };
 
-std::vector<Handle> Children(const Handle& parent) {
-    return std::vector<Handle>(parent->ChildrenBegin(), parent->ChildrenEnd());
+std::vector<Core::DevicePtr> Children(const Core::DevicePtr& parent) {
+    return std::vector<Core::DevicePtr>(parent->ChildrenBegin(), parent->ChildrenEnd());
 }
 
 // Runs the same random steps on both parents and compares them after each.
-void RunSteps(const Handle& indexed, const Handle& scanning, std::uint32_t seed, int steps) {
+void RunSteps(const Core::DevicePtr& indexed, const Core::DevicePtr& scanning, std::uint32_t seed,
+              int steps) {
     Pool pool(seed);
     for (int step = 0; step < steps; ++step) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
         const auto make = pool.Next();
-        const std::vector<Handle> before = Children(indexed);
-        const std::vector<Handle> beforeScanning = Children(scanning);
+        const std::vector<Core::DevicePtr> before = Children(indexed);
+        const std::vector<Core::DevicePtr> beforeScanning = Children(scanning);
         const int what = pool.Pick(20);
         if (what < 11) {
             EXPECT_EQ(scanning->ReceiveDevice(make()), indexed->ReceiveDevice(make()));
@@ -143,8 +147,8 @@ void RunSteps(const Handle& indexed, const Handle& scanning, std::uint32_t seed,
             EXPECT_EQ(scanning->FindChild(make()), indexed->FindChild(make()));
         } else if (what < 14) {
             // A second entry of one identity (or of one object), as only AddChild makes them.
-            const Handle device = make();
-            const Handle twin = make();
+            const Core::DevicePtr device = make();
+            const Core::DevicePtr twin = make();
             indexed->AddChild(device);
             scanning->AddChild(twin);
             if (pool.Pick(2) == 0) {
@@ -162,8 +166,8 @@ void RunSteps(const Handle& indexed, const Handle& scanning, std::uint32_t seed,
                           beforeScanning[k] == beforeScanning[k]->GetSelf());
             }
         }
-        const std::vector<Handle> got = Children(indexed);
-        const std::vector<Handle> want = Children(scanning);
+        const std::vector<Core::DevicePtr> got = Children(indexed);
+        const std::vector<Core::DevicePtr> want = Children(scanning);
         ASSERT_EQ(want.size(), got.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             ASSERT_EQ(typeid(*want[i]), typeid(*got[i])) << "child " << i;
@@ -175,11 +179,11 @@ void RunSteps(const Handle& indexed, const Handle& scanning, std::uint32_t seed,
 
 TEST(IndexedInsertion, AControllerGivesWhatTheScansGive) {
     for (std::uint32_t seed : {1u, 2u, 3u, 17u, 2024u}) {
-        Handle root = Schema::ModRoot::Create();
-        Handle indexed = schematest::MakeController("1");
+        Core::DevicePtr root = Schema::ModRoot::Create();
+        Core::DevicePtr indexed = schematest::MakeController("1");
         root->ReceiveDevice(indexed);
-        Handle otherRoot = Schema::ModRoot::Create();
-        Handle scanning(new ScanningController());
+        Core::DevicePtr otherRoot = Schema::ModRoot::Create();
+        Core::DevicePtr scanning(new ScanningController());
         otherRoot->ReceiveDevice(scanning);
         RunSteps(indexed, scanning, seed, 600);
     }
@@ -187,17 +191,17 @@ TEST(IndexedInsertion, AControllerGivesWhatTheScansGive) {
 
 TEST(IndexedInsertion, APlainParentGivesWhatTheScansGive) {
     for (std::uint32_t seed : {5u, 6u, 99u}) {
-        Handle indexed(new Holder());
-        Handle scanning(new Scanning<Holder>());
+        Core::DevicePtr indexed(new Holder());
+        Core::DevicePtr scanning(new Scanning<Holder>());
         RunSteps(indexed, scanning, seed, 600);
     }
 }
 
 // The children of a large controller are found again, and removed, in any order.
 TEST(IndexedInsertion, ThousandsOfDrivesAreFoundAgainAndRemoved) {
-    Handle controller = schematest::MakeController("1");
+    Core::DevicePtr controller = schematest::MakeController("1");
     constexpr int kDrives = 3000;
-    std::vector<Handle> drives;
+    std::vector<Core::DevicePtr> drives;
     for (int i = 0; i < kDrives; ++i) {
         drives.emplace_back(new Schema::PhysicalDrive(
             DriveAddress(i), static_cast<std::uint32_t>(i), PhysicalDriveType::Unassigned, 0));
@@ -209,8 +213,8 @@ TEST(IndexedInsertion, ThousandsOfDrivesAreFoundAgainAndRemoved) {
     for (int i = 0; i < kDrives; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), random);
     for (int i : order) {
-        Handle again(new Schema::PhysicalDrive(DriveAddress(i), static_cast<std::uint32_t>(i),
-                                               PhysicalDriveType::Data, 0));
+        Core::DevicePtr again(new Schema::PhysicalDrive(
+            DriveAddress(i), static_cast<std::uint32_t>(i), PhysicalDriveType::Data, 0));
         EXPECT_FALSE(controller->ReceiveDevice(again));
         EXPECT_TRUE(controller->FindChild(again));
     }

@@ -152,8 +152,9 @@ TEST(DriveTexts, ExtendedAddressing) {
     }
 }
 
-Handle AttributesDrive(std::initializer_list<std::pair<const char*, const char*>> attributes) {
-    Handle drive(new LogicalDrive(0, ""));
+Core::DevicePtr AttributesDrive(
+    std::initializer_list<std::pair<const char*, const char*>> attributes) {
+    Core::DevicePtr drive(new LogicalDrive(0, ""));
     for (const auto& [name, value] : attributes)
         drive->SetAttribute(name, Core::AttributeValue(value));
     return drive;
@@ -168,7 +169,7 @@ TEST(DriveStates, SelfEncryptingDriveTroubleAndVolumesInUse) {
     EXPECT_FALSE(Schema::HasBadSedStatus(
         AttributesDrive({{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_MANAGED_SED_LOCKED"}})));
     EXPECT_FALSE(Schema::HasBadSedStatus(AttributesDrive({})));
-    EXPECT_FALSE(Schema::HasBadSedStatus(Handle()));
+    EXPECT_FALSE(Schema::HasBadSedStatus(Core::DevicePtr()));
 
     auto drive = AttributesDrive({});
     EXPECT_FALSE(Schema::IsVolumeInUse(drive)) << "no association";
@@ -194,8 +195,8 @@ protected:
         b_ = Pair("2", "ATTR_VALUE_RAID_0", "1000", "BBBB", "AAAA");
         controller_ = Typed(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "c");
     }
-    static Handle Pair(const char* number, const char* raid, const char* blocks,
-                       const char* signature, const char* other) {
+    static Core::DevicePtr Pair(const char* number, const char* raid, const char* blocks,
+                                const char* signature, const char* other) {
         return AttributesDrive(
             {{ATTR_NAME_DRIVE_NUMBER, number},
              {ATTR_NAME_RAID, raid},
@@ -216,7 +217,7 @@ protected:
                                   Core::AttributeValue(ATTR_VALUE_ENCRYPTION_ENABLED_TRUE));
     }
     bool Pairs() { return Schema::IsSplitMirrorPair(a_, controller_, b_); }
-    Handle a_, b_, controller_;
+    Core::DevicePtr a_, b_, controller_;
 };
 
 TEST_F(SplitMirror, TwoStripedHalvesThatNameEachOther) {
@@ -254,7 +255,7 @@ TEST_F(SplitMirror, AMirroredHalfNeedsNWayMirroringAndCountsHalf) {
     b_->SetAttribute(ATTR_NAME_RAID, Core::AttributeValue("ATTR_VALUE_RAID_10"));
     b_->SetAttribute(ATTR_NAME_TOTAL_BLOCKS, Core::AttributeValue("2000"));
     EXPECT_FALSE(Pairs()) << "two mirrored halves never pair";
-    EXPECT_FALSE(Schema::IsSplitMirrorPair(a_, Handle(), b_));
+    EXPECT_FALSE(Schema::IsSplitMirrorPair(a_, Core::DevicePtr(), b_));
 }
 
 TEST_F(SplitMirror, EncryptedPairsMustAgreeInEveryEncryptionState) {
@@ -270,7 +271,7 @@ TEST_F(SplitMirror, EncryptedPairsMustAgreeInEveryEncryptionState) {
                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING,
                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING};
-    for (Handle d : {a_, b_}) {
+    for (Core::DevicePtr d : {a_, b_}) {
         d->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
                         Core::AttributeValue(ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON));
         for (const char* s : states) d->SetAttribute(s, Core::AttributeValue("X_FALSE"));

@@ -31,7 +31,8 @@ class BlockCounts : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         root_ = Schema::ModRoot::Create();
-        auto controller = Add(root_, Handle(new Schema::ArrayController("", 32, 128, "1")));
+        auto controller =
+            Add(root_, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "1")));
         if (GetParam())
             controller->SetAttribute(
                 ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
@@ -40,7 +41,7 @@ protected:
         drive_ = Common::shared_ptr<LogicalDrive>(new LogicalDrive(0, ""));
         array->ReceiveDevice(drive_);
     }
-    Handle root_;
+    Core::DevicePtr root_;
     Common::shared_ptr<LogicalDrive> drive_;
 };
 

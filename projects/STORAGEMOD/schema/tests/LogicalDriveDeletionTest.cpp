@@ -317,7 +317,7 @@ TEST_F(Deletion, WithoutAControllerOrWithRescansOffNothingExtraIsSent) {
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
               Schema::DeleteLogicalDrives(detached, true, false).GetStatus());
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
-              Schema::DeleteLogicalDrives(Handle(), true, false).GetStatus());
+              Schema::DeleteLogicalDrives(Core::DevicePtr(), true, false).GetStatus());
     EXPECT_TRUE(machine_->Log().Since(mark).empty());
 
     ASSERT_TRUE(Operations::BusRescanSettings::Apply(Operations::BusRescanSettings::kAllDisabled));

@@ -23,21 +23,21 @@ TEST(LogicalDrive, IdentityIsTheDriveNumberBelowTheController) {
     EXPECT_EQ("0", alone.GetIdText()) << "no parent";
 
     auto root = Schema::ModRoot::Create();
-    auto controller = Add(root, Handle(new Schema::ArrayController("", 32, 128, "5")));
+    auto controller = Add(root, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "5")));
     auto array = Add(controller, MakeArray(1, {12}, {0, 1}));
-    auto drive = Add(array, Handle(new LogicalDrive(12, "path-12")));
+    auto drive = Add(array, Core::DevicePtr(new LogicalDrive(12, "path-12")));
     EXPECT_EQ("AC:5,LD:12", drive->GetIdText()) << "the array takes no part";
     EXPECT_EQ("AC:5,LD:12", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    auto underHba =
-        Add(Add(root, Typed(ATTR_VALUE_TYPE_HBA, "HBA:2")), Handle(new LogicalDrive(3, "")));
+    auto underHba = Add(Add(root, Typed(ATTR_VALUE_TYPE_HBA, "HBA:2")),
+                        Core::DevicePtr(new LogicalDrive(3, "")));
     EXPECT_EQ("HBA:2,LD:3", underHba->GetIdText());
     auto underPlain = Add(Add(root, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd")),
-                          Handle(new LogicalDrive(4, "")));
+                          Core::DevicePtr(new LogicalDrive(4, "")));
     EXPECT_EQ("4", underPlain->GetIdText()) << "no adapter";
 
     // The same number is the same drive, whatever else differs.
-    EXPECT_TRUE(alone.IsSameDevice(*Handle(new LogicalDrive(0, "elsewhere"))));
-    EXPECT_FALSE(alone.IsSameDevice(*Handle(new LogicalDrive(1, ""))));
+    EXPECT_TRUE(alone.IsSameDevice(*Core::DevicePtr(new LogicalDrive(0, "elsewhere"))));
+    EXPECT_FALSE(alone.IsSameDevice(*Core::DevicePtr(new LogicalDrive(1, ""))));
     auto impostor = Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "x");
     impostor->SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue("0"));
     EXPECT_FALSE(alone.IsSameDevice(*impostor));
@@ -109,7 +109,7 @@ protected:
         controller_->ReceiveDevice(array4k);
         drives_.push_back(Drive(array4k, 3, "4096"));
     }
-    Common::shared_ptr<LogicalDrive> Drive(const Handle& array, std::uint16_t n,
+    Common::shared_ptr<LogicalDrive> Drive(const Core::DevicePtr& array, std::uint16_t n,
                                            const char* blockSize) {
         auto d = AddLogicalDrive(array, "ctl1", n);
         d->SetAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(blockSize));

@@ -148,7 +148,7 @@ protected:
         drive_->SetAttribute(ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_5));
         array_->ReceiveDevice(drive_);
     }
-    Handle root_;
+    Core::DevicePtr root_;
     Common::shared_ptr<Schema::ArrayController> controller_;
     Common::shared_ptr<Schema::Array> array_;
     Common::shared_ptr<LogicalDrive> drive_;

@@ -34,19 +34,18 @@ namespace {
 
 using schematest::Probe;
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::AddAdapter;
 using schematest::FakeAdapter;
 
 template <class T, class... Args>
-Ptr Make(Args&&... args) {
-    return Ptr(new T(std::forward<Args>(args)...));
+Core::DevicePtr Make(Args&&... args) {
+    return Core::DevicePtr(new T(std::forward<Args>(args)...));
 }
 
-Ptr NamedServer(const std::string& name) {
+Core::DevicePtr NamedServer(const std::string& name) {
     auto* server = new Schema::Server();
     server->SetName(name);
-    return Ptr(server);
+    return Core::DevicePtr(server);
 }
 
 std::string Crc(const std::string& bytes) {
@@ -56,12 +55,12 @@ std::string Crc(const std::string& bytes) {
 
 struct Kind {
     const char* type;
-    std::function<Ptr()> make;
+    std::function<Core::DevicePtr()> make;
     std::function<Common::shared_ptr<Core::DeviceOperation>()> probe;
 };
 
 template <class Device, class Visitor>
-Kind KindOf(const char* type, std::function<Ptr()> make) {
+Kind KindOf(const char* type, std::function<Core::DevicePtr()> make) {
     return Kind{type, std::move(make), [] {
                     return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>());
                 }};
@@ -104,9 +103,9 @@ TEST(SchemaDeviceIdentity, EachClassPublishesItsTypeAcceptsOnlyItsVisitorAndClon
     const std::vector<Kind> kinds = Kinds();
     for (const Kind& device : kinds) {
         SCOPED_TRACE(device.type);
-        Ptr made = device.make();
+        Core::DevicePtr made = device.make();
         EXPECT_EQ(device.type, made->GetAttributeString(ATTR_NAME_TYPE));
-        Ptr copy = made->Clone();
+        Core::DevicePtr copy = made->Clone();
         EXPECT_NE(made.Get(), copy.Get());
         EXPECT_EQ(made->GetIdText(), copy->GetIdText());
         EXPECT_TRUE(copy->IsSameDevice(*made));
@@ -128,9 +127,9 @@ TEST(SchemaDeviceIdentity, EachClassPublishesItsTypeAcceptsOnlyItsVisitorAndClon
 TEST(SchemaDeviceIdentity, AKeptParentIdServesOnlyThatParentsChildrenWhileOpen) {
     auto root = Schema::ModRoot::Create();
     auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
-    Ptr drives[] = {Make<Schema::PhysicalDrive>("path", 3, 0, 0),
-                    Make<Schema::PhysicalDrive>("path", 4, 0, 0)};
-    Ptr phys[] = {Make<Schema::Phy>(0), Make<Schema::Phy>(1)};
+    Core::DevicePtr drives[] = {Make<Schema::PhysicalDrive>("path", 3, 0, 0),
+                                Make<Schema::PhysicalDrive>("path", 4, 0, 0)};
+    Core::DevicePtr phys[] = {Make<Schema::Phy>(0), Make<Schema::Phy>(1)};
     for (int i = 0; i < 2; ++i) {
         controller->ReceiveDevice(drives[i]);
         drives[i]->ReceiveDevice(phys[i]);
@@ -154,9 +153,9 @@ TEST(SchemaDeviceIdentity, AKeptParentIdServesOnlyThatParentsChildrenWhileOpen) 
 TEST(SchemaDeviceIdentity, ADrivesIdFollowsItsOwningAdapter) {
     auto root = Schema::ModRoot::Create();
     auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "9");
-    Ptr hba(new FakeAdapter(ATTR_VALUE_TYPE_HBA, "HBA", "2"));
+    Core::DevicePtr hba(new FakeAdapter(ATTR_VALUE_TYPE_HBA, "HBA", "2"));
     controller->ReceiveDevice(hba);
-    Ptr drive = Make<Schema::PhysicalDrive>("path", 3, 0, 0);
+    Core::DevicePtr drive = Make<Schema::PhysicalDrive>("path", 3, 0, 0);
     hba->ReceiveDevice(drive);
     EXPECT_EQ("AC:9,PD:3.0", drive->GetIdText()) << "an array controller above an adapter wins";
 
@@ -177,10 +176,10 @@ TEST(SchemaDeviceIdentity, AKeptDriveIdFollowsItsNumberItsAdapterAndTheAdaptersI
     auto root = Schema::ModRoot::Create();
     auto first = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
     auto second = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "2");
-    Ptr hba = Make<Schema::HostBusAdapter>("hba");
+    Core::DevicePtr hba = Make<Schema::HostBusAdapter>("hba");
     hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue(std::string("50")));
     root->ReceiveDevice(hba);
-    Ptr drive = Make<Schema::PhysicalDrive>("path", 3, 0, 0);
+    Core::DevicePtr drive = Make<Schema::PhysicalDrive>("path", 3, 0, 0);
     first->ReceiveDevice(drive);
     EXPECT_EQ("AC:1,PD:3.0", drive->GetUniqueId());
     EXPECT_EQ("AC:1,PD:3.0", drive->GetUniqueId()) << "asked again";
@@ -199,7 +198,7 @@ TEST(SchemaDeviceIdentity, AKeptDriveIdFollowsItsNumberItsAdapterAndTheAdaptersI
 TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {
     struct Case {
         const char* name;
-        std::function<Ptr()> make;
+        std::function<Core::DevicePtr()> make;
         std::string belowParent;  // below a parent whose unique id is AC:1
         std::string detached;
     };
@@ -241,11 +240,11 @@ TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ptr detached = c.make();
+        Core::DevicePtr detached = c.make();
         EXPECT_EQ(c.detached, detached->GetIdText());
         auto root = Schema::ModRoot::Create();
         auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
-        Ptr child = c.make();
+        Core::DevicePtr child = c.make();
         EXPECT_TRUE(controller->ReceiveDevice(child));
         EXPECT_EQ(c.belowParent, child->GetIdText());
         EXPECT_EQ(c.belowParent, child->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -255,13 +254,14 @@ TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {
 TEST(SchemaDeviceIdentity, SameDeviceRules) {
     struct Case {
         const char* name;
-        Ptr a, b;
+        Core::DevicePtr a, b;
         bool same;
     };
-    Ptr portWithAttributes = Make<Schema::Port>("one path", 2);
+    Core::DevicePtr portWithAttributes = Make<Schema::Port>("one path", 2);
     portWithAttributes->SetAttribute("ATTR_NAME_PORT_NAME", Core::AttributeValue("1I"));
-    Ptr extentElsewhere = Make<Schema::DiskExtent>(2, 1048576, 4096, "D:\\", "data", true);
-    Ptr fakeExtent(new FakeAdapter(ATTR_VALUE_TYPE_DISK_EXTENT, "X", "1"));
+    Core::DevicePtr extentElsewhere =
+        Make<Schema::DiskExtent>(2, 1048576, 4096, "D:\\", "data", true);
+    Core::DevicePtr fakeExtent(new FakeAdapter(ATTR_VALUE_TYPE_DISK_EXTENT, "X", "1"));
     fakeExtent->SetAttribute(ATTR_NAME_DISK_EXTENT_NUMBER, Core::AttributeValue("2"));
     const Case cases[] = {
         {"ports: index only", portWithAttributes, Make<Schema::Port>("other path", 2), true},
@@ -310,7 +310,7 @@ TEST(SchemaDeviceIdentity, RediscoveryMergesByNumberOrKeyButAdoptsObjectsCompare
     auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
     struct Case {
         const char* name;
-        std::function<Ptr()> make;
+        std::function<Core::DevicePtr()> make;
         bool merges;
     };
     const Case cases[] = {
@@ -325,9 +325,9 @@ TEST(SchemaDeviceIdentity, RediscoveryMergesByNumberOrKeyButAdoptsObjectsCompare
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ptr first = c.make();
+        Core::DevicePtr first = c.make();
         ASSERT_TRUE(controller->ReceiveDevice(first));
-        Ptr again = c.make();
+        Core::DevicePtr again = c.make();
         again->SetAttribute("ATTR_NAME_TEST_READING", Core::AttributeValue("new"));
         EXPECT_EQ(!c.merges, controller->ReceiveDevice(again));
         if (c.merges) {
@@ -343,7 +343,7 @@ TEST(SchemaDeviceIdentity, RediscoveryMergesByNumberOrKeyButAdoptsObjectsCompare
     }
     // Sensors with one number below two controllers are different devices.
     auto other = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "2");
-    Ptr a = Make<Schema::Sensor>(0), b = Make<Schema::Sensor>(0);
+    Core::DevicePtr a = Make<Schema::Sensor>(0), b = Make<Schema::Sensor>(0);
     controller->ReceiveDevice(a);
     other->ReceiveDevice(b);
     EXPECT_FALSE(a->IsSameDevice(*b));
@@ -370,9 +370,9 @@ TEST(DiskExtent, PublishesItsFieldsAsTextAndTakesItsIdFromTheVolumeAbove) {
 
     auto root = Schema::ModRoot::Create();
     auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
-    Ptr volume = Make<Schema::StorageVolume>("path", "V", "", "", "A");
+    Core::DevicePtr volume = Make<Schema::StorageVolume>("path", "V", "", "", "A");
     controller->ReceiveDevice(volume);
-    Ptr extent = Make<Schema::DiskExtent>(2, 1048576, 4096, "D:\\", "data", false);
+    Core::DevicePtr extent = Make<Schema::DiskExtent>(2, 1048576, 4096, "D:\\", "data", false);
     EXPECT_TRUE(volume->ReceiveDevice(extent));
     EXPECT_EQ(volume->GetUniqueId() + ",DE:2", extent->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ("AC:1,SV:VA,DE:2", extent->GetIdText());
@@ -410,7 +410,7 @@ TEST(StorageVolume, IdentifierFallbacksAndPublishedTexts) {
         Schema::StorageVolume twin(c.path, c.identifier, "", c.serial, "\\\\.\\PhysicalDrive0");
         EXPECT_TRUE(volume.IsSameDevice(twin));
     }
-    Ptr cloned = Make<Schema::StorageVolume>("p", "", "", "", "A")->Clone();
+    Core::DevicePtr cloned = Make<Schema::StorageVolume>("p", "", "", "", "A")->Clone();
     auto* copy = dynamic_cast<Schema::StorageVolume*>(cloned.Get());
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ("p", copy->GetDevicePath());
@@ -421,7 +421,7 @@ TEST(TapeDrive, PublishesItsNumberAndKeepsItsPath) {
     Schema::TapeDrive tape("tape path", 300);
     EXPECT_EQ("300", tape.GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
     EXPECT_EQ(300, tape.GetDeviceNumber());
-    Ptr copy = tape.Clone();
+    Core::DevicePtr copy = tape.Clone();
     auto* copied = dynamic_cast<Schema::TapeDrive*>(copy.Get());
     ASSERT_NE(nullptr, copied);
     EXPECT_EQ("tape path", copied->GetDevicePath());
@@ -456,7 +456,7 @@ TEST(Server, SettingTheNameChangesTheIdButNoAttribute) {
     server.SetName("QX380 Gen2");
     EXPECT_EQ("SERVER:QX380 Gen2", server.GetIdText());
     EXPECT_EQ(before, server.GetAttributes());
-    Ptr copy = server.Clone();
+    Core::DevicePtr copy = server.Clone();
     EXPECT_EQ("SERVER:QX380 Gen2", copy->GetIdText());
 }
 

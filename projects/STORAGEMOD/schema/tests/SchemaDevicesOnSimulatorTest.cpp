@@ -33,7 +33,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 namespace Disc = Interface::SysMod::Discovery;
 
 const char* kMachine = R"({
@@ -78,27 +77,27 @@ protected:
     }
     std::size_t CommandsSent() const { return machine_->Log().Records().size(); }
 
-    Ptr root_ = Schema::ModRoot::Create();
-    Ptr controller_;
+    Core::DevicePtr root_ = Schema::ModRoot::Create();
+    Core::DevicePtr controller_;
     std::string controllerAddress_;
 };
 
 TEST_F(SchemaDevicesOnSimulator, TheCommandsOfEachClassReachTheControllerThroughItsParents) {
-    Ptr enclosure(new Schema::StorageEnclosure(1, "", "ENC1"));
-    Ptr port(new Schema::Port(controllerAddress_, 0));
-    Ptr sensor(new Schema::Sensor(0));
-    Ptr task(new Schema::Tasks("SurfaceScan"));
-    Ptr tape(new Schema::TapeDrive(PhysicalAddress("ctl1", 40, "TAPE_DRIVE"), 40));
-    Ptr phy(new Schema::Phy(0));
-    Ptr backplane(new Schema::UBMBackplane("0:0"));
-    for (const Ptr& child : {enclosure, port, sensor, task, tape})
+    Core::DevicePtr enclosure(new Schema::StorageEnclosure(1, "", "ENC1"));
+    Core::DevicePtr port(new Schema::Port(controllerAddress_, 0));
+    Core::DevicePtr sensor(new Schema::Sensor(0));
+    Core::DevicePtr task(new Schema::Tasks("SurfaceScan"));
+    Core::DevicePtr tape(new Schema::TapeDrive(PhysicalAddress("ctl1", 40, "TAPE_DRIVE"), 40));
+    Core::DevicePtr phy(new Schema::Phy(0));
+    Core::DevicePtr backplane(new Schema::UBMBackplane("0:0"));
+    for (const Core::DevicePtr& child : {enclosure, port, sensor, task, tape})
         ASSERT_TRUE(controller_->ReceiveDevice(child));
     ASSERT_TRUE(tape->ReceiveDevice(phy));
     ASSERT_TRUE(enclosure->ReceiveDevice(backplane));
 
     struct Case {
         const char* name;
-        Ptr device;
+        Core::DevicePtr device;
         std::function<bool(Core::Device&)> send;  // a command the class's discovery sends
         std::uint8_t opcode;
     };
@@ -167,15 +166,16 @@ TEST_F(SchemaDevicesOnSimulator, TheCommandsOfEachClassReachTheControllerThrough
 }
 
 TEST_F(SchemaDevicesOnSimulator, WithoutAParentTransportNothingIsSent) {
-    Ptr server(new Schema::Server());
+    Core::DevicePtr server(new Schema::Server());
     root_->ReceiveDevice(server);
-    Ptr slot(new Schema::Slot("PCIe Slot 3"));
+    Core::DevicePtr slot(new Schema::Slot("PCIe Slot 3"));
     server->ReceiveDevice(slot);
-    const Ptr devices[] = {slot, Ptr(new Schema::Port(controllerAddress_, 0)),
-                           Ptr(new Schema::Sensor(1)),
-                           Ptr(new Schema::StorageEnclosure(1, "", "E"))};
+    const Core::DevicePtr devices[] = {slot,
+                                       Core::DevicePtr(new Schema::Port(controllerAddress_, 0)),
+                                       Core::DevicePtr(new Schema::Sensor(1)),
+                                       Core::DevicePtr(new Schema::StorageEnclosure(1, "", "E"))};
     const std::size_t mark = CommandsSent();
-    for (const Ptr& device : devices) {
+    for (const Core::DevicePtr& device : devices) {
         SenseControllerCommand<IdentifyControllerTrait> identify;
         EXPECT_FALSE(SendThrough(*device, identify));
         EXPECT_EQ(0, dynamic_cast<BMICDevice*>(device.Get())->GetMaxPhysicalDrives());
@@ -184,7 +184,7 @@ TEST_F(SchemaDevicesOnSimulator, WithoutAParentTransportNothingIsSent) {
 }
 
 TEST_F(SchemaDevicesOnSimulator, ATapeDriveAnswersScsiOnItsOwnAddress) {
-    Ptr tape(new Schema::TapeDrive(PhysicalAddress("ctl1", 40, "TAPE_DRIVE"), 40));
+    Core::DevicePtr tape(new Schema::TapeDrive(PhysicalAddress("ctl1", 40, "TAPE_DRIVE"), 40));
     controller_->ReceiveDevice(tape);
     EXPECT_EQ("AC:1,TD:40", tape->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     std::uint8_t inquiry[96] = {};
@@ -200,11 +200,11 @@ TEST_F(SchemaDevicesOnSimulator, VolumesAndExtentsFromTheDisksTheSystemShows) {
     DeviceAddress::Fields f;
     DeviceAddress::Split(disks.Front(), f);
     auto makeVolume = [&] {
-        return Ptr(new Schema::StorageVolume(
+        return Core::DevicePtr(new Schema::StorageVolume(
             disks.Front(), f[DeviceAddress::kUniqueId], f[DeviceAddress::kProductId],
             f[DeviceAddress::kSerialNumber], f[DeviceAddress::kOsDeviceName]));
     };
-    Ptr volume = makeVolume();
+    Core::DevicePtr volume = makeVolume();
     ASSERT_TRUE(controller_->ReceiveDevice(volume));
     auto* v = dynamic_cast<Schema::StorageVolume*>(volume.Get());
     EXPECT_FALSE(f[DeviceAddress::kOsDeviceName].empty());
@@ -221,13 +221,14 @@ TEST_F(SchemaDevicesOnSimulator, VolumesAndExtentsFromTheDisksTheSystemShows) {
     Common::list<Disc::VolumeExtentRecord> records;
     ASSERT_EQ(3u, Disc::ReadDriveLayout(v->GetDevicePath(), records));
     for (const Disc::VolumeExtentRecord& r : records) {
-        Ptr extent(new Schema::DiskExtent(r.number, r.offset, static_cast<std::uint64_t>(r.length),
-                                          r.volumes, r.name, r.dynamic));
+        Core::DevicePtr extent(new Schema::DiskExtent(r.number, r.offset,
+                                                      static_cast<std::uint64_t>(r.length),
+                                                      r.volumes, r.name, r.dynamic));
         ASSERT_TRUE(volume->ReceiveDevice(extent));
     }
     std::vector<std::string> seen;
     for (auto it = volume->ChildrenBegin(); it != volume->ChildrenEnd(); ++it) {
-        const Ptr& e = *it;
+        const Core::DevicePtr& e = *it;
         seen.push_back(
             e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER) + " " +
             e->GetAttributeString(ATTR_NAME_DISK_EXTENT_OFFSET) + " " +
@@ -253,13 +254,14 @@ TEST_F(SchemaDevicesOnSimulator, NVMeSlotsFromTheAdaptersPciData) {
         std::snprintf(bus, sizeof bus, "%02x", a.pci.bus);
         std::snprintf(device, sizeof device, "%02x", a.pci.deviceNumber);
         std::snprintf(function, sizeof function, "%02x", a.pci.function);
-        Ptr server(new Schema::Server());
+        Core::DevicePtr server(new Schema::Server());
         root_->ReceiveDevice(server);
-        Ptr slot(new Schema::NVMeSlot(std::to_string(a.slot), segment, bus, device, function));
+        Core::DevicePtr slot(
+            new Schema::NVMeSlot(std::to_string(a.slot), segment, bus, device, function));
         ASSERT_TRUE(server->ReceiveDevice(slot));
         EXPECT_EQ("NVMeDrive:7:0001:5e:00:00", slot->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        EXPECT_FALSE(
-            server->ReceiveDevice(Ptr(new Schema::NVMeSlot("7", "0001", "5e", "00", "00"))));
+        EXPECT_FALSE(server->ReceiveDevice(
+            Core::DevicePtr(new Schema::NVMeSlot("7", "0001", "5e", "00", "00"))));
         return;
     }
     FAIL() << "no NVMe adapter";

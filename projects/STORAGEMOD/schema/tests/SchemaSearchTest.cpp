@@ -17,7 +17,7 @@ using namespace schematest;
 
 std::vector<std::string> Ids(const Schema::DeviceHandleList& list) {
     std::vector<std::string> ids;
-    for (const Handle& d : list) ids.push_back(d->GetIdText());
+    for (const Core::DevicePtr& d : list) ids.push_back(d->GetIdText());
     return ids;
 }
 
@@ -32,37 +32,38 @@ class SearchTree : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = Schema::ModRoot::Create();
-        controller_ = Add(root_, Handle(new Schema::ArrayController("", 32, 128, "1")));
+        controller_ = Add(root_, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "1")));
         drive_ = Add(controller_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd1"));
         array0_ = Add(controller_, MakeArray(0, {0, 1}, {0, 1, 2}));
         array1_ = Add(controller_, MakeArray(1, {2}, {3, 4}));
-        ld0_ = Add(array0_, Handle(new Schema::LogicalDrive(0, "")));
-        ld1_ = Add(array0_, Handle(new Schema::LogicalDrive(1, "")));
-        ld2_ = Add(array1_, Handle(new Schema::LogicalDrive(2, "")));
+        ld0_ = Add(array0_, Core::DevicePtr(new Schema::LogicalDrive(0, "")));
+        ld1_ = Add(array0_, Core::DevicePtr(new Schema::LogicalDrive(1, "")));
+        ld2_ = Add(array1_, Core::DevicePtr(new Schema::LogicalDrive(2, "")));
         failed_ = Add(root_, Typed(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, "fac"));
         failedDrive_ = Add(failed_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "fpd"));
         hba_ = Add(root_, Typed(ATTR_VALUE_TYPE_HBA, "hba"));
         hbaDrive_ = Add(hba_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "hpd"));
     }
-    Handle root_, controller_, drive_, array0_, array1_, ld0_, ld1_, ld2_, failed_, failedDrive_,
-        hba_, hbaDrive_;
+    Core::DevicePtr root_, controller_, drive_, array0_, array1_, ld0_, ld1_, ld2_, failed_,
+        failedDrive_, hba_, hbaDrive_;
 };
 
 TEST_F(SearchTree, OwningSearchesIncludeTheStartAndFallBackInOrder) {
     struct Case {
         const char* name;
-        Handle start;
-        Handle controller, adapter, array;
+        Core::DevicePtr start;
+        Core::DevicePtr controller, adapter, array;
     };
     const Case cases[] = {
-        {"controller itself", controller_, controller_, controller_, Handle()},
+        {"controller itself", controller_, controller_, controller_, Core::DevicePtr()},
         {"array itself", array0_, controller_, controller_, array0_},
         {"logical drive", ld2_, controller_, controller_, array1_},
-        {"drive of a controller", drive_, controller_, controller_, Handle()},
-        {"below a failed controller", failedDrive_, failed_, failed_, Handle()},
-        {"below a host bus adapter", hbaDrive_, Handle(), hba_, Handle()},
-        {"root", root_, Handle(), Handle(), Handle()},
-        {"empty handle", Handle(), Handle(), Handle(), Handle()},
+        {"drive of a controller", drive_, controller_, controller_, Core::DevicePtr()},
+        {"below a failed controller", failedDrive_, failed_, failed_, Core::DevicePtr()},
+        {"below a host bus adapter", hbaDrive_, Core::DevicePtr(), hba_, Core::DevicePtr()},
+        {"root", root_, Core::DevicePtr(), Core::DevicePtr(), Core::DevicePtr()},
+        {"empty handle", Core::DevicePtr(), Core::DevicePtr(), Core::DevicePtr(),
+         Core::DevicePtr()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +76,7 @@ TEST_F(SearchTree, OwningSearchesIncludeTheStartAndFallBackInOrder) {
 TEST_F(SearchTree, AnArrayControllerWinsOverAFailedOneAndAnHbaAbove) {
     // A host bus adapter below a failed controller below an array controller: the array controller
     // is the owning adapter, the failed controller only the fallback of the controller search.
-    auto outer = Add(root_, Handle(new Schema::ArrayController("", 32, 128, "2")));
+    auto outer = Add(root_, Core::DevicePtr(new Schema::ArrayController("", 32, 128, "2")));
     auto hba = Add(outer, Typed(ATTR_VALUE_TYPE_HBA, "inner-hba"));
     auto drive = Add(hba, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "x"));
     EXPECT_EQ(outer.Get(), Schema::FindOwningAdapter(drive).Get());
@@ -114,13 +115,15 @@ TEST_F(SearchTree, DeletedDevicesAreNeitherMatchedNorPassedThrough) {
 }
 
 // The owning searches as a finder answers them: one upward search per type, in order.
-Handle FinderUpwardSearch(const Handle& device, std::initializer_list<const char*> types) {
+Core::DevicePtr FinderUpwardSearch(const Core::DevicePtr& device,
+                                   std::initializer_list<const char*> types) {
     Core::DeviceFinder finder(device);
     for (const char* type : types) {
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-        if (Handle found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) return found;
+        if (Core::DevicePtr found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP))
+            return found;
     }
-    return Handle();
+    return Core::DevicePtr();
 }
 
 // Random trees of controllers, failed controllers, adapters, arrays, drives and untyped nodes,
@@ -134,13 +137,13 @@ TEST(OwningSearches, AnswerWhatTheFinderAnswersOnRandomTrees) {
                                             ""};
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
-        const Handle root = Schema::ModRoot::Create();
-        std::vector<Handle> nodes{root};
+        const Core::DevicePtr root = Schema::ModRoot::Create();
+        std::vector<Core::DevicePtr> nodes{root};
         for (int i = 0; i < 60; ++i)
             nodes.push_back(Add(nodes[random() % nodes.size()],
                                 Typed(types[random() % types.size()], "n" + std::to_string(i))));
         for (int round = 0; round < 4; ++round) {
-            for (const Handle& node : nodes) {
+            for (const Core::DevicePtr& node : nodes) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + ", " + node->GetIdText());
                 EXPECT_EQ(FinderUpwardSearch(node, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                     ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER})
@@ -154,8 +157,8 @@ TEST(OwningSearches, AnswerWhatTheFinderAnswersOnRandomTrees) {
                 EXPECT_EQ(FinderUpwardSearch(node, {ATTR_VALUE_TYPE_ARRAY}).Get(),
                           Schema::FindOwningArray(node).Get());
             }
-            const Handle removed = nodes[1 + random() % (nodes.size() - 1)];
-            if (const Handle parent = removed->GetParent()) parent->RemoveDevice(removed);
+            const Core::DevicePtr removed = nodes[1 + random() % (nodes.size() - 1)];
+            if (const Core::DevicePtr parent = removed->GetParent()) parent->RemoveDevice(removed);
         }
     }
 }

@@ -27,8 +27,6 @@
 
 namespace schematest {
 
-using Handle = Common::shared_ptr<Core::Device>;
-
 // A device that is only its type and an id (failed controllers, host bus adapters, drives ...).
 class TypedDevice : public Common::CloneableInherit<Core::DeviceComposite,
                                                     Common::shared_ptr<Core::Device>, TypedDevice> {
@@ -46,12 +44,12 @@ private:
     std::string id_;
 };
 
-inline Handle Typed(const std::string& type, const std::string& id) {
-    return Handle(new TypedDevice(type, id));
+inline Core::DevicePtr Typed(const std::string& type, const std::string& id) {
+    return Core::DevicePtr(new TypedDevice(type, id));
 }
 
 // Receives child under parent and answers the child.
-inline Handle Add(const Handle& parent, const Handle& child) {
+inline Core::DevicePtr Add(const Core::DevicePtr& parent, const Core::DevicePtr& child) {
     parent->ReceiveDevice(child);
     return child;
 }
@@ -83,9 +81,11 @@ inline Common::shared_ptr<Schema::Array> MakeArray(std::uint16_t number,
 }
 
 // A controller node keyed key (id text "AC:<key>") with BMIC and SCSI transports on address.
-inline Handle MakeController(const std::string& key, const std::string& address = std::string(),
-                             std::uint16_t maxLogical = 32, std::uint16_t maxPhysical = 128) {
-    return Handle(new Schema::ArrayController(address, maxLogical, maxPhysical, key));
+inline Core::DevicePtr MakeController(const std::string& key,
+                                      const std::string& address = std::string(),
+                                      std::uint16_t maxLogical = 32,
+                                      std::uint16_t maxPhysical = 128) {
+    return Core::DevicePtr(new Schema::ArrayController(address, maxLogical, maxPhysical, key));
 }
 
 // A device between a controller and its devices that forwards BMIC commands (an enclosure).
@@ -148,7 +148,8 @@ protected:
         return index;
     }
     // A controller node on the simulated controller, with the maxima its configuration has.
-    Handle Controller(const std::string& id, std::uint16_t maxLogical, std::uint16_t maxPhysical) {
+    Core::DevicePtr Controller(const std::string& id, std::uint16_t maxLogical,
+                               std::uint16_t maxPhysical) {
         return MakeController(id, AdapterAddress(id), maxLogical, maxPhysical);
     }
     // Builds the machine from a JSON text and installs it for the test.
@@ -180,7 +181,7 @@ protected:
         return c;
     }
     // A logical drive on its address (or none) under parent.
-    Common::shared_ptr<Schema::LogicalDrive> AddLogicalDrive(const Handle& parent,
+    Common::shared_ptr<Schema::LogicalDrive> AddLogicalDrive(const Core::DevicePtr& parent,
                                                              const std::string& controller,
                                                              std::uint16_t number,
                                                              bool withPath = true) {
@@ -235,7 +236,7 @@ protected:
         return found;
     }
 
-    Handle root_;
+    Core::DevicePtr root_;
 };
 
 }  // namespace schematest

@@ -13,7 +13,6 @@
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using Schema::StorageEnclosure;
 using schematest::AddAdapter;
 
@@ -22,7 +21,7 @@ std::string EnclosureCrc(const std::string& bytes) {
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))));
 }
 
-StorageEnclosure* AsEnclosure(const Ptr& device) {
+StorageEnclosure* AsEnclosure(const Core::DevicePtr& device) {
     return dynamic_cast<StorageEnclosure*>(device.Get());
 }
 
@@ -48,8 +47,9 @@ TEST(StorageEnclosure, PrintableKeysStayAndOthersBecomeAStableChecksum) {
         StorageEnclosure again(1, "SN", c.key);
         EXPECT_TRUE(enclosure.IsSameDevice(again));
     }
-    EXPECT_FALSE(StorageEnclosure(1, "", std::string("AB\x80", 3))
-                     .IsSameDevice(*Ptr(new StorageEnclosure(1, "", std::string("AB\x81", 3)))));
+    EXPECT_FALSE(
+        StorageEnclosure(1, "", std::string("AB\x80", 3))
+            .IsSameDevice(*Core::DevicePtr(new StorageEnclosure(1, "", std::string("AB\x81", 3)))));
 }
 
 TEST(StorageEnclosure, PublishesTypeBoxAndSerialAndComparesOnlyWithEnclosures) {
@@ -68,18 +68,18 @@ TEST(StorageEnclosure, PublishesTypeBoxAndSerialAndComparesOnlyWithEnclosures) {
     schematest::FakeAdapter cage(ATTR_VALUE_TYPE_DRIVE_CAGE, "DC", "KEY");
     EXPECT_FALSE(enclosure.IsSameDevice(port));
     EXPECT_FALSE(enclosure.IsSameDevice(cage));
-    EXPECT_FALSE(enclosure.IsSameDevice(*Ptr(new StorageEnclosure(200, "", "KEY2"))));
+    EXPECT_FALSE(enclosure.IsSameDevice(*Core::DevicePtr(new StorageEnclosure(200, "", "KEY2"))));
 }
 
 TEST(StorageEnclosure, CopiesShareTheSepAndKeepCagesAndDrives) {
-    Ptr sep(new schematest::FakeAdapter(ATTR_VALUE_TYPE_SEP, "SEP", "1"));
+    Core::DevicePtr sep(new schematest::FakeAdapter(ATTR_VALUE_TYPE_SEP, "SEP", "1"));
     StorageEnclosure enclosure(1, "SN", std::string("\x01", 1));
     enclosure.AddCageRecord(2, 0);
     enclosure.AddCageRecord(StorageEnclosure::CageRecord(3, 16));
     enclosure.SetSEP(sep);
     enclosure.SetDriveAddressList({"drive a", "drive b"});
     const long uses = sep.UseCount();
-    Ptr copy = enclosure.Clone();
+    Core::DevicePtr copy = enclosure.Clone();
     StorageEnclosure* copied = AsEnclosure(copy);
     ASSERT_NE(nullptr, copied);
     EXPECT_TRUE(copied->IsSameDevice(enclosure));
@@ -92,20 +92,20 @@ TEST(StorageEnclosure, CopiesShareTheSepAndKeepCagesAndDrives) {
     EXPECT_EQ(2u, copied->GetDriveAddressList().Size());
     copy.Reset();
     EXPECT_EQ(uses, sep.UseCount());
-    enclosure.SetSEP(Ptr());
+    enclosure.SetSEP(Core::DevicePtr());
     EXPECT_EQ(uses - 1, sep.UseCount());
 }
 
 TEST(StorageEnclosure, RediscoveryTakesKeyCagesAndSepButKeepsTheDriveAddresses) {
     auto root = Schema::ModRoot::Create();
     auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
-    Ptr older(new StorageEnclosure(1, "SN", "ABC12300"));
+    Core::DevicePtr older(new StorageEnclosure(1, "SN", "ABC12300"));
     AsEnclosure(older)->AddCageRecord(0, 0);
     AsEnclosure(older)->SetDriveAddressList({"kept"});
     ASSERT_TRUE(controller->ReceiveDevice(older));
 
-    Ptr sep(new schematest::FakeAdapter(ATTR_VALUE_TYPE_SEP, "SEP", "1"));
-    Ptr newer(new StorageEnclosure(1, "SN", "ABC12300"));
+    Core::DevicePtr sep(new schematest::FakeAdapter(ATTR_VALUE_TYPE_SEP, "SEP", "1"));
+    Core::DevicePtr newer(new StorageEnclosure(1, "SN", "ABC12300"));
     for (unsigned char box = 0; box < 3; ++box) AsEnclosure(newer)->AddCageRecord(box, 0);
     AsEnclosure(newer)->SetSEP(sep);
     AsEnclosure(newer)->SetDriveAddressList({"new 1", "new 2"});
@@ -120,14 +120,14 @@ TEST(StorageEnclosure, RediscoveryTakesKeyCagesAndSepButKeepsTheDriveAddresses) 
     EXPECT_EQ("ATTR_VALUE_STATUS_OK", kept->GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ("AC:1,SE:ABC12300", kept->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     // Anything but an enclosure changes nothing.
-    kept->UpdateFrom(Ptr(new schematest::FakeAdapter(ATTR_VALUE_TYPE_SEP, "SEP", "2")));
+    kept->UpdateFrom(Core::DevicePtr(new schematest::FakeAdapter(ATTR_VALUE_TYPE_SEP, "SEP", "2")));
     EXPECT_EQ(3u, kept->GetCageList().Size());
 }
 
 TEST(StorageEnclosure, IdTextFollowsTheOwningAdapter) {
     auto root = Schema::ModRoot::Create();
-    auto below = [](const Ptr& parent) {
-        Ptr enclosure(new StorageEnclosure(1, "", "K"));
+    auto below = [](const Core::DevicePtr& parent) {
+        Core::DevicePtr enclosure(new StorageEnclosure(1, "", "K"));
         parent->ReceiveDevice(enclosure);
         return enclosure->GetIdText();
     };

@@ -35,6 +35,7 @@
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
 

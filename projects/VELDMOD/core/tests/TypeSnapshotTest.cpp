@@ -21,8 +21,6 @@
 
 namespace {
 
-using Handle = Common::shared_ptr<Core::Device>;
-
 // A node identified by object; no type when type is empty, a number type when it is "7".
 class SnapshotNode : public Core::DeviceComposite {
 public:
@@ -34,14 +32,15 @@ public:
     }
     std::string GetIdText() override { return std::string(); }
     bool IsSameDevice(Core::Device& other) override { return &other == this; }
-    Handle Clone() override { return Handle(new SnapshotNode(std::string())); }
+    Core::DevicePtr Clone() override { return Core::DevicePtr(new SnapshotNode(std::string())); }
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
 };
 
 const std::vector<std::string> kSnapshotTypes = {"ATTR_VALUE_TYPE_A", "ATTR_VALUE_TYPE_B",
                                                  "ATTR_VALUE_TYPE_C", "7", ""};
 
-std::vector<const Core::Device*> SnapshotReference(const Handle& start, const std::string& type) {
+std::vector<const Core::Device*> SnapshotReference(const Core::DevicePtr& start,
+                                                   const std::string& type) {
     Core::DeviceFinder finder(start);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     Core::DeviceList found;
@@ -51,7 +50,8 @@ std::vector<const Core::Device*> SnapshotReference(const Handle& start, const st
     return devices;
 }
 
-std::vector<const Core::Device*> SnapshotAnswer(const Handle& start, const std::string& type) {
+std::vector<const Core::Device*> SnapshotAnswer(const Core::DevicePtr& start,
+                                                const std::string& type) {
     std::vector<const Core::Device*> devices;
     for (const auto& device : *Core::TypeSnapshot::Of(start, type))
         if (Core::TypeSnapshot::IsReachedFrom(*device, *start)) devices.push_back(device.Get());
@@ -59,19 +59,20 @@ std::vector<const Core::Device*> SnapshotAnswer(const Handle& start, const std::
 }
 
 // Every node at or below device.
-void SnapshotCollect(const Handle& device, std::vector<Handle>& nodes) {
+void SnapshotCollect(const Core::DevicePtr& device, std::vector<Core::DevicePtr>& nodes) {
     nodes.push_back(device);
     for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
         SnapshotCollect(*child, nodes);
 }
 
 // A subtree of up to size nodes of random types.
-Handle SnapshotSubtree(std::mt19937& random, int size) {
-    const Handle top(new SnapshotNode(kSnapshotTypes[random() % kSnapshotTypes.size()]));
-    std::vector<Handle> nodes{top};
+Core::DevicePtr SnapshotSubtree(std::mt19937& random, int size) {
+    const Core::DevicePtr top(new SnapshotNode(kSnapshotTypes[random() % kSnapshotTypes.size()]));
+    std::vector<Core::DevicePtr> nodes{top};
     for (int i = 1; i < size; ++i) {
-        const Handle parent = nodes[random() % nodes.size()];
-        const Handle child(new SnapshotNode(kSnapshotTypes[random() % kSnapshotTypes.size()]));
+        const Core::DevicePtr parent = nodes[random() % nodes.size()];
+        const Core::DevicePtr child(
+            new SnapshotNode(kSnapshotTypes[random() % kSnapshotTypes.size()]));
         parent->ReceiveDevice(child);
         nodes.push_back(child);
     }
@@ -81,13 +82,13 @@ Handle SnapshotSubtree(std::mt19937& random, int size) {
 TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsThroughInsertionsAndRemovals) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
-        const Handle root(new SnapshotNode("ATTR_VALUE_TYPE_ROOT"));
+        const Core::DevicePtr root(new SnapshotNode("ATTR_VALUE_TYPE_ROOT"));
         root->ReceiveDevice(SnapshotSubtree(random, 80));
         Core::TypeSnapshotScope scope;
         for (int step = 0; step < 300; ++step) {
-            std::vector<Handle> nodes;
+            std::vector<Core::DevicePtr> nodes;
             SnapshotCollect(root, nodes);
-            const Handle at = nodes[random() % nodes.size()];
+            const Core::DevicePtr at = nodes[random() % nodes.size()];
             const unsigned action = random() % 10;
             if (action == 0) {
                 at->ReceiveDevice(SnapshotSubtree(random, 1 + static_cast<int>(random() % 6)));
@@ -116,14 +117,14 @@ TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsThroughInsertionsAndRemovals) {
 TEST(TypeSnapshots, KeptWalksAnswerWhatAFreshWalkFindsFromScopeToScope) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
-        const Handle root(new SnapshotNode("ATTR_VALUE_TYPE_ROOT"));
+        const Core::DevicePtr root(new SnapshotNode("ATTR_VALUE_TYPE_ROOT"));
         root->ReceiveDevice(SnapshotSubtree(random, 80));
         const Core::DecodedReadsKept kept;
-        std::vector<Handle> removed;
+        std::vector<Core::DevicePtr> removed;
         for (int step = 0; step < 300; ++step) {
-            std::vector<Handle> nodes;
+            std::vector<Core::DevicePtr> nodes;
             SnapshotCollect(root, nodes);
-            const Handle at = nodes[random() % nodes.size()];
+            const Core::DevicePtr at = nodes[random() % nodes.size()];
             const unsigned action = random() % 12;
             if (action < 4) {
                 at->ReceiveDevice(SnapshotSubtree(random, 1 + static_cast<int>(random() % 4)));
@@ -134,17 +135,17 @@ TEST(TypeSnapshots, KeptWalksAnswerWhatAFreshWalkFindsFromScopeToScope) {
                 at->ReceiveDevice(removed.back());
                 removed.pop_back();
             } else if (action == 6) {
-                const Handle subtree = SnapshotSubtree(random, 3);
+                const Core::DevicePtr subtree = SnapshotSubtree(random, 3);
                 std::thread([&] { at->ReceiveDevice(subtree); }).join();
             } else if (action == 7) {
                 // Joins, leaves and joins again before the next walk.
-                const Handle node(new SnapshotNode(kSnapshotTypes[random() % 4]));
+                const Core::DevicePtr node(new SnapshotNode(kSnapshotTypes[random() % 4]));
                 at->ReceiveDevice(node);
                 at->RemoveDevice(node);
                 nodes[random() % nodes.size()]->ReceiveDevice(node);
             } else {
                 const Core::TypeSnapshotScope scope;
-                for (const Handle& start : {root, at}) {
+                for (const Core::DevicePtr& start : {root, at}) {
                     const std::string& type = kSnapshotTypes[random() % 4];
                     ASSERT_EQ(SnapshotReference(start, type), SnapshotAnswer(start, type))
                         << "seed " << seed << ", step " << step << ", type " << type;
@@ -158,23 +159,24 @@ TEST(TypeSnapshots, KeptWalksAnswerWhatAFreshWalkFindsFromScopeToScope) {
 // again by it), compares the snapshots of the device, its parent and the root with a finder's walk.
 class SnapshotCheckingPolicy : public Core::Device::ReenumeratePredicate {
 public:
-    SnapshotCheckingPolicy(Handle root, std::mt19937& random) : root_(root), random_(random) {}
-    bool ShouldReadChildren(Handle device, const std::string&) override {
+    SnapshotCheckingPolicy(Core::DevicePtr root, std::mt19937& random)
+        : root_(root), random_(random) {}
+    bool ShouldReadChildren(Core::DevicePtr device, const std::string&) override {
         Check(device);
         return true;
     }
-    bool ShouldReadDevice(Handle device, const std::string&) override {
+    bool ShouldReadDevice(Core::DevicePtr device, const std::string&) override {
         Check(device);
         return true;
     }
     int checks = 0;
 
 private:
-    void Check(const Handle& device) {
+    void Check(const Core::DevicePtr& device) {
         const std::vector<std::string> types = {ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                 ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_HBA,
                                                 ATTR_VALUE_TYPE_SERVER};
-        for (const Handle& start : {device, device->GetParent(), root_}) {
+        for (const Core::DevicePtr& start : {device, device->GetParent(), root_}) {
             if (!start) continue;
             const std::string& type = types[random_() % types.size()];
             ++checks;
@@ -182,7 +184,7 @@ private:
                 << "at " << device->GetAttributeString(ATTR_NAME_UNIQUE_ID) << ", type " << type;
         }
     }
-    Handle root_;
+    Core::DevicePtr root_;
     std::mt19937& random_;
 };
 
@@ -191,7 +193,7 @@ TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsInsideReenumerations) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 random(seed);
         stubtree::Hardware::Get().Clear();
-        const Handle root = Schema::ModRoot::Create();
+        const Core::DevicePtr root = Schema::ModRoot::Create();
         SnapshotCheckingPolicy policy(root, random);
         for (int pass = 0; pass < 6; ++pass) {
             // Controllers and adapters come and go, and so do their drives.

@@ -254,7 +254,7 @@ void Pyrox::SetLocalTimeSource(LocalTimeSource source) {
     localTime_ = std::move(source);
 }
 
-bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t dataSize,
+bool Pyrox::Build(Core::DevicePtr device, const std::uint8_t* data, std::uint32_t dataSize,
                   std::uint32_t mode, bool optionFlag, std::uint32_t transferSize) {
     Clear();
     const bool onePiece = mode == 5 || mode == 10;

@@ -24,6 +24,7 @@
 
 #include "COMMANDMOD/core/src/pyrox/PyroxLayout.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
 class Device;
@@ -31,8 +32,6 @@ class Device;
 
 class Pyrox {
 public:
-    // The target drive, kept from the first build on.
-    using DeviceHandle = Common::shared_ptr<Core::Device>;
     // Local wall-clock time for the status block's build stamp.
     using LocalTimeSource = std::function<std::tm()>;
 
@@ -148,7 +147,7 @@ public:
     Pyrox& operator=(const Pyrox&) = delete;
 
     // Builds a new image, replacing any earlier one; false (and no image) when refused.
-    virtual bool Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t dataSize,
+    virtual bool Build(Core::DevicePtr device, const std::uint8_t* data, std::uint32_t dataSize,
                        std::uint32_t mode, bool optionFlag, std::uint32_t transferSize);
     // The image's bytes; valid until the next Build or the builder's end.
     const std::uint8_t* GetImage() const;
@@ -184,7 +183,7 @@ protected:
     virtual std::string GetTargetRevision();
     virtual std::string GetCreator();
 
-    const DeviceHandle& GetDevice() const { return device_; }
+    const Core::DevicePtr& GetDevice() const { return device_; }
     std::size_t GetInstructionCount() const { return instructions_.size(); }
 
 private:
@@ -201,7 +200,7 @@ private:
     std::uint64_t Get(const PyroxLayout::FieldPlace& field) const;
     void Put(const PyroxLayout::FieldPlace& field, std::uint64_t value);
 
-    DeviceHandle device_;
+    Core::DevicePtr device_;
     std::vector<std::unique_ptr<InstructionInterface>> instructions_;
     std::vector<std::uint8_t> image_;
     std::uint32_t runningDataOffset_ = 0;

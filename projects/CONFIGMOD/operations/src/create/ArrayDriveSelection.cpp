@@ -13,8 +13,6 @@ namespace Operations {
 
 namespace {
 
-using SelectionHandle = Common::shared_ptr<Core::Device>;
-
 void AddBootConnectorCriterion(Core::DeviceFinder& finder, int selector) {
     if (selector == 0)
         finder.AddAttribute(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR,
@@ -54,7 +52,7 @@ bool CheckDriveSEDState(Common::shared_ptr<Core::Device> drive, bool excludePred
                                ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED))
         allowed = false;
     const bool sed = drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED);
-    const SelectionHandle controller = Schema::FindOwningController(drive);
+    const Core::DevicePtr controller = Schema::FindOwningController(drive);
     if (sed && controller &&
         controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
         !drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS) &&
@@ -70,8 +68,8 @@ bool CheckDriveSEDState(Common::shared_ptr<Core::Device> drive, bool excludePred
 Common::list<Common::shared_ptr<Core::Device>> CollectCandidateDrives(
     Common::shared_ptr<Core::Device> device, bool matchDataDriveKey, bool matchBlockSize,
     bool matchSmrSupport, int bootConnectorSelector, bool unassignedOnly) {
-    Common::list<SelectionHandle> result;
-    const SelectionHandle controller = Schema::FindOwningController(device);
+    Common::list<Core::DevicePtr> result;
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!device || !controller) return result;
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
@@ -139,7 +137,7 @@ Common::shared_ptr<Core::Capability> PublishDriveChoiceCapability(
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->ReceiveCapability(driveClass);
-    const SelectionHandle controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) return classOnly ? driveClass : root;
 
     const bool managedSed = controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED);

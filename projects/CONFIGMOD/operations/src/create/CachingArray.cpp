@@ -24,8 +24,6 @@ namespace Operations {
 
 namespace {
 
-using ArrayKindHandle = Common::shared_ptr<Core::Device>;
-
 constexpr std::uint64_t kSmallestCacheableBlocks = 33554432;
 
 class WriteCreateCachingArrayFilter : public FilterCreateArray {
@@ -46,14 +44,14 @@ public:
 // Whether some data volume of the controller's data arrays is worth a cache; also tells whether
 // every array is secured (false without arrays). Sets CACHE_ARRAY_EXISTS on r when the controller
 // already has a caching array.
-bool HasCacheableVolume(Core::FilterReturn& r, const ArrayKindHandle& controller,
+bool HasCacheableVolume(Core::FilterReturn& r, const Core::DevicePtr& controller,
                         bool& allSecured) {
     const auto arrays = Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY);
     allSecured = !arrays.Empty();
     const std::uint64_t largest = GetLargestCacheableVolumeBlocks(controller);
     bool found = false;
-    for (const ArrayKindHandle& array : arrays) {
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) {
+    for (const Core::DevicePtr& array : arrays) {
+        if (Schema::IsCacheArray(array)) {
             r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS);
             return false;
         }
@@ -64,7 +62,7 @@ bool HasCacheableVolume(Core::FilterReturn& r, const ArrayKindHandle& controller
              !controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_DATA_VOLS_SUPPORTED)) ||
             array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR))
             continue;
-        for (const ArrayKindHandle& volume : Schema::FindLogicalDrives(array)) {
+        for (const Core::DevicePtr& volume : Schema::FindLogicalDrives(array)) {
             const std::uint64_t blocks = static_cast<std::uint64_t>(
                 Common::ParseInt64Value(volume->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS)));
             if (!volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
@@ -79,7 +77,7 @@ bool HasCacheableVolume(Core::FilterReturn& r, const ArrayKindHandle& controller
     return found;
 }
 
-bool HasUnassignedSsd(const ArrayKindHandle& controller, bool allSecured) {
+bool HasUnassignedSsd(const Core::DevicePtr& controller, bool allSecured) {
     const bool allow4K = controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_CACHE_VOLS_SUPPORTED);
     Core::DeviceList drives;
     auto collect = [&](const char* status) {
@@ -91,13 +89,13 @@ bool HasUnassignedSsd(const ArrayKindHandle& controller, bool allSecured) {
         if (!allow4K) finder.AddAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue("512"));
         Core::DeviceList found;
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const ArrayKindHandle& d : found) drives.PushBack(d);
+        for (const Core::DevicePtr& d : found) drives.PushBack(d);
     };
     collect(ATTR_VALUE_STATUS_OK);
     if (!controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                      ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
         collect(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
-    for (const ArrayKindHandle& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         // Beside secured arrays only a self-encrypting drive may hold the cache.
         if (allSecured && !drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED)) continue;
         const std::string interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
@@ -115,7 +113,7 @@ bool HasUnassignedSsd(const ArrayKindHandle& controller, bool allSecured) {
 
 Core::FilterReturn WriteCreateCachingArrayFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn r;
-    const ArrayKindHandle controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         return r;
@@ -150,12 +148,12 @@ Common::shared_ptr<Core::Filter> WriteCreateCachingArray::pFilterImpl() const {
 
 Common::shared_ptr<Core::Capability> WriteCreateCachingArray::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    const ArrayKindHandle controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) return Common::shared_ptr<Core::Capability>(new Core::Capability());
     const bool allow4K = controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_CACHE_VOLS_SUPPORTED);
     const auto arrays = Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY);
     bool sedOnly = !arrays.Empty();
-    for (const ArrayKindHandle& array : arrays)
+    for (const Core::DevicePtr& array : arrays)
         if (!array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED)) sedOnly = false;
     const bool bootConnector = controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED);
     return PublishDriveChoiceCapability(device, 0, 0, 0, 0, false, bootConnector ? 1 : 2, sedOnly,

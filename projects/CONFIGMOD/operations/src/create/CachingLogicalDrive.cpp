@@ -22,20 +22,18 @@ namespace Operations {
 
 namespace {
 
-using CachingHandle = Common::shared_ptr<Core::Device>;
-
 // The smallest cache volume, and the smallest data volume worth caching.
 constexpr std::uint64_t kSmallestCachedBlocks = 33554432;
 
-CachingHandle CacheArrayOf(const CachingHandle& controller) {
-    if (!controller) return CachingHandle();
+Core::DevicePtr CacheArrayOf(const Core::DevicePtr& controller) {
+    if (!controller) return Core::DevicePtr();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const CachingHandle& device : found)
+    for (const Core::DevicePtr& device : found)
         if (dynamic_cast<Schema::Array*>(device.Get()) != nullptr) return device;
-    return CachingHandle();
+    return Core::DevicePtr();
 }
 
 std::uint64_t Blocks(const Core::Device& device) {
@@ -44,7 +42,7 @@ std::uint64_t Blocks(const Core::Device& device) {
 }
 
 bool OnBootConnector(Core::Device& volume) {
-    const CachingHandle array = volume.GetParent();
+    const Core::DevicePtr array = volume.GetParent();
     return array && array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR);
 }
 
@@ -59,16 +57,16 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 
 private:
-    void CheckDataVolume(Core::FilterReturn& r, const CachingHandle& volume,
-                         const CachingHandle& controller);
-    void CheckCacheArray(Core::FilterReturn& r, const CachingHandle& array,
-                         const CachingHandle& controller, int type);
+    void CheckDataVolume(Core::FilterReturn& r, const Core::DevicePtr& volume,
+                         const Core::DevicePtr& controller);
+    void CheckCacheArray(Core::FilterReturn& r, const Core::DevicePtr& array,
+                         const Core::DevicePtr& controller, int type);
 };
 
 Core::FilterReturn WriteCreateCachingLogicalDriveFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn r;
-    const CachingHandle controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!device || !controller) {
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
         return r;
@@ -90,12 +88,12 @@ Core::FilterReturn WriteCreateCachingLogicalDriveFilter::Apply(
 
     const bool isArray = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY);
     const bool isVolume = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    if (isArray && !device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+    if (isArray && !Schema::IsCacheArray(device))
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_ARRAY);
     if (r.IsAvailable() && isVolume) CheckDataVolume(r, device, controller);
     if (r.IsAvailable() && isArray) CheckCacheArray(r, device, controller, type);
     // A cache volume bound to nothing blocks every new pair until it is deleted.
-    for (const CachingHandle& volume : Schema::FindLogicalDrives(controller)) {
+    for (const Core::DevicePtr& volume : Schema::FindLogicalDrives(controller)) {
         if (volume->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                     ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
             volume->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
@@ -119,9 +117,9 @@ Core::FilterReturn WriteCreateCachingLogicalDriveFilter::Apply(
 }
 
 void WriteCreateCachingLogicalDriveFilter::CheckDataVolume(Core::FilterReturn& r,
-                                                           const CachingHandle& volume,
-                                                           const CachingHandle& controller) {
-    const CachingHandle cacheArray = CacheArrayOf(controller);
+                                                           const Core::DevicePtr& volume,
+                                                           const Core::DevicePtr& controller) {
+    const Core::DevicePtr cacheArray = CacheArrayOf(controller);
     if (!cacheArray) {
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHING_ARRAY);
         return;
@@ -174,8 +172,8 @@ void WriteCreateCachingLogicalDriveFilter::CheckDataVolume(Core::FilterReturn& r
 }
 
 void WriteCreateCachingLogicalDriveFilter::CheckCacheArray(Core::FilterReturn& r,
-                                                           const CachingHandle& array,
-                                                           const CachingHandle& controller,
+                                                           const Core::DevicePtr& array,
+                                                           const Core::DevicePtr& controller,
                                                            int type) {
     if (!FindCacheableDataVolume(controller, array)) {
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
@@ -219,15 +217,15 @@ bool IsUncachedDataVolume(const Core::Device& volume) {
                                    ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
 }
 
-CachingHandle FindCacheableDataVolume(const CachingHandle& controller,
-                                      const CachingHandle& cacheArray) {
-    if (!controller) return CachingHandle();
+Core::DevicePtr FindCacheableDataVolume(const Core::DevicePtr& controller,
+                                        const Core::DevicePtr& cacheArray) {
+    if (!controller) return Core::DevicePtr();
     const std::uint64_t largest = GetLargestCacheableVolumeBlocks(controller);
     // A cache array that already holds an unsecured volume cannot take a secured one.
     const bool arrayHoldsUnsecured =
         cacheArray && !cacheArray->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED) &&
         Common::ParseInt64Value(cacheArray->GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET)) > 0;
-    for (const CachingHandle& volume : Schema::FindLogicalDrives(controller)) {
+    for (const Core::DevicePtr& volume : Schema::FindLogicalDrives(controller)) {
         const std::uint64_t size = Blocks(*volume);
         if (IsUncachedDataVolume(*volume) && !FourKNotCacheable(*volume, *controller) &&
             !OnBootConnector(*volume) &&
@@ -236,7 +234,7 @@ CachingHandle FindCacheableDataVolume(const CachingHandle& controller,
             size <= largest && size >= kSmallestCachedBlocks)
             return volume;
     }
-    return CachingHandle();
+    return Core::DevicePtr();
 }
 
 Common::shared_ptr<Core::Filter> WriteCreateCachingLogicalDrive::pFilterImpl() const {
@@ -253,10 +251,10 @@ Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::Array& devic
 Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::LogicalDrive& device) {
     performedOnArray_ = false;
     dataVolumeNumber_ = Common::StringToUInt16(device.GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
-    const CachingHandle self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     Core::OperationReturn result = ValidateDataVolume(self);
     if (!result.IsSuccess()) return result;
-    const CachingHandle cacheArray = CacheArrayOf(Schema::FindOwningAdapter(self));
+    const Core::DevicePtr cacheArray = CacheArrayOf(Schema::FindOwningAdapter(self));
     auto* array = dynamic_cast<Schema::Array*>(cacheArray.Get());
     if (array == nullptr) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -279,12 +277,12 @@ Core::OperationReturn WriteCreateCachingLogicalDrive::ValidateDataVolume(
                                  ATTR_NAME_PRIMARY_LUN_TO_CACHE);
         return result;
     }
-    const CachingHandle controller = Schema::FindOwningController(device);
-    const CachingHandle data = onArray
-                                   ? FirstBelow(controller, ATTR_NAME_UNIQUE_ID,
-                                                GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE),
-                                                ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-                                   : device;
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr data =
+        onArray ? FirstBelow(controller, ATTR_NAME_UNIQUE_ID,
+                             GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE),
+                             ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+                : device;
     auto refuse = [&](const char* argument) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);

@@ -22,7 +22,6 @@ namespace Operations {
 namespace {
 
 using CacheCap = Common::shared_ptr<Core::Capability>;
-using CacheDev = Common::shared_ptr<Core::Device>;
 
 constexpr std::uint64_t kSmallestCacheBlocks = 33554432;
 
@@ -115,8 +114,8 @@ void AddWritePolicies(const Core::Device& c, const std::string& level, const Cac
 
 }  // namespace
 
-void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& controller,
-                              const CacheDev& cacheArray, const CacheDev& dataVolume,
+void AddCachingRaidCapability(const CacheCap& controllerRaid, const Core::DevicePtr& controller,
+                              const Core::DevicePtr& cacheArray, const Core::DevicePtr& dataVolume,
                               const CacheCap& target) {
     if (!controllerRaid || !controller || !cacheArray || !dataVolume) return;
     const Core::Device& c = *controller;
@@ -134,7 +133,7 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
         dataVolume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED) !=
             cacheArray->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED))
         allowed = false;
-    const CacheDev dataArray = dataVolume->GetParent();
+    const Core::DevicePtr dataArray = dataVolume->GetParent();
     if (dataArray && dataArray->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)) allowed = false;
     if (!allowed) return;
 
@@ -221,9 +220,9 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
     target->ReceiveCapability(raidClass);
 }
 
-CacheCap BuildCachingCapability(const CacheDev& device, const CacheCap& controllerRaid) {
+CacheCap BuildCachingCapability(const Core::DevicePtr& device, const CacheCap& controllerRaid) {
     CacheCap root(new Core::Capability());
-    const CacheDev controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!device || !controller) return root;
     LoadCachingAlgorithms(controller);
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
@@ -243,7 +242,7 @@ CacheCap BuildCachingCapability(const CacheDev& device, const CacheCap& controll
     const bool arraySecured = device->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
     CacheCap volumes = CacheClass(ATTR_NAME_PRIMARY_LUN_TO_CACHE, ATTR_VALUE_INSTANCE_TYPE_STRING);
     bool first = true;
-    for (const CacheDev& candidate : CollectCacheableDataVolumes(controller)) {
+    for (const Core::DevicePtr& candidate : CollectCacheableDataVolumes(controller)) {
         CacheCap instance =
             CacheInstance(candidate->GetAttributeString(ATTR_NAME_UNIQUE_ID), first);
         AddCachingRaidCapability(controllerRaid, controller, device, candidate, instance);
@@ -257,20 +256,21 @@ CacheCap BuildCachingCapability(const CacheDev& device, const CacheCap& controll
     return root;
 }
 
-std::vector<CacheDev> CollectCacheableDataVolumes(const CacheDev& controller) {
-    std::vector<CacheDev> kept;
+std::vector<Core::DevicePtr> CollectCacheableDataVolumes(const Core::DevicePtr& controller) {
+    std::vector<Core::DevicePtr> kept;
     if (!controller) return kept;
     const int type = controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1") ? 1 : 2;
     const std::uint64_t largest = GetMaxCacheableBlocksForType(controller, type);
     bool securable = false;
-    for (const CacheDev& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE) &&
+    for (const Core::DevicePtr& array :
+         Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
+        if (Schema::IsCacheArray(array) &&
             (array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED) ||
              Number(*array, ATTR_NAME_NEXT_DATA_OFFSET) == 0)) {
             securable = true;
             break;
         }
-    for (const CacheDev& volume : Schema::FindLogicalDrives(controller)) {
+    for (const Core::DevicePtr& volume : Schema::FindLogicalDrives(controller)) {
         const std::uint64_t blocks = Number(*volume, ATTR_NAME_USEABLE_BLOCKS);
         if (volume->AttributeEquals(ATTR_NAME_BLOCK_SIZE, "4096") &&
             !controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_DATA_VOLS_SUPPORTED))
@@ -284,7 +284,7 @@ std::vector<CacheDev> CollectCacheableDataVolumes(const CacheDev& controller) {
 
 Common::shared_ptr<Core::Capability> WriteCreateCachingLogicalDrive::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    const CacheDev controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     CacheCap controllerRaid;
     if (controller)
         if (const auto info = controller->GetOperation(OPERATION_READ_ARRAY_CONTROLLER_INFO))

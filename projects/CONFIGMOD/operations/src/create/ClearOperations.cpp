@@ -26,7 +26,6 @@ namespace Operations {
 
 namespace {
 
-using ClearDevicePtr = Common::shared_ptr<Core::Device>;
 using ClearConfigSet = SetControllerCommand<ClearControllerConfigTrait>;
 using ClearParametersSense = SenseControllerCommand<SenseControllerParametersTrait>;
 using ClearParametersSet = SetControllerCommand<SetControllerParametersTrait>;
@@ -90,13 +89,13 @@ Common::shared_ptr<Core::Filter> WriteClearConfiguration::pFilterImpl() const {
 
 Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& controller) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const ClearDevicePtr self = controller.GetSelf();
+    const Core::DevicePtr self = controller.GetSelf();
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(self);
     // Only an explicit true forces past volumes the operating system uses.
     const bool forced = AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED,
                                         ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE) ||
                         AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED, "true");
-    for (const ClearDevicePtr& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         if (!forced && Schema::IsVolumeInUse(drive)) {
             result = Core::OperationReturn::Failure(
                 ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_MOUNTED_VOLUMES);
@@ -122,7 +121,7 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
 
     if (controller.IsAttributeTrue(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED)) {
         std::vector<std::pair<Schema::LogicalDrive*, Schema::LogicalDrive::PartitionMarks>> hidden;
-        for (const ClearDevicePtr& handle : drives) {
+        for (const Core::DevicePtr& handle : drives) {
             auto* drive = dynamic_cast<Schema::LogicalDrive*>(handle.Get());
             if (!drive || !drive->IsAccessible() ||
                 drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
@@ -146,7 +145,7 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
         Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS",
                              "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED");
     if (result.IsSuccess()) {
-        for (const ClearDevicePtr& a : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_ARRAY))
+        for (const Core::DevicePtr& a : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_ARRAY))
             if (auto* array = dynamic_cast<Schema::Array*>(a.Get()))
                 array->MarkConfigurationChanged(true);
         ResetBootParameters(controller, result);
@@ -168,7 +167,7 @@ Common::shared_ptr<Core::Filter> WriteClearRIS::pFilterImpl() const {
 
 Core::OperationReturn WriteClearRIS::visit(Schema::ArrayController& controller) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    for (const ClearDevicePtr& handle :
+    for (const Core::DevicePtr& handle :
          Schema::FindDevicesOfType(controller.GetSelf(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!result.IsSuccess()) break;
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(handle.Get());

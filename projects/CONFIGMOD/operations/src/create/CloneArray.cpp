@@ -23,8 +23,6 @@ namespace Operations {
 
 namespace {
 
-using CloneHandle = Common::shared_ptr<Core::Device>;
-
 class CloneArrayFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -37,18 +35,18 @@ public:
     }
 };
 
-bool CloneExcludesPredictive(const CloneHandle& device) {
+bool CloneExcludesPredictive(const Core::DevicePtr& device) {
     return device && device->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                              ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
-std::uint64_t CloneDataDriveCount(const CloneHandle& array) {
+std::uint64_t CloneDataDriveCount(const Core::DevicePtr& array) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
     return schemaArray ? schemaArray->GetDataDriveMap().CountSetBits() : 0;
 }
 
 // The unassigned drives below device of the array's interface, in search order.
-Core::DeviceList CloneCandidates(const CloneHandle& device, const CloneHandle& array) {
+Core::DeviceList CloneCandidates(const Core::DevicePtr& device, const Core::DevicePtr& array) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute(ATTR_NAME_DRIVE_TYPE,
@@ -60,15 +58,17 @@ Core::DeviceList CloneCandidates(const CloneHandle& device, const CloneHandle& a
     return found;
 }
 
-bool CloneEligible(const CloneHandle& drive, const CloneHandle& device, bool excludePredictive) {
+bool CloneEligible(const Core::DevicePtr& drive, const Core::DevicePtr& device,
+                   bool excludePredictive) {
     return CheckDriveSEDState(drive, excludePredictive) && FitsArrayDriveSize(drive, device);
 }
 
 // The drives of array that a clone below device could take; empty when fewer than it needs.
-std::vector<CloneHandle> CloneEligibleDrives(const CloneHandle& device, const CloneHandle& array,
-                                             bool excludePredictive) {
-    std::vector<CloneHandle> eligible;
-    for (const CloneHandle& drive : CloneCandidates(device, array))
+std::vector<Core::DevicePtr> CloneEligibleDrives(const Core::DevicePtr& device,
+                                                 const Core::DevicePtr& array,
+                                                 bool excludePredictive) {
+    std::vector<Core::DevicePtr> eligible;
+    for (const Core::DevicePtr& drive : CloneCandidates(device, array))
         if (CloneEligible(drive, device, excludePredictive)) eligible.push_back(drive);
     if (eligible.size() < CloneDataDriveCount(array)) eligible.clear();
     return eligible;
@@ -97,7 +97,7 @@ Common::shared_ptr<Core::Filter> WriteCreateArrayClone::pFilterImpl() const {
 bool WriteCreateArrayClone::HasCloneableArray(Common::shared_ptr<Core::Device> device) {
     if (!device) return false;
     const bool excludePredictive = CloneExcludesPredictive(device);
-    for (const CloneHandle& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY))
+    for (const Core::DevicePtr& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY))
         if (!CloneEligibleDrives(device, array, excludePredictive).empty()) return true;
     return false;
 }
@@ -106,19 +106,19 @@ Common::shared_ptr<Core::Capability> WriteCreateArrayClone::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device) return root;
-    CloneHandle adapter = Schema::FindOwningAdapter(device);
+    Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     const bool excludePredictive = CloneExcludesPredictive(adapter ? adapter : device);
     Common::shared_ptr<Core::Capability> arrays(
         NewCloneClass(ATTR_NAME_ARRAY_ID, ATTR_VALUE_CARDINALITY_SINGLE));
-    for (const CloneHandle& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
-        const std::vector<CloneHandle> eligible =
+    for (const Core::DevicePtr& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
+        const std::vector<Core::DevicePtr> eligible =
             CloneEligibleDrives(device, array, excludePredictive);
         if (eligible.empty()) continue;
         Common::shared_ptr<Core::Capability> instance(new Core::CapabilityInstance(
             Core::AttributeValue(array->GetAttributeString(ATTR_NAME_UNIQUE_ID)), false, false));
         Common::shared_ptr<Core::Capability> drives(
             NewCloneClass(ATTR_NAME_PHYSICAL_DRIVE_ID, ATTR_VALUE_CARDINALITY_MULTIPLE));
-        for (const CloneHandle& drive : eligible)
+        for (const Core::DevicePtr& drive : eligible)
             Core::CapabilitySubscriber::AddCapability(
                 drives, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
                             Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)),
@@ -144,29 +144,28 @@ Core::OperationReturn WriteCreateArrayClone::visit(Schema::ArrayController& devi
 }
 
 bool WriteCreateArrayClone::CheckNamedDrives(Core::OperationReturn& result,
-                                             const CloneHandle& controller,
+                                             const Core::DevicePtr& controller,
                                              const std::string& arrayId,
                                              const std::vector<std::string>& driveIds) {
     // The request may name what the capability never offered (a stale page, a crafted id): the
     // array must be one of this controller's, and each drive a distinct, free, eligible drive of
     // its interface, as many as it has data drives.
-    const CloneHandle array =
+    const Core::DevicePtr array =
         FirstBelow(controller, ATTR_NAME_UNIQUE_ID, arrayId, ATTR_VALUE_TYPE_ARRAY);
     if (!array) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_ARRAY_ID);
         return false;
     }
-    CloneHandle adapter = Schema::FindOwningAdapter(controller);
+    Core::DevicePtr adapter = Schema::FindOwningAdapter(controller);
     const bool excludePredictive = CloneExcludesPredictive(adapter ? adapter : controller);
     const std::string interface = array->GetAttributeString(ATTR_NAME_INTERFACE);
     std::set<std::string> seen;
     bool valid = driveIds.size() == CloneDataDriveCount(array);
     for (const std::string& id : driveIds) {
         if (!valid) break;
-        const CloneHandle drive =
+        const Core::DevicePtr drive =
             FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-        valid = drive && seen.insert(id).second &&
-                drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
+        valid = drive && seen.insert(id).second && Schema::IsUnassignedDrive(drive) &&
                 drive->AttributeEquals(ATTR_NAME_INTERFACE, interface) &&
                 CloneEligible(drive, controller, excludePredictive);
     }
@@ -178,7 +177,7 @@ bool WriteCreateArrayClone::CheckNamedDrives(Core::OperationReturn& result,
 void WriteCreateArrayClone::CloneArray(Core::OperationReturn& result,
                                        Schema::ArrayController& controller, BMICDevice*) {
     result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
-    const CloneHandle self = controller.GetSelf();
+    const Core::DevicePtr self = controller.GetSelf();
     const Common::shared_ptr<Core::DeviceOperation> create =
         self->GetOperation(OPERATION_WRITE_CREATE_ARRAY);
     if (!create) {
@@ -217,9 +216,9 @@ void WriteCreateArrayClone::CloneLogicalDrives(const Common::shared_ptr<Core::De
     // logical drive reaches the controller.
     LogicalReenumeratePredicate logical;
     controller->Reenumerate(logical);
-    CloneHandle target =
+    Core::DevicePtr target =
         FirstBelow(controller, ATTR_NAME_ARRAY_NUMBER, newArrayNumber, ATTR_VALUE_TYPE_ARRAY);
-    const CloneHandle source =
+    const Core::DevicePtr source =
         FirstBelow(controller, ATTR_NAME_UNIQUE_ID, sourceArrayId, ATTR_VALUE_TYPE_ARRAY);
     if (!target || !source || !target->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)) {
         result = CloneFailed();
@@ -230,7 +229,7 @@ void WriteCreateArrayClone::CloneLogicalDrives(const Common::shared_ptr<Core::De
                                               ATTR_NAME_STRIPE_SIZE, ATTR_NAME_SECTORS,
                                               ATTR_NAME_ARRAY_ACCELERATOR};
     std::vector<std::vector<std::string>> layouts;
-    for (const CloneHandle& volume : Schema::FindLogicalDrives(source)) {
+    for (const Core::DevicePtr& volume : Schema::FindLogicalDrives(source)) {
         std::vector<std::string> values;
         for (const char* name : kCloned) values.push_back(volume->GetAttributeString(name));
         layouts.push_back(std::move(values));

@@ -17,7 +17,6 @@ namespace Operations {
 
 namespace {
 
-using UnassignedHandle = Common::shared_ptr<Core::Device>;
 using UnassignedCap = Common::shared_ptr<Core::Capability>;
 
 UnassignedCap UnassignedTextClass(const char* name) {
@@ -28,9 +27,8 @@ UnassignedCap UnassignedTextClass(const char* name) {
         Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
-Common::list<UnassignedHandle> FindDrivesOfType(const UnassignedHandle& root,
-                                                const char* driveType) {
-    Common::list<UnassignedHandle> drives;
+Common::list<Core::DevicePtr> FindDrivesOfType(const Core::DevicePtr& root, const char* driveType) {
+    Common::list<Core::DevicePtr> drives;
     if (!root) return drives;
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
@@ -42,21 +40,21 @@ Common::list<UnassignedHandle> FindDrivesOfType(const UnassignedHandle& root,
     return drives;
 }
 
-std::uint64_t TotalBlocks(const UnassignedHandle& drive) {
+std::uint64_t TotalBlocks(const Core::DevicePtr& drive) {
     return static_cast<std::uint64_t>(
         Common::ParseInt64Value(drive->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS)));
 }
 
-void SortLargestFirst(Common::list<UnassignedHandle>& drives) {
+void SortLargestFirst(Common::list<Core::DevicePtr>& drives) {
     SortDevicesBy(drives.Begin(), drives.End(),
                   Schema::AttributeNumberCompare(ATTR_NAME_TOTAL_BLOCKS, true));
 }
 
 // The longest run of neighbours of one interface and one size, largest drives first.
-std::uint16_t LongestRunOfEqualDrives(Common::list<UnassignedHandle> drives) {
+std::uint16_t LongestRunOfEqualDrives(Common::list<Core::DevicePtr> drives) {
     SortLargestFirst(drives);
     SortDevicesBy(drives.Begin(), drives.End(),
-                  [](const UnassignedHandle& a, const UnassignedHandle& b) {
+                  [](const Core::DevicePtr& a, const Core::DevicePtr& b) {
                       return a->GetAttributeString(ATTR_NAME_INTERFACE) <
                              b->GetAttributeString(ATTR_NAME_INTERFACE);
                   });
@@ -75,8 +73,8 @@ std::uint16_t LongestRunOfEqualDrives(Common::list<UnassignedHandle> drives) {
 
 // The device's operation performed with one ATTR_NAME_UNIQUE_ID entry per drive; a bare failure
 // when the device does not offer it.
-Core::OperationReturn PerformWithDrives(const UnassignedHandle& device, const char* operation,
-                                        const Common::list<UnassignedHandle>& drives) {
+Core::OperationReturn PerformWithDrives(const Core::DevicePtr& device, const char* operation,
+                                        const Common::list<Core::DevicePtr>& drives) {
     const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(operation);
     if (!op) return Core::OperationReturn::Failure();
     op->ClearAttributes();
@@ -93,7 +91,7 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::GetC
     UnassignedCap root(new Core::Capability());
     UnassignedCap raid = UnassignedTextClass(ATTR_NAME_RAID);
     root->ReceiveCapability(raid);
-    const UnassignedHandle adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (!adapter) return root;
     const std::uint16_t n =
         LongestRunOfEqualDrives(FindDrivesOfType(adapter, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
@@ -101,7 +99,7 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::GetC
     Core::DeviceFinder controllers(adapter);
     controllers.AddAttribute(ATTR_NAME_TYPE,
                              Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const UnassignedHandle controller = controllers.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr controller = controllers.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     auto* arrayController = dynamic_cast<Schema::ArrayController*>(controller.Get());
     const bool dualParity = controller && controller->IsAttributeTrue(ATTR_NAME_IS_KPW_SUPPORTED);
     const bool parity = arrayController && arrayController->IsParityRaidSupported();
@@ -141,8 +139,8 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(
     const std::string assignSpare = HasAttribute(ATTR_NAME_ASSIGN_SPARE)
                                         ? GetAttributeString(ATTR_NAME_ASSIGN_SPARE)
                                         : std::string(ATTR_VALUE_ASSIGN_SPARE_FALSE);
-    const UnassignedHandle controller = device.GetSelf();
-    UnassignedHandle adapter = Schema::FindOwningAdapter(controller);
+    const Core::DevicePtr controller = device.GetSelf();
+    Core::DevicePtr adapter = Schema::FindOwningAdapter(controller);
     if (!controller) return Core::OperationReturn::Failure();
     if (!adapter) adapter = controller;
 
@@ -152,11 +150,11 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(
     std::size_t passesLeft = Schema::FindPhysicalDrives(adapter).Size();
     while (result.IsSuccess() && controller->HasOperation(OPERATION_WRITE_CREATE_ARRAY)) {
         if (passesLeft-- == 0) break;
-        const Common::list<UnassignedHandle> group = SelectDriveGroup(controller, device);
+        const Common::list<Core::DevicePtr> group = SelectDriveGroup(controller, device);
         if (group.Empty()) break;
         const std::size_t unassignedBefore =
             FindDrivesOfType(adapter, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Size();
-        Common::list<UnassignedHandle> data, spares;
+        Common::list<Core::DevicePtr> data, spares;
         SplitDataAndSpares(controller, group, level, assignSpare, data, spares);
         CreateArrayWithSpares(result, controller, data, spares);
         if (result.IsSuccess() && !ReenumerateEverything(adapter))
@@ -177,7 +175,7 @@ Common::list<Common::shared_ptr<Core::Device>>
 WriteConfigureUnassignedPhysicalDrive::SelectDriveGroup(
     const Common::shared_ptr<Core::Device>& controllerHandle, Schema::ArrayController& controller) {
     (void)controller;
-    Common::list<UnassignedHandle> drives, group;
+    Common::list<Core::DevicePtr> drives, group;
     const Common::shared_ptr<Core::DeviceOperation> create =
         controllerHandle ? controllerHandle->GetOperation(OPERATION_WRITE_CREATE_ARRAY)
                          : Common::shared_ptr<Core::DeviceOperation>();
@@ -217,7 +215,7 @@ void WriteConfigureUnassignedPhysicalDrive::SplitDataAndSpares(
     const std::uint16_t minimum = GetRaidMinimumDrives(level);
     if (assignSpare == ATTR_VALUE_ASSIGN_SPARE_TRUE && data.Size() > 2 &&
         level != ATTR_VALUE_RAID_0) {
-        const UnassignedHandle first = *data.Begin();
+        const Core::DevicePtr first = *data.Begin();
         const std::string interface = first->GetAttributeString(ATTR_NAME_INTERFACE);
         for (const auto& spare : FindDrivesOfType(controller, ATTR_VALUE_DRIVE_TYPE_SPARE))
             if (spare->GetAttributeString(ATTR_NAME_INTERFACE) == interface &&
@@ -251,7 +249,7 @@ void WriteConfigureUnassignedPhysicalDrive::CreateArrayWithSpares(
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
     finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER, result.GetAttribute(ATTR_NAME_ARRAY_NUMBER));
-    const UnassignedHandle array = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr array = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (!array || !ReenumerateEverything(array)) {
         result = Core::OperationReturn::Failure();
         return;

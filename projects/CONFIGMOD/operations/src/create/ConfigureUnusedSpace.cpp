@@ -22,7 +22,7 @@ class FilterWriteConfigureUnusedSpace : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
-        if (device && device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (device && Schema::IsCacheArray(device))
             ConfigFilterShape::Fail(answer,
                                     ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
         ConfigFilterShape::Chain(answer, FilterIsDataLogicalDevice(false), device);

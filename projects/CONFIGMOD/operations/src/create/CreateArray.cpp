@@ -105,8 +105,7 @@ void WriteCreateArray::CreateArray(Core::OperationReturn& result,
         // The request may name a drive the capability never offered (a stale page, another
         // caller): it must still be a free drive that may join an array.
         if (!drive->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
-            !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
-            !CheckDriveSEDState(drive, excludePredictive)) {
+            !Schema::IsUnassignedDrive(drive) || !CheckDriveSEDState(drive, excludePredictive)) {
             ineligible = true;
             break;
         }

@@ -50,7 +50,6 @@ using NewLdParametersSense = SenseControllerCommand<SenseControllerParametersTra
 using NewLdParametersSet = SetControllerCommand<SetControllerParametersTrait>;
 using NewLdCacheSense = SenseControllerCommand<SenseControllerCacheConfigStatusTrait>;
 using NewLdCacheSet = SetControllerCommand<SetControllerCacheConfigStatusTrait>;
-using NewLdHandle = Common::shared_ptr<Core::Device>;
 using NewLdCap = Common::shared_ptr<Core::Capability>;
 
 // Sectors per track of the two drive geometries, and the smallest volume of each.
@@ -349,7 +348,7 @@ void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std
         if (!firstVolume && Schema::Field::Read(bytes, length, disableFlag) == 0) {
             for (std::uint64_t n = 0; n < volumes; ++n)
                 if (!disabled.IsBitSet(n)) enabled.SetBit(n);
-            if (const NewLdHandle controller = Schema::FindOwningController(array.GetSelf())) {
+            if (const Core::DevicePtr controller = Schema::FindOwningController(array.GetSelf())) {
                 const double cap = ::GetDirEvizuRatioPercent(controller, 2);
                 const auto capWhole = static_cast<std::uint64_t>(cap);
                 const auto& writePercent = Schema::Field::CacheConfigStatus<"bPercentWriteCache">();
@@ -404,7 +403,7 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
     std::uint16_t blockSize =
         Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
     if (blockSize == 0) blockSize = 512;
-    const NewLdHandle controller = Schema::FindOwningController(array.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(array.GetSelf());
     const bool version1 =
         controller && controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1");
     if (!version1) put(algorithm, 2);
@@ -461,7 +460,7 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
         size < kMinimumCacheVolumeBlocks)
         refuse(ATTR_NAME_USEABLE_BLOCKS);
 
-    NewLdHandle data;
+    Core::DevicePtr data;
     if (result.IsSuccess()) {
         data = FirstBelow(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(dataNumber));
         if (!data)
@@ -516,7 +515,7 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
 // What the visit's phases share: the array and its controller, the request's settings read once,
 // the configuration being built and the numbers written.
 struct WriteCreateLogicalDrive::CreateRun {
-    CreateRun(Schema::Array& onArray, NewLdHandle handle, Schema::ArrayController& owner)
+    CreateRun(Schema::Array& onArray, Core::DevicePtr handle, Schema::ArrayController& owner)
         : array(onArray),
           controllerHandle(std::move(handle)),
           controller(&owner),
@@ -524,7 +523,7 @@ struct WriteCreateLogicalDrive::CreateRun {
           result(ATTR_VALUE_STATUS_SUCCESS) {}
 
     Schema::Array& array;
-    const NewLdHandle controllerHandle;
+    const Core::DevicePtr controllerHandle;
     Schema::ArrayController* const controller;
     Encryption engine;
     Core::OperationReturn result;
@@ -554,7 +553,7 @@ struct WriteCreateLogicalDrive::CreateRun {
 };
 
 Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
-    const NewLdHandle controllerHandle = Schema::FindOwningController(array.GetSelf());
+    const Core::DevicePtr controllerHandle = Schema::FindOwningController(array.GetSelf());
     auto* controller = dynamic_cast<Schema::ArrayController*>(controllerHandle.Get());
     if (controller == nullptr) return Core::OperationReturn::Failure();
     CreateRun run(array, controllerHandle, *controller);
@@ -834,8 +833,9 @@ bool WriteCreateLogicalDrive::SetVolumePathAndSecurity(CreateRun& run, bool arra
     // A cache volume follows the security of the volume it caches.
     bool primarySecured = false;
     if (isCachingVolume_ && HasAttribute(ATTR_NAME_PRIMARY_LUN_TO_CACHE)) {
-        const NewLdHandle primary = FirstBelow(run.controllerHandle, ATTR_NAME_UNIQUE_ID,
-                                               GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
+        const Core::DevicePtr primary =
+            FirstBelow(run.controllerHandle, ATTR_NAME_UNIQUE_ID,
+                       GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
         primarySecured = dynamic_cast<Schema::LogicalDrive*>(primary.Get()) != nullptr &&
                          primary->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
     }
@@ -844,7 +844,7 @@ bool WriteCreateLogicalDrive::SetVolumePathAndSecurity(CreateRun& run, bool arra
     const std::string sed = GetAttributeString(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE);
     bool secured = false;
     if (!arrayEmpty) {
-        for (const NewLdHandle& volume : Schema::FindLogicalDrives(run.array.GetSelf()))
+        for (const Core::DevicePtr& volume : Schema::FindLogicalDrives(run.array.GetSelf()))
             if (volume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED)) {
                 secured = true;
                 break;
@@ -981,8 +981,8 @@ void WriteCreateLogicalDrive::PlaceNextVolume(CreateRun& run, const ConfigBuffer
 void WriteCreateLogicalDrive::BindCacheVolume(CreateRun& run) {
     std::uint16_t dataNumber = dataVolumeNumber_;
     if (performedOnArray_) {
-        const NewLdHandle data = FirstBelow(run.controllerHandle, ATTR_NAME_UNIQUE_ID,
-                                            GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
+        const Core::DevicePtr data = FirstBelow(run.controllerHandle, ATTR_NAME_UNIQUE_ID,
+                                                GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
         if (data && data->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE) &&
             data->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                   ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
@@ -1016,7 +1016,7 @@ void WriteCreateLogicalDrive::RemoveCacheVolume(CreateRun& run) const {
 // The controller's first volume brings its default settings; the new volumes reach the tree
 // and the bus.
 void WriteCreateLogicalDrive::FinishCreatedVolumes(CreateRun& run) const {
-    const NewLdHandle& controllerHandle = run.controllerHandle;
+    const Core::DevicePtr& controllerHandle = run.controllerHandle;
     Schema::ArrayController* controller = run.controller;
     run.result.SetAttribute(ATTR_NAME_DRIVE_NUMBER,
                             Core::AttributeValue(std::to_string(run.number)));
@@ -1108,13 +1108,14 @@ void WriteCreateLogicalDrive::ReportVolumes(CreateRun& run) const {
 namespace {
 
 // The one device at or below root with that attribute text; empty unless exactly one.
-NewLdHandle OnlyDeviceWith(const NewLdHandle& root, const char* name, const std::string& value) {
-    if (!root || value.empty()) return NewLdHandle();
+Core::DevicePtr OnlyDeviceWith(const Core::DevicePtr& root, const char* name,
+                               const std::string& value) {
+    if (!root || value.empty()) return Core::DevicePtr();
     Core::DeviceFinder finder(root);
     finder.AddAttribute(name, Core::AttributeValue(value));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found.Size() == 1 ? *found.Begin() : NewLdHandle();
+    return found.Size() == 1 ? *found.Begin() : Core::DevicePtr();
 }
 
 }  // namespace
@@ -1129,7 +1130,7 @@ bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_
 
 bool DeleteVolumeWithoutUndo(const Common::shared_ptr<Core::Device>& controller,
                              std::uint32_t number, bool* defaultsApplied) {
-    const NewLdHandle volume =
+    const Core::DevicePtr volume =
         OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(number));
     if (!volume) return false;
     const Common::shared_ptr<Core::DeviceOperation> remove =
@@ -1177,9 +1178,10 @@ bool WriteDeleteLogicalDrive::Redo() {
 bool WriteDeleteLogicalDrive::Undo() {
     if (record_.controllerUniqueId.empty()) return false;
     Core::DeviceFactory factory;
-    const NewLdHandle controller =
+    const Core::DevicePtr controller =
         OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
-    const NewLdHandle array = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, record_.arrayUniqueId);
+    const Core::DevicePtr array =
+        FirstBelow(controller, ATTR_NAME_UNIQUE_ID, record_.arrayUniqueId);
     if (!array) return false;
     const Common::shared_ptr<Core::DeviceOperation> create =
         array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
@@ -1197,8 +1199,8 @@ bool WriteDeleteLogicalDrive::Undo() {
     const Core::OperationReturn made = array->PerformOperation(create);
     if (!made.IsSuccess()) return false;
     if (record_.restoreBootSignature) {
-        const NewLdHandle volume = FirstBelow(controller, ATTR_NAME_DRIVE_NUMBER,
-                                              made.GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
+        const Core::DevicePtr volume = FirstBelow(controller, ATTR_NAME_DRIVE_NUMBER,
+                                                  made.GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
         if (auto* drive = dynamic_cast<Schema::LogicalDrive*>(volume.Get()))
             Schema::LogicalDrive::RestoreMbrSignature(*drive);
     }
@@ -1208,7 +1210,7 @@ bool WriteDeleteLogicalDrive::Undo() {
 bool WriteCreateLogicalDrive::Redo() {
     if (record_.controllerUniqueId.empty()) return false;
     Core::DeviceFactory factory;
-    const NewLdHandle controller =
+    const Core::DevicePtr controller =
         OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (transport == nullptr) return false;

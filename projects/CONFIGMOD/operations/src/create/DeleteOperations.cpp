@@ -20,10 +20,9 @@ namespace Operations {
 
 namespace {
 
-using DeleteDevicePtr = Common::shared_ptr<Core::Device>;
 using BypassVolumeState = NoTransferLogicalDriveCommand<BypassVolumeStateTrait>;
 
-std::size_t CountOfType(const DeleteDevicePtr& root, const char* type) {
+std::size_t CountOfType(const Core::DevicePtr& root, const char* type) {
     return root ? Schema::FindDevicesOfType(root, type).Size() : 0;
 }
 
@@ -63,14 +62,14 @@ Common::shared_ptr<Core::Capability> WriteDeleteLogicalDrive::GetCapability(
 
 Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const DeleteDevicePtr self = drive.GetSelf();
+    const Core::DevicePtr self = drive.GetSelf();
     const bool secured = drive.IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
-    const DeleteDevicePtr adapter = Schema::FindOwningAdapter(self);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     const bool predictive =
         adapter && adapter->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                             ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const std::size_t volumes = CountOfType(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    const DeleteDevicePtr arrayHandle = Schema::FindOwningArray(self);
+    const Core::DevicePtr arrayHandle = Schema::FindOwningArray(self);
     auto* array = dynamic_cast<Schema::Array*>(arrayHandle.Get());
     if (!adapter || !array) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
 
@@ -137,11 +136,10 @@ Common::shared_ptr<Core::Filter> WriteDeleteArray::pFilterImpl() const {
 
 Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const DeleteDevicePtr self = array.GetSelf();
-    const DeleteDevicePtr adapter = Schema::FindOwningAdapter(self);
+    const Core::DevicePtr self = array.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     if (!adapter) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    const bool cacheArray =
-        array.AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+    const bool cacheArray = Schema::IsCacheArray(array);
     const Schema::DeviceHandleList arrays =
         Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
     bool cacheDeletedFirst = false;
@@ -150,11 +148,9 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
         defaultsStep = true;
         result = ApplyDefaultControllerSettings(adapter, true);
     } else if (arrays.Size() == 2 && !cacheArray) {
-        for (const DeleteDevicePtr& other : arrays) {
+        for (const Core::DevicePtr& other : arrays) {
             auto* cache = dynamic_cast<Schema::Array*>(other.Get());
-            if (!cache ||
-                !other->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
-                continue;
+            if (!cache || !Schema::IsCacheArray(other)) continue;
             result = visit(*cache);
             if (!result.IsSuccess()) return result;
             defaultsStep = true;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
@@ -20,7 +21,6 @@ namespace Operations {
 
 namespace {
 
-using ControllerKeyPtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
@@ -32,7 +32,7 @@ constexpr std::size_t kForeignKeyNameBytes = 32;
 constexpr std::uint32_t kCacheEnabled = 0x01;
 constexpr std::uint32_t kSkipBootPassword = 0x02;
 
-Schema::ArrayController* ControllerKeyController(const ControllerKeyPtr& device) {
+Schema::ArrayController* ControllerKeyController(const Core::DevicePtr& device) {
     return dynamic_cast<Schema::ArrayController*>(device.Get());
 }
 
@@ -143,10 +143,10 @@ Core::OperationReturn WriteSetEncryptionRescanKeys::visit(Schema::ArrayControlle
 Core::FilterReturn WriteSetEncryptionUnlockVolumeFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const ControllerKeyPtr controller =
+    const Core::DevicePtr controller =
         ControllerKeyController(device)
             ? device
-            : (device ? Schema::FindOwningController(device) : ControllerKeyPtr());
+            : (device ? Schema::FindOwningController(device) : Core::DevicePtr());
     Encryption engine(ControllerKeyController(controller));
     if (!engine.HasController()) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
@@ -195,7 +195,7 @@ Core::OperationReturn WriteSetEncryptionUnlockVolumes::visit(Schema::ArrayContro
     // A longer text would spend an unlock attempt on its first 32 bytes.
     if (TextFits(password, kBootPasswordBytes, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD, result))
         Encryption(&device).UnlockVolumes(password, result);
-    EncryptionFrame::WipeSecret(password);
+    Common::WipeText(password);
     return result;
 }
 
@@ -474,7 +474,7 @@ Core::OperationReturn WriteSetEncryptionForeignLocalKeyImport::visit(
             result = Core::OperationReturn::Failure(
                 ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     }
-    EncryptionFrame::WipeSecret(name);
+    Common::WipeText(name);
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -47,11 +48,6 @@ LoginStore& Store() {
 
 void Wipe(Password& password) {
     explicit_bzero(password.data(), password.size());
-}
-
-void WipeText(std::string& text) {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-    text.clear();
 }
 
 bool IsEmpty(const Password& password) {
@@ -256,7 +252,7 @@ bool Encryption::RememberLogin(std::uint32_t role, std::string& password) {
     if (key.empty() || role > kUser) return false;
     Password kept{};
     std::copy_n(password.begin(), std::min(password.size(), kept.size()), kept.begin());
-    WipeText(password);
+    Common::WipeText(password);
     {
         LoginStore& store = Store();
         std::lock_guard<std::mutex> lock(store.mutex);
@@ -376,7 +372,7 @@ bool Encryption::VerifyPassword(std::uint32_t role, std::string& password) {
             std::lock_guard<std::mutex> lock(store.mutex);
             if (!key.empty()) store.records[key].loginTime = NowSeconds();
         }
-        WipeText(password);
+        Common::WipeText(password);
         controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
                                             ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER);
         return true;

@@ -25,7 +25,6 @@ namespace {
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using EncryptionFrame::CapabilityPtr;
-using EncryptionFrame::DevicePtr;
 
 constexpr std::uint32_t kSetPasswordFirstMask = 0x8;
 constexpr std::uint32_t kChangeCryptoPasswordMask = 0x80000;
@@ -91,7 +90,7 @@ namespace {
 
 class WriteSetEncryptionLoginFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameAndStatusSteps(answer, device);
         if (answer.IsAvailable() &&
@@ -118,7 +117,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionLogin::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionLoginFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionLogin::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionLogin::GetCapability(
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     CapabilityPtr role =
         EncryptionFrame::TextClass(ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -171,7 +171,7 @@ namespace {
 
 class WriteSetEncryptionLogoutFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameAndStatusSteps(answer, device);
         if (answer.IsAvailable() &&
@@ -199,7 +199,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionLogout::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionLogoutFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionLogout::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionLogout::GetCapability(Core::DevicePtr) {
     return EncryptionFrame::FreeTextCapability({});
 }
 
@@ -220,7 +220,7 @@ namespace {
 
 class WriteSetEncryptionPasswordsFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameAndStatusSteps(answer, device);
         Encryption engine = Encryption::EncryptionFromDevice(device);
@@ -257,7 +257,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionPasswords::pFilterImpl() cons
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionPasswordsFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionPasswords::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionPasswords::GetCapability(
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     Encryption engine = Encryption::EncryptionFromDevice(device);
     if (!engine.IsRoleLoggedIn(Encryption::kUser)) {
@@ -333,7 +334,7 @@ void BootPasswordSetStep(Core::FilterReturn& answer, const Core::Device& device)
 
 class WriteSetEncryptionBootPasswordFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         EncryptionFrame::FeatureStep(answer, *device,
@@ -354,7 +355,7 @@ public:
 
 class WriteSetEncryptionEnableBootPasswordFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), device);
@@ -371,7 +372,7 @@ public:
 // The removal's filter (it makes no lockout check).
 class WriteSetEncryptionRemoveBootPasswordFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), device);
@@ -395,7 +396,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionBootPassword::pFilterImpl() c
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionBootPasswordFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionBootPassword::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionBootPassword::GetCapability(
+    Core::DevicePtr) {
     return EncryptionFrame::FreeTextCapability({{ATTR_NAME_NEW_PASSWORD, "8", "32"}});
 }
 
@@ -423,7 +425,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionEnableBootPassword::pFilterIm
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionEnableBootPassword::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     CapabilityPtr action = EncryptionFrame::TextClass(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_ACTION,
                                                       ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -467,7 +469,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRemoveBootPassword::pFilterIm
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionRemoveBootPassword::GetCapability(
-    DevicePtr) {
+    Core::DevicePtr) {
     return EncryptionFrame::FreeTextCapability({});
 }
 
@@ -484,7 +486,7 @@ namespace {
 
 class WriteSetEncryptionRecoveryParamsFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), device);
@@ -498,7 +500,7 @@ public:
 
 class WriteSetEncryptionRecoverPasswordFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameAndStatusSteps(answer, device);
         EncryptionFrame::FeatureStep(
@@ -531,7 +533,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRecoveryParams::pFilterImpl()
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionRecoveryParamsFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionRecoveryParams::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionRecoveryParams::GetCapability(
+    Core::DevicePtr) {
     return EncryptionFrame::FreeTextCapability(
         {{ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION, "16", "256"},
          {ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER, "16", "64"}});
@@ -564,7 +567,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRecoverPassword::pFilterImpl(
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionRecoverPasswordFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionRecoverPassword::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionRecoverPassword::GetCapability(
+    Core::DevicePtr) {
     return EncryptionFrame::FreeTextCapability(
         {{ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER, "16", "64"}, {ATTR_NAME_NEW_PASSWORD, "8", "16"}});
 }

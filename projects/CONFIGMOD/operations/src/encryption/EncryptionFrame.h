@@ -8,8 +8,6 @@
 // Thread-safety: stateless helpers; the login store has its own lock (Encryption.h).
 #pragma once
 
-#include <string.h>
-
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -29,7 +27,6 @@
 
 namespace Operations::EncryptionFrame {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 
 // A single, absolute text parameter with the given range.
@@ -67,26 +64,21 @@ inline CapabilityPtr FreeTextCapability(std::initializer_list<FreeText> texts) {
     return capability;
 }
 
-// Zeroes a secret text in place and empties it.
-inline void WipeSecret(std::string& text) {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 // The first steps of most filters: no pending firmware activation, not in one-button mode.
-inline void FrameSteps(Core::FilterReturn& answer, const DevicePtr& device) {
+inline void FrameSteps(Core::FilterReturn& answer, const Core::DevicePtr& device) {
     ConfigFilterShape::Chain(answer, FilterOFAStatus(1), device);
     ConfigFilterShape::Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), device);
 }
 
 // The frame steps, then FilterEncryptionStatus.
-inline void FrameAndStatusSteps(Core::FilterReturn& answer, const DevicePtr& device) {
+inline void FrameAndStatusSteps(Core::FilterReturn& answer, const Core::DevicePtr& device) {
     FrameSteps(answer, device);
     ConfigFilterShape::Chain(answer, FilterEncryptionStatus(), device);
 }
 
 // The privilege step: the logged-in role (or nobody) may use a service of mask.
-inline void PrivilegeStep(Core::FilterReturn& answer, const DevicePtr& device, std::uint32_t mask) {
+inline void PrivilegeStep(Core::FilterReturn& answer, const Core::DevicePtr& device,
+                          std::uint32_t mask) {
     if (answer.IsAvailable())
         answer = FilterEncryptionCheckPrivilege().EncryptionRoleCheck(device, mask);
 }
@@ -107,7 +99,7 @@ inline void FeatureStep(Core::FilterReturn& answer, const Core::Device& device,
 }
 
 // The login steps of the role and lock operations: logged in, then the login current.
-inline void LoggedInAndCurrentStep(Core::FilterReturn& answer, const DevicePtr& device) {
+inline void LoggedInAndCurrentStep(Core::FilterReturn& answer, const Core::DevicePtr& device) {
     if (!answer.IsAvailable()) return;
     Encryption engine = Encryption::EncryptionFromDevice(device);
     if (!engine.IsLoggedIn())
@@ -169,7 +161,7 @@ inline bool RequireChoice(const Core::DeviceOperation& operation, const char* na
 }
 
 // Some logical drive below the controller passes test (all of them are looked at).
-inline bool AnyLogicalDrive(const DevicePtr& controller,
+inline bool AnyLogicalDrive(const Core::DevicePtr& controller,
                             const std::function<bool(const Core::Device&)>& test) {
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller);
     bool found = false;

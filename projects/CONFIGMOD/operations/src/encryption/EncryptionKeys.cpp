@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
@@ -27,7 +28,6 @@ using ConfigFilterShape::Fail;
 using EncryptionFrame::AnyLogicalDrive;
 using EncryptionFrame::CapabilityPtr;
 using EncryptionFrame::ChoiceClass;
-using EncryptionFrame::DevicePtr;
 using EncryptionFrame::IsEncryptedVolume;
 using EncryptionFrame::IsKeyTransforming;
 using EncryptionFrame::IsVolumeWithoutKey;
@@ -43,20 +43,17 @@ class KeyText {
 public:
     KeyText(const Core::DeviceOperation& operation, const char* name)
         : present_(operation.HasAttribute(name)), text_(operation.GetAttributeString(name)) {}
-    ~KeyText() { EncryptionFrame::WipeSecret(text_); }
-    KeyText(const KeyText&) = delete;
-    KeyText& operator=(const KeyText&) = delete;
     bool Present() const { return present_; }
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return text_.Text(); }
 
 private:
     bool present_;
-    std::string text_;
+    Common::SecretText text_;
 };
 
 // The filter steps after the frame of the operations that need a crypto officer password and a
 // current login, and the privilege of mask.
-void LoggedInWithPrivilegeSteps(Core::FilterReturn& answer, const DevicePtr& device,
+void LoggedInWithPrivilegeSteps(Core::FilterReturn& answer, const Core::DevicePtr& device,
                                 std::uint32_t mask) {
     Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), device);
     EncryptionFrame::PrivilegeStep(answer, device, mask);
@@ -83,7 +80,7 @@ CapabilityPtr MasterKeyClass(bool local) {
                  : EncryptionFrame::FreeTextClass(ATTR_NAME_KEK_NAME, "1", "63");
 }
 
-CapabilityPtr MasterKeyCapability(const DevicePtr& device) {
+CapabilityPtr MasterKeyCapability(const Core::DevicePtr& device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     Encryption engine = Encryption::EncryptionFromDevice(device);
@@ -121,7 +118,7 @@ namespace {
 
 class WriteSetEncryptionModeKeyNameFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kKeyMask);
@@ -147,7 +144,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeKeyName::pFilterImpl() co
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionModeKeyName::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     return MasterKeyCapability(device);
 }
 
@@ -163,7 +160,7 @@ namespace {
 
 class WriteSetEncryptionKEKFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kKeyMask);
@@ -198,7 +195,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionKEK::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionKEKFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionKEK::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionKEK::GetCapability(Core::DevicePtr device) {
     return MasterKeyCapability(device);
 }
 
@@ -214,7 +211,7 @@ namespace {
 
 class WriteSetEncryptionModeKeyManagerFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kModeMask);
@@ -247,7 +244,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeKeyManager::pFilterImpl()
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionModeKeyManager::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool localOffered =
@@ -314,7 +311,7 @@ namespace {
 // service the roles grant for it, like the other key settings.
 class WriteSetEncryptionSetServerNameFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), device);
         LoggedInWithPrivilegeSteps(answer, device, kServerNameMask);
@@ -331,7 +328,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionSetServerName::pFilterImpl() 
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionSetServerNameFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionSetServerName::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionSetServerName::GetCapability(
+    Core::DevicePtr) {
     CapabilityPtr capability(new Core::Capability());
     CapabilityPtr name = EncryptionFrame::TextClass(ATTR_NAME_ENCRYPTION_SERVER_NAME,
                                                     ATTR_VALUE_INSTANCE_RANGE_OPEN);
@@ -375,7 +373,7 @@ bool RebootPendingForRemoteKeys(const Core::Device& controller) {
 
 class WriteSetEncryptionModeEnableFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         LoggedInWithPrivilegeSteps(answer, device, kModeMask);
@@ -413,7 +411,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeEnable::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeEnableFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionModeEnable::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionModeEnable::GetCapability(
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool enabled = ControllerEncryptionOn(*device);
@@ -466,7 +465,7 @@ namespace {
 
 class WriteSetEncryptionModeMixedVolsFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameSteps(answer, device);
         EncryptionFrame::FeatureStep(answer, *device,
@@ -488,7 +487,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeMixedVols::pFilterImpl() 
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionModeMixedVols::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool mixed = Encryption::EncryptionFromDevice(device).CanCreatePlaintext();
@@ -530,7 +529,7 @@ bool FactoryEncryptedVolume(const Core::Device& drive) {
 class WriteSetEncryptionReturnToFactoryFilter : public Core::Filter {
 public:
     // No one-button step: the return to factory is the way out of one-button mode.
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), device);
         Chain(answer, FilterEncryptionStatus(), device);
@@ -573,7 +572,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionReturnToFactory::pFilterImpl(
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionReturnToFactory::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool localKey = device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&

@@ -19,7 +19,6 @@ namespace {
 
 using ConfigFilterShape::Fail;
 using EncryptionFrame::CapabilityPtr;
-using EncryptionFrame::DevicePtr;
 
 constexpr std::uint32_t kManageUserMask = 0x40000;
 constexpr std::uint32_t kResetRolesMask = 0x200000;
@@ -125,7 +124,7 @@ struct RoleFilterSteps {
     bool featureBeforePasswords;
 };
 
-Core::FilterReturn ApplyRoleFilter(const DevicePtr& device, const RoleFilterSteps& steps) {
+Core::FilterReturn ApplyRoleFilter(const Core::DevicePtr& device, const RoleFilterSteps& steps) {
     Core::FilterReturn answer;
     EncryptionFrame::FrameAndStatusSteps(answer, device);
     if (answer.IsAvailable() &&
@@ -146,7 +145,7 @@ constexpr char kUserRolesFeature[] = "FEAT_CONFIG_USER_ROLES is not enabled";
 
 class WriteSetEncryptionManageUserFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         return ApplyRoleFilter(device,
                                {"Encryption is not enabled on the controller",
                                 ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_CONFIGURABLE_USER_ROLES,
@@ -156,7 +155,7 @@ public:
 
 class WriteSetEncryptionResetRolesFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         return ApplyRoleFilter(
             device, {nullptr, ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_CONFIGURABLE_USER_ROLES,
                      kUserRolesFeature, kResetRolesMask, true});
@@ -165,7 +164,7 @@ public:
 
 class WriteSetEncryptionFirmwareLockFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         return ApplyRoleFilter(
             device,
             {"Encryption is not enabled", ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_FIRMWARE_LOCK,
@@ -199,7 +198,8 @@ void WriteSetEncryptionManageUser::AddPermissionClasses(Core::Capability& role,
     }
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionManageUser::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionManageUser::GetCapability(
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     Encryption engine = Encryption::EncryptionFromDevice(device);
     CapabilityPtr user = EncryptionFrame::TextClass(ATTR_NAME_ENCRYPTION_USER_CAPS_USER,
@@ -272,7 +272,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionResetRoles::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionResetRolesFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionResetRoles::GetCapability(DevicePtr) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionResetRoles::GetCapability(Core::DevicePtr) {
     return EncryptionFrame::FreeTextCapability({});
 }
 
@@ -293,7 +293,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionFirmwareLock::pFilterImpl() c
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionFirmwareLock::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     const bool locked = device && device->AttributeEquals(ATTR_NAME_ENCRYPTION_FW_LOCKED,
                                                           ATTR_VALUE_ENCRYPTION_FW_LOCKED_TRUE);
     CapabilityPtr capability(new Core::Capability());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -24,10 +25,9 @@ namespace {
 
 using ConfigFilterShape::Fail;
 using EncryptionFrame::CapabilityPtr;
-using EncryptionFrame::DevicePtr;
 
 // The array controllers below the root, in tree order.
-Core::DeviceList ServerControllers(const DevicePtr& root) {
+Core::DeviceList ServerControllers(const Core::DevicePtr& root) {
     Core::DeviceList found;
     if (!root) return found;
     Core::DeviceFinder finder(root);
@@ -58,7 +58,7 @@ std::vector<std::string> ChosenIds(const Core::DeviceOperation& operation) {
     return ids;
 }
 
-DevicePtr FindServerController(const DevicePtr& root, const std::string& id) {
+Core::DevicePtr FindServerController(const Core::DevicePtr& root, const std::string& id) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
@@ -68,11 +68,12 @@ DevicePtr FindServerController(const DevicePtr& root, const std::string& id) {
 // The controllers of the chosen ids, each accepted by eligible; otherwise the result names the
 // first id that is not (it is no secret) and the list is empty.
 template <class Eligible>
-Core::DeviceList ChosenControllers(const Core::DeviceOperation& operation, const DevicePtr& root,
-                                   Eligible eligible, Core::OperationReturn& result) {
+Core::DeviceList ChosenControllers(const Core::DeviceOperation& operation,
+                                   const Core::DevicePtr& root, Eligible eligible,
+                                   Core::OperationReturn& result) {
     Core::DeviceList chosen;
     for (const std::string& id : ChosenIds(operation)) {
-        const DevicePtr controller = FindServerController(root, id);
+        const Core::DevicePtr controller = FindServerController(root, id);
         if (!controller || !eligible(controller)) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             result.SetAttribute(ATTR_NAME_ARGUMENT_VALUE, Core::AttributeValue(id));
@@ -83,7 +84,7 @@ Core::DeviceList ChosenControllers(const Core::DeviceOperation& operation, const
     return chosen;
 }
 
-CapabilityPtr ControllerIdClass(const DevicePtr& root, bool setUp) {
+CapabilityPtr ControllerIdClass(const Core::DevicePtr& root, bool setUp) {
     CapabilityPtr ids(
         new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
@@ -100,7 +101,7 @@ CapabilityPtr ControllerIdClass(const DevicePtr& root, bool setUp) {
 
 // Available while some controller below the root passes applies; else not applicable.
 template <class Applies>
-Core::FilterReturn AnyServerController(const DevicePtr& root, Applies applies) {
+Core::FilterReturn AnyServerController(const Core::DevicePtr& root, Applies applies) {
     Core::FilterReturn answer;
     const Core::DeviceList controllers = ServerControllers(root);
     bool any = false;
@@ -111,15 +112,15 @@ Core::FilterReturn AnyServerController(const DevicePtr& root, Applies applies) {
 
 class WriteSetEncryptionModeServerFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
-        return AnyServerController(device, [](const DevicePtr& c) { return IsNotSetUp(*c); });
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
+        return AnyServerController(device, [](const Core::DevicePtr& c) { return IsNotSetUp(*c); });
     }
 };
 
 class WriteClearEncryptionModeServerFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
-        return AnyServerController(device, [](const DevicePtr& c) {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
+        return AnyServerController(device, [](const Core::DevicePtr& c) {
             return !c->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_RETURN_TO_FACTORY) &&
                    c->HasOperation(OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE);
         });
@@ -127,7 +128,7 @@ public:
 };
 
 // The setup of one controller; a failure returns it to factory. Nobody stays logged in.
-void SetUpServerController(const DevicePtr& controller, const std::string& password,
+void SetUpServerController(const Core::DevicePtr& controller, const std::string& password,
                            const std::string& key, bool local, bool mixed, bool enabled,
                            Core::OperationReturn& result) {
     result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
@@ -135,7 +136,7 @@ void SetUpServerController(const DevicePtr& controller, const std::string& passw
     std::string secret = password;
     engine.SetPassword(Encryption::kCryptoOfficer, Encryption::kCryptoOfficer, secret, true,
                        result);
-    EncryptionFrame::WipeSecret(secret);
+    Common::WipeText(secret);
     if (result.IsSuccess() && !local) engine.CheckKeyManagerStatus(result);
     if (result.IsSuccess()) engine.SetKeyEncryptionKey(key, local, result);
     if (result.IsSuccess()) engine.SetMode(false, mixed, local, enabled, result);
@@ -157,7 +158,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeServer::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeServerFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionModeServer::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionModeServer::GetCapability(
+    Core::DevicePtr device) {
     using EncryptionFrame::ChoiceClass;
     CapabilityPtr capability(new Core::Capability());
     capability->ReceiveCapability(ControllerIdClass(device, false));
@@ -206,18 +208,18 @@ Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot& devic
         AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
     std::string password = GetAttributeString(ATTR_NAME_NEW_PASSWORD);
     std::string key = GetAttributeString(ATTR_NAME_KEK_NAME);
-    const DevicePtr root = device.GetSelf();
+    const Core::DevicePtr root = device.GetSelf();
     if (!Encryption::IsValidPassword(password)) {
         result =
             Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
     } else if (EncryptionFrame::KeyFits(key, local, result)) {
         const Core::DeviceList chosen = ChosenControllers(
-            *this, root, [](const DevicePtr& c) { return IsNotSetUp(*c); }, result);
+            *this, root, [](const Core::DevicePtr& c) { return IsNotSetUp(*c); }, result);
         for (auto it = chosen.Begin(); it != chosen.End() && result.IsSuccess(); ++it)
             SetUpServerController(*it, password, key, local, mixed, enabled, result);
     }
-    EncryptionFrame::WipeSecret(password);
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(password);
+    Common::WipeText(key);
     return result;
 }
 
@@ -231,7 +233,7 @@ Common::shared_ptr<Core::Filter> WriteClearEncryptionModeServer::pFilterImpl() c
 }
 
 Common::shared_ptr<Core::Capability> WriteClearEncryptionModeServer::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     bool encrypted = false;
     const Core::DeviceList controllers = ServerControllers(device);
@@ -249,18 +251,19 @@ Common::shared_ptr<Core::Capability> WriteClearEncryptionModeServer::GetCapabili
 Core::OperationReturn WriteClearEncryptionModeServer::visit(Schema::ModRoot& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     std::string key = GetAttributeString(ATTR_NAME_KEK_NAME);
-    const DevicePtr root = device.GetSelf();
+    const Core::DevicePtr root = device.GetSelf();
     if (EncryptionFrame::KeyFits(key, false, result)) {
         // Each controller as its own return to factory would be offered.
         const Common::shared_ptr<Core::Filter> factoryFilter =
             WriteSetEncryptionReturnToFactory().pFilterImpl();
         const Core::DeviceList chosen = ChosenControllers(
-            *this, root, [&](const DevicePtr& c) { return factoryFilter->Apply(c).IsAvailable(); },
+            *this, root,
+            [&](const Core::DevicePtr& c) { return factoryFilter->Apply(c).IsAvailable(); },
             result);
         for (auto it = chosen.Begin(); it != chosen.End() && result.IsSuccess(); ++it)
             Encryption::EncryptionFromDevice(*it).ReturnToFactory(key, result);
     }
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(key);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/SecretText.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "CONFIGMOD/operations/src/encryption/VolumeEncryption.h"
@@ -28,7 +29,6 @@ namespace {
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using EncryptionFrame::CapabilityPtr;
-using EncryptionFrame::DevicePtr;
 
 constexpr std::size_t kPasswordLength = 12;
 constexpr std::size_t kRecoveryAnswerLength = 32;
@@ -52,7 +52,7 @@ std::string RandomPrintable(std::size_t length) {
             break;
         }
     }
-    if (text.size() != length) EncryptionFrame::WipeSecret(text);
+    if (text.size() != length) Common::WipeText(text);
     return text;
 }
 
@@ -88,7 +88,7 @@ const char* BlockingReason(const Core::Device& drive) {
 
 class WriteSetEncryptionOneButtonSetupFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), device);
         Chain(answer, FilterEncryptionStatus(), device);
@@ -105,7 +105,7 @@ public:
         const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(device);
         for (auto it = drives.Begin(); it != drives.End(); ++it) {
             if (!*it) continue;
-            const DevicePtr array = Schema::FindOwningArray(*it);
+            const Core::DevicePtr array = Schema::FindOwningArray(*it);
             if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA))
                 continue;
             if (const char* reason = BlockingReason(**it)) {
@@ -134,10 +134,10 @@ bool OfficerPasswordSet(const Core::Device& controller) {
 }
 
 // Every logical drive on a data array (or on none) is OK and its stripe fits a transform.
-bool VolumesReadyForAutomaticSetup(const DevicePtr& controller) {
+bool VolumesReadyForAutomaticSetup(const Core::DevicePtr& controller) {
     return !AnyLogicalDrive(controller, [](const Core::Device& drive) {
-        const DevicePtr self = const_cast<Core::Device&>(drive).GetSelf();
-        const DevicePtr array = Schema::FindOwningArray(self);
+        const Core::DevicePtr self = const_cast<Core::Device&>(drive).GetSelf();
+        const Core::DevicePtr array = Schema::FindOwningArray(self);
         if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA))
             return false;
         return !drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
@@ -148,18 +148,18 @@ bool VolumesReadyForAutomaticSetup(const DevicePtr& controller) {
 // The logical drives the setup may encode: OK, not a cache volume and not yet encrypted, on an
 // array that is a healthy, idle data array. The tree was read before encryption was enabled, so the
 // volumes' plaintext attribute may be absent.
-VolumeList OneButtonEncodableDrives(const DevicePtr& controller) {
+VolumeList OneButtonEncodableDrives(const Core::DevicePtr& controller) {
     VolumeList kept;
     if (!controller) return kept;
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller);
     for (auto it = drives.Begin(); it != drives.End(); ++it) {
-        const DevicePtr& drive = *it;
+        const Core::DevicePtr& drive = *it;
         if (!drive || !drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
             drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                    ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) ||
             IsEncryptedVolume(*drive))
             continue;
-        const DevicePtr array = Schema::FindOwningArray(drive);
+        const Core::DevicePtr array = Schema::FindOwningArray(drive);
         if (!array) {
             kept.PushBack(drive);
             continue;
@@ -182,7 +182,7 @@ VolumeList OneButtonEncodableDrives(const DevicePtr& controller) {
 
 class WriteSetEncryptionModeFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         EncryptionFrame::FrameAndStatusSteps(answer, device);
         if (answer.IsAvailable() &&
@@ -217,7 +217,7 @@ std::string MakeRandomPassword() {
     for (int attempt = 0; attempt < 10000; ++attempt) {
         std::string password = RandomPrintable(kPasswordLength);
         if (password.empty() || Encryption::IsValidPassword(password)) return password;
-        EncryptionFrame::WipeSecret(password);
+        Common::WipeText(password);
     }
     return std::string();
 }
@@ -241,12 +241,12 @@ void OneButtonEncryptionSetup(Encryption& engine, Core::OperationReturn& result)
     if (result.IsSuccess())
         engine.SetPassword(Encryption::kCryptoOfficer, Encryption::kCryptoOfficer, password, true,
                            result);
-    EncryptionFrame::WipeSecret(password);
+    Common::WipeText(password);
     std::string answer = MakeRandomRecoveryAnswer();
     if (result.IsSuccess()) engine.SetRecoveryParams(kOneButtonEncryptionMarker, answer, result);
-    EncryptionFrame::WipeSecret(answer);
+    Common::WipeText(answer);
     if (result.IsSuccess()) engine.SetKeyEncryptionKey(key, true, result);
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(key);
     if (result.IsSuccess()) engine.SetMode(false, false, true, true, result);
     if (result.IsSuccess()) engine.SetFirmwareLock(false, result);
 }
@@ -308,7 +308,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionOneButtonSetup::pFilterImpl()
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionOneButtonSetup::GetCapability(
-    DevicePtr device) {
+    Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device || OneButtonEncodableDrives(device).Size() == 0 ||
         device->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_DRAVEL) ||
@@ -342,7 +342,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionMode::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(Core::DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     Encryption engine = Encryption::EncryptionFromDevice(device);
@@ -451,7 +451,7 @@ Core::OperationReturn WriteSetEncryptionMode::visit(Schema::ArrayController& dev
 
 void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
                                          Core::OperationReturn& result) {
-    const DevicePtr self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     Encryption engine(&device);
     const bool localNow = engine.IsLocalKeyMode();
     const bool enabledNow = engine.IsEncryptionEnabled();
@@ -473,7 +473,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
     // A key longer than its field would be cut to one nobody chose; checked before anything is
     // sent.
     if (!EncryptionFrame::KeyFits(key, targetLocal, result)) {
-        EncryptionFrame::WipeSecret(key);
+        Common::WipeText(key);
         return;
     }
     if (HasAttribute(ATTR_NAME_NEW_PASSWORD)) {
@@ -484,7 +484,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
         else
             result = Core::OperationReturn::Failure(
                 ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
-        EncryptionFrame::WipeSecret(password);
+        Common::WipeText(password);
     } else if (!enabledNow && firstSetup) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_NEW_PASSWORD);
     }
@@ -506,7 +506,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
         if (!targetLocal) engine.CheckKeyManagerStatus(result);
         if (result.IsSuccess()) engine.SetKeyEncryptionKey(key, targetLocal, result);
     }
-    EncryptionFrame::WipeSecret(key);
+    Common::WipeText(key);
     if (result.IsSuccess()) {
         const bool mixed = HasAttribute(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED)
                                ? AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,

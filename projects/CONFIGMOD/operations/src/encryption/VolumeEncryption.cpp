@@ -24,23 +24,22 @@ namespace Operations {
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
 constexpr std::uint32_t kUserRekeyPermission = 0x40;
 
-bool IsType(const Ptr& device, const char* type) {
+bool IsType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
 // The controller the engine works on: the device itself when it is one, else its owner.
-Ptr VolumeControllerOf(const Ptr& device) {
+Core::DevicePtr VolumeControllerOf(const Core::DevicePtr& device) {
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return device;
-    return device ? Schema::FindOwningController(device) : Ptr();
+    return device ? Schema::FindOwningController(device) : Core::DevicePtr();
 }
 
-Schema::ArrayController* AsArrayController(const Ptr& device) {
+Schema::ArrayController* AsArrayController(const Core::DevicePtr& device) {
     return dynamic_cast<Schema::ArrayController*>(device.Get());
 }
 
@@ -81,19 +80,19 @@ void TestArrayState(Core::FilterReturn& answer, const Core::Device& array,
              comments.erasing, "Wait for the erase to complete, or cancel the erase");
 }
 
-bool CacheVolumeOk(const Ptr& drive) {
+bool CacheVolumeOk(const Core::DevicePtr& drive) {
     if (!drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                 ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
         return true;
     return FilterIsCacheVolumeStatusOK().Apply(drive).IsAvailable();
 }
 
-VolumeList VolumesWhere(const Ptr& device, bool encrypted) {
+VolumeList VolumesWhere(const Core::DevicePtr& device, bool encrypted) {
     VolumeList kept;
     if (!device) return kept;
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(device);
     for (auto it = drives.Begin(); it != drives.End(); ++it) {
-        const Ptr& drive = *it;
+        const Core::DevicePtr& drive = *it;
         if (!drive) continue;
         const char* wanted = encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON
                                        : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF;
@@ -105,7 +104,7 @@ VolumeList VolumesWhere(const Ptr& device, bool encrypted) {
 }
 
 // FilterCacheStatus (battery check off), then FilterTransformationCapable, leave it available.
-bool IsTransformable(const Ptr& device) {
+bool IsTransformable(const Core::DevicePtr& device) {
     Core::FilterReturn answer = FilterCacheStatus(false).Apply(device);
     Chain(answer, FilterTransformationCapable(), device);
     return answer.IsAvailable();
@@ -124,7 +123,7 @@ Common::shared_ptr<Core::Capability> Instance(const std::string& value, bool isD
 }
 
 // The role and password classes, unless a current login is remembered.
-void AddLoginParameters(Core::Capability& capability, const Ptr& controller) {
+void AddLoginParameters(Core::Capability& capability, const Core::DevicePtr& controller) {
     Encryption engine(AsArrayController(controller));
     if (!engine.HasController() || (engine.IsLoggedIn() && engine.IsLoginCurrent())) return;
     if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET,
@@ -199,14 +198,14 @@ void CheckVolumeLogin(const Core::DeviceOperation& operation, Encryption& engine
 // The drive numbers the operation's ATTR_NAME_UNIQUE_ID entries name among eligible, in entry
 // order. An id naming no device below the controller is skipped; one naming a device that is not
 // eligible makes the whole request invalid (false), so nothing is sent for it.
-bool ChosenDriveNumbers(const Core::DeviceOperation& operation, const Ptr& controller,
+bool ChosenDriveNumbers(const Core::DeviceOperation& operation, const Core::DevicePtr& controller,
                         const VolumeList& eligible, std::vector<std::uint32_t>& numbers) {
     for (auto entry = operation.AttributesBegin(); entry != operation.AttributesEnd(); ++entry) {
         if (entry->first != Core::DeviceOperation::ACTION_ABSOLUTE ||
             entry->second.first != ATTR_NAME_UNIQUE_ID)
             continue;
         const std::string id = entry->second.second.ToString();
-        Ptr found;
+        Core::DevicePtr found;
         for (auto it = eligible.Begin(); it != eligible.End() && !found; ++it)
             if ((*it)->AttributeEquals(ATTR_NAME_UNIQUE_ID, id)) found = *it;
         if (found) {
@@ -222,7 +221,7 @@ bool ChosenDriveNumbers(const Core::DeviceOperation& operation, const Ptr& contr
 }
 
 // The feature test of the rekey filter: only an explicit false refuses.
-bool RekeyFeatureMissing(const Ptr& device, const Ptr& controller) {
+bool RekeyFeatureMissing(const Core::DevicePtr& device, const Core::DevicePtr& controller) {
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_DRIVE_REKEY) ||
                controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_MASTER_KEY_REKEY);
@@ -235,7 +234,7 @@ bool RekeyFeatureMissing(const Ptr& device, const Ptr& controller) {
 constexpr const char* kLockedSedComment = "Cannot rekey a locked SED drive.";
 constexpr const char* kNoEncryptedVolumes = "No encrypted volumes exist on the controller";
 
-Core::FilterReturn RekeyLogicalDriveCheck(const Ptr& drive) {
+Core::FilterReturn RekeyLogicalDriveCheck(const Core::DevicePtr& drive) {
     Core::FilterReturn answer;
     if (!IsEncryptedVolume(*drive))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NO_ENCRYPTED_VOLUMES,
@@ -271,7 +270,7 @@ Core::FilterReturn RekeyLogicalDriveCheck(const Ptr& drive) {
              "One or more volumes have a Rapid Parity Initialization in progress",
              "Wait for the RPI to complete");
     if (!answer.IsAvailable()) return answer;
-    if (const Ptr array = Schema::FindOwningArray(drive)) {
+    if (const Core::DevicePtr array = Schema::FindOwningArray(drive)) {
         TestArrayState(
             answer, *array,
             {"The array type is not supported for this operation - ATTR_NAME_ARRAY_TYPE "
@@ -319,7 +318,7 @@ void RekeyPhysicalDriveCheck(Core::FilterReturn& answer) {
 
 // A controller rekeys in remote key manager mode only, and not in UEFI remote mode; then its
 // volumes, the locked test last.
-void RekeyControllerCheck(Core::FilterReturn& answer, const Ptr& controller) {
+void RekeyControllerCheck(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_LOCAL_KEYMANAGER_MODE,
              "The controller must be in remote key manager mode");
@@ -331,7 +330,7 @@ void RekeyControllerCheck(Core::FilterReturn& answer, const Ptr& controller) {
 }
 
 // An array's volumes, the locked test first.
-void RekeyArrayCheck(Core::FilterReturn& answer, const Ptr& array) {
+void RekeyArrayCheck(Core::FilterReturn& answer, const Core::DevicePtr& array) {
     RekeyVolumesCheck(answer, Schema::FindLogicalDrives(array), true);
 }
 
@@ -349,7 +348,7 @@ VolumeList FindEncryptedLogicalDrives(const Common::shared_ptr<Core::Device>& de
 
 Core::FilterReturn WriteSetEncryptionRekeyFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const Ptr controller = VolumeControllerOf(device);
+    const Core::DevicePtr controller = VolumeControllerOf(device);
     if (!controller) {
         ConfigFilterShape::FailMissingDevice(answer, "Cannot find the controller");
         return answer;
@@ -397,7 +396,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRekey::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteSetEncryptionRekey::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
-    if (const Ptr controller = VolumeControllerOf(device))
+    if (const Core::DevicePtr controller = VolumeControllerOf(device))
         AddLoginParameters(*capability, controller);
     return capability;
 }
@@ -412,7 +411,8 @@ namespace {
 // One body: the operation's login step, send while the result is a success, and a logout when the
 // login was made for this operation only.
 template <class Operation, class Send>
-Core::OperationReturn RunVolumeBody(Operation& operation, const Ptr& device, Send send) {
+Core::OperationReturn RunVolumeBody(Operation& operation, const Core::DevicePtr& device,
+                                    Send send) {
     Core::OperationReturn result;
     Encryption engine(AsArrayController(VolumeControllerOf(device)));
     if (!engine.HasController()) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -471,14 +471,15 @@ const ArrayComments kEncodeDriveArrayComments = {
     "SPLIT_MIRROR_SET_BACKUP or SPLIT_MIRROR_SET_BACKUP_ORPHAN",
     "An array has an initializing logical drive", "An array has an erasing logical drive"};
 
-void FailEncryptionDisabled(Core::FilterReturn& answer, const Ptr& controller) {
+void FailEncryptionDisabled(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     if (answer.IsAvailable() && !controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENABLED))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_DISABLED,
              "Encryption is not enabled on the controller",
              "Initialize/Enable encryption on the controller");
 }
 
-Core::FilterReturn EncodePhysicalDriveCheck(const Ptr& drive, const Ptr& controller) {
+Core::FilterReturn EncodePhysicalDriveCheck(const Core::DevicePtr& drive,
+                                            const Core::DevicePtr& controller) {
     Core::FilterReturn answer = FilterOFAStatus(1).Apply(controller);
     Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), controller);
     FailEncryptionDisabled(answer, controller);
@@ -498,7 +499,8 @@ Core::FilterReturn EncodePhysicalDriveCheck(const Ptr& drive, const Ptr& control
 
 Core::FilterReturn WriteSetEncryptionEncodeFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const Ptr controller = device ? Schema::FindOwningController(device) : Ptr();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (!controller) {
         ConfigFilterShape::FailMissingDevice(answer, "Cannot find the controller");
         return answer;
@@ -531,7 +533,7 @@ Core::FilterReturn WriteSetEncryptionEncodeFilter::Apply(Common::shared_ptr<Core
         if (device->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                     ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
             Chain(answer, FilterIsCacheVolumeStatusOK(), device);
-        if (const Ptr array = Schema::FindOwningArray(device)) {
+        if (const Core::DevicePtr array = Schema::FindOwningArray(device)) {
             if (answer.IsAvailable()) TestArrayState(answer, *array, kEncodeDriveArrayComments);
             Chain(answer, FilterArrayTransformationCapable(), array);
         }
@@ -553,7 +555,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionEncode::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteSetEncryptionEncode::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
-    const Ptr controller = device ? Schema::FindOwningController(device) : Ptr();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (!controller) return capability;
     auto preserve =
         StringClass(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -578,7 +581,7 @@ namespace {
 
 // How an encode body starts: the preserve-data choice must be given, and preserving the data is
 // refused for a volume that cannot be transformed. False with the argument error on result.
-bool EncodeChoice(const Core::DeviceOperation& operation, const Ptr& device,
+bool EncodeChoice(const Core::DeviceOperation& operation, const Core::DevicePtr& device,
                   Core::OperationReturn& result, bool& preserve) {
     if (!operation.HasAttribute(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA)) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING,
@@ -598,7 +601,7 @@ bool EncodeChoice(const Core::DeviceOperation& operation, const Ptr& device,
 }  // namespace
 
 Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::LogicalDrive& device) {
-    const Ptr self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     Core::OperationReturn result;
     bool preserve = false;
     if (!EncodeChoice(*this, self, result, preserve)) return result;
@@ -609,7 +612,7 @@ Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::LogicalDrive& devi
 }
 
 Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::Array& device) {
-    const Ptr self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     Core::OperationReturn result;
     bool preserve = false;
     if (!EncodeChoice(*this, self, result, preserve)) return result;
@@ -640,7 +643,8 @@ Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::PhysicalDrive& dev
 
 namespace {
 
-Core::FilterReturn DisableOnUnitPhysicalDriveCheck(const Ptr& drive, const Ptr& controller) {
+Core::FilterReturn DisableOnUnitPhysicalDriveCheck(const Core::DevicePtr& drive,
+                                                   const Core::DevicePtr& controller) {
     Core::FilterReturn answer = FilterOFAStatus(1).Apply(drive);
     Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), controller);
     Chain(answer, FilterControllerStatus(), drive);
@@ -660,7 +664,8 @@ Core::FilterReturn DisableOnUnitPhysicalDriveCheck(const Ptr& drive, const Ptr& 
 Core::FilterReturn WriteSetEncryptionDisableOnUnitFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const Ptr controller = device ? Schema::FindOwningController(device) : Ptr();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (!controller) {
         ConfigFilterShape::FailMissingDevice(answer, "Cannot find the controller");
         return answer;
@@ -692,7 +697,7 @@ Core::FilterReturn WriteSetEncryptionDisableOnUnitFilter::Apply(
         if (device->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                     ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
             Chain(answer, FilterIsCacheVolumeStatusOK(), device);
-        if (const Ptr array = Schema::FindOwningArray(device))
+        if (const Core::DevicePtr array = Schema::FindOwningArray(device))
             if (answer.IsAvailable()) TestArrayState(answer, *array, kEncodeDriveArrayComments);
         if (answer.IsAvailable() && !IsEncryptedVolume(*device))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
@@ -716,7 +721,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionDisableOnUnit::pFilterImpl() 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionDisableOnUnit::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
-    const Ptr controller = device ? Schema::FindOwningController(device) : Ptr();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (!controller) return capability;
     AddLoginParameters(*capability, controller);
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY))
@@ -738,7 +744,7 @@ Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::LogicalDriv
 }
 
 Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::Array& device) {
-    const Ptr self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     std::vector<std::uint32_t> numbers;
     if (!ChosenDriveNumbers(*this, Schema::FindOwningController(self),
                             FindEncryptedLogicalDrives(self), numbers)) {

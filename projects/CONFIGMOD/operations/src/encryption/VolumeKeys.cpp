@@ -32,7 +32,6 @@ namespace Operations {
 
 namespace {
 
-using VolumeKeyPtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using EncryptionFrame::ChoiceClass;
@@ -40,19 +39,19 @@ using EncryptionFrame::ChoiceClass;
 constexpr std::uint32_t kCryptoErasePermission = 0x40;
 constexpr std::uint32_t kVolatileKeyPermission = 0x800000;
 
-bool VolumeKeyIsType(const VolumeKeyPtr& device, const char* type) {
+bool VolumeKeyIsType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-Schema::ArrayController* VolumeKeyController(const VolumeKeyPtr& device) {
+Schema::ArrayController* VolumeKeyController(const Core::DevicePtr& device) {
     return dynamic_cast<Schema::ArrayController*>(device.Get());
 }
 
 // The owning adapter when it is an array controller; empty under a host bus adapter, whose
 // drives have no controller encryption to act on.
-VolumeKeyPtr KeyOwningController(const VolumeKeyPtr& device) {
-    const VolumeKeyPtr adapter = device ? Schema::FindOwningAdapter(device) : VolumeKeyPtr();
-    return VolumeKeyController(adapter) ? adapter : VolumeKeyPtr();
+Core::DevicePtr KeyOwningController(const Core::DevicePtr& device) {
+    const Core::DevicePtr adapter = device ? Schema::FindOwningAdapter(device) : Core::DevicePtr();
+    return VolumeKeyController(adapter) ? adapter : Core::DevicePtr();
 }
 
 bool VolatileStatusIdle(const Core::Device& drive) {
@@ -98,7 +97,7 @@ bool WriteHiddenFlag(Schema::LogicalDrive& drive, bool hide, Core::OperationRetu
 }
 
 // Lets the operating system look at the controller's bus again where bus scans are allowed.
-void RescanBusAroundErase(const VolumeKeyPtr& controller) {
+void RescanBusAroundErase(const Core::DevicePtr& controller) {
     if (!BusRescanSettings::AllowBusScans()) return;
     if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
 }
@@ -139,7 +138,8 @@ void TestEraseArray(Core::FilterReturn& answer, const Core::Device& array) {
 Core::FilterReturn WriteSetEncryptionCryptoEraseFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const VolumeKeyPtr controller = device ? Schema::FindOwningController(device) : VolumeKeyPtr();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (!VolumeKeyController(controller)) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -170,7 +170,7 @@ Core::FilterReturn WriteSetEncryptionCryptoEraseFilter::Apply(
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING,
              "Volatile key operations are in progress");
     if (answer.IsAvailable())
-        if (const VolumeKeyPtr array = Schema::FindOwningArray(device))
+        if (const Core::DevicePtr array = Schema::FindOwningArray(device))
             TestEraseArray(answer, *array);
     if (answer.IsAvailable()) {
         Encryption engine(VolumeKeyController(controller));
@@ -204,7 +204,7 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionCryptoErase::GetCapabilit
 
 Core::OperationReturn WriteSetEncryptionCryptoErase::visit(Schema::LogicalDrive& drive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const VolumeKeyPtr controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     Encryption engine(VolumeKeyController(controller));
     if (!engine.HasController()) return NoArrayController();
     if (!engine.IsLoginCurrent()) {
@@ -255,8 +255,8 @@ namespace {
 
 // The physical-drive answer both volatile-key filters give; the volatile-key actions also need
 // keys that are volatile already.
-Core::FilterReturn PhysicalDriveKeyCheck(const VolumeKeyPtr& drive, const VolumeKeyPtr& controller,
-                                         bool requireVolatile) {
+Core::FilterReturn PhysicalDriveKeyCheck(const Core::DevicePtr& drive,
+                                         const Core::DevicePtr& controller, bool requireVolatile) {
     Core::FilterReturn answer = FilterOFAStatus(1).Apply(drive);
     Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), controller);
     Chain(answer, FilterControllerStatus(), drive);
@@ -297,7 +297,7 @@ bool HasEncryptedVolumeWithoutKey(const Common::shared_ptr<Core::Device>& device
 namespace {
 
 // The array's logical drives a volatile-key switch may name: those that pass the per-drive check.
-Schema::DeviceHandleList VolatileKeyCandidates(const VolumeKeyPtr& array) {
+Schema::DeviceHandleList VolatileKeyCandidates(const Core::DevicePtr& array) {
     Schema::DeviceHandleList candidates;
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(array);
     for (auto it = drives.Begin(); it != drives.End(); ++it) {
@@ -309,7 +309,7 @@ Schema::DeviceHandleList VolatileKeyCandidates(const VolumeKeyPtr& array) {
 }
 
 // The first steps of both volatile-key filters on the controller.
-void VolatileKeyControllerSteps(Core::FilterReturn& answer, const VolumeKeyPtr& controller) {
+void VolatileKeyControllerSteps(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     Chain(answer, FilterOFAStatus(1), controller);
     Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), controller);
     Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), controller);
@@ -339,7 +339,7 @@ bool DriveOptionsChoice(const Core::DeviceOperation& operation, std::uint16_t& f
 
 // The engine on the device's owning array controller, and the login check of every body. False
 // (result set) when there is no such controller or no current login.
-bool VolatileKeyEngine(const VolumeKeyPtr& device, Encryption& engine,
+bool VolatileKeyEngine(const Core::DevicePtr& device, Encryption& engine,
                        Core::OperationReturn& result) {
     engine = Encryption(VolumeKeyController(KeyOwningController(device)));
     if (!engine.HasController()) {
@@ -358,7 +358,7 @@ bool VolatileKeyEngine(const VolumeKeyPtr& device, Encryption& engine,
 Core::FilterReturn WriteSetEncryptionDriveOptionsFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const VolumeKeyPtr controller = KeyOwningController(device);
+    const Core::DevicePtr controller = KeyOwningController(device);
     if (!controller) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -373,7 +373,7 @@ Core::FilterReturn WriteSetEncryptionDriveOptionsFilter::Apply(
     if (!answer.IsAvailable()) return answer;
     if (VolumeKeyIsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return DriveOptionsPhysicalDriveCheck(device, controller);
-    VolumeKeyPtr array;
+    Core::DevicePtr array;
     if (VolumeKeyIsType(device, ATTR_VALUE_TYPE_ARRAY)) {
         array = device;
         if (VolatileKeyCandidates(device).Size() == 0)
@@ -399,7 +399,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionDriveOptions::pFilterImpl() c
 Common::shared_ptr<Core::Capability> WriteSetEncryptionDriveOptions::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
-    const VolumeKeyPtr adapter = KeyOwningController(device);
+    const Core::DevicePtr adapter = KeyOwningController(device);
     if (!adapter) return capability;
     const bool logical = VolumeKeyIsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     const bool array = VolumeKeyIsType(device, ATTR_VALUE_TYPE_ARRAY);
@@ -463,7 +463,7 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::Array& array
             entry->second.first != ATTR_NAME_UNIQUE_ID)
             continue;
         const std::string id = entry->second.second.ToString();
-        VolumeKeyPtr found;
+        Core::DevicePtr found;
         for (auto it = candidates.Begin(); it != candidates.End() && !found; ++it)
             if ((*it)->AttributeEquals(ATTR_NAME_UNIQUE_ID, id)) found = *it;
         if (!found) {
@@ -504,7 +504,7 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::PhysicalDriv
 Core::FilterReturn WriteSetEncryptionVolatileKeyFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const VolumeKeyPtr controller = KeyOwningController(device);
+    const Core::DevicePtr controller = KeyOwningController(device);
     if (!controller) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -528,8 +528,8 @@ Core::FilterReturn WriteSetEncryptionVolatileKeyFilter::Apply(
     const bool notBackedUp =
         drive.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
                               ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_FALSE);
-    VolumeKeyPtr array;
-    for (VolumeKeyPtr at = device; at && !array; at = at->GetParent())
+    Core::DevicePtr array;
+    for (Core::DevicePtr at = device; at && !array; at = at->GetParent())
         if (VolumeKeyIsType(at, ATTR_VALUE_TYPE_ARRAY)) array = at;
     if (!DataKeysVolatile(drive))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, "DEKs are not volatile");

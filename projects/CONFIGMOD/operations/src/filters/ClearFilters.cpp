@@ -7,14 +7,13 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 using ConfigFilterShape::Chain;
-using ConfigFilterShape::DevicePtr;
 using ConfigFilterShape::Fail;
 
 namespace {
 
 constexpr char kUpgradeAdvice[] = "Upgrade the controller or its FW";
 
-bool IsDrive(const DevicePtr& device) {
+bool IsDrive(const Core::DevicePtr& device) {
     return device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
 }
 
@@ -28,8 +27,9 @@ bool CanClear(const Core::Device& controller) {
 }
 
 // The controller of a drive, or the device itself; empty (answer failed) without one.
-DevicePtr ClearTarget(const DevicePtr& device, Core::FilterReturn& answer) {
-    const DevicePtr controller = IsDrive(device) ? Schema::FindOwningController(device) : device;
+Core::DevicePtr ClearTarget(const Core::DevicePtr& device, Core::FilterReturn& answer) {
+    const Core::DevicePtr controller =
+        IsDrive(device) ? Schema::FindOwningController(device) : device;
     if (!controller)
         ConfigFilterShape::FailMissingDevice(answer, "The owning controller was not found");
     return controller;
@@ -53,7 +53,8 @@ Core::FilterReturn DeleteableConfigurationFilter::Apply(Common::shared_ptr<Core:
              "controller password");
     if (answer.IsAvailable() && device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
         device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY)) {
-        for (const DevicePtr& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
+        for (const Core::DevicePtr& array :
+             Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
             if (!array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED)) continue;
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_MASTER_KEY,
                  "The Controller is waiting for the Master Key from the Key Manager");
@@ -63,7 +64,8 @@ Core::FilterReturn DeleteableConfigurationFilter::Apply(Common::shared_ptr<Core:
     // A clear while a logical drive is being reshaped would cut the controller's job short on
     // drives that hold part old, part new layout.
     if (answer.IsAvailable()) {
-        for (const DevicePtr& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
+        for (const Core::DevicePtr& array :
+             Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
             if (!array->IsAttributeTrue(ATTR_NAME_IS_ARRAY_TRANSFORMING)) continue;
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_IN_PROGRESS,
                  "An ARRAY reports that it is transforming");
@@ -80,7 +82,7 @@ Core::FilterReturn WriteClearRISFilter::Apply(Common::shared_ptr<Core::Device> d
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR);
         return answer;
     }
-    const DevicePtr controller = ClearTarget(device, answer);
+    const Core::DevicePtr controller = ClearTarget(device, answer);
     if (!controller) return answer;
     Chain(answer, FilterControllerStatus(), controller);
     Chain(answer, FilterOFAStatus(), controller);
@@ -101,7 +103,7 @@ Core::FilterReturn WriteClearRISFilter::Apply(Common::shared_ptr<Core::Device> d
                  "pPhysicalDriveStatus->dwDriveFeatureFlags & BIT10");
         return answer;
     }
-    for (const DevicePtr& drive :
+    for (const Core::DevicePtr& drive :
          Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         if (HasMaskedRis(*drive) &&
             !drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED))
@@ -119,7 +121,7 @@ Core::FilterReturn WriteClearControllerConfigBMICFilter::Apply(
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR);
         return answer;
     }
-    const DevicePtr controller = ClearTarget(device, answer);
+    const Core::DevicePtr controller = ClearTarget(device, answer);
     if (!controller) return answer;
     answer = FilterOFAStatus().Apply(controller);
     if (answer.IsAvailable() && !CanClear(*controller))

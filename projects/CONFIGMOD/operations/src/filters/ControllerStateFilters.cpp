@@ -6,7 +6,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 using ConfigFilterShape::Chain;
-using ConfigFilterShape::DevicePtr;
 using ConfigFilterShape::Fail;
 using ConfigFilterShape::FailMissingDevice;
 
@@ -24,7 +23,7 @@ bool CacheStatusBad(const Core::Device& controller) {
                                        ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED);
 }
 
-bool IsTransforming(const DevicePtr& array) {
+bool IsTransforming(const Core::DevicePtr& array) {
     return array && array->IsAttributeTrue(ATTR_NAME_IS_ARRAY_TRANSFORMING);
 }
 
@@ -32,7 +31,7 @@ bool IsTransforming(const DevicePtr& array) {
 
 Core::FilterReturn FilterAbnormalVolumeState::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         FailMissingDevice(answer, kStateNoControllerComment);
     } else if (controller->IsAttributeTrue(ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE)) {
@@ -46,7 +45,7 @@ Core::FilterReturn FilterAbnormalVolumeState::Apply(Common::shared_ptr<Core::Dev
 
 Core::FilterReturn FilterConfiguredController::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (controller && controller->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT) &&
         controller->GetAttributeAsUInt64(ATTR_NAME_LOGICAL_DRIVE_COUNT) != 0) {
         for (const char* status : {ATTR_VALUE_STATUS_OK, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}) {
@@ -71,7 +70,7 @@ Core::FilterReturn FilterControllerStatus::Apply(Common::shared_ptr<Core::Device
     if (!answer.IsAvailable()) return answer;
     // Callers apply it to controllers, arrays and logical drives alike: the lock is the owning
     // controller's (the status check above found it).
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
                                     ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED,
@@ -87,7 +86,7 @@ Core::FilterReturn FilterControllerStatus::Apply(Common::shared_ptr<Core::Device
 
 Core::FilterReturn FilterIsNotCaching::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         FailMissingDevice(answer, kStateNoControllerComment);
     } else if (controller->HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT) &&
@@ -103,7 +102,7 @@ Core::FilterReturn FilterIsNotCaching::Apply(Common::shared_ptr<Core::Device> de
 
 Core::FilterReturn FilterCacheStatus::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         FailMissingDevice(answer, kStateNoControllerComment);
         return answer;
@@ -145,10 +144,10 @@ Core::FilterReturn FilterCacheStatus::Apply(Common::shared_ptr<Core::Device> dev
     }
     if (!answer.IsAvailable()) return answer;
     // The device's own array first, then every array of the controller.
-    DevicePtr ownArray;
+    Core::DevicePtr ownArray;
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
         ownArray = device;
-    else if (DevicePtr parent = device->GetParent();
+    else if (Core::DevicePtr parent = device->GetParent();
              parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
         ownArray = parent;
     if (IsTransforming(ownArray)) {
@@ -156,7 +155,8 @@ Core::FilterReturn FilterCacheStatus::Apply(Common::shared_ptr<Core::Device> dev
              "The ARRAY reports that it is transforming");
         return answer;
     }
-    for (const DevicePtr& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+    for (const Core::DevicePtr& array :
+         Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
         if (IsTransforming(array)) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_IN_PROGRESS,
                  "An ARRAY reports that it is transforming");
@@ -168,7 +168,7 @@ Core::FilterReturn FilterCacheStatus::Apply(Common::shared_ptr<Core::Device> dev
 
 Core::FilterReturn FilterIsCacheVolumeStatusOK::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         FailMissingDevice(answer, kStateNoControllerComment);
         return answer;
@@ -177,7 +177,7 @@ Core::FilterReturn FilterIsCacheVolumeStatusOK::Apply(Common::shared_ptr<Core::D
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER,
                         Core::AttributeValue(device->GetAttributeString(ATTR_NAME_CACHE_LUN)));
-    const DevicePtr volume = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr volume = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (volume && !volume->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK,
              "The ATTR_NAME_STATUS value of the cache volume is not OK");
@@ -192,8 +192,7 @@ Core::FilterReturn FilterIsDataLogicalDevice::Apply(Common::shared_ptr<Core::Dev
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE,
                  "This array is not a data array - ATTR_NAME_ARRAY_TYPE != "
                  "ATTR_VALUE_ARRAY_TYPE_DATA");
-        if (cacheArray &&
-            !device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        if (cacheArray && !Schema::IsCacheArray(device))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE,
                  "This array is not a cache array - ATTR_NAME_ARRAY_TYPE != "
                  "ATTR_VALUE_ARRAY_TYPE_CACHE");
@@ -236,7 +235,7 @@ Core::FilterReturn FilterIsNotBackupSet::Apply(Common::shared_ptr<Core::Device> 
                  "The ATTR_NAME_LOGICAL_DRIVE_TYPE value of this logical drive is "
                  "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP");
     } else if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
-        for (const DevicePtr& drive : Schema::FindLogicalDrives(device)) {
+        for (const Core::DevicePtr& drive : Schema::FindLogicalDrives(device)) {
             if (isBackup(*drive)) {
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_BACKUP_SET,
                      "This array has one or more logical volumes with ATTR_NAME_LOGICAL_DRIVE_TYPE "

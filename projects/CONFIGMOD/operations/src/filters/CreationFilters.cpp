@@ -14,7 +14,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 using ConfigFilterShape::Chain;
-using ConfigFilterShape::DevicePtr;
 using ConfigFilterShape::Fail;
 using ConfigFilterShape::FailMissingDevice;
 
@@ -40,7 +39,7 @@ bool ConfigLockedOut(const Core::Device& device) {
 }
 
 // The adapter's maximum logical-drive count; none for an adapter without a BMIC transport.
-const BMICDevice* BmicPart(const DevicePtr& adapter) {
+const BMICDevice* BmicPart(const Core::DevicePtr& adapter) {
     return dynamic_cast<const BMICDevice*>(adapter.Get());
 }
 
@@ -55,7 +54,7 @@ bool IsUnusableSed(const Core::Device& drive) {
 
 // Whether an unassigned drive below the adapter could go into a new array. The filter asks only
 // whether one is there: the search ends at the first, not after every drive of the controller.
-bool HasCandidateDrive(const DevicePtr& adapter, const Core::Device& controller,
+bool HasCandidateDrive(const Core::DevicePtr& adapter, const Core::Device& controller,
                        bool bootConnector) {
     const bool bootKnown = controller.IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED);
     const char* const onBoot = bootConnector ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
@@ -86,7 +85,7 @@ bool ManagedSedWaitsOnMasterKey(const Core::Device& controller, const Core::Devi
 }
 
 // The largest new logical drive of the array in blocks, as the creation sizes it.
-std::uint64_t CreatableBlocks(const DevicePtr& device) {
+std::uint64_t CreatableBlocks(const Core::DevicePtr& device) {
     auto* array = dynamic_cast<Schema::Array*>(device.Get());
     if (!array) return 0;
     const std::uint16_t stripe = Schema::ArrayController::GetMaxStripeSizeKB(device);
@@ -100,8 +99,8 @@ std::uint64_t CreatableBlocks(const DevicePtr& device) {
 
 Core::FilterReturn FilterCreateArray::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
-    const DevicePtr adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (!controller || !adapter) {
         FailMissingDevice(answer, kCreateNoControllerComment);
         return answer;
@@ -142,8 +141,8 @@ std::uint64_t FilterCreateLogicalDrive::MaximumCreationOffset(bool largeDriveSup
 
 Core::FilterReturn FilterCreateLogicalDrive::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr adapter = Schema::FindOwningAdapter(device);
-    DevicePtr controller;
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
+    Core::DevicePtr controller;
     if (adapter) {
         Core::DeviceFinder finder(adapter);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
@@ -239,7 +238,7 @@ Core::FilterReturn FilterCreateLogicalDrive::Apply(Common::shared_ptr<Core::Devi
 
 Core::FilterReturn FilterConfigureUnassignedPhysicalDrive::Apply(
     Common::shared_ptr<Core::Device> device) {
-    const DevicePtr adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (!adapter) {
         Core::FilterReturn answer;
         FailMissingDevice(answer, kCreateNoControllerComment);
@@ -263,7 +262,7 @@ Core::FilterReturn FilterSEDIssues::Apply(Common::shared_ptr<Core::Device> devic
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
         locked = Operations::IsArrayDriveSEDLocked(device);
     } else if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        const DevicePtr array = Schema::FindOwningArray(device);
+        const Core::DevicePtr array = Schema::FindOwningArray(device);
         if (!array) {
             FailMissingDevice(answer, kCreateNoArrayComment);
             return answer;

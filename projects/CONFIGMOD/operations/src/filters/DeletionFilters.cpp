@@ -13,14 +13,13 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
 using ConfigFilterShape::Chain;
-using ConfigFilterShape::DevicePtr;
 using ConfigFilterShape::Fail;
 
 namespace {
 
 constexpr char kUseClearConfiguration[] = "Use Clear Configuration";
 
-bool WaitingOnMasterKey(const DevicePtr& controller, const Core::Device& array) {
+bool WaitingOnMasterKey(const Core::DevicePtr& controller, const Core::Device& array) {
     return controller && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
            controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
            array.IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
@@ -38,15 +37,15 @@ bool IsWriteBack(const Core::Device& drive) {
                                  ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK);
 }
 
-DevicePtr FirstWithDriveNumber(const DevicePtr& controller, const std::string& number) {
+Core::DevicePtr FirstWithDriveNumber(const Core::DevicePtr& controller, const std::string& number) {
     const Schema::DeviceHandleList found = Schema::FindDescendants(
         controller, Core::Attribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(number)));
-    return found.Empty() ? DevicePtr() : *found.Begin();
+    return found.Empty() ? Core::DevicePtr() : *found.Begin();
 }
 
 // Steps that need the controller to move the drives above L (L not its array's last one).
-void CheckMovable(Core::FilterReturn& answer, const DevicePtr& drive, const DevicePtr& controller,
-                  const DevicePtr& array) {
+void CheckMovable(Core::FilterReturn& answer, const Core::DevicePtr& drive,
+                  const Core::DevicePtr& controller, const Core::DevicePtr& array) {
     if (answer.IsAvailable()) {
         const std::string status = array->HasAttribute(ATTR_NAME_STATUS)
                                        ? array->GetAttributeString(ATTR_NAME_STATUS)
@@ -75,7 +74,7 @@ void CheckMovable(Core::FilterReturn& answer, const DevicePtr& drive, const Devi
     if (answer.IsAvailable() && drive->HasAttribute(ATTR_NAME_DATA_OFFSET)) {
         const std::uint64_t offset =
             Common::ParseUInt64Value(drive->GetAttributeString(ATTR_NAME_DATA_OFFSET));
-        for (const DevicePtr& other : Schema::FindLogicalDrives(array)) {
+        for (const Core::DevicePtr& other : Schema::FindLogicalDrives(array)) {
             if (!other->HasAttribute(ATTR_NAME_DATA_OFFSET)) continue;
             if (Common::ParseUInt64Value(other->GetAttributeString(ATTR_NAME_DATA_OFFSET)) >
                     offset &&
@@ -97,8 +96,8 @@ Core::FilterReturn FilterDeleteableLogicalDrive::Apply(Common::shared_ptr<Core::
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR);
         return answer;
     }
-    const DevicePtr controller = Schema::FindOwningController(device);
-    const DevicePtr array = Schema::FindOwningArray(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr array = Schema::FindOwningArray(device);
     if (controller) {
         if (controller->IsAttributeTrue(
                 ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
@@ -139,8 +138,9 @@ Core::FilterReturn FilterDeleteableLogicalDrive::Apply(Common::shared_ptr<Core::
                       array->GetAttributeString(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
     if (controller && controller->HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR)) {
         std::string lastCacheLabel;
-        for (const DevicePtr& a : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
-            if (a->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+        for (const Core::DevicePtr& a :
+             Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
+            if (Schema::IsCacheArray(a))
                 lastCacheLabel = a->GetAttributeString(ATTR_NAME_ARRAY_LABEL);
         if (array->GetAttributeString(ATTR_NAME_ARRAY_LABEL) != lastCacheLabel) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_ARRAY,
@@ -162,9 +162,9 @@ Core::FilterReturn FilterDeleteableLogicalDrive::Apply(Common::shared_ptr<Core::
         if (answer.IsAvailable() && followPartner && controller &&
             device->HasAttribute(ATTR_NAME_CACHE_LUN) &&
             device->GetAttributeString(ATTR_NAME_DRIVE_NUMBER) != cacheNumber) {
-            const DevicePtr partner = FirstWithDriveNumber(controller, cacheNumber);
+            const Core::DevicePtr partner = FirstWithDriveNumber(controller, cacheNumber);
             if (partner && !FilterDeleteableLogicalDrive(false).Apply(partner).IsAvailable()) {
-                const DevicePtr cacheArray = Schema::FindOwningArray(partner);
+                const Core::DevicePtr cacheArray = Schema::FindOwningArray(partner);
                 if (cacheArray && cacheArray->GetAttributeString(
                                       ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) != cacheNumber)
                     Fail(answer,
@@ -204,16 +204,15 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
     }
     answer = FilterOFAStatus().Apply(device);
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(device);
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (answer.IsAvailable() && controller &&
         controller->IsAttributeTrue(
             ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
              "Can't delete arrays when the adapter is waiting for the managed SED password");
     if (controller) Chain(answer, FilterAbnormalVolumeState(), controller);
-    if (answer.IsAvailable() &&
-        device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) {
-        for (const DevicePtr& drive : drives) {
+    if (answer.IsAvailable() && Schema::IsCacheArray(device)) {
+        for (const Core::DevicePtr& drive : drives) {
             if (IsWriteBack(*drive) && CacheStateStillPaired(*drive)) {
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK);
                 break;
@@ -227,7 +226,7 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
 
     std::set<std::string> primaries;
     bool writeBackPrimary = false;
-    for (const DevicePtr& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         if (!drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                     ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN))
             continue;
@@ -245,13 +244,13 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
         return answer;
     }
     if (primaries.empty()) return answer;
-    const DevicePtr adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (!adapter) return answer;
     const Schema::DeviceHandleList arrays =
         Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
-    DevicePtr cacheArray;
-    for (const DevicePtr& a : arrays) {
-        if (a->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) {
+    Core::DevicePtr cacheArray;
+    for (const Core::DevicePtr& a : arrays) {
+        if (Schema::IsCacheArray(a)) {
             cacheArray = a;
             break;
         }
@@ -261,7 +260,7 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
     SortDevicesBy(cacheDrives.Begin(), cacheDrives.End(),
                   Schema::AttributeNumberCompare(ATTR_NAME_DATA_OFFSET, true));
     std::size_t matched = 0;
-    for (const DevicePtr& cache : cacheDrives) {
+    for (const Core::DevicePtr& cache : cacheDrives) {
         if (matched >= primaries.size()) break;
         if (!cache->HasAttribute(ATTR_NAME_PRIMARY_LUN) ||
             !primaries.count(cache->GetAttributeString(ATTR_NAME_PRIMARY_LUN))) {

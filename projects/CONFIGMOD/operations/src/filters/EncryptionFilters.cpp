@@ -4,7 +4,6 @@
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 
-using ConfigFilterShape::DevicePtr;
 using ConfigFilterShape::Fail;
 
 namespace {
@@ -116,7 +115,7 @@ Core::FilterReturn FilterEncryptionCheckAllPortsHBA::Apply(
         return answer;
     bool allHba = true;
     bool allPendingHba = true;
-    for (const DevicePtr& port : Schema::FindDescendants(
+    for (const Core::DevicePtr& port : Schema::FindDescendants(
              device, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT)))) {
         if (port->HasAttribute(ATTR_NAME_PORT_MODE) &&
             !port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA))

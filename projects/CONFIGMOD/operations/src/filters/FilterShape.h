@@ -23,8 +23,6 @@
 
 namespace ConfigFilterShape {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 // Unavailable with reason, then comment and advice where given.
 inline void Fail(Core::FilterReturn& answer, const char* reason, const char* comment = nullptr,
                  const char* advice = nullptr) {
@@ -40,7 +38,7 @@ inline void FailMissingDevice(Core::FilterReturn& answer, const char* comment) {
 
 // Replaces answer by filter's answer on device while answer is still available.
 template <class FilterType>
-void Chain(Core::FilterReturn& answer, FilterType&& filter, const DevicePtr& device) {
+void Chain(Core::FilterReturn& answer, FilterType&& filter, const Core::DevicePtr& device) {
     if (answer.IsAvailable()) answer = filter.Apply(device);
 }
 

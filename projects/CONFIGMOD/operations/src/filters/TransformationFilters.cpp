@@ -9,7 +9,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 using ConfigFilterShape::Chain;
-using ConfigFilterShape::DevicePtr;
 using ConfigFilterShape::Fail;
 using ConfigFilterShape::FailMissingDevice;
 
@@ -38,9 +37,9 @@ bool BusyWithKeys(const Core::Device& drive) {
                 ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY});
 }
 
-Core::FilterReturn StripeTooLarge(const DevicePtr& device, const char* comment) {
+Core::FilterReturn StripeTooLarge(const Core::DevicePtr& device, const char* comment) {
     Core::FilterReturn answer;
-    for (const DevicePtr& drive : Schema::FindLogicalDrives(device)) {
+    for (const Core::DevicePtr& drive : Schema::FindLogicalDrives(device)) {
         if (drive->IsAttributeTrue(ATTR_NAME_STRIPE_SIZE_TOO_LARGE_FOR_TRANSFORM)) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_STRIPE_SIZE_TOO_LARGE_FOR_TRANSFORM,
                  comment);
@@ -54,7 +53,7 @@ Core::FilterReturn StripeTooLarge(const DevicePtr& device, const char* comment) 
 
 Core::FilterReturn FilterArrayLDStatus::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         FailMissingDevice(answer, kTransformNoControllerComment);
         return answer;
@@ -68,7 +67,7 @@ Core::FilterReturn FilterArrayLDStatus::Apply(Common::shared_ptr<Core::Device> d
              "Replace the failed physical drives or perform Heal Array");
         return answer;
     }
-    for (const DevicePtr& drive : Schema::FindLogicalDrives(device)) {
+    for (const Core::DevicePtr& drive : Schema::FindLogicalDrives(device)) {
         if (StatusIsOneOf(*drive,
                           {ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF,
                            ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY,
@@ -117,12 +116,12 @@ Core::FilterReturn FilterArrayTransformationCapable::Apply(
 
 Core::FilterReturn FilterTransformationCapable::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) {
         FailMissingDevice(answer, kTransformNoControllerComment);
         return answer;
     }
-    const DevicePtr array = Schema::FindOwningArray(device);
+    const Core::DevicePtr array = Schema::FindOwningArray(device);
     const bool logicalDrive =
         device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     // A logical drive always sits below its array; one that does not has nothing to transform.
@@ -140,7 +139,7 @@ Core::FilterReturn FilterTransformationCapable::Apply(Common::shared_ptr<Core::D
     }
     if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_SUPPORTED,
                                     ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE)) {
-        for (const DevicePtr& drive : Schema::FindLogicalDrives(array)) {
+        for (const Core::DevicePtr& drive : Schema::FindLogicalDrives(array)) {
             if (drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
                                        ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON) &&
                 BusyWithKeys(*drive)) {
@@ -179,7 +178,7 @@ Core::FilterReturn FilterTransformationCapable::Apply(Common::shared_ptr<Core::D
 Core::FilterReturn FilterSplitMirrorSupported::Apply(Common::shared_ptr<Core::Device> device) {
     using Switches = Operations::WriteSetCapabilityMask;
     Core::FilterReturn answer;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     // The capability is what the controller information read publishes from the RAID feature
     // flags: split mirrors at all, and split mirrors while the host runs (not needed offline).
     if (controller && controller->AttributeEquals(ATTR_NAME_SPLIT_MIRROR_SUPPORTED,

@@ -26,7 +26,6 @@ namespace Operations {
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Fail;
 using EraseTableSense = SenseControllerCommand<SenseDriveEraseProgressTrait>;
 using EraseTableSet = SetControllerCommand<EraseDriveTrait>;
@@ -37,12 +36,12 @@ constexpr std::uint16_t kLogicalDriveFlag = 0x8000;
 constexpr std::uint16_t kStateQueued = 1;
 constexpr std::uint64_t kBiosDisableBit = 0x02;
 
-bool IsPhysicalDrive(const DevicePtr& device) {
+bool IsPhysicalDrive(const Core::DevicePtr& device) {
     return GetDeviceType(device) == ATTR_VALUE_TYPE_PHYSICAL_DRIVE;
 }
 
 // The devices of one of the device's associations, in order; empty without it.
-Core::DeviceList AssociatedDevices(const DevicePtr& device, const char* name) {
+Core::DeviceList AssociatedDevices(const Core::DevicePtr& device, const char* name) {
     Core::DeviceList devices;
     if (!device || !device->HasAssociation(name)) return devices;
     const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
@@ -61,9 +60,9 @@ bool IsArrayOfType(const Core::Device& array, std::initializer_list<const char*>
 
 // The port-mode rule: the controller's flag for the mode of the drive's port, else of the
 // controller; true for any other mode and where neither says.
-bool AllowedByMode(const DevicePtr& device, const Core::Device& controller, const char* onRaid,
-                   const char* onHba, const char* onMixed) {
-    const DevicePtr port = FindPortOfDrive(device);
+bool AllowedByMode(const Core::DevicePtr& device, const Core::Device& controller,
+                   const char* onRaid, const char* onHba, const char* onMixed) {
+    const Core::DevicePtr port = FindPortOfDrive(device);
     if (port && port->HasAttribute(ATTR_NAME_PORT_MODE)) {
         if (port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_QUORVEX))
             return controller.IsAttributeTrue(onRaid);
@@ -126,7 +125,7 @@ const char* const kModeAttributes[][2] = {
 // What the erase filter asks of the drive and of its controller: an erase or sanitize method the
 // drive offers, no self-encrypting-drive issue, not configured, and a method the controller
 // supports for the drive's port mode. Runs while the answer is available.
-void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
+void CheckDrive(Core::FilterReturn& answer, const Core::DevicePtr& drive,
                 const Core::Device& controller) {
     const bool sanitizeUsable = IsSanitizeAvailable(drive);
     const bool eraseUsable = IsEraseAvailable(drive);
@@ -154,7 +153,7 @@ void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
                                     ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE))
         return Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED,
                     "Drive erase/sanitize is not supported on this controller");
-    const DevicePtr port = FindPortOfDrive(drive);
+    const Core::DevicePtr port = FindPortOfDrive(drive);
     if (!port || !port->HasAttribute(ATTR_NAME_PORT_MODE)) return;
     for (std::size_t i = 0; i < std::size(kPortModeRows); ++i) {
         const PortModeRow& row = kPortModeRows[i];
@@ -171,7 +170,7 @@ void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
 // What the erase filter asks of the drive's state: no erase under way, no sanitize freeze lock, a
 // usable status, no array of it that is a backup, a cache or busy, not an active spare and not
 // encrypted.
-void CheckDriveState(Core::FilterReturn& answer, const DevicePtr& drive) {
+void CheckDriveState(Core::FilterReturn& answer, const Core::DevicePtr& drive) {
     if (drive->HasAttribute(ATTR_NAME_ERASE_STATUS) &&
         !drive->AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ABORTED) &&
         !drive->AttributeEquals(ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_FAILED))
@@ -223,7 +222,7 @@ void CheckDriveState(Core::FilterReturn& answer, const DevicePtr& drive) {
 }
 
 // A drive that holds data or stands by as a spare, whatever its drive type says.
-bool IsConfiguredDrive(const DevicePtr& drive) {
+bool IsConfiguredDrive(const Core::DevicePtr& drive) {
     return drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA) ||
            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE) ||
            !AssociatedDevices(drive, ASSOCIATION_DATA_DRIVE).Empty() ||
@@ -245,7 +244,7 @@ Common::shared_ptr<Core::Capability> EraseClass(const char* name) {
 }
 
 // Asks the controller's driver to look at its bus again, where bus scans are allowed.
-void RescanControllerBus(const DevicePtr& controller) {
+void RescanControllerBus(const Core::DevicePtr& controller) {
     if (!Operations::BusRescanSettings::AllowBusScans()) return;
     if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
 }
@@ -291,11 +290,11 @@ std::string GetDeviceType(Common::shared_ptr<Core::Device> device) {
 }
 
 Common::shared_ptr<Core::Device> FindPortOfDrive(Common::shared_ptr<Core::Device> device) {
-    if (!IsPhysicalDrive(device)) return DevicePtr();
+    if (!IsPhysicalDrive(device)) return Core::DevicePtr();
     const Core::DeviceList ports = AssociatedDevices(device, ASSOCIATION_PORT_DEVICE);
     if (!ports.Empty()) return *ports.Begin();
-    const DevicePtr controller = Schema::FindOwningController(device);
-    if (!controller || !device->HasAttribute(ATTR_NAME_PORT)) return DevicePtr();
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
+    if (!controller || !device->HasAttribute(ATTR_NAME_PORT)) return Core::DevicePtr();
     const std::string name = device->GetAttributeString(ATTR_NAME_PORT);
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
@@ -305,13 +304,13 @@ Common::shared_ptr<Core::Device> FindPortOfDrive(Common::shared_ptr<Core::Device
         if (*it && (*it)->HasAttribute(ATTR_NAME_PORT_NAME) &&
             (*it)->GetAttributeString(ATTR_NAME_PORT_NAME) == name)
             return *it;
-    return DevicePtr();
+    return Core::DevicePtr();
 }
 
 bool IsSanitizeFreezeLocked(Common::shared_ptr<Core::Device> device) {
     if (!device || !device->AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SATA))
         return false;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     return controller &&
            (controller->AttributeEquals(ATTR_NAME_SANITIZE_LOCK, ATTR_VALUE_SANITIZE_LOCK_FREEZE) ||
             controller->AttributeEquals(ATTR_NAME_PENDING_SANITIZE_LOCK,
@@ -320,10 +319,10 @@ bool IsSanitizeFreezeLocked(Common::shared_ptr<Core::Device> device) {
 
 bool IsSanitizeAvailable(Common::shared_ptr<Core::Device> device) {
     if (!device || IsSanitizeFreezeLocked(device)) return false;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) return false;
     if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED))
-        return AllowedByMode(IsPhysicalDrive(device) ? device : DevicePtr(), *controller,
+        return AllowedByMode(IsPhysicalDrive(device) ? device : Core::DevicePtr(), *controller,
                              ATTR_NAME_SANITIZE_ON_RAID, ATTR_NAME_SANITIZE_ON_HBA,
                              ATTR_NAME_SANITIZE_ON_MIXED);
     if (!IsPhysicalDrive(device)) return false;
@@ -332,7 +331,7 @@ bool IsSanitizeAvailable(Common::shared_ptr<Core::Device> device) {
 
 bool IsEraseAvailable(Common::shared_ptr<Core::Device> device) {
     if (!IsPhysicalDrive(device)) return true;
-    const DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_DRIVE_ERASE_SUPPORTED)) return false;
     return AllowedByMode(device, *controller, ATTR_NAME_DRIVE_ERASE_ON_RAID,
                          ATTR_NAME_DRIVE_ERASE_ON_HBA, ATTR_NAME_DRIVE_ERASE_ON_MIXED);
@@ -342,7 +341,8 @@ bool IsEraseAvailable(Common::shared_ptr<Core::Device> device) {
 
 Core::FilterReturn WriteEraseDriveFilter::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const DevicePtr controller = device ? Schema::FindOwningController(device) : DevicePtr();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (!controller) {
         ConfigFilterShape::FailMissingDevice(answer, "No controller owns the device");
         return answer;
@@ -476,7 +476,7 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_ERASE_PATTERN);
         return result;
     }
-    const DevicePtr self = device.GetSelf();
+    const Core::DevicePtr self = device.GetSelf();
     const bool unrestricted =
         AttributeEquals(ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE,
                         ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED);
@@ -502,7 +502,7 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
     } else if (!logical) {
         return Core::OperationReturn::Failure();
     }
-    const DevicePtr controller = Schema::FindOwningController(self);
+    const Core::DevicePtr controller = Schema::FindOwningController(self);
     if (!controller) return Core::OperationReturn::Failure();
     if (sanitize && physical &&
         !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED)) {

@@ -27,7 +27,6 @@ namespace Operations {
 
 namespace {
 
-using SedPtr = Common::shared_ptr<Core::Device>;
 using SedCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Fail;
 
@@ -42,22 +41,22 @@ constexpr char kSedCbeEnabled[] =
     "Controller based encryption is already enabled for this controller";
 constexpr char kSedDeviceNumber[] = "Device Number";
 
-bool SedIsType(const SedPtr& device, const char* type) {
+bool SedIsType(const Core::DevicePtr& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
 }
 
-SedPtr SedControllerOf(const SedPtr& device) {
+Core::DevicePtr SedControllerOf(const Core::DevicePtr& device) {
     if (SedIsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return device;
-    return device ? Schema::FindOwningController(device) : SedPtr();
+    return device ? Schema::FindOwningController(device) : Core::DevicePtr();
 }
 
-bool SedTrue(const SedPtr& device, const char* name) {
+bool SedTrue(const Core::DevicePtr& device, const char* name) {
     return device && device->IsAttributeTrue(name);
 }
 
 // The first steps every managed-SED filter shares: the OFA state of the device, then the
 // controller's support; a device without a controller is refused.
-Core::FilterReturn SedFilterStart(const SedPtr& device, const SedPtr& controller,
+Core::FilterReturn SedFilterStart(const Core::DevicePtr& device, const Core::DevicePtr& controller,
                                   std::int32_t ofaFlag = 0) {
     Core::FilterReturn answer = FilterOFAStatus(ofaFlag).Apply(device);
     if (!answer.IsAvailable()) return answer;
@@ -75,17 +74,17 @@ void SedTest(Core::FilterReturn& answer, bool fails, const char* reason, const c
     if (answer.IsAvailable() && fails) Fail(answer, reason, comment);
 }
 
-void SedRequireEnabled(Core::FilterReturn& answer, const SedPtr& controller) {
+void SedRequireEnabled(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     SedTest(answer, !SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED),
             ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, kSedNotEnabled);
 }
 
-void SedRequireNotBusy(Core::FilterReturn& answer, const SedPtr& controller) {
+void SedRequireNotBusy(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     SedTest(answer, SedTrue(controller, ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY),
             ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS, kSedBusy);
 }
 
-void SedRequireNotWaitingPassword(Core::FilterReturn& answer, const SedPtr& controller) {
+void SedRequireNotWaitingPassword(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     SedTest(answer,
             SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD),
             ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
@@ -130,21 +129,21 @@ SedCapability SedEmptyCapability() {
     return SedCapability(new Core::Capability());
 }
 
-bool SedInUse(const SedPtr& drive) {
+bool SedInUse(const Core::DevicePtr& drive) {
     return drive->HasAssociation(ASSOCIATION_DATA_DRIVE) ||
            drive->HasAssociation(ASSOCIATION_SPARE_DRIVE) ||
            drive->IsAttributeTrue(ATTR_NAME_TRANSIENT_DATA_DRIVE) ||
            drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE);
 }
 
-bool SedStatusUsable(const SedPtr& drive) {
+bool SedStatusUsable(const Core::DevicePtr& drive) {
     return drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
            drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
 }
 
 // The drive's array (if any) holds a secured managed-SED volume.
-bool SedArrayHasSecuredVolume(const SedPtr& drive) {
-    const SedPtr array = Schema::FindOwningArray(drive);
+bool SedArrayHasSecuredVolume(const Core::DevicePtr& drive) {
+    const Core::DevicePtr array = Schema::FindOwningArray(drive);
     if (!array) return false;
     const Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(array);
     for (auto it = volumes.Begin(); it != volumes.End(); ++it)
@@ -152,7 +151,7 @@ bool SedArrayHasSecuredVolume(const SedPtr& drive) {
     return false;
 }
 
-bool IsValidForeignSED(const SedPtr& drive) {
+bool IsValidForeignSED(const Core::DevicePtr& drive) {
     return drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED) &&
            !drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_INCOMPATIBLE) &&
            !drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_LOCKED_OUT) &&
@@ -160,7 +159,7 @@ bool IsValidForeignSED(const SedPtr& drive) {
 }
 
 // The devices of one of the device's associations, in order (none when it has no such one).
-Schema::DeviceHandleList SedAssociated(const SedPtr& device, const char* name) {
+Schema::DeviceHandleList SedAssociated(const Core::DevicePtr& device, const char* name) {
     Schema::DeviceHandleList devices;
     if (!device->HasAssociation(name)) return devices;
     const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
@@ -170,7 +169,7 @@ Schema::DeviceHandleList SedAssociated(const SedPtr& device, const char* name) {
     return devices;
 }
 
-bool SedLocked(const SedPtr& drive) {
+bool SedLocked(const Core::DevicePtr& drive) {
     return drive->AttributeEquals(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,
                                   ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED);
 }
@@ -184,8 +183,8 @@ bool SedAnyOf(const Schema::DeviceHandleList& devices, Test test) {
 
 // The drive's device number as a map bit; false (result invalid for name) when it has none or
 // the number has no bit in the map.
-bool SedSetDeviceBit(const SedPtr& drive, ManagedSEDEncryption::DriveMap& map, const char* name,
-                     Core::OperationReturn& result) {
+bool SedSetDeviceBit(const Core::DevicePtr& drive, ManagedSEDEncryption::DriveMap& map,
+                     const char* name, Core::OperationReturn& result) {
     if (!drive->HasAttribute(ATTR_NAME_DEVICE_NUMBER) ||
         !ManagedSEDEncryption::SetDriveBit(
             map, Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_DEVICE_NUMBER))) ||
@@ -200,7 +199,7 @@ bool SedSetDeviceBit(const SedPtr& drive, ManagedSEDEncryption::DriveMap& map, c
 // records a fault and answers false to stop). No entry at all is a missing argument: an all-zero
 // map would be sent as a success that did nothing.
 template <class Take>
-void SedWalkChosenDrives(const Core::DeviceOperation& operation, const SedPtr& controller,
+void SedWalkChosenDrives(const Core::DeviceOperation& operation, const Core::DevicePtr& controller,
                          Core::OperationReturn& result, Take take) {
     bool any = false;
     for (auto entry = operation.AttributesBegin();
@@ -212,7 +211,7 @@ void SedWalkChosenDrives(const Core::DeviceOperation& operation, const SedPtr& c
         const std::string id = entry->second.second.ToString();
         Core::DeviceFinder finder(controller);
         finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
-        const SedPtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         if (!drive || !SedIsType(drive, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, id);
             return;
@@ -223,7 +222,7 @@ void SedWalkChosenDrives(const Core::DeviceOperation& operation, const SedPtr& c
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
 }
 
-SedPtr SedSelf(Core::Device& device) {
+Core::DevicePtr SedSelf(Core::Device& device) {
     return device.GetSelf();
 }
 
@@ -245,7 +244,7 @@ bool SedRequire(const Core::DeviceOperation& operation, const char* name,
 class WriteEnableManagedSEDFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer = SedFilterStart(device, controller);
         SedTest(answer, SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED),
                 ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_ALREADY_ENABLED,
@@ -265,19 +264,19 @@ public:
 class WriteDisableManagedSEDFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer = SedFilterStart(device, controller);
         SedRequireEnabled(answer, controller);
         SedRequireNotBusy(answer, controller);
         if (answer.IsAvailable() &&
             SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD) &&
-            SedAnyOf(Schema::FindPhysicalDrives(controller), [](const SedPtr& d) {
+            SedAnyOf(Schema::FindPhysicalDrives(controller), [](const Core::DevicePtr& d) {
                 return d->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED);
             }))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
                  kSedWaitingPassword);
         if (answer.IsAvailable() &&
-            SedAnyOf(Schema::FindLogicalDrives(controller), [](const SedPtr& d) {
+            SedAnyOf(Schema::FindLogicalDrives(controller), [](const Core::DevicePtr& d) {
                 return d->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
             }))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_MANAGED_SED_HAS_SECURE_VOLUMES,
@@ -289,7 +288,7 @@ public:
 class WriteManagedSEDAdapterPasswordFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer = SedFilterStart(device, controller);
         SedRequireEnabled(answer, controller);
         SedRequireNotBusy(answer, controller);
@@ -313,13 +312,13 @@ public:
     }
 };
 
-bool CanTakeOwnershipOfDrive(const SedPtr& drive) {
+bool CanTakeOwnershipOfDrive(const Core::DevicePtr& drive) {
     return drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS) &&
            !drive->HasAssociation(ASSOCIATION_DATA_DRIVE) &&
            !drive->HasAssociation(ASSOCIATION_SPARE_DRIVE) && SedStatusUsable(drive);
 }
 
-bool CanRevertKWEXOwnedDrive(const SedPtr& drive) {
+bool CanRevertKWEXOwnedDrive(const Core::DevicePtr& drive) {
     if (drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED) ||
         !drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED) ||
         drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_LOCKED_OUT))
@@ -327,7 +326,7 @@ bool CanRevertKWEXOwnedDrive(const SedPtr& drive) {
     return !SedInUse(drive) && !SedArrayHasSecuredVolume(drive);
 }
 
-bool CanRevertDriveWithPSID(const SedPtr& drive) {
+bool CanRevertDriveWithPSID(const Core::DevicePtr& drive) {
     return (drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL) ||
             drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE)) &&
            !drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_INCOMPATIBLE) &&
@@ -336,13 +335,13 @@ bool CanRevertDriveWithPSID(const SedPtr& drive) {
 
 // The ownership filters: take ownership judges the visited device's OFA state, revert the
 // controller's.
-template <bool (*Eligible)(const SedPtr&)>
+template <bool (*Eligible)(const Core::DevicePtr&)>
 class SedOwnershipFilter : public Core::Filter {
 public:
     SedOwnershipFilter(bool ofaOnController, const char* none)
         : ofaOnController_(ofaOnController), none_(none) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer =
             SedFilterStart(ofaOnController_ && controller ? controller : device, controller);
         SedRequireEnabled(answer, controller);
@@ -382,7 +381,7 @@ class SedMasterKeyFilter : public Core::Filter {
 public:
     explicit SedMasterKeyFilter(const char* remoteComment) : remoteComment_(remoteComment) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer = SedFilterStart(device, controller);
         SedRequireEnabled(answer, controller);
         if (SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED_REMOTE_MODE))
@@ -414,7 +413,7 @@ public:
 class WriteManagedSEDRevertWithPSIDFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer = SedFilterStart(device, controller);
         SedRequireNotBusy(answer, controller);
         if (!answer.IsAvailable()) return answer;
@@ -433,16 +432,16 @@ public:
 };
 
 // A foreign-drive scan of an array: its data drives, else its locked spares.
-bool SedArrayHasValidForeign(const SedPtr& array) {
+bool SedArrayHasValidForeign(const Core::DevicePtr& array) {
     if (SedAnyOf(SedAssociated(array, ASSOCIATION_DATA_DRIVE), IsValidForeignSED)) return true;
     return SedAnyOf(SedAssociated(array, ASSOCIATION_SPARE_DRIVE),
-                    [](const SedPtr& d) { return SedLocked(d) && IsValidForeignSED(d); });
+                    [](const Core::DevicePtr& d) { return SedLocked(d) && IsValidForeignSED(d); });
 }
 
 class WriteManagedSEDImportForeignDriveFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         Core::FilterReturn answer = SedFilterStart(device, controller, 1);
         SedRequireEnabled(answer, controller);
         SedRequireNotBusy(answer, controller);
@@ -477,10 +476,10 @@ public:
     }
 };
 
-bool SedIsDriveSed(const SedPtr& drive) {
+bool SedIsDriveSed(const Core::DevicePtr& drive) {
     return drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED);
 }
-bool SedNotOk(const SedPtr& drive) {
+bool SedNotOk(const Core::DevicePtr& drive) {
     return !drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
 }
 
@@ -488,7 +487,7 @@ class ReadSEDRefreshSecurityStatusFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
-        const SedPtr controller = SedControllerOf(device);
+        const Core::DevicePtr controller = SedControllerOf(device);
         if (!SedTrue(controller, ATTR_NAME_SED_REFRESH_SECURITY_STATUS_SUPPORTED)) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
                  "Command not supported on this controller");
@@ -705,8 +704,9 @@ Core::OperationReturn WriteManagedSEDAdapterPassword::visit(Schema::ArrayControl
 namespace {
 
 // The controller's physical drives as a closed choice; the maximum is set by the caller.
-SedCapability SedOwnershipChoice(const SedPtr& controller, bool (*eligible)(const SedPtr&),
-                                 std::size_t& offered, std::size_t& all) {
+SedCapability SedOwnershipChoice(const Core::DevicePtr& controller,
+                                 bool (*eligible)(const Core::DevicePtr&), std::size_t& offered,
+                                 std::size_t& all) {
     SedCapability ids = SedDriveChoice();
     const Schema::DeviceHandleList drives = Schema::FindPhysicalDrives(controller);
     offered = 0;
@@ -745,7 +745,7 @@ Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::ArrayControlle
     ManagedSEDEncryption engine(device);
     ManagedSEDEncryption::DriveMap map{};
     SedWalkChosenDrives(
-        *this, SedSelf(device), result, [&](const SedPtr& drive, const std::string& id) {
+        *this, SedSelf(device), result, [&](const Core::DevicePtr& drive, const std::string& id) {
             if (!SedStatusUsable(drive)) {
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, kSedDeviceNumber);
                 return false;
@@ -768,7 +768,7 @@ Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::Array&) {
 
 Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::PhysicalDrive& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const SedPtr drive = SedSelf(device);
+    const Core::DevicePtr drive = SedSelf(device);
     ManagedSEDEncryption engine(Schema::FindOwningController(drive));
     if (!SedStatusUsable(drive)) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, kSedDeviceNumber);
@@ -803,7 +803,7 @@ Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::ArrayControl
     ManagedSEDEncryption engine(device);
     ManagedSEDEncryption::DriveMap map{};
     SedWalkChosenDrives(*this, SedSelf(device), result,
-                        [&](const SedPtr& drive, const std::string& id) {
+                        [&](const Core::DevicePtr& drive, const std::string& id) {
                             if (!CanRevertKWEXOwnedDrive(drive)) {
                                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, id);
                                 return false;
@@ -816,7 +816,7 @@ Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::ArrayControl
 
 Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::PhysicalDrive& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const SedPtr drive = SedSelf(device);
+    const Core::DevicePtr drive = SedSelf(device);
     ManagedSEDEncryption engine(Schema::FindOwningController(drive));
     // Reverting destroys the drive's data: judged again, not only by the filter's last read.
     if (!CanRevertKWEXOwnedDrive(drive)) {
@@ -832,7 +832,7 @@ Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::PhysicalDriv
 
 namespace {
 
-SedCapability SedMasterKeyCapability(const SedPtr& device, bool withNewKey) {
+SedCapability SedMasterKeyCapability(const Core::DevicePtr& device, bool withNewKey) {
     SedCapability capability = SedEmptyCapability();
     ManagedSEDEncryption engine(device);
     capability->ReceiveCapability(SedTextClass(ATTR_NAME_MANAGED_SED_MASTER_KEY, "32", "8"));
@@ -933,7 +933,7 @@ Common::shared_ptr<Core::Capability> WriteManagedSEDRevertWithPSID::GetCapabilit
 
 Core::OperationReturn WriteManagedSEDRevertWithPSID::visit(Schema::PhysicalDrive& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const SedPtr drive = SedSelf(device);
+    const Core::DevicePtr drive = SedSelf(device);
     ManagedSEDEncryption engine(Schema::FindOwningController(drive));
     if (!SedRequire(*this, ATTR_NAME_MANAGED_SED_PSID, result)) return result;
     const std::string psid = GetAttributeString(ATTR_NAME_MANAGED_SED_PSID);
@@ -961,24 +961,26 @@ Core::OperationReturn WriteManagedSEDRevertWithPSID::visit(Schema::PhysicalDrive
 
 namespace {
 
-bool SedNeedsReset(const SedPtr& drive) {
+bool SedNeedsReset(const Core::DevicePtr& drive) {
     return drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_DRIVE_NEEDS_RESET_KEY);
 }
-bool SedUsesRemote(const SedPtr& drive) {
+bool SedUsesRemote(const Core::DevicePtr& drive) {
     return drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED) &&
            drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_USED_UNDER_REMOTE);
 }
 
-bool ForeignSEDNeedsResetKey(const SedPtr& device) {
+bool ForeignSEDNeedsResetKey(const Core::DevicePtr& device) {
     if (SedIsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return SedNeedsReset(device);
     if (!SedIsType(device, ATTR_VALUE_TYPE_ARRAY)) return false;
-    const auto lockedNeeds = [](const SedPtr& d) { return SedLocked(d) && SedNeedsReset(d); };
+    const auto lockedNeeds = [](const Core::DevicePtr& d) {
+        return SedLocked(d) && SedNeedsReset(d);
+    };
     return SedAnyOf(SedAssociated(device, ASSOCIATION_DATA_DRIVE), SedNeedsReset) ||
            SedAnyOf(SedAssociated(device, ASSOCIATION_SPARE_DRIVE), lockedNeeds) ||
            SedAnyOf(SedAssociated(device, ASSOCIATION_TRANSIENT_DATA_DRIVE), lockedNeeds);
 }
 
-bool ForeignSEDUsesRemoteKey(const SedPtr& device) {
+bool ForeignSEDUsesRemoteKey(const Core::DevicePtr& device) {
     if (SedIsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return SedUsesRemote(device);
     if (!SedIsType(device, ATTR_VALUE_TYPE_ARRAY)) return false;
     return SedAnyOf(SedAssociated(device, ASSOCIATION_DATA_DRIVE), SedUsesRemote) ||
@@ -1059,7 +1061,7 @@ Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::ArrayCont
     ManagedSEDEncryption::DriveMap map{};
     bool remote = false;
     SedWalkChosenDrives(*this, SedSelf(device), result,
-                        [&](const SedPtr& drive, const std::string& id) {
+                        [&](const Core::DevicePtr& drive, const std::string& id) {
                             remote = remote || ForeignSEDUsesRemoteKey(drive);
                             return SedSetDeviceBit(drive, map, id.c_str(), result);
                         });
@@ -1071,7 +1073,7 @@ Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::ArrayCont
 
 Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::Array& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const SedPtr array = SedSelf(device);
+    const Core::DevicePtr array = SedSelf(device);
     ManagedSEDEncryption engine(Schema::FindOwningController(array));
     ManagedSEDEncryption::DriveMap map{};
     bool remote = false;
@@ -1097,7 +1099,7 @@ Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::Array& de
 
 Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::PhysicalDrive& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const SedPtr drive = SedSelf(device);
+    const Core::DevicePtr drive = SedSelf(device);
     ManagedSEDEncryption engine(Schema::FindOwningController(drive));
     const bool remote = drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_USED_UNDER_REMOTE);
     std::string key, resetKey;
@@ -1196,7 +1198,7 @@ Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::ArrayControlle
 
 Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::Array& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const SedPtr array = SedSelf(device);
+    const Core::DevicePtr array = SedSelf(device);
     for (const char* association : {ASSOCIATION_DATA_DRIVE, ASSOCIATION_SPARE_DRIVE}) {
         const Schema::DeviceHandleList drives = SedAssociated(array, association);
         for (auto it = drives.Begin(); it != drives.End() && result.IsSuccess(); ++it)

@@ -29,7 +29,6 @@ namespace BackplaneDetail {
 namespace {
 
 using namespace Settings;
-using DevicePtr = Common::shared_ptr<Core::Device>;
 
 using NextBootSense =
     SenseBPDiscoveryProtocolClass<SenseControllerCommand<SenseBPDiscoveryProtocolGetCurrentTrait>,
@@ -91,7 +90,7 @@ struct PortsAndEnclosures {
     Schema::DeviceHandleList ports, enclosures;
 };
 
-PortsAndEnclosures FindPortsAndEnclosures(const DevicePtr& controller) {
+PortsAndEnclosures FindPortsAndEnclosures(const Core::DevicePtr& controller) {
     if (!controller) return {};
     return {Schema::FindPorts(controller),
             Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)};
@@ -250,7 +249,7 @@ Common::shared_ptr<Core::Capability> ControllerCapability(Schema::ArrayControlle
 
 Common::shared_ptr<Core::Capability> BackplanePortCapability(Core::Device& port) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const DevicePtr controller = Schema::FindOwningController(port.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(port.GetSelf());
     const auto conn = static_cast<std::uint8_t>(
         ParseArgumentNumber(port.GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER)).value_or(0));
     const bool ubmAttached = PortHasBackplane(FindPortsAndEnclosures(controller), conn, true);
@@ -365,9 +364,9 @@ Core::OperationReturn SetPort(const Core::DeviceOperation& operation, Schema::Po
 
 class WriteSetBackplaneDiscoveryProtocolFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
-        const DevicePtr controller = Schema::FindOwningController(device);
+        const Core::DevicePtr controller = Schema::FindOwningController(device);
         if (!device || !controller) {
             ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
                                     "Array Controller not found or bad status");

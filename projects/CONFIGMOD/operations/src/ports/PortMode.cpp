@@ -28,7 +28,6 @@ namespace PortModeDetail {
 namespace {
 
 using namespace Settings;
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using StructureCatalogue::FieldPlace;
 namespace Place = Schema::Field;
 
@@ -66,8 +65,8 @@ int ModeCount(std::uint8_t bitmap) {
     return std::popcount(static_cast<unsigned>(bitmap & 0x7F));
 }
 
-std::vector<DevicePtr> PortDevices(Core::Device& port, const char* association) {
-    std::vector<DevicePtr> out;
+std::vector<Core::DevicePtr> PortDevices(Core::Device& port, const char* association) {
+    std::vector<Core::DevicePtr> out;
     const auto list = port.GetAssociation(association);
     if (!list) return out;
     for (auto it = list->DevicesBegin(); it != list->DevicesEnd(); ++it)
@@ -75,7 +74,7 @@ std::vector<DevicePtr> PortDevices(Core::Device& port, const char* association) 
     return out;
 }
 
-DevicePtr Controller(Core::Device& device) {
+Core::DevicePtr Controller(Core::Device& device) {
     return Schema::FindOwningController(device.GetSelf());
 }
 
@@ -84,7 +83,7 @@ bool OnPort(const Core::Device& drive, const Core::Device& port) {
 }
 
 bool PortHoldsBootVolume(Core::Device& port) {
-    const DevicePtr c = Controller(port);
+    const Core::DevicePtr c = Controller(port);
     if (!c || !c->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED)) return false;
     for (const auto& drive : Schema::FindDevicesOfType(c, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (!drive || !OnPort(*drive, port) || !drive->HasAttribute(ATTR_NAME_DRIVE_UNIQUE_ID_LONG))
@@ -98,7 +97,7 @@ bool PortHoldsBootVolume(Core::Device& port) {
 }
 
 bool PortHasArrayDataDrive(Core::Device& port) {
-    const DevicePtr c = Controller(port);
+    const Core::DevicePtr c = Controller(port);
     if (!c) return false;
     for (const auto& drive : Schema::FindDevicesOfType(c, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         if (drive && drive->HasAssociation(ASSOCIATION_DATA_DRIVE) && OnPort(*drive, port))
@@ -116,7 +115,7 @@ bool PortHasConfiguredDrive(Core::Device& port) {
 }
 
 bool IsCryptoOfficerPasswordSet(Core::Device& device) {
-    const DevicePtr c = Controller(device);
+    const Core::DevicePtr c = Controller(device);
     return c && c->IsAttributeTrue(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET);
 }
 
@@ -127,7 +126,7 @@ FieldPlace ConnectorModeField(std::uint64_t n) {
 // Every other port of the controller is HBA in the block (so this one would make all HBA).
 bool AllOtherPortsHBA(Core::Device& device, const ParametersBuffer& block) {
     if (device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return true;
-    const DevicePtr c = Controller(device);
+    const Core::DevicePtr c = Controller(device);
     if (!c) return true;
     const std::string mine = device.GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER);
     for (const auto& other : Schema::FindPorts(c)) {
@@ -164,7 +163,7 @@ Common::shared_ptr<Core::Capability> PortCapability(Core::Device& port) {
     return node;
 }
 
-Common::shared_ptr<Core::Capability> MixedControllerCapability(const DevicePtr& controller) {
+Common::shared_ptr<Core::Capability> MixedControllerCapability(const Core::DevicePtr& controller) {
     bool supports[3] = {true, true, true}, all[3] = {true, true, true};
     bool boot = false, arrayDrive = false, configured = false;
     for (const auto& port : Schema::FindPorts(controller)) {
@@ -193,7 +192,7 @@ Common::shared_ptr<Core::Capability> ControllerHBACapability(const Core::Device&
     return node;
 }
 
-Common::shared_ptr<Core::Capability> Capability(const DevicePtr& device) {
+Common::shared_ptr<Core::Capability> Capability(const Core::DevicePtr& device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device) return root;
     Common::shared_ptr<Core::Capability> node;
@@ -208,7 +207,7 @@ Common::shared_ptr<Core::Capability> Capability(const DevicePtr& device) {
 }
 
 // The requested text is one the device's capability offers now.
-void ValidatePortModeArgument(const DevicePtr& device, const std::string& text,
+void ValidatePortModeArgument(const Core::DevicePtr& device, const std::string& text,
                               Core::OperationReturn& result) {
     const auto node = Capability(device)->FindCapability(ATTR_NAME_PORT_MODE);
     if (node && !node->HasInstance(text))
@@ -238,7 +237,7 @@ void PropagateToLinkedPorts(Core::Device& port, ParametersBuffer& block, std::ui
         }
     }
     if (linked.empty()) return;
-    const DevicePtr controller = Controller(port);
+    const Core::DevicePtr controller = Controller(port);
     if (!controller) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         return;
@@ -400,9 +399,9 @@ Core::OperationReturn SetControllerHBAMode(Schema::ArrayController& controller,
 
 class WriteSetPortModeFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
-        const DevicePtr controller = Schema::FindOwningController(device);
+        const Core::DevicePtr controller = Schema::FindOwningController(device);
         if (!device || !controller) {
             ConfigFilterShape::FailMissingDevice(answer, "Array Controller not found");
             return answer;
@@ -459,7 +458,7 @@ private:
         return answer;
     }
 
-    static Core::FilterReturn CheckAllPortsSingleMode(const DevicePtr& controller) {
+    static Core::FilterReturn CheckAllPortsSingleMode(const Core::DevicePtr& controller) {
         Core::FilterReturn answer;
         for (const auto& port : Schema::FindPorts(controller))
             if (port && port->HasAttribute(ATTR_NAME_PORT_MODE_SUPPORT_BITMAP) &&
@@ -527,7 +526,7 @@ private:
         return answer;
     }
 
-    static bool HasArrayWithFailedDrive(const DevicePtr& controller) {
+    static bool HasArrayWithFailedDrive(const Core::DevicePtr& controller) {
         for (const auto& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
             if (array && array->AttributeEquals(ATTR_NAME_STATUS,
                                                 ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE))

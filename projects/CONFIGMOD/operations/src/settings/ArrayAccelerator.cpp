@@ -24,7 +24,6 @@ namespace ArrayAcceleratorDetail {
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 namespace Place = Schema::Field;
 
@@ -38,7 +37,7 @@ bool HasBattery(const Core::Device& controller) {
            controller.GetAttributeString(ATTR_NAME_BATTERY_PACK_COUNT) != "0";
 }
 
-bool HasCachingVolumes(const Ptr& controller) {
+bool HasCachingVolumes(const Core::DevicePtr& controller) {
     for (const auto& drive : Schema::FindLogicalDrives(controller))
         if (drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                    ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) ||
@@ -76,11 +75,11 @@ void SetCacheValue(CacheStatusBuffer& status, const StructureCatalogue::FieldPla
 
 class WriteManageArrayAcceleratorFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(Ptr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         using ConfigFilterShape::Fail;
         Core::FilterReturn answer;
         if (!device) return answer;
-        const Ptr controller = Schema::FindOwningController(device);
+        const Core::DevicePtr controller = Schema::FindOwningController(device);
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
             return answer;
@@ -149,7 +148,8 @@ int ReadShare(const std::string& ratio) {
     return static_cast<int>(read);
 }
 
-void AddReadPercentClass(const CapabilityPtr& root, const Ptr& controller, bool cacheDisabled) {
+void AddReadPercentClass(const CapabilityPtr& root, const Core::DevicePtr& controller,
+                         bool cacheDisabled) {
     const Core::Device& c = *controller;
     if (!c.AttributeEquals(ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_FALSE) ||
         ControllerHasCachingLogicalDrives(controller) ||
@@ -182,7 +182,7 @@ void AddReadPercentClass(const CapabilityPtr& root, const Ptr& controller, bool 
     Core::CapabilitySubscriber::AddCapability(root, node);
 }
 
-void AddDriveClass(const CapabilityPtr& root, const Ptr& controller) {
+void AddDriveClass(const CapabilityPtr& root, const Core::DevicePtr& controller) {
     const auto node = Common::shared_ptr<Core::Capability>(
         new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
@@ -318,7 +318,8 @@ bool CheckArguments(const Core::DeviceOperation& op, CheckedArguments& out,
 }
 
 // The drive below the controller with that unique identifier and its number.
-std::optional<std::uint16_t> DriveNumberOf(const Ptr& controller, const std::string& id) {
+std::optional<std::uint16_t> DriveNumberOf(const Core::DevicePtr& controller,
+                                           const std::string& id) {
     for (const auto& drive : Schema::FindLogicalDrives(controller))
         if (drive->AttributeEquals(ATTR_NAME_UNIQUE_ID, id) &&
             drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER))
@@ -332,7 +333,7 @@ std::optional<std::uint16_t> DriveNumberOf(const Ptr& controller, const std::str
 bool ApplyCacheRequests(const Core::DeviceOperation& op, Schema::ArrayController& device,
                         CacheStatusBuffer& status, CacheConfigStatusCacheDisabledMap& enabled,
                         std::uint64_t total, unsigned shift, Core::OperationReturn& result) {
-    const Ptr controller = device.GetSelf();
+    const Core::DevicePtr controller = device.GetSelf();
     const auto& readSize = Place::CacheConfigStatus<"wReadCacheSize">();
     const auto& writeSize = Place::CacheConfigStatus<"wWriteCacheSize">();
     const auto& flagsField = Place::CacheConfigStatus<"bCacheConfigurationFlags">();
@@ -401,7 +402,8 @@ bool ApplyCacheRequests(const Core::DeviceOperation& op, Schema::ArrayController
 
 // A selection leaves cache volumes off the accelerator, the volumes they cache on it and
 // volumes that bypass it off.
-void ApplyVolumeRoles(const Ptr& controller, CacheConfigStatusCacheDisabledMap& enabled) {
+void ApplyVolumeRoles(const Core::DevicePtr& controller,
+                      CacheConfigStatusCacheDisabledMap& enabled) {
     for (const auto& drive : Schema::FindLogicalDrives(controller)) {
         if (!drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
         const std::uint16_t n = Schema::GetDriveNumber(*drive);
@@ -434,7 +436,7 @@ Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     using namespace ArrayAcceleratorDetail;
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const Ptr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) return root;
     const bool cacheDisabled = controller->IsAttributeTrue(ATTR_NAME_CACHE_DISABLED);
     AddReadPercentClass(root, controller, cacheDisabled);
@@ -446,7 +448,7 @@ Common::shared_ptr<Core::Capability> WriteManageArrayAccelerator::GetCapability(
 Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController& device) {
     using namespace ArrayAcceleratorDetail;
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const Ptr controller = device.GetSelf();
+    const Core::DevicePtr controller = device.GetSelf();
     CheckedArguments args;
     if (!CheckArguments(*this, args, result)) return result;
 

@@ -30,7 +30,6 @@ namespace BootVolumeDetail {
 namespace {
 
 using namespace Settings;
-using DevicePtr = Common::shared_ptr<Core::Device>;
 
 constexpr std::size_t kPrimaryOffset = 156;
 constexpr std::size_t kSecondaryOffset = 172;
@@ -66,12 +65,12 @@ bool BootSupported(const Core::Device& controller) {
                                       ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE);
 }
 
-void CheckControllerVolumes(Core::FilterReturn& answer, const DevicePtr& controller) {
+void CheckControllerVolumes(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
     using ConfigFilterShape::Fail;
     const Core::Device& c = *controller;
     if (!Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_REMOTE_VOLUME).Empty()) return;
     std::size_t good = 0;
-    for (const DevicePtr& drive : Schema::FindLogicalDrives(controller))
+    for (const Core::DevicePtr& drive : Schema::FindLogicalDrives(controller))
         if (dynamic_cast<Schema::LogicalDrive*>(drive.Get()) && !HasBadVolumeSedStatus(*drive))
             ++good;
     const Schema::DeviceHandleList arrays =
@@ -81,7 +80,7 @@ void CheckControllerVolumes(Core::FilterReturn& answer, const DevicePtr& control
         !Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).Empty();
     if ((!arrays.Empty() && good > 0) || drives) {
         if (IsMixedMode(c)) return;
-        for (const DevicePtr& array : arrays)
+        for (const Core::DevicePtr& array : arrays)
             if (array &&
                 !IsOneOf(*array, ATTR_NAME_ARRAY_TYPE,
                          {ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP,
@@ -123,7 +122,7 @@ public:
                  "Not an array controller or volume");
             return answer;
         }
-        const DevicePtr controller = Schema::FindOwningController(device);
+        const Core::DevicePtr controller = Schema::FindOwningController(device);
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No controller");
             return answer;
@@ -168,8 +167,8 @@ bool IsOfferedDrive(const Core::Device& drive, bool driverRule) {
     return true;
 }
 
-bool IsPendingRaid(const DevicePtr& drive) {
-    const DevicePtr port = FindPortOfDrive(drive);
+bool IsPendingRaid(const Core::DevicePtr& drive) {
+    const Core::DevicePtr port = FindPortOfDrive(drive);
     return port &&
            port->AttributeEquals(ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PENDING_PORT_MODE_QUORVEX);
 }
@@ -300,7 +299,7 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::BuildVolumeChoices(
         AddInstance(ids, Core::AttributeValue(id), false, id == current);
     };
     const Schema::DeviceHandleList logical = Schema::FindLogicalDrives(target);
-    for (const DevicePtr& drive : logical) {
+    for (const Core::DevicePtr& drive : logical) {
         if (!drive ||
             IsOneOf(*drive, ATTR_NAME_LOGICAL_DRIVE_TYPE,
                     {ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE,
@@ -312,7 +311,7 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::BuildVolumeChoices(
     }
     const Schema::DeviceHandleList remotes =
         Schema::FindDevicesOfType(target, ATTR_VALUE_TYPE_REMOTE_VOLUME);
-    for (const DevicePtr& volume : remotes)
+    for (const Core::DevicePtr& volume : remotes)
         if (IsValidBootVolume(volume))
             offer(remoteIds, volume->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER));
     const Schema::DeviceHandleList physical =
@@ -320,7 +319,7 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::BuildVolumeChoices(
     if (IsMixedMode(controller)) {
         const bool driverRule = controller.AttributeEquals(ATTR_NAME_DRIVER_NAME, "dravhba.sys") ||
                                 controller.AttributeEquals(ATTR_NAME_DRIVER_NAME, "ostraid");
-        for (const DevicePtr& drive : physical) {
+        for (const Core::DevicePtr& drive : physical) {
             if (!drive || !IsOfferedDrive(*drive, driverRule) || IsPendingRaid(drive)) continue;
             const std::string id = drive->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
             if (id != kNoBootVolume) offer(localIds, id);
@@ -338,7 +337,7 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::BuildVolumeChoices(
 Common::shared_ptr<Core::Capability> WriteSetBootVolume::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const BootVolumeDetail::DevicePtr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     // Without a controller (the root) there is nothing to choose from.
     if (!device || !controller) return root;
     const std::string primary = controller->GetAttributeString(ATTR_NAME_BOOT_VOLUME_PRIMARY);

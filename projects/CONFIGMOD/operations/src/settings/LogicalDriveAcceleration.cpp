@@ -26,7 +26,6 @@ namespace LogicalDriveAccelerationDetail {
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using AccelerationSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 using AccelerationSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
 
@@ -40,11 +39,11 @@ bool IsAccelerated(const Core::Device& array) {
 
 class WriteManageLogicalDriveAccelerationFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(Ptr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         using ConfigFilterShape::Fail;
         Core::FilterReturn answer;
         if (!device) return answer;
-        const Ptr controller = Schema::FindOwningController(device);
+        const Core::DevicePtr controller = Schema::FindOwningController(device);
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
             return answer;
@@ -113,7 +112,7 @@ struct WrittenConfig {
 
 // Sets or clears the I/O bypass bits of each drive's configuration. A sense or write failure
 // goes into result and ends the walk; written receives the drives changed, in order.
-void WriteBypassBits(const Ptr& controller, Schema::ArrayController& transport,
+void WriteBypassBits(const Core::DevicePtr& controller, Schema::ArrayController& transport,
                      const Common::list<std::uint16_t>& drives, bool set,
                      std::vector<WrittenConfig>& written, Core::OperationReturn& result) {
     const std::uint64_t mask =
@@ -139,7 +138,7 @@ void WriteBypassBits(const Ptr& controller, Schema::ArrayController& transport,
 // After a failure: the configurations written go back as they were, newest first, and the
 // controller cache map back to what the last discovery showed. Their own failures are not
 // reported over the first one.
-void PutBack(const Ptr& controller, Schema::ArrayController& transport,
+void PutBack(const Core::DevicePtr& controller, Schema::ArrayController& transport,
              const std::vector<WrittenConfig>& written, bool cacheMap) {
     for (auto it = written.rbegin(); it != written.rend(); ++it) {
         Core::OperationReturn ignored(ATTR_VALUE_STATUS_SUCCESS);
@@ -167,7 +166,7 @@ Common::shared_ptr<Core::Capability> WriteManageLogicalDriveAcceleration::GetCap
     using namespace LogicalDriveAccelerationDetail;
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device) return root;
-    const Ptr controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     const bool accelerated = IsAccelerated(*device);
     if (accelerated &&
         !(controller && controller->IsAttributeFalse(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED))) {
@@ -195,7 +194,7 @@ Common::shared_ptr<Core::Capability> WriteManageLogicalDriveAcceleration::GetCap
 Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& array) {
     using namespace LogicalDriveAccelerationDetail;
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const Ptr controller = Schema::FindOwningController(array.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(array.GetSelf());
     auto* transport = dynamic_cast<Schema::ArrayController*>(controller.Get());
     if (!transport) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);

@@ -19,7 +19,6 @@ namespace SsdCachingDetail {
 
 namespace {
 
-using Ptr = Common::shared_ptr<Core::Device>;
 using PairConfigSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 
 constexpr std::uint64_t kMaxUnitCommands = 64;
@@ -43,11 +42,11 @@ bool IsCachingVolume(const Core::Device& drive) {
 
 class WriteManageSSDCachingFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(Ptr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         using ConfigFilterShape::Fail;
         Core::FilterReturn answer;
         if (!device) return answer;
-        const Ptr controller = Schema::FindOwningAdapter(device);
+        const Core::DevicePtr controller = Schema::FindOwningAdapter(device);
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
             return answer;
@@ -78,7 +77,7 @@ public:
 
 class WriteDeleteSSDCachingFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(Ptr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         if (!device) return answer;
         if (!device->HasAttribute(ATTR_NAME_CACHE_LUN))
@@ -210,9 +209,9 @@ Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& drive) 
     put(CatalogueField<"LU_CACHE_CREATE", "bMaxWriteCommands">(), *maxWrite);
     put(CatalogueField<"LU_CACHE_CREATE", "bMaxReadCommands">(), *maxRead);
 
-    Ptr target = drive.GetSelf();
+    Core::DevicePtr target = drive.GetSelf();
     if (onCache) {
-        target = Ptr();
+        target = Core::DevicePtr();
         const std::string primaryText = drive.GetAttributeString(ATTR_NAME_PRIMARY_LUN);
         for (const auto& candidate :
              Schema::FindLogicalDrives(Schema::FindOwningController(drive.GetSelf())))

@@ -30,7 +30,6 @@ namespace VolumeVisibilityDetail {
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
 using VisibilitySense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
 using VisibilitySet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
 using ConfigFilterShape::Fail;
@@ -50,7 +49,7 @@ bool IsHidden(const Core::Device& drive) {
 
 // The steps both operations' filters share: data volume, no caching, controller and activation
 // state, then the drive's own status.
-void ApplyVolumeSteps(Core::FilterReturn& answer, const DevicePtr& device) {
+void ApplyVolumeSteps(Core::FilterReturn& answer, const Core::DevicePtr& device) {
     ConfigFilterShape::Chain(answer, FilterIsDataLogicalDevice(), device);
     ConfigFilterShape::Chain(answer, FilterIsNotCaching(), device);
     ConfigFilterShape::Chain(answer, FilterControllerStatus(), device);
@@ -66,7 +65,7 @@ void CheckDriveStatus(Core::FilterReturn& answer, const Core::Device& drive) {
 
 class VolumeVisibilityFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         ApplyVolumeSteps(answer, device);
         if (!answer.IsAvailable() || !device) return answer;
@@ -79,7 +78,7 @@ public:
     }
 
 private:
-    static void CheckArray(Core::FilterReturn& answer, const DevicePtr& array) {
+    static void CheckArray(Core::FilterReturn& answer, const Core::DevicePtr& array) {
         const Schema::DeviceHandleList drives =
             Schema::FindDevicesOfType(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         bool allHidden = true;
@@ -108,7 +107,7 @@ private:
 
 class VolumeMixFlagFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(DevicePtr device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         if (!WriteSetCapabilityMask::ExperimentalFeaturesEnabled) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
@@ -135,7 +134,7 @@ Common::shared_ptr<Core::Capability> TwoChoices(const char* name, const char* fi
 
 // Asks the controller's driver to look at its bus again, where bus scans are allowed; its own
 // outcome is not looked at.
-void RescanBusOf(const DevicePtr& controller) {
+void RescanBusOf(const Core::DevicePtr& controller) {
     if (!BusRescanSettings::AllowBusScans()) return;
     if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
 }
@@ -157,7 +156,7 @@ bool WriteHiddenBit(Schema::LogicalDrive& drive, bool hide, VisibilitySet::Buffe
                     Core::OperationReturn& result) {
     if (!SenseConfiguration(drive, sensed, result)) return false;
     VisibilitySet::Buffer config = sensed;
-    const DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!transport) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);

@@ -29,7 +29,7 @@ bool IsFailedOrMissingDrive(const Core::Device& drive) {
 
 class WriteDeleteArrayDriveFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
         const auto data = array ? array->GetAssociation(ASSOCIATION_DATA_DRIVE) : nullptr;
         if (!data || data->DeviceCount() == 0) {
@@ -69,15 +69,15 @@ Common::shared_ptr<Core::Capability> WriteDeleteArrayDrive::GetCapability(
 }
 
 Core::OperationReturn WriteDeleteArrayDrive::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr array = schemaArray.GetSelf();
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     if (!controller) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     PhysicalDriveMap data = PhysicalDriveMap::CopyFrom(schemaArray.GetDataDriveMap());
     const PhysicalDriveMap spares = PhysicalDriveMap::CopyFrom(schemaArray.GetSpareDriveMap());
     const bool secured = array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
     for (const std::string& id : ChosenDriveIds(*this)) {
-        const TransformDevice drive = FindPhysicalDriveById(controller, id);
+        const Core::DevicePtr drive = FindPhysicalDriveById(controller, id);
         const std::uint32_t index =
             drive ? static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex() : 0;
         // Only this array's failed or missing drives leave it: the logical drives keep their

@@ -29,7 +29,7 @@ namespace {
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
-PhysicalDriveMap EmptyMapFor(const TransformDevice& controller) {
+PhysicalDriveMap EmptyMapFor(const Core::DevicePtr& controller) {
     const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
     return transport ? PhysicalDriveMap(*transport) : PhysicalDriveMap(128);
 }
@@ -67,8 +67,8 @@ void SetRootReason(const TransformCapability& root, const char* reason) {
 // The unassigned drives an expansion may add: same class, block size and recording as the
 // array, on its side of the boot connector, not erasing, not in predictive failure while
 // predictive spare rebuild is on, no unusable managed self-encrypting drive, large enough.
-TransformDeviceList ExpandCandidates(const TransformDevice& array,
-                                     const TransformDevice& controller) {
+TransformDeviceList ExpandCandidates(const Core::DevicePtr& array,
+                                     const Core::DevicePtr& controller) {
     TransformDeviceList kept;
     if (!array || !controller) return kept;
     const bool arrayOnBoot = array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR);
@@ -101,14 +101,14 @@ TransformDeviceList ExpandCandidates(const TransformDevice& array,
     return kept;
 }
 
-bool ListHolds(const TransformDeviceList& list, const TransformDevice& device) {
+bool ListHolds(const TransformDeviceList& list, const Core::DevicePtr& device) {
     for (const auto& d : list)
         if (d.Get() == device.Get()) return true;
     return false;
 }
 
 // One expand type of the capability; false (with the root's reason) when it is not offered.
-bool OfferExpandType(const TransformDevice& array, const TransformDevice& controller,
+bool OfferExpandType(const Core::DevicePtr& array, const Core::DevicePtr& controller,
                      const TransformDeviceList& candidates, bool addParityGroups,
                      const TransformCapability& root, const TransformCapability& typeClass) {
     const std::uint64_t n = candidates.Size();
@@ -216,7 +216,7 @@ bool OfferExpandType(const TransformDevice& array, const TransformDevice& contro
 
 // The largest full stripe after adding `added` drives fits the controller's safe maximum;
 // otherwise result is a failure naming how many drives would still fit.
-void ValidateExpandFullStripe(const TransformDevice& array, const TransformDevice& controller,
+void ValidateExpandFullStripe(const Core::DevicePtr& array, const Core::DevicePtr& controller,
                               std::uint16_t added, bool addParityGroups,
                               Core::OperationReturn& result) {
     const std::uint16_t dataDrives = ArrayDataDriveCount(array);
@@ -251,7 +251,7 @@ void ValidateExpandFullStripe(const TransformDevice& array, const TransformDevic
 }
 
 // The shrink types of the capability.
-void OfferShrinkType(const TransformDevice& array, bool removeParityGroups,
+void OfferShrinkType(const Core::DevicePtr& array, bool removeParityGroups,
                      const TransformCapability& root, const TransformCapability& typeClass) {
     const std::uint16_t d = ArrayDataDriveCount(array);
     const auto logicalDrives = Schema::FindLogicalDrives(array);
@@ -328,14 +328,14 @@ class WriteExpandArrayFilter : public Core::Filter {
 public:
     explicit WriteExpandArrayFilter(const WriteExpandArray* operation) : operation_(operation) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer = ArrayTransformFilterStart(array);
         if (!answer.IsAvailable()) return answer;
         if (!array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
             return answer;
         }
-        const TransformDevice controller = Schema::FindOwningController(array);
+        const Core::DevicePtr controller = Schema::FindOwningController(array);
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No controller above the array");
             return answer;
@@ -371,7 +371,7 @@ class WriteShrinkArrayFilter : public Core::Filter {
 public:
     explicit WriteShrinkArrayFilter(const WriteShrinkArray* operation) : operation_(operation) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer = ArrayTransformFilterStart(array);
         if (!answer.IsAvailable()) return answer;
         if (!array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
@@ -412,7 +412,7 @@ Common::shared_ptr<Core::Filter> WriteExpandArray::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteExpandArray::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!controller) return root;
     const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_EXPAND_TYPE);
     const TransformDeviceList candidates = ExpandCandidates(array, controller);
@@ -424,7 +424,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::GetCapability(
 }
 
 Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
+    const Core::DevicePtr array = schemaArray.GetSelf();
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const std::string type = GetAttributeString(ATTR_NAME_EXPAND_TYPE);
     if (!HasAttribute(ATTR_NAME_EXPAND_TYPE))
@@ -435,7 +435,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
     const Common::list<std::string> ids = ChosenDriveIds(*this);
     if (result.IsSuccess() && ids.Empty())
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     if (!controller) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     PhysicalDriveMap added = EmptyMapFor(controller);
     std::uint32_t alignment = static_cast<std::uint32_t>(std::max<std::int64_t>(
@@ -446,7 +446,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
     const TransformDeviceList candidates = ExpandCandidates(array, controller);
     TransformDeviceList drives;
     for (const std::string& id : ids) {
-        const TransformDevice drive = FindPhysicalDriveById(controller, id);
+        const Core::DevicePtr drive = FindPhysicalDriveById(controller, id);
         if (!drive) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             continue;
@@ -501,7 +501,7 @@ Common::shared_ptr<Core::Filter> WriteShrinkArray::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteShrinkArray::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!controller) return root;
     const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_SHRINK_TYPE);
     OfferShrinkType(array, false, root, typeClass);
@@ -512,7 +512,7 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::GetCapability(
 }
 
 Core::OperationReturn WriteShrinkArray::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
+    const Core::DevicePtr array = schemaArray.GetSelf();
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const std::string type = GetAttributeString(ATTR_NAME_SHRINK_TYPE);
     if (!HasAttribute(ATTR_NAME_SHRINK_TYPE))
@@ -523,13 +523,13 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& schemaArray) {
     const Common::list<std::string> ids = ChosenDriveIds(*this);
     if (result.IsSuccess() && ids.Empty())
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
-    const TransformDevice adapter = Schema::FindOwningAdapter(array);
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     if (!adapter || !controller) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     PhysicalDriveMap removal = EmptyMapFor(controller);
     const PhysicalDriveMap& data = schemaArray.GetDataDriveMap();
     for (const std::string& id : ids) {
-        const TransformDevice drive = FindPhysicalDriveById(adapter, id);
+        const Core::DevicePtr drive = FindPhysicalDriveById(adapter, id);
         const std::uint32_t index =
             drive ? static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex() : 0;
         // Only this array's data drives can leave it.

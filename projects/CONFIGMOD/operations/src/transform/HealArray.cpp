@@ -68,8 +68,8 @@ void ForEachLogicalDriveStatus(Schema::Array& array, Visit visit) {
     }
 }
 
-TransformDevice HealController(const TransformDevice& array) {
-    const TransformDevice adapter = Schema::FindOwningAdapter(array);
+Core::DevicePtr HealController(const Core::DevicePtr& array) {
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
     if (!adapter || adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return adapter;
     Core::DeviceFinder finder(adapter);
@@ -78,8 +78,8 @@ TransformDevice HealController(const TransformDevice& array) {
 }
 
 // Whether the logical drives' encryption and self-encrypting state allow the rebuild.
-void CheckHealSecureState(Core::FilterReturn& answer, const TransformDevice& array,
-                          const TransformDevice& controller) {
+void CheckHealSecureState(Core::FilterReturn& answer, const Core::DevicePtr& array,
+                          const Core::DevicePtr& controller) {
     for (const auto& ld : Schema::FindLogicalDrives(array)) {
         if (!answer.IsAvailable()) return;
         const std::string status = ld->GetAttributeString(ATTR_NAME_STATUS);
@@ -141,7 +141,7 @@ void CheckHealSecureState(Core::FilterReturn& answer, const TransformDevice& arr
     }
 }
 
-void CheckHealAbnormalStates(Core::FilterReturn& answer, const TransformDevice& array) {
+void CheckHealAbnormalStates(Core::FilterReturn& answer, const Core::DevicePtr& array) {
     for (const auto& ld : Schema::FindLogicalDrives(array)) {
         if (!answer.IsAvailable()) return;
         const std::string status = ld->GetAttributeString(ATTR_NAME_STATUS);
@@ -163,10 +163,10 @@ class WriteHealArrayFilter : public Core::Filter {
 public:
     explicit WriteHealArrayFilter(const WriteHealArray* operation) : operation_(operation) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
         auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-        const TransformDevice controller = schemaArray ? HealController(array) : TransformDevice();
+        const Core::DevicePtr controller = schemaArray ? HealController(array) : Core::DevicePtr();
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No controller above the array");
             return answer;
@@ -266,7 +266,7 @@ void ClearUnavailableReason(Core::FilterReturn& answer) {
 }
 
 std::uint16_t GetMissingDriveCount(Schema::Array& array) {
-    const TransformDevice controller = Schema::FindOwningController(array.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(array.GetSelf());
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_MISSING_DRIVE_COUNT_SUPPORTED) ||
         array.GetLogicalDriveMap().IsEmpty())
         return 0;
@@ -343,7 +343,7 @@ Common::shared_ptr<Core::Capability> WriteHealArray::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!schemaArray || !controller) return root;
     const bool missingSupported =
         controller->IsAttributeTrue(ATTR_NAME_MISSING_DRIVE_COUNT_SUPPORTED);
@@ -401,9 +401,9 @@ Common::shared_ptr<Core::Capability> WriteHealArray::GetCapability(
 }
 
 Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
-    const TransformDevice adapter = Schema::FindOwningAdapter(array);
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr array = schemaArray.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     if (!adapter || !controller) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     PhysicalDriveMap newData = PhysicalDriveMap::CopyFrom(schemaArray.GetDataDriveMap());
@@ -433,12 +433,10 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
     }
     TransformDeviceList joining;
     for (const std::string& id : ChosenDriveIds(*this)) {
-        const TransformDevice drive = FindPhysicalDriveById(adapter, id);
+        const Core::DevicePtr drive = FindPhysicalDriveById(adapter, id);
         // Only an unassigned healthy drive may join: another array's drive or a spare would lose
         // its role (and data) to this array.
-        if (!drive ||
-            !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) ||
-            HealIsFailedStatus(*drive)) {
+        if (!drive || !Schema::IsUnassignedDrive(drive) || HealIsFailedStatus(*drive)) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             break;
         }

@@ -44,7 +44,7 @@ bool JoinArrayStatusUsable(const Core::Device& array) {
 }
 
 // Array status (then an initializing logical drive, which replaces it) and a saved array.
-void CheckJoinArrayState(Core::FilterReturn& answer, const TransformDevice& array) {
+void CheckJoinArrayState(Core::FilterReturn& answer, const Core::DevicePtr& array) {
     if (!answer.IsAvailable()) return;
     if (!JoinArrayStatusUsable(*array))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
@@ -56,8 +56,8 @@ void CheckJoinArrayState(Core::FilterReturn& answer, const TransformDevice& arra
 }
 
 // A half that may take its partner's drives: RAID 0, or RAID 1/10 where n-way mirrors exist.
-void CheckJoinLogicalDrives(Core::FilterReturn& answer, const TransformDevice& array,
-                            const TransformDevice& controller) {
+void CheckJoinLogicalDrives(Core::FilterReturn& answer, const Core::DevicePtr& array,
+                            const Core::DevicePtr& controller) {
     const bool nway = controller->AttributeEquals(ATTR_NAME_NWAY_MIRRORING_SUPPORTED,
                                                   ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE);
     for (const auto& ld : Schema::FindLogicalDrives(array)) {
@@ -74,7 +74,7 @@ void CheckJoinLogicalDrives(Core::FilterReturn& answer, const TransformDevice& a
 }
 
 // Pair (a, b) become one: b's drives join a's, b is absorbed.
-bool JoinPair(BMICDevice& transport, const TransformDevice& target, const TransformDevice& other,
+bool JoinPair(BMICDevice& transport, const Core::DevicePtr& target, const Core::DevicePtr& other,
               const PhysicalDriveMap& joined, bool triple, std::uint8_t flags,
               Core::OperationReturn& result, MirrorConfig& sent) {
     const std::uint16_t number = Schema::GetDriveNumber(*target);
@@ -110,7 +110,7 @@ Core::OperationReturn NoSignatureMatch() {
     return failed;
 }
 
-PhysicalDriveMap JoinedDrives(Schema::Array& a, const TransformDevice& b) {
+PhysicalDriveMap JoinedDrives(Schema::Array& a, const Core::DevicePtr& b) {
     PhysicalDriveMap joined = PhysicalDriveMap::CopyFrom(a.GetDataDriveMap());
     if (auto* other = dynamic_cast<Schema::Array*>(b.Get())) joined.Or(other->GetDataDriveMap());
     return joined;
@@ -123,7 +123,7 @@ PhysicalDriveMap JoinedDrives(Schema::Array& a, const TransformDevice& b) {
 // joined.
 template <class Prepare, class After>
 Core::OperationReturn JoinHalves(BMICDevice& transport, Schema::Array& array,
-                                 const TransformDevice& partner, const LogicalDriveMap& kept,
+                                 const Core::DevicePtr& partner, const LogicalDriveMap& kept,
                                  std::uint8_t flags, Core::OperationReturn result, Prepare prepare,
                                  After after) {
     const PhysicalDriveMap joined = JoinedDrives(array, partner);
@@ -131,11 +131,11 @@ Core::OperationReturn JoinHalves(BMICDevice& transport, Schema::Array& array,
     const TransformDeviceList theirs = LogicalDrivesByOffset(partner);
     auto b = theirs.Begin();
     for (auto a = mine.Begin(); a != mine.End() && result.IsSuccess(); ++a) {
-        const TransformDevice other = b == theirs.End() ? TransformDevice() : *b++;
+        const Core::DevicePtr other = b == theirs.End() ? Core::DevicePtr() : *b++;
         if (!SignaturesCross(*a, other)) return NoSignatureMatch();
         const bool keepMine = kept.IsBitSet(Schema::GetDriveNumber(**a));
-        const TransformDevice target = keepMine ? *a : other;
-        const TransformDevice absorbed = keepMine ? other : *a;
+        const Core::DevicePtr target = keepMine ? *a : other;
+        const Core::DevicePtr absorbed = keepMine ? other : *a;
         const bool triple = IsTwoWayJoinLevel(**a) || IsTwoWayJoinLevel(*other);
         MirrorConfig config;
         if (!JoinPair(transport, target, absorbed, joined, triple, flags, result, config)) break;
@@ -151,9 +151,9 @@ class WriteJoinArrayFilter : public Core::Filter {
 public:
     explicit WriteJoinArrayFilter(WriteJoinArray* operation) : operation_(operation) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
-        const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+        const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
             return answer;
@@ -180,9 +180,9 @@ private:
 
 class ManageSplitMirrorBackupFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
-        const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+        const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
             return answer;
@@ -220,8 +220,8 @@ public:
 
 // Both halves are candidates of one another: same interface, as many logical drives, each pair
 // OK and split partners.
-bool HalvesPair(const TransformDevice& controller, const TransformDevice& a,
-                const TransformDeviceList& la, const TransformDevice& b,
+bool HalvesPair(const Core::DevicePtr& controller, const Core::DevicePtr& a,
+                const TransformDeviceList& la, const Core::DevicePtr& b,
                 const TransformDeviceList& lb) {
     if (!a->HasAttribute(ATTR_NAME_INTERFACE) || !b->HasAttribute(ATTR_NAME_INTERFACE) ||
         a->GetAttributeString(ATTR_NAME_INTERFACE) != b->GetAttributeString(ATTR_NAME_INTERFACE) ||
@@ -248,13 +248,13 @@ Common::shared_ptr<Core::Filter> WriteJoinArray::pFilterImpl() const {
         new WriteJoinArrayFilter(const_cast<WriteJoinArray*>(this)));
 }
 
-Common::shared_ptr<Core::Capability> WriteJoinArray::GetCapability(TransformDevice array) {
+Common::shared_ptr<Core::Capability> WriteJoinArray::GetCapability(Core::DevicePtr array) {
     TransformCapability root(new Core::Capability());
     if (!array) return root;
     const TransformCapability partners = NewTransformTypeClass(ATTR_NAME_UNIQUE_ID);
     partners->SetAttribute(ATTR_NAME_INSTANCE_TYPE,
                            Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE));
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     const TransformDeviceList mine = LogicalDrivesByOffset(array);
     for (const auto& other : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
         if (!array->HasAttribute(ATTR_NAME_ARRAY_NUMBER) ||
@@ -293,21 +293,21 @@ Common::shared_ptr<Core::Capability> WriteJoinArray::GetCapability(TransformDevi
 
 Core::OperationReturn WriteJoinArray::visit(Schema::Array& array) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const TransformDevice self = array.GetSelf();
-    const TransformDevice controller = Schema::FindOwningController(self);
+    const Core::DevicePtr self = array.GetSelf();
+    const Core::DevicePtr controller = Schema::FindOwningController(self);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     const bool expose =
         AttributeEquals(ATTR_NAME_EXPOSE_JOIN_VOLUME, ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE);
     LogicalDriveMap kept(*transport);
-    TransformDevice partner;
+    Core::DevicePtr partner;
     const Common::list<std::string> ids = ChosenDriveIds(*this);
     if (ids.Empty()) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
         return result;
     }
     for (const std::string& id : ids) {
-        const TransformDevice device = FindDeviceById(controller, id);
+        const Core::DevicePtr device = FindDeviceById(controller, id);
         if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
             device.Get() != self.Get())
             partner = device;
@@ -349,11 +349,11 @@ Common::shared_ptr<Core::Filter> WriteManageSplitMirrorBackup::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new ManageSplitMirrorBackupFilter());
 }
 
-TransformDevice WriteManageSplitMirrorBackup::FindMatchingBackupArray(
-    const TransformDevice& array) {
-    if (!array) return TransformDevice();
-    const TransformDevice controller = Schema::FindOwningController(array);
-    if (!controller) return TransformDevice();
+Core::DevicePtr WriteManageSplitMirrorBackup::FindMatchingBackupArray(
+    const Core::DevicePtr& array) {
+    if (!array) return Core::DevicePtr();
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
+    if (!controller) return Core::DevicePtr();
     const bool managed = controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED);
     const TransformDeviceList primary = LogicalDrivesByOffset(array);
     for (const auto& other : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
@@ -382,17 +382,17 @@ TransformDevice WriteManageSplitMirrorBackup::FindMatchingBackupArray(
                                         ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP);
         if (all) return other;
     }
-    return TransformDevice();
+    return Core::DevicePtr();
 }
 
-void WriteManageSplitMirrorBackup::CollectLogicalDriveNumbers(const TransformDevice& device,
+void WriteManageSplitMirrorBackup::CollectLogicalDriveNumbers(const Core::DevicePtr& device,
                                                               LogicalDriveMap& map) {
     for (const auto& ld : Schema::FindLogicalDrives(device))
         if (ld) map.SetBit(Schema::GetDriveNumber(*ld));
 }
 
 Common::shared_ptr<Core::Capability> WriteManageSplitMirrorBackup::GetCapability(
-    TransformDevice array) {
+    Core::DevicePtr array) {
     TransformCapability root(new Core::Capability());
     const TransformCapability action = NewTransformTypeClass(ATTR_NAME_SPLIT_MIRROR_ACTION);
     Core::CapabilitySubscriber::AddCapability(root, action);
@@ -416,8 +416,8 @@ Common::shared_ptr<Core::Capability> WriteManageSplitMirrorBackup::GetCapability
 
 Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const TransformDevice self = array.GetSelf();
-    const TransformDevice controller = Schema::FindOwningController(self);
+    const Core::DevicePtr self = array.GetSelf();
+    const Core::DevicePtr controller = Schema::FindOwningController(self);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!HasAttribute(ATTR_NAME_SPLIT_MIRROR_ACTION)) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_SPLIT_MIRROR_ACTION);
@@ -434,7 +434,7 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array& array) 
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SPLIT_MIRROR_ACTION);
         return result;
     }
-    const TransformDevice backup = orphan ? self : FindMatchingBackupArray(self);
+    const Core::DevicePtr backup = orphan ? self : FindMatchingBackupArray(self);
     if (!backup) {
         // A primary whose backup is gone has nothing to work on.
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);

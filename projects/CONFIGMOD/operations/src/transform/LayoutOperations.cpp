@@ -26,20 +26,19 @@ namespace Operations {
 
 namespace {
 
-using LayoutDevicePtr = Common::shared_ptr<Core::Device>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
 // Asks the operating system to rescan the bus of the device's adapter, when rescans are allowed.
-void RescanAfterLayoutChange(const LayoutDevicePtr& device) {
+void RescanAfterLayoutChange(const Core::DevicePtr& device) {
     if (!BusRescanSettings::AllowBusScans()) return;
-    const LayoutDevicePtr adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (auto* scsi = dynamic_cast<SCSIDevice*>(adapter.Get())) scsi->RescanBus();
 }
 
 // Plans with plan on the array's virtual array and applies it.
 template <class Plan>
-Core::OperationReturn PlanAndApply(const LayoutDevicePtr& array, Plan plan) {
+Core::OperationReturn PlanAndApply(const Core::DevicePtr& array, Plan plan) {
     const bool secured = array && array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
     VirtualArray::Lease virtualArray(array);
     plan(*virtualArray);
@@ -48,7 +47,7 @@ Core::OperationReturn PlanAndApply(const LayoutDevicePtr& array, Plan plan) {
 
 class WriteRemoveGapsFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(LayoutDevicePtr array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer = ArrayTransformFilterStart(array);
         if (!answer.IsAvailable()) return answer;
         if (!array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
@@ -70,7 +69,7 @@ public:
 
 class WriteAlignLogicalDrivesFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(LayoutDevicePtr array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer = ArrayTransformFilterStart(array);
         if (!answer.IsAvailable()) return answer;
         if (!array->AttributeEquals(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
@@ -102,7 +101,7 @@ public:
     explicit WriteExtendLogicalDriveFilter(const WriteExtendLogicalDrive* operation)
         : operation_(operation) {}
 
-    Core::FilterReturn Apply(LayoutDevicePtr drive) override {
+    Core::FilterReturn Apply(Core::DevicePtr drive) override {
         Core::FilterReturn answer;
         Chain(answer, FilterIsDataLogicalDevice(false), drive);
         Chain(answer, FilterIsNotCaching(), drive);
@@ -111,7 +110,7 @@ public:
         Chain(answer, FilterTransformationCapable(), drive);
         Chain(answer, FilterCacheStatus(false), drive);
         if (!answer.IsAvailable()) return answer;
-        const LayoutDevicePtr array = Schema::FindOwningArray(drive);
+        const Core::DevicePtr array = Schema::FindOwningArray(drive);
         if (!array) {
             ConfigFilterShape::FailMissingDevice(answer, "No array above the logical drive");
             return answer;
@@ -196,7 +195,7 @@ Common::shared_ptr<Core::Filter> WriteExtendLogicalDrive::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::GetCapability(
     Common::shared_ptr<Core::Device> drive) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const LayoutDevicePtr array = drive ? Schema::FindOwningArray(drive) : LayoutDevicePtr();
+    const Core::DevicePtr array = drive ? Schema::FindOwningArray(drive) : Core::DevicePtr();
     if (!array || !array->HasAttribute(ATTR_NAME_FREE_BLOCKS) ||
         !drive->HasAttribute(ATTR_NAME_USEABLE_BLOCKS))
         return root;
@@ -245,8 +244,8 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::GetCapability(
 }
 
 Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive) {
-    const LayoutDevicePtr self = drive.GetSelf();
-    const LayoutDevicePtr array = Schema::FindOwningArray(self);
+    const Core::DevicePtr self = drive.GetSelf();
+    const Core::DevicePtr array = Schema::FindOwningArray(self);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const std::uint64_t blockSize =
         array ? array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE) : 0;

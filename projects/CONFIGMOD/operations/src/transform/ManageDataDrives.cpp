@@ -54,7 +54,7 @@ ManageBranch BranchOf(const std::string& type) {
 
 // The drives the capability offers for the type (or the other value of its pair); false when
 // the type is not offered now.
-bool OfferedDrivesFor(const TransformDevice& array, const TransformCapability& capability,
+bool OfferedDrivesFor(const Core::DevicePtr& array, const TransformCapability& capability,
                       ManageBranch branch, const std::string& type, std::set<std::string>& ids) {
     if (type == ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR) {
         // Not offered by the capability; its own filter and choice decide.
@@ -91,7 +91,7 @@ Common::shared_ptr<Core::Filter> WriteManageDataDrives::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!controller || !dynamic_cast<Schema::Array*>(array.Get())) return root;
     const bool onBoot = array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR);
     const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_TRANSFORMATION_TYPE);
@@ -179,12 +179,12 @@ struct ManageChoice {
     std::string interface;  // the last drive's
 };
 
-void ChooseManagedDrives(const Common::list<std::string>& ids, const TransformDevice& controller,
+void ChooseManagedDrives(const Common::list<std::string>& ids, const Core::DevicePtr& controller,
                          const std::set<std::string>& offered, const PhysicalDriveMap& data,
                          std::uint64_t required, std::uint32_t& alignment, ManageChoice& choice,
                          Core::OperationReturn& result) {
     for (const std::string& id : ids) {
-        const TransformDevice drive = FindPhysicalDriveById(controller, id);
+        const Core::DevicePtr drive = FindPhysicalDriveById(controller, id);
         // Only what the choice offers: another array's drive would be overwritten.
         if (!drive || offered.count(id) == 0) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
@@ -218,11 +218,11 @@ void ChooseManagedDrives(const Common::list<std::string>& ids, const TransformDe
 
 // The array's logical drives move onto a new array of the chosen drives.
 Core::OperationReturn ReplaceManagedArray(Schema::Array& schemaArray,
-                                          const TransformDevice& controller,
+                                          const Core::DevicePtr& controller,
                                           const ManageChoice& choice, bool secured,
                                           Core::OperationReturn& result) {
-    const TransformDevice array = schemaArray.GetSelf();
-    const TransformDevice target =
+    const Core::DevicePtr array = schemaArray.GetSelf();
+    const Core::DevicePtr target =
         PublishNewArray(result, controller, choice.map, choice.interface, TransformDeviceList());
     if (!target) return result;
     if (target.Get() == array.Get()) {
@@ -250,7 +250,7 @@ Core::OperationReturn ReplaceManagedArray(Schema::Array& schemaArray,
 }  // namespace
 
 Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
+    const Core::DevicePtr array = schemaArray.GetSelf();
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     if (!HasAttribute(ATTR_NAME_TRANSFORMATION_TYPE))
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_TRANSFORMATION_TYPE);
@@ -260,7 +260,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
     if (!result.IsSuccess()) return result;
     const std::string type = GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
     const ManageBranch branch = BranchOf(type);
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     std::set<std::string> offered;
     // An unknown type, or one not offered now, names no transformation to carry out.
     if (branch == ManageBranch::None || !controller ||
@@ -321,7 +321,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             if (const char* refusal =
                     ShrinkCountRefusal(array, dataCount, dataCount - chosenCount, groups))
                 return Core::OperationReturn::Failure(refusal);
-            const TransformDevice adapter = Schema::FindOwningAdapter(array);
+            const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
             if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
                 !SparesFitRemainingDataDrives(schemaArray, adapter, removed)) {
                 PhysicalDriveMap none = PhysicalDriveMap::CopyFrom(schemaArray.GetSpareDriveMap());

@@ -25,7 +25,6 @@ namespace Operations {
 
 namespace {
 
-using MigrateDevice = Common::shared_ptr<Core::Device>;
 using MigrateCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
@@ -74,7 +73,7 @@ bool IsNvmeInterface(const std::string& interface) {
 }
 
 // The levels the controller offers, each with its stripe sizes (ATTR_NAME_STRIPE_SIZE_KB).
-MigrateCapability ControllerLevels(const MigrateDevice& controller) {
+MigrateCapability ControllerLevels(const Core::DevicePtr& controller) {
     if (!controller ||
         !controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return MigrateCapability();
@@ -85,7 +84,7 @@ MigrateCapability ControllerLevels(const MigrateDevice& controller) {
 
 // What one capability build reads once from the logical drive, its array and controller.
 struct MigrateInputs {
-    MigrateDevice drive, array, controller;
+    Core::DevicePtr drive, array, controller;
     Schema::ArrayController* schemaController = nullptr;
     Schema::LogicalDrive* schemaDrive = nullptr;
     std::uint16_t n = 0;
@@ -98,10 +97,10 @@ struct MigrateInputs {
     bool skipRaid0 = false;
 };
 
-bool ReadMigrateInputs(const MigrateDevice& drive, MigrateInputs& in) {
+bool ReadMigrateInputs(const Core::DevicePtr& drive, MigrateInputs& in) {
     in.drive = drive;
-    in.array = drive ? Schema::FindOwningArray(drive) : MigrateDevice();
-    in.controller = drive ? Schema::FindOwningController(drive) : MigrateDevice();
+    in.array = drive ? Schema::FindOwningArray(drive) : Core::DevicePtr();
+    in.controller = drive ? Schema::FindOwningController(drive) : Core::DevicePtr();
     auto* schemaArray = dynamic_cast<Schema::Array*>(in.array.Get());
     in.schemaDrive = dynamic_cast<Schema::LogicalDrive*>(drive.Get());
     if (!schemaArray || !in.controller || !in.schemaDrive) return false;
@@ -215,7 +214,7 @@ public:
     explicit WriteMigrateLogicalDriveFilter(const WriteMigrateLogicalDrive* operation)
         : operation_(operation) {}
 
-    Core::FilterReturn Apply(MigrateDevice drive) override {
+    Core::FilterReturn Apply(Core::DevicePtr drive) override {
         Core::FilterReturn answer;
         Chain(answer, FilterIsDataLogicalDevice(false), drive);
         Chain(answer, FilterIsNotCaching(), drive);
@@ -224,7 +223,7 @@ public:
         Chain(answer, FilterTransformationCapable(), drive);
         Chain(answer, FilterCacheStatus(false), drive);
         if (!answer.IsAvailable()) return answer;
-        const MigrateDevice array = Schema::FindOwningArray(drive);
+        const Core::DevicePtr array = Schema::FindOwningArray(drive);
         if (!array) {
             ConfigFilterShape::FailMissingDevice(answer, "No array above the logical drive");
             return answer;
@@ -290,8 +289,8 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::GetCapability(
 }
 
 Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& drive) {
-    const MigrateDevice self = drive.GetSelf();
-    const MigrateDevice array = Schema::FindOwningArray(self);
+    const Core::DevicePtr self = drive.GetSelf();
+    const Core::DevicePtr array = Schema::FindOwningArray(self);
     const bool secured = drive.IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
     const std::uint16_t blockSize =
         array ? array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE) : 0;

@@ -36,8 +36,8 @@ namespace {
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
-TransformDevice MirrorControllerOf(const TransformDevice& array) {
-    const TransformDevice adapter = Schema::FindOwningAdapter(array);
+Core::DevicePtr MirrorControllerOf(const Core::DevicePtr& array) {
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
     if (!adapter) return adapter;
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
@@ -47,8 +47,8 @@ TransformDevice MirrorControllerOf(const TransformDevice& array) {
 // The unassigned drives that may carry the mirror: the array's kind, block size and recording,
 // on its side of the boot connector, not erasing, not locked, large enough, and not in
 // predictive failure while predictive spare rebuild is on.
-TransformDeviceList MirrorCandidates(const TransformDevice& array,
-                                     const TransformDevice& controller) {
+TransformDeviceList MirrorCandidates(const Core::DevicePtr& array,
+                                     const Core::DevicePtr& controller) {
     TransformDeviceList kept;
     if (!array || !controller) return kept;
     const int placement = controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED)
@@ -77,7 +77,7 @@ TransformDeviceList MirrorCandidates(const TransformDevice& array,
 
 class FilterReMirrorFromOfflineLDSupported : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice device) override {
+    Core::FilterReturn Apply(Core::DevicePtr device) override {
         Core::FilterReturn answer;
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
         auto* controller =
@@ -91,7 +91,7 @@ class WriteMirrorArrayFilter : public Core::Filter {
 public:
     explicit WriteMirrorArrayFilter(WriteMirrorArray* operation) : operation_(operation) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
         if (!array) {
             ConfigFilterShape::FailMissingDevice(answer, "No array");
@@ -157,8 +157,8 @@ void CopyConfigField(MirrorConfig& target, const MirrorConfig& source) {
 }
 
 // The temporary RAID 0 logical drive t on the new drives with the source's geometry.
-bool FillTemporaryDrive(const TransformDevice& controller, const BMICDevice& transport,
-                        const TransformDevice& source, const MirrorConfig& sourceConfig,
+bool FillTemporaryDrive(const Core::DevicePtr& controller, const BMICDevice& transport,
+                        const Core::DevicePtr& source, const MirrorConfig& sourceConfig,
                         std::uint16_t t, const PhysicalDriveMap& added, std::uint16_t blockSize,
                         MirrorConfig& config) {
     PutConfigField<"dwSignature">(config, MakeConfigTimestamp(t));
@@ -207,27 +207,27 @@ Common::shared_ptr<Core::Filter> WriteMirrorArray::pFilterImpl() const {
         new WriteMirrorArrayFilter(const_cast<WriteMirrorArray*>(this)));
 }
 
-bool WriteMirrorArray::CheckExpandExisting(TransformDevice array, Core::FilterReturn& answer) {
+bool WriteMirrorArray::CheckExpandExisting(Core::DevicePtr array, Core::FilterReturn& answer) {
     Chain(answer, FilterTransformationCapable(), array);
     Chain(answer, FilterArrayTransformationCapable(), array);
     Chain(answer, FilterCacheStatus(false), array);
     return answer.IsAvailable();
 }
 
-bool WriteMirrorArray::CheckTempRemirror(TransformDevice array, Core::FilterReturn& answer) {
+bool WriteMirrorArray::CheckTempRemirror(Core::DevicePtr array, Core::FilterReturn& answer) {
     answer = FilterReMirrorFromOfflineLDSupported().Apply(array);
     if (!answer.IsAvailable()) return false;
-    const TransformDevice adapter = Schema::FindOwningAdapter(array);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array);
     const auto* transport = dynamic_cast<const BMICDevice*>(adapter.Get());
     if (transport && Schema::FindLogicalDrives(adapter).Size() >= transport->GetMaxLogicalDrives())
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     return answer.IsAvailable();
 }
 
-Common::shared_ptr<Core::Capability> WriteMirrorArray::GetCapability(TransformDevice array) {
+Common::shared_ptr<Core::Capability> WriteMirrorArray::GetCapability(Core::DevicePtr array) {
     TransformCapability root(new Core::Capability());
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    const TransformDevice controller = array ? MirrorControllerOf(array) : array;
+    const Core::DevicePtr controller = array ? MirrorControllerOf(array) : array;
     const std::uint64_t n = schemaArray ? schemaArray->GetDataDriveMap().CountSetBits() : 0;
     const TransformCapability type = NewTransformTypeClass(ATTR_NAME_MIRROR_TYPE);
     const TransformCapability drives = NewDriveIdClass(n, n, 0);
@@ -266,9 +266,9 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array) {
     if (!HasAttribute(ATTR_NAME_MIRROR_TYPE))
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_MIRROR_TYPE);
     if (!result.IsSuccess()) return result;
-    const TransformDevice self = array.GetSelf();
-    const TransformDevice adapter = Schema::FindOwningAdapter(self);
-    const TransformDevice controller = MirrorControllerOf(self);
+    const Core::DevicePtr self = array.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
+    const Core::DevicePtr controller = MirrorControllerOf(self);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     const std::string type = GetAttributeString(ATTR_NAME_MIRROR_TYPE);
@@ -285,7 +285,7 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array& array) {
     PhysicalDriveMap added(*transport);
     std::uint32_t alignment = self->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
     for (const std::string& id : ChosenDriveIds(*this)) {
-        const TransformDevice device = FindPhysicalDriveById(adapter, id);
+        const Core::DevicePtr device = FindPhysicalDriveById(adapter, id);
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
         if (!drive || !offered || !(*offered)->FindInstanceByValue(id) ||
             !AlignForDrive(alignment, device->GetAttributeAsUInt32(ATTR_NAME_NATIVE_BLOCK_SIZE))) {

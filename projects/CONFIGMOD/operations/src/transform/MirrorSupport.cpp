@@ -42,7 +42,7 @@ bool SendJoinSplit(BMICDevice& transport, std::uint16_t number, const MirrorConf
     return ExecuteAndReport(send, &transport, result);
 }
 
-bool SendMirrorConfig(const TransformDevice& controller, BMICDevice& transport,
+bool SendMirrorConfig(const Core::DevicePtr& controller, BMICDevice& transport,
                       std::uint16_t number, MirrorConfig& config, Core::OperationReturn& result) {
     // The configuration is not touched after an earlier failure.
     if (!result.IsSuccess()) return false;
@@ -84,7 +84,7 @@ const StructureCatalogue::FieldPlace& BackupMarkField() {
                                               "bKVTScratchPadLogicalDriveProperty">();
 }
 
-LogicalDriveMap UsedLogicalDriveNumbers(const BMICDevice& transport, const TransformDevice& root) {
+LogicalDriveMap UsedLogicalDriveNumbers(const BMICDevice& transport, const Core::DevicePtr& root) {
     LogicalDriveMap used(transport);
     for (const auto& drive : Schema::FindLogicalDrives(root))
         if (drive) used.SetBit(Schema::GetDriveNumber(*drive));
@@ -98,13 +98,13 @@ std::uint64_t TakeFreeLogicalDriveNumber(LogicalDriveMap& used) {
     return number;
 }
 
-TransformDeviceList LogicalDrivesByOffset(const TransformDevice& array) {
+TransformDeviceList LogicalDrivesByOffset(const Core::DevicePtr& array) {
     TransformDeviceList drives = Schema::FindLogicalDrives(array);
     SortDevices(drives.Begin(), drives.End(), DeviceAttributeOrder(ATTR_NAME_DATA_OFFSET, false));
     return drives;
 }
 
-bool SignaturesCross(const TransformDevice& a, const TransformDevice& b) {
+bool SignaturesCross(const Core::DevicePtr& a, const Core::DevicePtr& b) {
     if (!a || !b) return false;
     return a->GetAttributeString(ATTR_NAME_SIGNATURE_OTHER) ==
                b->GetAttributeString(ATTR_NAME_SIGNATURE) &&
@@ -112,8 +112,8 @@ bool SignaturesCross(const TransformDevice& a, const TransformDevice& b) {
                a->GetAttributeString(ATTR_NAME_SIGNATURE);
 }
 
-TransformDevice FindDeviceById(const TransformDevice& root, const std::string& id) {
-    if (!root || id.empty()) return TransformDevice();
+Core::DevicePtr FindDeviceById(const Core::DevicePtr& root, const std::string& id) {
+    if (!root || id.empty()) return Core::DevicePtr();
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);

@@ -34,7 +34,7 @@ bool SenseMirrorConfig(BMICDevice& transport, std::uint16_t number, MirrorConfig
 bool SendJoinSplit(BMICDevice& transport, std::uint16_t number, const MirrorConfig& config,
                    Core::OperationReturn& result);
 // The configuration stamped for the controller and sent with Set Logical Drive Configuration.
-bool SendMirrorConfig(const TransformDevice& controller, BMICDevice& transport,
+bool SendMirrorConfig(const Core::DevicePtr& controller, BMICDevice& transport,
                       std::uint16_t number, MirrorConfig& config, Core::OperationReturn& result);
 // The map laid into the configuration as its drive (spare) assignment map at the controller's
 // place; false, with the configuration unchanged, when it does not fit the bytes.
@@ -52,17 +52,17 @@ inline constexpr std::uint8_t kSplitMirrorBackup = 0x02;
 
 // A map of the controller's logical-drive numbers with the bit of every logical drive at or
 // below root set.
-LogicalDriveMap UsedLogicalDriveNumbers(const BMICDevice& transport, const TransformDevice& root);
+LogicalDriveMap UsedLogicalDriveNumbers(const BMICDevice& transport, const Core::DevicePtr& root);
 // The lowest clear number, now set; the map's capacity when every number is taken.
 std::uint64_t TakeFreeLogicalDriveNumber(LogicalDriveMap& used);
 
 // The array's logical drives in ascending order of ATTR_NAME_DATA_OFFSET.
-TransformDeviceList LogicalDrivesByOffset(const TransformDevice& array);
+TransformDeviceList LogicalDrivesByOffset(const Core::DevicePtr& array);
 // a's other-signature is b's signature and b's is a's (exact texts; an absent b never matches).
-bool SignaturesCross(const TransformDevice& a, const TransformDevice& b);
+bool SignaturesCross(const Core::DevicePtr& a, const Core::DevicePtr& b);
 
 // The device at or below root that carries ATTR_NAME_UNIQUE_ID id; empty for an empty id.
-TransformDevice FindDeviceById(const TransformDevice& root, const std::string& id);
+Core::DevicePtr FindDeviceById(const Core::DevicePtr& root, const std::string& id);
 
 // The chosen drive ids against the ATTR_NAME_UNIQUE_ID classes a split capability offered: every
 // id an instance of one class, a single-choice class chosen once, a multiple-choice class all
@@ -76,7 +76,7 @@ bool ChosenDrivesFitCapability(const Common::list<std::string>& ids,
 // controller reports rollback support; then the split-mirror support filter's verdict.
 class FilterMirrorBackupAndRollbackSupported : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 };
 
 // The volatile-key test of a logical drive to be split: false, with reason and comment in

@@ -28,24 +28,23 @@ namespace Operations {
 
 namespace {
 
-using MoveLdDevice = Common::shared_ptr<Core::Device>;
 using MoveLdCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
-MoveLdDevice FindByUniqueId(const MoveLdDevice& root, const std::string& id) {
+Core::DevicePtr FindByUniqueId(const Core::DevicePtr& root, const std::string& id) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
-std::uint16_t MapBits(const MoveLdDevice& array) {
+std::uint16_t MapBits(const Core::DevicePtr& array) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
     return schemaArray ? static_cast<std::uint16_t>(schemaArray->GetDataDriveMap().CountSetBits())
                        : 0;
 }
 
-bool HoldsFailedLogicalDrive(const MoveLdDevice& array) {
+bool HoldsFailedLogicalDrive(const Core::DevicePtr& array) {
     for (const auto& ld : Schema::FindLogicalDrives(array))
         if (ld->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED) ||
             ld->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY))
@@ -55,8 +54,8 @@ bool HoldsFailedLogicalDrive(const MoveLdDevice& array) {
 
 // The arrays the logical drive may join: another data array of as many data drives and the same
 // block size, healthy, with room for it.
-MoveLdCapability TargetArrayClass(const MoveLdDevice& drive, const MoveLdDevice& source,
-                                  const MoveLdDevice& controller) {
+MoveLdCapability TargetArrayClass(const Core::DevicePtr& drive, const Core::DevicePtr& source,
+                                  const Core::DevicePtr& controller) {
     const MoveLdCapability targets(
         new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
@@ -102,8 +101,8 @@ MoveLdCapability TargetArrayClass(const MoveLdDevice& drive, const MoveLdDevice&
 }
 
 // The drive choice of a new array, or null when no new array can be made.
-MoveLdCapability NewArrayDriveClass(const MoveLdDevice& drive, const MoveLdDevice& source,
-                                    const MoveLdDevice& controller) {
+MoveLdCapability NewArrayDriveClass(const Core::DevicePtr& drive, const Core::DevicePtr& source,
+                                    const Core::DevicePtr& controller) {
     const Core::FilterReturn create = FilterCreateArray(false).Apply(controller);
     if (!create.IsAvailable()) {
         const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
@@ -134,13 +133,13 @@ public:
     explicit WriteMoveLogicalDriveFilter(const WriteMoveLogicalDrive* operation)
         : operation_(operation) {}
 
-    Core::FilterReturn Apply(MoveLdDevice drive) override {
+    Core::FilterReturn Apply(Core::DevicePtr drive) override {
         Core::FilterReturn answer;
         Chain(answer, FilterIsDataLogicalDevice(false), drive);
         Chain(answer, FilterIsNotCaching(), drive);
         if (!answer.IsAvailable()) return answer;
-        const MoveLdDevice source = Schema::FindOwningArray(drive);
-        const MoveLdDevice controller = drive ? Schema::FindOwningController(drive) : drive;
+        const Core::DevicePtr source = Schema::FindOwningArray(drive);
+        const Core::DevicePtr controller = drive ? Schema::FindOwningController(drive) : drive;
         if (!source || !controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No array above the logical drive");
             return answer;
@@ -182,8 +181,8 @@ Common::shared_ptr<Core::Filter> WriteMoveLogicalDrive::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::GetCapability(
     Common::shared_ptr<Core::Device> drive) {
     MoveLdCapability root(new Core::Capability());
-    const MoveLdDevice source = drive ? Schema::FindOwningArray(drive) : drive;
-    const MoveLdDevice controller = drive ? Schema::FindOwningController(drive) : drive;
+    const Core::DevicePtr source = drive ? Schema::FindOwningArray(drive) : drive;
+    const Core::DevicePtr controller = drive ? Schema::FindOwningController(drive) : drive;
     MoveLdCapability targets, drives;
     if (source && controller && dynamic_cast<Schema::Array*>(source.Get())) {
         targets = TargetArrayClass(drive, source, controller);
@@ -203,9 +202,9 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
             HasAttribute(ATTR_NAME_MOVE_TYPE) ? ATTR_NAME_UNIQUE_ID : ATTR_NAME_MOVE_TYPE);
         return result;
     }
-    const MoveLdDevice self = logicalDrive.GetSelf();
-    const MoveLdDevice source = Schema::FindOwningArray(self);
-    const MoveLdDevice adapter = source ? Schema::FindOwningAdapter(source) : source;
+    const Core::DevicePtr self = logicalDrive.GetSelf();
+    const Core::DevicePtr source = Schema::FindOwningArray(self);
+    const Core::DevicePtr adapter = source ? Schema::FindOwningAdapter(source) : source;
     auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
     auto* schemaSource = dynamic_cast<Schema::Array*>(source.Get());
     if (!transport || !schemaSource)
@@ -220,7 +219,7 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
     std::set<std::string> offered;
     if (choice) CollectOfferedIds(choice, offered);
 
-    MoveLdDevice target;
+    Core::DevicePtr target;
     if (!newArray) {
         // Only an offered target: another array of as many drives, with room (a move into its own
         // array would grow one plan without end).
@@ -235,7 +234,7 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
         std::string interface;
         TransformDeviceList drives;
         for (const std::string& id : ChosenDriveIds(*this)) {
-            const MoveLdDevice drive = FindPhysicalDriveById(adapter, id);
+            const Core::DevicePtr drive = FindPhysicalDriveById(adapter, id);
             if (!drive) {
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
                 return result;

@@ -30,14 +30,13 @@ namespace Operations {
 
 namespace {
 
-using RelocateDevice = Common::shared_ptr<Core::Device>;
 using RelocateCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 
 // The drives class that moving the array offers under the root, or the root's reason when it
 // offers none.
-RelocateCapability MoveCapability(const RelocateDevice& array, const char* type) {
+RelocateCapability MoveCapability(const Core::DevicePtr& array, const char* type) {
     RelocateCapability root(new Core::Capability());
     if (!array || !dynamic_cast<Schema::Array*>(array.Get())) return root;
     const RelocateCapability scratch = NewTransformTypeClass(ATTR_NAME_TRANSFORMATION_TYPE);
@@ -64,10 +63,10 @@ class WriteMoveArrayFilter : public Core::Filter {
 public:
     explicit WriteMoveArrayFilter(const WriteMoveArray* operation) : operation_(operation) {}
 
-    Core::FilterReturn Apply(RelocateDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
         auto* schemaArray = array ? dynamic_cast<Schema::Array*>(array.Get()) : nullptr;
-        const RelocateDevice controller = array ? Schema::FindOwningController(array) : array;
+        const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
         if (!schemaArray || !controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No controller above the array");
             return answer;
@@ -126,7 +125,7 @@ struct ReplaceSource {
     std::uint64_t usedKiB = 0;      // per drive, up to the end of the last logical drive
 };
 
-ReplaceSource ReadReplaceSource(const RelocateDevice& array) {
+ReplaceSource ReadReplaceSource(const Core::DevicePtr& array) {
     ReplaceSource source;
     source.dataDrives = ArrayDataDriveCount(array);
     std::uint64_t lastOffset = 0, lastBlocks = 0;
@@ -147,7 +146,8 @@ ReplaceSource ReadReplaceSource(const RelocateDevice& array) {
 
 // The empty arrays of as many data drives that can take all the source's logical drives; the
 // first is the default.
-RelocateCapability EmptyTargetArrays(const RelocateDevice& array, const RelocateDevice& controller,
+RelocateCapability EmptyTargetArrays(const Core::DevicePtr& array,
+                                     const Core::DevicePtr& controller,
                                      const ReplaceSource& source) {
     const RelocateCapability targets(
         new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
@@ -196,9 +196,9 @@ RelocateCapability EmptyTargetArrays(const RelocateDevice& array, const Relocate
     return targets;
 }
 
-RelocateCapability ReplaceCapability(const RelocateDevice& array) {
+RelocateCapability ReplaceCapability(const Core::DevicePtr& array) {
     RelocateCapability root(new Core::Capability());
-    const RelocateDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     RelocateCapability targets, drives;
     if (controller && dynamic_cast<Schema::Array*>(array.Get())) {
         const ReplaceSource source = ReadReplaceSource(array);
@@ -221,7 +221,7 @@ RelocateCapability ReplaceCapability(const RelocateDevice& array) {
 // The replace's own filter, then the capability's reason.
 class WriteReplaceArrayFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(RelocateDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer = AllowReplaceArrayFilter().Apply(array);
         if (!answer.IsAvailable()) return answer;
         const RelocateCapability root = ReplaceCapability(array);
@@ -233,20 +233,20 @@ public:
 
 }  // namespace
 
-TransformDevice PublishNewArray(Core::OperationReturn& result, const TransformDevice& adapter,
+Core::DevicePtr PublishNewArray(Core::OperationReturn& result, const Core::DevicePtr& adapter,
                                 const PhysicalDriveMap& chosen, const std::string& interface,
                                 const TransformDeviceList& drives) {
     auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
     if (!transport) {
         result = Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
-        return TransformDevice();
+        return Core::DevicePtr();
     }
     Common::shared_ptr<Schema::Array> created;
     WriteCreateArray::ValidateDrives(result, false, chosen, interface, adapter, transport, created);
-    if (!result.IsSuccess()) return TransformDevice();
+    if (!result.IsSuccess()) return Core::DevicePtr();
     if (!created) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
-        return TransformDevice();
+        return Core::DevicePtr();
     }
     for (const auto& drive : drives)
         drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA);
@@ -255,7 +255,7 @@ TransformDevice PublishNewArray(Core::OperationReturn& result, const TransformDe
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
     finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER,
                         Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
-    const TransformDevice target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (!target) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
         return target;
@@ -265,8 +265,8 @@ TransformDevice PublishNewArray(Core::OperationReturn& result, const TransformDe
     return target;
 }
 
-Core::OperationReturn MoveLogicalDrivesOnto(const TransformDevice& source,
-                                            const TransformDevice& target, bool secured) {
+Core::OperationReturn MoveLogicalDrivesOnto(const Core::DevicePtr& source,
+                                            const Core::DevicePtr& target, bool secured) {
     const std::uint32_t alignment = target->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
     const std::uint64_t usable = RequiredDriveBlocks(target, false);
     VirtualArray::Lease oldPlan(source);
@@ -329,8 +329,8 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
         return Core::OperationReturn::ArgumentMissing(ATTR_NAME_REPLACE_TYPE);
     if (!HasAttribute(ATTR_NAME_UNIQUE_ID))
         return Core::OperationReturn::ArgumentMissing(ATTR_NAME_UNIQUE_ID);
-    const RelocateDevice self = array.GetSelf();
-    const RelocateDevice adapter = Schema::FindOwningAdapter(self);
+    const Core::DevicePtr self = array.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
     if (!transport)
         return Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
@@ -348,7 +348,7 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
     if (choice) CollectOfferedIds(choice, offered);
 
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    RelocateDevice target;
+    Core::DevicePtr target;
     TransformDeviceList drives;
     if (!newArray) {
         const std::string id = GetAttributeString(ATTR_NAME_UNIQUE_ID);
@@ -361,7 +361,7 @@ Core::OperationReturn WriteReplaceArray::visit(Schema::Array& array) {
         PhysicalDriveMap chosen(*transport);
         std::string interface;
         for (const std::string& id : ChosenDriveIds(*this)) {
-            const RelocateDevice drive = FindPhysicalDriveById(adapter, id);
+            const Core::DevicePtr drive = FindPhysicalDriveById(adapter, id);
             if (!drive || offered.count(id) == 0) {
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
                 continue;

@@ -58,7 +58,7 @@ bool WaitsForKey(const Core::Device& drive, const Core::Device& controller) {
 
 class WriteReenableLogicalDriveFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice drive) override {
+    Core::FilterReturn Apply(Core::DevicePtr drive) override {
         Core::FilterReturn answer;
         Chain(answer, FilterOFAStatus(1), drive);
         Chain(answer, FilterIsNotBackupLogicalDevice(), drive);
@@ -66,7 +66,7 @@ public:
         if (!answer.IsAvailable()) return answer;
         Core::DeviceFinder up(drive);
         up.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-        const TransformDevice array = up.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+        const Core::DevicePtr array = up.FindFirst(Core::DeviceFinder::DIRECTION_UP);
         const bool expandFailure = drive->IsAttributeTrue(ATTR_NAME_EXPAND_FAILURE);
         const bool mediaReady = drive->IsAttributeTrue(ATTR_NAME_MEDIA_EXCHANGE_READY);
         const std::string status =
@@ -85,7 +85,7 @@ public:
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_DISABLED);
             return answer;
         }
-        const TransformDevice controller = Schema::FindOwningController(drive);
+        const Core::DevicePtr controller = Schema::FindOwningController(drive);
         if (!controller ||
             !drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
                                     ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON) ||
@@ -105,7 +105,7 @@ public:
 
 class WriteRenumberLogicalDriveFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice drive) override {
+    Core::FilterReturn Apply(Core::DevicePtr drive) override {
         Core::FilterReturn answer;
         Chain(answer, FilterIsDataLogicalDevice(), drive);
         Chain(answer, FilterIsNotCaching(), drive);
@@ -113,7 +113,7 @@ public:
         Chain(answer, FilterOFAStatus(), drive);
         Chain(answer, FilterConfiguredController(), drive);
         if (!answer.IsAvailable()) return answer;
-        TransformDevice controller = Schema::FindOwningAdapter(drive);
+        Core::DevicePtr controller = Schema::FindOwningAdapter(drive);
         if (controller &&
             !controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             Core::DeviceFinder down(controller);
@@ -138,7 +138,7 @@ public:
 std::uint16_t LogicalMaximumOf(Schema::LogicalDrive& drive) {
     if (auto* transport = dynamic_cast<BMICDevice*>(&drive))
         return transport->GetMaxLogicalDrives();
-    const TransformDevice controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     const auto* bmic = dynamic_cast<const BMICDevice*>(controller.Get());
     return bmic ? bmic->GetMaxLogicalDrives() : 0;
 }
@@ -171,7 +171,7 @@ Common::shared_ptr<Core::Filter> WriteReenableLogicalDrive::pFilterImpl() const 
 Core::OperationReturn WriteReenableLogicalDrive::visit(Schema::LogicalDrive& drive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const std::uint16_t number = Schema::GetDriveNumber(drive);
-    const TransformDevice controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     const bool rekey = controller && WaitsForKey(drive, *controller);
     if (drive.IsAttributeTrue(ATTR_NAME_EXPAND_FAILURE)) {
         BypassVolumeStateCommand bypass(number);
@@ -257,7 +257,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& dri
         put(CatalogueField<"REORDER_LOGICAL_DRIVES", "dwFixedStructureLength">(),
             kReorderLongOffset);
     }
-    const TransformDevice controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     auto* transport = dynamic_cast<BMICDevice*>(&drive);
     if (!transport) transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);

@@ -57,16 +57,16 @@ struct SpareSettings {
     bool roaming = false;
 };
 
-bool SparePredictive(const TransformDevice& controller) {
+bool SparePredictive(const Core::DevicePtr& controller) {
     return controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                        ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
-bool SpareRoamingSupported(const TransformDevice& controller) {
+bool SpareRoamingSupported(const Core::DevicePtr& controller) {
     return controller->IsAttributeTrue(ATTR_NAME_ROAMING_SPARES_SUPPORTED);
 }
 
-bool ArrayHasSecuredVolume(const TransformDevice& array) {
+bool ArrayHasSecuredVolume(const Core::DevicePtr& array) {
     const auto drives = Schema::FindLogicalDrives(array);
     return !drives.Empty() &&
            (*drives.Begin())->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
@@ -78,29 +78,29 @@ bool ArrayHasSecuredVolume(const TransformDevice& array) {
 // command that is not a read drops the memo).
 struct SpareDriveIndex {
     std::shared_ptr<const Core::TypeSnapshot::List> drives;
-    std::vector<TransformDevice> spareOrUnassigned;
+    std::vector<Core::DevicePtr> spareOrUnassigned;
 };
 
-std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const TransformDevice& controller) {
+std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& controller) {
     auto drives = Core::TypeSnapshot::Of(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const std::string key =
         "spare drive index\n" + std::to_string(reinterpret_cast<std::uintptr_t>(controller.Get()));
     if (auto known = Core::PassMemo::Find<SpareDriveIndex>(key); known && known->drives == drives)
         return known;
     auto index = std::make_shared<SpareDriveIndex>();
-    for (const TransformDevice& drive : *drives)
+    for (const Core::DevicePtr& drive : *drives)
         if (drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE) ||
-            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            Schema::IsUnassignedDrive(drive))
             index->spareOrUnassigned.push_back(drive);
     index->drives = std::move(drives);
     Core::PassMemo::Keep(key, index);
     return index;
 }
 
-std::uint16_t AddSpareCandidates(const TransformDevice& array,
+std::uint16_t AddSpareCandidates(const Core::DevicePtr& array,
                                  const TransformDeviceList& candidates,
                                  const TransformCapability& drives, const SpareSettings& s,
-                                 const TransformDevice& controller, bool dedicated) {
+                                 const Core::DevicePtr& controller, bool dedicated) {
     static const char* const kUnfit[] = {
         ATTR_VALUE_STATUS_NOT_SUPPORTED,     ATTR_VALUE_STATUS_FAILED,
         ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
@@ -144,8 +144,8 @@ std::uint16_t AddSpareCandidates(const TransformDevice& array,
         if (dedicated && s.roaming && driveIsSpare &&
             drive->HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
             const auto served = drive->GetAssociation(ASSOCIATION_SPARE_DRIVE);
-            const TransformDevice other =
-                served && served->DeviceCount() != 0 ? *served->DevicesBegin() : TransformDevice();
+            const Core::DevicePtr other =
+                served && served->DeviceCount() != 0 ? *served->DevicesBegin() : Core::DevicePtr();
             if (other && other->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE,
                                                 ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
                 continue;
@@ -169,9 +169,9 @@ public:
     explicit WriteManageSpareDriveFilter(const WriteManageSpareDrive* operation)
         : operation_(operation) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
-        const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+        const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
         Chain(answer, FilterIsDataLogicalDevice(false), array);
         if (!answer.IsAvailable()) return answer;
         auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
@@ -239,7 +239,7 @@ private:
 // The logical drives given their new spares, each with its configuration as sensed before.
 using SpareOriginals = std::vector<std::pair<std::uint16_t, Schema::LogicalDrive::ConfigBuffer>>;
 
-void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& controller,
+void WriteSpareConfiguration(Schema::Array& array, const Core::DevicePtr& controller,
                              BMICDevice& transport, std::uint16_t number,
                              const PhysicalDriveMap& spares, bool roaming,
                              std::uint32_t effectiveMode, Core::OperationReturn& result,
@@ -293,8 +293,8 @@ void UndoSpareConfiguration(Schema::Array& array, const SpareOriginals& written,
 
 }  // namespace
 
-TransformDeviceList SpareDriveCandidates(const TransformDevice& array,
-                                         const TransformDevice& controller) {
+TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
+                                         const Core::DevicePtr& controller) {
     const std::string blockSize = array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
     const char* bootConnector = nullptr;
     if (controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
@@ -319,12 +319,10 @@ TransformDeviceList SpareDriveCandidates(const TransformDevice& array,
     // Each drive is tested as a finder with these criteria would test it: the attribute present
     // with an equal text, the drive still reached from the controller.
     const auto index = SpareDriveIndexOf(controller);
-    for (const TransformDevice& drive : index->spareOrUnassigned) {
+    for (const Core::DevicePtr& drive : index->spareOrUnassigned) {
         const bool spare =
             drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE);
-        if (!spare &&
-            !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-            continue;
+        if (!spare && !Schema::IsUnassignedDrive(drive)) continue;
         if (!drive->AttributeEquals(ATTR_NAME_BLOCK_SIZE, blockSize) ||
             !Core::TypeSnapshot::IsReachedFrom(*drive, *controller))
             continue;
@@ -353,7 +351,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!schemaArray || !controller) return root;
     const TransformDeviceList candidates = SpareDriveCandidates(array, controller);
     SpareSettings s;
@@ -401,8 +399,8 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
 }
 
 Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
-    const TransformDevice array = schemaArray.GetSelf();
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr array = schemaArray.GetSelf();
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
@@ -424,7 +422,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
     for (const std::string& id : ChosenDriveIds(*this)) {
         Core::DeviceFinder finder(controller);
         finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
-        const TransformDevice device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        const Core::DevicePtr device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         if (!device) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             break;

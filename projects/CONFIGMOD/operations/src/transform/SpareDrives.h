@@ -14,7 +14,7 @@ namespace Operations {
 // a controller managing self-encrypting drives, of the array's self-encrypting kind; each group
 // in device order (depth first). Inside a reenumeration the controller's spare and unassigned
 // drives are listed once per pass.
-TransformDeviceList SpareDriveCandidates(const TransformDevice& array,
-                                         const TransformDevice& controller);
+TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
+                                         const Core::DevicePtr& controller);
 
 }  // namespace Operations

@@ -64,7 +64,7 @@ bool ArrayStatusUsable(const Core::Device& array) {
 }
 
 // Room for one new logical drive per logical drive of the array.
-bool SplitRoomLeft(const TransformDevice& controller, std::uint64_t drives) {
+bool SplitRoomLeft(const Core::DevicePtr& controller, std::uint64_t drives) {
     const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
     const std::uint64_t maximum = transport ? transport->GetMaxLogicalDrives() : 0;
     const std::uint64_t count = controller->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT)
@@ -126,10 +126,10 @@ bool CheckSplitVolatileKeys(Core::FilterReturn& answer, const Core::Device& ld) 
     return true;
 }
 
-Core::FilterReturn FilterMirrorBackupAndRollbackSupported::Apply(TransformDevice array) {
+Core::FilterReturn FilterMirrorBackupAndRollbackSupported::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer;
     Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (controller && controller->IsAttributeTrue(ATTR_NAME_IS_ROLLBACK_SUPPORTED))
         answer = FilterSplitMirrorSupported().Apply(controller);
     else
@@ -145,9 +145,9 @@ public:
     WriteSplitArrayFilter(WriteSplitArray* operation, bool backup)
         : operation_(operation), backup_(backup) {}
 
-    Core::FilterReturn Apply(TransformDevice array) override {
+    Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
-        const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+        const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
         if (!controller) {
             ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
             return answer;
@@ -227,20 +227,20 @@ Common::shared_ptr<Core::Filter> WriteSplitArray::pFilterImpl() const {
         new WriteSplitArrayFilter(const_cast<WriteSplitArray*>(this), false));
 }
 
-std::string WriteSplitArray::FindPhysicalDriveUniqueId(const TransformDevice& controller,
+std::string WriteSplitArray::FindPhysicalDriveUniqueId(const Core::DevicePtr& controller,
                                                        std::uint16_t index) {
     if (!controller) return std::string();
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute(ATTR_NAME_DEVICE_NUMBER,
                         Core::AttributeValue(Common::UInt16ToString(index)));
-    const TransformDevice drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     return drive ? drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
 }
 
 bool WriteSplitArray::BuildMirrorPairCapability(const PhysicalDriveMap& dataDrives,
                                                 const TransformDeviceList& lds,
-                                                const TransformDevice& controller,
+                                                const Core::DevicePtr& controller,
                                                 const TransformCapability& root) {
     bool match = true, found = false, first = true;
     std::map<std::uint16_t, std::uint16_t> partners;
@@ -291,7 +291,7 @@ bool WriteSplitArray::BuildMirrorPairCapability(const PhysicalDriveMap& dataDriv
 
 bool WriteSplitArray::BuildMirrorGroupCapability(const PhysicalDriveMap& dataDrives,
                                                  const TransformDeviceList& lds,
-                                                 const TransformDevice& controller,
+                                                 const Core::DevicePtr& controller,
                                                  const TransformCapability& root) {
     bool match = true, found = false, first = true;
     std::array<std::vector<std::uint16_t>, kSplitGroupNumbers> groups;
@@ -335,11 +335,11 @@ bool WriteSplitArray::BuildMirrorGroupCapability(const PhysicalDriveMap& dataDri
     return true;
 }
 
-bool WriteSplitArray::BuildSplitChoices(const TransformDevice& array,
+bool WriteSplitArray::BuildSplitChoices(const Core::DevicePtr& array,
                                         const TransformCapability& root) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
     if (!schemaArray) return false;
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     const TransformDeviceList lds = Schema::FindLogicalDrives(array);
     const PhysicalDriveMap data = PhysicalDriveMap::CopyFrom(schemaArray->GetDataDriveMap());
     const bool triple =
@@ -349,7 +349,7 @@ bool WriteSplitArray::BuildSplitChoices(const TransformDevice& array,
                   : BuildMirrorPairCapability(data, lds, controller, root);
 }
 
-Common::shared_ptr<Core::Capability> WriteSplitArray::GetCapability(TransformDevice array) {
+Common::shared_ptr<Core::Capability> WriteSplitArray::GetCapability(Core::DevicePtr array) {
     TransformCapability root(new Core::Capability());
     if (!BuildSplitChoices(array, root)) {
         root->SetAttribute(
@@ -369,8 +369,8 @@ Common::shared_ptr<Core::Capability> WriteSplitArray::GetCapability(TransformDev
 
 Core::OperationReturn WriteSplitArray::SplitLogicalDrives(Schema::Array& array, bool backup) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const TransformDevice self = array.GetSelf();
-    const TransformDevice controller = Schema::FindOwningController(self);
+    const Core::DevicePtr self = array.GetSelf();
+    const Core::DevicePtr controller = Schema::FindOwningController(self);
     auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
     if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
 
@@ -382,7 +382,7 @@ Core::OperationReturn WriteSplitArray::SplitLogicalDrives(Schema::Array& array, 
     if (!ChosenDrivesFitCapability(ids, choices, result)) return result;
     PhysicalDriveMap chosen(*transport);
     for (const std::string& id : ids) {
-        const TransformDevice drive = FindDeviceById(controller, id);
+        const Core::DevicePtr drive = FindDeviceById(controller, id);
         if (!drive || !drive->HasAttribute(ATTR_NAME_DEVICE_NUMBER)) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             return result;
@@ -458,7 +458,7 @@ Common::shared_ptr<Core::Filter> WriteCreateSplitMirrorBackup::pFilterImpl() con
 }
 
 Common::shared_ptr<Core::Capability> WriteCreateSplitMirrorBackup::GetCapability(
-    TransformDevice array) {
+    Core::DevicePtr array) {
     TransformCapability root(new Core::Capability());
     if (!BuildSplitChoices(array, root))
         root->SetAttribute(

@@ -71,7 +71,7 @@ bool IsSedOwnedElsewhere(const Core::Device& drive) {
            drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED);
 }
 
-bool FirstLogicalDriveSecured(const TransformDevice& array) {
+bool FirstLogicalDriveSecured(const Core::DevicePtr& array) {
     const auto drives = Schema::FindLogicalDrives(array);
     return !drives.Empty() &&
            (*drives.Begin())->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
@@ -98,7 +98,7 @@ struct PickedDrive {
     }
 };
 
-void RaidOffered(const TransformDevice& controller, bool& raid5, bool& raid6) {
+void RaidOffered(const Core::DevicePtr& controller, bool& raid5, bool& raid6) {
     raid5 = raid6 = false;
     if (!controller) return;
     const auto info = controller->GetOperation(OPERATION_READ_ARRAY_CONTROLLER_INFO);
@@ -113,13 +113,13 @@ void RaidOffered(const TransformDevice& controller, bool& raid5, bool& raid6) {
 
 // ---- sizes ----
 
-std::uint16_t ArrayDataDriveCount(const TransformDevice& array) {
+std::uint16_t ArrayDataDriveCount(const Core::DevicePtr& array) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
     return schemaArray ? static_cast<std::uint16_t>(schemaArray->GetDataDriveMap().CountSetBits())
                        : 0;
 }
 
-std::uint64_t RequiredDriveBlocks(const TransformDevice& array, bool relocating) {
+std::uint64_t RequiredDriveBlocks(const Core::DevicePtr& array, bool relocating) {
     if (!array) return 0;
     if (!relocating)
         return DifferenceOrZero(
@@ -140,7 +140,7 @@ std::uint64_t RequiredDriveBlocks(const TransformDevice& array, bool relocating)
     return extent;
 }
 
-std::uint64_t RequiredDriveSizeKiB(const TransformDevice& array, bool relocating) {
+std::uint64_t RequiredDriveSizeKiB(const Core::DevicePtr& array, bool relocating) {
     if (!array) return 0;
     return EligibilityProduct(RequiredDriveBlocks(array, relocating),
                               array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE)) >>
@@ -149,12 +149,12 @@ std::uint64_t RequiredDriveSizeKiB(const TransformDevice& array, bool relocating
 
 // ---- drive searches ----
 
-void CollectTransformationDrives(const TransformDevice& array, TransformDeviceList& drives,
+void CollectTransformationDrives(const Core::DevicePtr& array, TransformDeviceList& drives,
                                  bool relocating, bool sameDriveType, bool arrayOnBootConnector,
                                  BootConnectorPlacement placement) {
     drives.Clear();
     if (!array) return;
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     const bool bootSupported =
         controller && controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED);
     const auto candidates = CollectCandidateDrives(array, sameDriveType, true, true, 2, false);
@@ -176,7 +176,7 @@ void CollectTransformationDrives(const TransformDevice& array, TransformDeviceLi
     }
 }
 
-std::uint32_t CollectUnassignedTransformationDrives(const TransformDevice& array,
+std::uint32_t CollectUnassignedTransformationDrives(const Core::DevicePtr& array,
                                                     TransformDeviceList& drives, bool relocating,
                                                     bool sameDriveType,
                                                     BootConnectorPlacement placement,
@@ -187,8 +187,7 @@ std::uint32_t CollectUnassignedTransformationDrives(const TransformDevice& array
     CollectTransformationDrives(array, all, relocating, sameDriveType, onBoot, placement);
     std::uint32_t appended = 0;
     for (const auto& drive : all) {
-        if (!drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
-            continue;
+        if (!Schema::IsUnassignedDrive(drive)) continue;
         if (sedSecured &&
             (!drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED) || IsSedOwnedElsewhere(*drive)))
             continue;
@@ -200,7 +199,7 @@ std::uint32_t CollectUnassignedTransformationDrives(const TransformDevice& array
 
 // ---- plans ----
 
-ExpandPlan ComputeExpandPlan(const TransformDevice& array, const TransformDevice& controller,
+ExpandPlan ComputeExpandPlan(const Core::DevicePtr& array, const Core::DevicePtr& controller,
                              std::uint16_t maximumDrivesPerArray) {
     ExpandPlan plan;
     if (!array) return plan;
@@ -324,8 +323,8 @@ ExpandPlan ComputeExpandPlan(const TransformDevice& array, const TransformDevice
     return plan;
 }
 
-std::uint32_t GetExpandDriveIncrement(const TransformDevice& array,
-                                      const TransformDevice& controller,
+std::uint32_t GetExpandDriveIncrement(const Core::DevicePtr& array,
+                                      const Core::DevicePtr& controller,
                                       std::uint16_t maximumDrivesPerArray, std::string& reason) {
     reason = ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN;
     const ExpandPlan plan = ComputeExpandPlan(array, controller, maximumDrivesPerArray);
@@ -343,7 +342,7 @@ std::uint32_t GetExpandDriveIncrement(const TransformDevice& array,
     return 0;
 }
 
-ShrinkPlan ComputeShrinkPlan(const TransformDevice& array, std::uint16_t& dataDriveCount) {
+ShrinkPlan ComputeShrinkPlan(const Core::DevicePtr& array, std::uint16_t& dataDriveCount) {
     ShrinkPlan plan;
     const std::int64_t d = ArrayDataDriveCount(array);
     dataDriveCount = static_cast<std::uint16_t>(d);
@@ -393,7 +392,7 @@ ShrinkPlan ComputeShrinkPlan(const TransformDevice& array, std::uint16_t& dataDr
         a.Offer(key, stripe, level, g);
         if (ld->HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) b.Offer(key, stripe, level, g);
     }
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     const std::uint64_t cache =
         controller ? controller->GetAttributeAsUInt64(ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB) : 0;
     const std::uint64_t perDrive = RequiredDriveBlocks(array, false);
@@ -486,7 +485,7 @@ TransformCapability NewTransformInstance(const std::string& value, bool isDefaul
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent));
 }
 
-void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapability& moveInstance,
+void PublishMoveDriveChoice(const Core::DevicePtr& array, const TransformCapability& moveInstance,
                             const TransformCapability& transformationClass,
                             bool arrayOnBootConnector, bool acrossBootConnector) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
@@ -503,7 +502,7 @@ void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapabil
         const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (schemaArray->GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex())) {
             Core::CapabilitySubscriber::AddCapability(drives, NewTransformInstance(id, true, true));
-        } else if (drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+        } else if (Schema::IsUnassignedDrive(*drive)) {
             Core::CapabilitySubscriber::AddCapability(drives,
                                                       NewTransformInstance(id, false, false));
             ++unassigned;
@@ -514,7 +513,7 @@ void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapabil
     Core::CapabilitySubscriber::AddCapability(transformationClass, moveInstance);
 }
 
-void PublishShrinkChoices(const TransformDevice& array,
+void PublishShrinkChoices(const Core::DevicePtr& array,
                           const TransformCapability& transformationClass, bool arrayOnBootConnector,
                           bool expandOffered, bool moveOffered) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
@@ -549,7 +548,7 @@ void PublishShrinkChoices(const TransformDevice& array,
                 plan.groupsIncrement);
 }
 
-void PublishReplaceDriveChoice(const TransformDevice& array,
+void PublishReplaceDriveChoice(const Core::DevicePtr& array,
                                const TransformCapability& replaceInstance,
                                const TransformCapability& transformationClass) {
     if (!array) return;
@@ -609,12 +608,12 @@ void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& i
     }
 }
 
-TransformDevice FindPhysicalDriveById(const TransformDevice& root, const std::string& id) {
-    if (!root || id.empty()) return TransformDevice();
+Core::DevicePtr FindPhysicalDriveById(const Core::DevicePtr& root, const std::string& id) {
+    if (!root || id.empty()) return Core::DevicePtr();
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
-    const TransformDevice device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-    return dynamic_cast<Schema::PhysicalDrive*>(device.Get()) ? device : TransformDevice();
+    const Core::DevicePtr device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    return dynamic_cast<Schema::PhysicalDrive*>(device.Get()) ? device : Core::DevicePtr();
 }
 
 bool AlignForDrive(std::uint32_t& alignment, std::uint64_t nativeBlockSize) {
@@ -624,7 +623,7 @@ bool AlignForDrive(std::uint32_t& alignment, std::uint64_t nativeBlockSize) {
     return true;
 }
 
-void ReleaseDrivesFromBootVolumes(const TransformDevice& controller,
+void ReleaseDrivesFromBootVolumes(const Core::DevicePtr& controller,
                                   const TransformDeviceList& drives) {
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) return;
     for (const auto& drive : drives) ClearDriveBootVolume(controller, drive);
@@ -632,7 +631,7 @@ void ReleaseDrivesFromBootVolumes(const TransformDevice& controller,
 
 namespace {
 
-bool AnyAssociatedDriveErasing(const TransformDevice& array, const char* association) {
+bool AnyAssociatedDriveErasing(const Core::DevicePtr& array, const char* association) {
     const auto devices = array->GetAssociation(association);
     if (!devices) return false;
     for (auto it = devices->DevicesBegin(); it != devices->DevicesEnd(); ++it)
@@ -643,7 +642,7 @@ bool AnyAssociatedDriveErasing(const TransformDevice& array, const char* associa
 
 }  // namespace
 
-bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const TransformDevice& array) {
+bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const Core::DevicePtr& array) {
     const std::string status = array->HasAttribute(ATTR_NAME_STATUS)
                                    ? array->GetAttributeString(ATTR_NAME_STATUS)
                                    : std::string(ATTR_VALUE_STATUS_OK);
@@ -658,8 +657,8 @@ bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const TransformDevic
     return true;
 }
 
-bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const TransformDevice& array,
-                                   const TransformDevice& logicalDrive) {
+bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const Core::DevicePtr& array,
+                                   const Core::DevicePtr& logicalDrive) {
     if (array->AttributeEquals(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
                                ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
@@ -674,7 +673,7 @@ bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const TransformDe
     return ArrayStatusAllowsTransform(answer, array);
 }
 
-Core::FilterReturn ArrayTransformFilterStart(const TransformDevice& array) {
+Core::FilterReturn ArrayTransformFilterStart(const Core::DevicePtr& array) {
     Core::FilterReturn answer;
     Chain(answer, FilterIsDataLogicalDevice(false), array);
     Chain(answer, FilterIsNotCaching(), array);
@@ -694,15 +693,15 @@ Core::FilterReturn ArrayTransformFilterStart(const TransformDevice& array) {
 
 // ---- filters ----
 
-Core::FilterReturn ACERequirementFilter::Apply(TransformDevice array) {
+Core::FilterReturn ACERequirementFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer;
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_ACE_SUPPORTED))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ACE_NOT_SUPPORTED);
     return answer;
 }
 
-Core::FilterReturn AllowExpandArrayFilter::Apply(TransformDevice array) {
+Core::FilterReturn AllowExpandArrayFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer;
     if (!array) {
         ConfigFilterShape::FailMissingDevice(answer, "No array");
@@ -716,7 +715,7 @@ Core::FilterReturn AllowExpandArrayFilter::Apply(TransformDevice array) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         return answer;
     }
-    const TransformDevice controller = Schema::FindOwningController(array);
+    const Core::DevicePtr controller = Schema::FindOwningController(array);
     if (controller && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
         array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
                                ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_MIXED)) {
@@ -749,7 +748,7 @@ Core::FilterReturn AllowExpandArrayFilter::Apply(TransformDevice array) {
     return answer;
 }
 
-Core::FilterReturn AllowMirrorArrayFilter::Apply(TransformDevice array) {
+Core::FilterReturn AllowMirrorArrayFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer;
     if (!array) {
         ConfigFilterShape::FailMissingDevice(answer, "No array");
@@ -778,9 +777,9 @@ Core::FilterReturn AllowMirrorArrayFilter::Apply(TransformDevice array) {
     return answer;
 }
 
-Core::FilterReturn AllowMoveArrayFilter::Apply(TransformDevice array) {
+Core::FilterReturn AllowMoveArrayFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer;
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (acrossBootConnector_ &&
         !(controller && controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
@@ -797,9 +796,9 @@ Core::FilterReturn AllowMoveArrayFilter::Apply(TransformDevice array) {
     return answer;
 }
 
-Core::FilterReturn AllowReplaceArrayFilter::Apply(TransformDevice array) {
+Core::FilterReturn AllowReplaceArrayFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer;
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (acrossBootConnector_ &&
         !(controller && controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
@@ -828,7 +827,7 @@ Core::FilterReturn AllowReplaceArrayFilter::Apply(TransformDevice array) {
     return answer;
 }
 
-Core::FilterReturn AllowShrinkArrayFilter::Apply(TransformDevice array) {
+Core::FilterReturn AllowShrinkArrayFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer = ACERequirementFilter().Apply(array);
     if (!answer.IsAvailable()) return answer;
     if (array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)) {
@@ -847,13 +846,13 @@ Core::FilterReturn AllowShrinkArrayFilter::Apply(TransformDevice array) {
     return answer;
 }
 
-Core::FilterReturn WriteManageDataDrivesFilter::Apply(TransformDevice array) {
+Core::FilterReturn WriteManageDataDrivesFilter::Apply(Core::DevicePtr array) {
     Core::FilterReturn answer = FilterIsDataLogicalDevice(false).Apply(array);
     if (!answer.IsAvailable()) return answer;
     answer = FilterIsNotCaching().Apply(array);
     if (!answer.IsAvailable()) return answer;
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
     if (!schemaArray || schemaArray->GetLogicalDriveMap().IsEmpty()) {
         answer.SetAvailability(false);
     } else if (!controller) {

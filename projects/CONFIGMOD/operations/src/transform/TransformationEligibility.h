@@ -31,7 +31,6 @@ class PhysicalDriveMap;
 
 namespace Operations {
 
-using TransformDevice = Common::shared_ptr<Core::Device>;
 using TransformDeviceList = Common::list<Common::shared_ptr<Core::Device>>;
 using TransformCapability = Common::shared_ptr<Core::Capability>;
 
@@ -66,32 +65,32 @@ struct ShrinkPlan {
 
 // ---- sizes ----
 // Data drives of the array (bits of its data-drive map); 0 for another device.
-std::uint16_t ArrayDataDriveCount(const TransformDevice& array);
+std::uint16_t ArrayDataDriveCount(const Core::DevicePtr& array);
 // Blocks a drive must offer: the used extent per drive when relocating, else the array's data
 // blocks per drive (ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE - ATTR_NAME_RIS_BLOCKS_PER_...).
-std::uint64_t RequiredDriveBlocks(const TransformDevice& array, bool relocating);
+std::uint64_t RequiredDriveBlocks(const Core::DevicePtr& array, bool relocating);
 // The same in KiB of the array's ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE.
-std::uint64_t RequiredDriveSizeKiB(const TransformDevice& array, bool relocating);
+std::uint64_t RequiredDriveSizeKiB(const Core::DevicePtr& array, bool relocating);
 
 // ---- drive searches and plans ----
 // The controller's drives that may join a transformation of the array (any drive type).
-void CollectTransformationDrives(const TransformDevice& array, TransformDeviceList& drives,
+void CollectTransformationDrives(const Core::DevicePtr& array, TransformDeviceList& drives,
                                  bool relocating, bool sameDriveType, bool arrayOnBootConnector,
                                  BootConnectorPlacement placement);
 // Appends the unassigned ones among them (only usable self-encrypting drives when sedSecured)
 // and answers how many it appended.
-std::uint32_t CollectUnassignedTransformationDrives(const TransformDevice& array,
+std::uint32_t CollectUnassignedTransformationDrives(const Core::DevicePtr& array,
                                                     TransformDeviceList& drives, bool relocating,
                                                     bool sameDriveType,
                                                     BootConnectorPlacement placement,
                                                     bool sedSecured);
-ExpandPlan ComputeExpandPlan(const TransformDevice& array, const TransformDevice& controller,
+ExpandPlan ComputeExpandPlan(const Core::DevicePtr& array, const Core::DevicePtr& controller,
                              std::uint16_t maximumDrivesPerArray);
 // The smallest number of drives that may be added, or 0 with the unavailable reason.
-std::uint32_t GetExpandDriveIncrement(const TransformDevice& array,
-                                      const TransformDevice& controller,
+std::uint32_t GetExpandDriveIncrement(const Core::DevicePtr& array,
+                                      const Core::DevicePtr& controller,
                                       std::uint16_t maximumDrivesPerArray, std::string& reason);
-ShrinkPlan ComputeShrinkPlan(const TransformDevice& array, std::uint16_t& dataDriveCount);
+ShrinkPlan ComputeShrinkPlan(const Core::DevicePtr& array, std::uint16_t& dataDriveCount);
 
 // ---- capability nodes ----
 // A class of one text value (ATTR_VALUE_INSTANCE_TYPE_STRING, single, absolute, closed).
@@ -103,16 +102,16 @@ TransformCapability NewDriveIdClass(std::uint64_t minimum, std::uint64_t maximum
 TransformCapability NewTransformInstance(const std::string& value, bool isDefault, bool isCurrent);
 // The move choice under moveInstance, and moveInstance under the class; nothing without an
 // unassigned candidate.
-void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapability& moveInstance,
+void PublishMoveDriveChoice(const Core::DevicePtr& array, const TransformCapability& moveInstance,
                             const TransformCapability& transformationClass,
                             bool arrayOnBootConnector, bool acrossBootConnector);
 // The shrink instances (the drives that stay) under the class.
-void PublishShrinkChoices(const TransformDevice& array,
+void PublishShrinkChoices(const Core::DevicePtr& array,
                           const TransformCapability& transformationClass, bool arrayOnBootConnector,
                           bool expandOffered, bool moveOffered);
 // The replace choice (drive kinds of as many drives as the array has) under replaceInstance, and
 // replaceInstance under the class.
-void PublishReplaceDriveChoice(const TransformDevice& array,
+void PublishReplaceDriveChoice(const Core::DevicePtr& array,
                                const TransformCapability& replaceInstance,
                                const TransformCapability& transformationClass);
 
@@ -133,60 +132,60 @@ Common::list<std::string> ChosenDriveIds(const Core::DeviceOperation& operation)
 void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& ids);
 // The physical drive at or below root with that ATTR_NAME_UNIQUE_ID; empty when the id names no
 // device or a device of another kind.
-TransformDevice FindPhysicalDriveById(const TransformDevice& root, const std::string& id);
+Core::DevicePtr FindPhysicalDriveById(const Core::DevicePtr& root, const std::string& id);
 // alignment becomes lcm(alignment, nativeBlockSize), 0 counting as 1 on either side; false (and
 // alignment unchanged) when the result does not fit 32 bits.
 bool AlignForDrive(std::uint32_t& alignment, std::uint64_t nativeBlockSize);
 // On a controller with HBA mixed mode, each drive leaves the controller's boot-volume entries.
-void ReleaseDrivesFromBootVolumes(const TransformDevice& controller,
+void ReleaseDrivesFromBootVolumes(const Core::DevicePtr& controller,
                                   const TransformDeviceList& drives);
 // Builds the array of the chosen drives (one interface) below the adapter as the create operation
 // validates it, marks the drives data drives, publishes the array and reenumerates it; empty with
 // result saying why (ARGUMENT_INVALID on ATTR_NAME_UNIQUE_ID when no new array results).
-TransformDevice PublishNewArray(Core::OperationReturn& result, const TransformDevice& adapter,
+Core::DevicePtr PublishNewArray(Core::OperationReturn& result, const Core::DevicePtr& adapter,
                                 const PhysicalDriveMap& chosen, const std::string& interface,
                                 const TransformDeviceList& drives);
 // Appends every logical drive of the source's plan, in offset order, behind the target's last and
 // applies the target's plan; starts are aligned when the target's alignment leaves room for it.
-Core::OperationReturn MoveLogicalDrivesOnto(const TransformDevice& source,
-                                            const TransformDevice& target, bool secured);
+Core::OperationReturn MoveLogicalDrivesOnto(const Core::DevicePtr& source,
+                                            const Core::DevicePtr& target, bool secured);
 // The array's status (OK when it has none) allows a transformation; false with the reason
 // (initializing logical drive, or status not OK) in answer.
-bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const TransformDevice& array);
+bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const Core::DevicePtr& array);
 // The array allows one of its logical drives to be re-laid in place: no unaligned logical drive,
 // no data or spare drive (nor the logical drive) erasing, and its status as above; false with the
 // reason in answer.
-bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const TransformDevice& array,
-                                   const TransformDevice& logicalDrive);
+bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const Core::DevicePtr& array,
+                                   const Core::DevicePtr& logicalDrive);
 // Steps every array transformation filter starts with: a data array, no caching, a logical drive,
 // controller status, no firmware activation (pending included), transformation capable, stripe
 // sizes that fit, and a cache that allows it.
-Core::FilterReturn ArrayTransformFilterStart(const TransformDevice& array);
+Core::FilterReturn ArrayTransformFilterStart(const Core::DevicePtr& array);
 
 // ---- filters (each applied to an array) ----
 class ACERequirementFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 };
 
 class AllowExpandArrayFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 };
 
 class AllowShrinkArrayFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 };
 
 class AllowMirrorArrayFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 };
 
 class AllowMoveArrayFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 
 protected:
     bool acrossBootConnector_ = false;
@@ -199,7 +198,7 @@ public:
 
 class AllowReplaceArrayFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 
 protected:
     bool acrossBootConnector_ = false;
@@ -215,7 +214,7 @@ public:
 // APPLICABLE, keeping the failing step's comment).
 class WriteManageDataDrivesFilter : public Core::Filter {
 public:
-    Core::FilterReturn Apply(TransformDevice array) override;
+    Core::FilterReturn Apply(Core::DevicePtr array) override;
 };
 
 }  // namespace Operations

@@ -23,8 +23,6 @@ namespace Operations {
 
 namespace {
 
-using DevicePtr = Common::shared_ptr<Core::Device>;
-
 std::mutex g_virtualArrayMutex;
 std::map<std::string, Common::shared_ptr<VirtualArray>>& VirtualArrayCache() {
     static auto* cache = new std::map<std::string, Common::shared_ptr<VirtualArray>>();
@@ -35,7 +33,7 @@ std::string KeyOfDevice(const Core::Device* device) {
     return Common::UInt64ToString(reinterpret_cast<std::uintptr_t>(device));
 }
 
-std::uint16_t PhysicalMaximumOf(const DevicePtr& controller) {
+std::uint16_t PhysicalMaximumOf(const Core::DevicePtr& controller) {
     const auto* bmic = dynamic_cast<const BMICDevice*>(controller.Get());
     return bmic ? bmic->GetMaxPhysicalDrives() : 128;
 }
@@ -81,9 +79,9 @@ bool RefusePlan(const char* message, const char* key, const char** reason) {
     return false;
 }
 
-DevicePtr ControllerOfEntry(const VirtualLogicalDrive& entry) {
-    const DevicePtr adapter = Schema::FindOwningAdapter(entry.device);
-    if (!adapter) return DevicePtr();
+Core::DevicePtr ControllerOfEntry(const VirtualLogicalDrive& entry) {
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(entry.device);
+    if (!adapter) return Core::DevicePtr();
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
@@ -107,7 +105,7 @@ bool IsPhysicalDriveExposedToOS(const Common::shared_ptr<Core::Device>& controll
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     finder.AddAttribute(ATTR_NAME_DEVICE_NUMBER,
                         Core::AttributeValue(Common::UInt64ToString(deviceNumber)));
-    const DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     return drive && drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
                                            ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
 }
@@ -116,7 +114,7 @@ bool IsPhysicalDriveExposedToOS(const Common::shared_ptr<Core::Device>& controll
 
 VirtualLogicalDrive::VirtualLogicalDrive(const Common::shared_ptr<Core::Device>& logicalDrive)
     : device(logicalDrive) {
-    const DevicePtr controller = Schema::FindOwningController(logicalDrive);
+    const Core::DevicePtr controller = Schema::FindOwningController(logicalDrive);
     const std::uint16_t maximum = PhysicalMaximumOf(controller);
     driveMap = PhysicalDriveMap(maximum);
     currentDriveMap = PhysicalDriveMap(maximum);
@@ -128,7 +126,7 @@ VirtualLogicalDrive::VirtualLogicalDrive(const Common::shared_ptr<Core::Device>&
     number = d.GetAttributeAsUInt16(ATTR_NAME_DRIVE_NUMBER);
     const std::uint64_t sectors = d.GetAttributeAsUInt64(ATTR_NAME_SECTORS);
     sectorsPerTrack = sectors == 0 ? 32 : static_cast<std::uint8_t>(sectors);
-    const DevicePtr owner = Schema::FindOwningArray(logicalDrive);
+    const Core::DevicePtr owner = Schema::FindOwningArray(logicalDrive);
     currentAlignment = owner ? owner->GetAttributeAsUInt64(ATTR_NAME_ALIGNMENT_SIZE) : 0;
     if (d.HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT))
         currentParityGroups =
@@ -189,7 +187,7 @@ bool VirtualLogicalDrive::IsValidOffsetChange() const {
 }
 
 bool VirtualLogicalDrive::Validate(bool replacingFailedDrives, const char** reason) const {
-    const DevicePtr controller = ControllerOfEntry(*this);
+    const Core::DevicePtr controller = ControllerOfEntry(*this);
     const std::uint16_t drives = DriveCount(driveMap);
     // Every level needs its own drive count (a RAID 5 of two drives is no RAID 5).
     std::uint16_t dataDrives = 0;
@@ -303,7 +301,7 @@ VirtualArray::Lease::~Lease() {
 
 VirtualArray::VirtualArray(const Common::shared_ptr<Core::Device>& arrayDevice)
     : array(arrayDevice) {
-    const DevicePtr controller = Schema::FindOwningController(arrayDevice);
+    const Core::DevicePtr controller = Schema::FindOwningController(arrayDevice);
     const std::uint16_t maximum = PhysicalMaximumOf(controller);
     dataDrives = PhysicalDriveMap(maximum);
     currentDataDrives = PhysicalDriveMap(maximum);
@@ -335,14 +333,15 @@ VirtualArray::VirtualArray(const Common::shared_ptr<Core::Device>& arrayDevice)
     Core::DeviceFinder finder(arrayDevice);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    std::vector<DevicePtr> drives(found.Begin(), found.End());
-    std::stable_sort(drives.begin(), drives.end(), [](const DevicePtr& a, const DevicePtr& b) {
-        return a->GetAttributeAsUInt64(ATTR_NAME_DATA_OFFSET) <
-               b->GetAttributeAsUInt64(ATTR_NAME_DATA_OFFSET);
-    });
+    std::vector<Core::DevicePtr> drives(found.Begin(), found.End());
+    std::stable_sort(drives.begin(), drives.end(),
+                     [](const Core::DevicePtr& a, const Core::DevicePtr& b) {
+                         return a->GetAttributeAsUInt64(ATTR_NAME_DATA_OFFSET) <
+                                b->GetAttributeAsUInt64(ATTR_NAME_DATA_OFFSET);
+                     });
     const std::uint16_t physicalCount =
         controller ? controller->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_COUNT) : 0;
-    for (const DevicePtr& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         VirtualLogicalDrive entry(drive);
         entry.currentDriveMap.Or(currentDataDrives);
         entry.driveMap.Or(currentDataDrives);

@@ -31,7 +31,6 @@ namespace Operations {
 
 namespace {
 
-using DeferredDevice = Common::shared_ptr<Core::Device>;
 using WriteSegmentCommand = SetControllerCommand<WriteDeferredUpdateTrait>;
 using QueueUpdateCommand = SetPhysicalDriveCommand<SetDeferredUpdateStatusTrait, 0>;
 using SenseUpdateCommand = SensePhysicalDriveCommand<SenseDeferredUpdateStatusTrait, 0>;
@@ -46,16 +45,16 @@ constexpr std::uint32_t kQueueOnReboot = 2;
 constexpr std::size_t kDriveRevisionLimit = 4;
 
 // The drive's array controller: the first below the drive's owning adapter, the adapter included.
-DeferredDevice DeferredUpdateController(const DeferredDevice& drive) {
-    const DeferredDevice adapter = Schema::FindOwningAdapter(drive);
-    if (!adapter) return DeferredDevice();
+Core::DevicePtr DeferredUpdateController(const Core::DevicePtr& drive) {
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive);
+    if (!adapter) return Core::DevicePtr();
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
 // The controller's status and online activation; a pending activation blocks only when asked.
-Core::FilterReturn DeferredControllerCheck(const DeferredDevice& controller,
+Core::FilterReturn DeferredControllerCheck(const Core::DevicePtr& controller,
                                            bool blockWhenPending) {
     Core::FilterReturn answer;
     if (!controller) return answer;
@@ -66,7 +65,7 @@ Core::FilterReturn DeferredControllerCheck(const DeferredDevice& controller,
 
 // Whether the controller's deferred-update engine takes the drive; a drive without a controller
 // has no engine.
-void DeferredEngineCheck(const DeferredDevice& controller, const DeferredDevice& drive,
+void DeferredEngineCheck(const Core::DevicePtr& controller, const Core::DevicePtr& drive,
                          Core::FilterReturn& answer) {
     if (!controller || !controller->HasAttribute(ATTR_NAME_DDFF_VERSION)) {
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE);
@@ -83,28 +82,28 @@ void DeferredEngineCheck(const DeferredDevice& controller, const DeferredDevice&
 }
 
 // An attribute's text, or the fallback when the device or the attribute is missing.
-std::string DeferredText(const DeferredDevice& device, const char* name, const char* fallback) {
+std::string DeferredText(const Core::DevicePtr& device, const char* name, const char* fallback) {
     return device && device->HasAttribute(name) ? device->GetAttributeString(name)
                                                 : std::string(fallback);
 }
 
 // The first device of the drive's port association.
-DeferredDevice DeferredDrivePort(const DeferredDevice& drive) {
-    if (!drive->HasAssociation(ASSOCIATION_PORT_DEVICE)) return DeferredDevice();
+Core::DevicePtr DeferredDrivePort(const Core::DevicePtr& drive) {
+    if (!drive->HasAssociation(ASSOCIATION_PORT_DEVICE)) return Core::DevicePtr();
     const Common::shared_ptr<Core::DeviceAssociation> ports =
         drive->GetAssociation(ASSOCIATION_PORT_DEVICE);
-    if (!ports || ports->DevicesBegin() == ports->DevicesEnd()) return DeferredDevice();
+    if (!ports || ports->DevicesBegin() == ports->DevicesEnd()) return Core::DevicePtr();
     return *ports->DevicesBegin();
 }
 
 // The drive itself: its type known, not in HBA use, a revision the program's fields hold.
-void DeferredDriveCheck(const DeferredDevice& controller, const DeferredDevice& drive,
+void DeferredDriveCheck(const Core::DevicePtr& controller, const Core::DevicePtr& drive,
                         Core::FilterReturn& answer) {
     if (!drive->HasAttribute(ATTR_NAME_DRIVE_TYPE)) {
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_TYPE_UNAVAILABLE);
         return;
     }
-    const DeferredDevice port = DeferredDrivePort(drive);
+    const Core::DevicePtr port = DeferredDrivePort(drive);
     const std::string controllerMode =
         DeferredText(controller, ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_UNKNOWN);
     const std::string pendingControllerMode = DeferredText(
@@ -134,13 +133,13 @@ void DeferredDriveCheck(const DeferredDevice& controller, const DeferredDevice& 
 
 // The preconditions of the status read, and with `update` those of the update: a pending online
 // activation blocks only the update, and only the update looks at the drive itself.
-Core::FilterReturn DeferredFilterAnswer(const DeferredDevice& device, bool update) {
+Core::FilterReturn DeferredFilterAnswer(const Core::DevicePtr& device, bool update) {
     Core::FilterReturn answer;
     if (!device) {
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
         return answer;
     }
-    const DeferredDevice controller = DeferredUpdateController(device);
+    const Core::DevicePtr controller = DeferredUpdateController(device);
     answer = DeferredControllerCheck(controller, update);
     if (answer.IsAvailable()) DeferredEngineCheck(controller, device, answer);
     if (update && answer.IsAvailable()) DeferredDriveCheck(controller, device, answer);
@@ -165,7 +164,7 @@ Core::OperationReturn DeferredBufferArguments(const Core::DeviceOperation& opera
 
 // The drive's BMIC transport, when a controller answers behind it.
 BMICDevice* DeferredTransport(Schema::PhysicalDrive& drive) {
-    const DeferredDevice self = drive.GetSelf();
+    const Core::DevicePtr self = drive.GetSelf();
     BMICDevice& transport = drive;
     if (!DeferredUpdateController(self) || transport.GetMaxPhysicalDrives() == 0) return nullptr;
     return &transport;
@@ -223,7 +222,7 @@ Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive& device) 
 
 std::string PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::GetDriveAttribute(
     const char* name) const {
-    const DeferredDevice& drive = GetDevice();
+    const Core::DevicePtr& drive = GetDevice();
     return drive && drive->HasAttribute(name) ? drive->GetAttributeString(name) : std::string();
 }
 
@@ -241,7 +240,7 @@ std::string PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::GetSerialNumbe
 
 // The engine version the drive's protocol needs: SATA "0102", SAS "0101".
 std::string PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::GetInterfaceCode() {
-    const DeferredDevice& drive = GetDevice();
+    const Core::DevicePtr& drive = GetDevice();
     if (!drive || !drive->HasAttribute(ATTR_NAME_INTERFACE)) return Pyrox::GetInterfaceCode();
     if (drive->AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SATA)) return "0102";
     if (drive->AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SAS)) return "0101";
@@ -252,7 +251,7 @@ void PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::BuildInstructions(
     const std::uint8_t* data, std::uint32_t dataSize, std::uint32_t mode, bool optionFlag,
     std::uint32_t transferSize) {
     Pyrox::BuildInstructions(data, dataSize, mode, optionFlag, transferSize);
-    const DeferredDevice& drive = GetDevice();
+    const Core::DevicePtr& drive = GetDevice();
     if ((mode == 5 || mode == 7) && drive &&
         drive->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
         if (auto* transport = dynamic_cast<ConcreteSCSIDevice*>(drive.Get()))
@@ -265,7 +264,7 @@ void PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::BuildInstructions(
 
 void PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::AddActivationSteps(
     SCSIDevice& transport) {
-    const DeferredDevice& drive = GetDevice();
+    const Core::DevicePtr& drive = GetDevice();
     // Only an SPC-4 drive states how it takes new code up; the reads decide nothing else.
     std::uint8_t inquiry[96] = {};
     ReportStandardInquiry standard(inquiry);

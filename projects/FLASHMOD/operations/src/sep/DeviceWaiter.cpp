@@ -19,11 +19,10 @@ namespace Operations {
 
 namespace {
 
-using WaiterDevice = Common::shared_ptr<Core::Device>;
 constexpr std::uint8_t kSepKind = 6;
 
-WaiterDevice WaiterAdapter(const WaiterDevice& device) {
-    return device ? Schema::FindOwningAdapter(device->GetParent()) : WaiterDevice();
+Core::DevicePtr WaiterAdapter(const Core::DevicePtr& device) {
+    return device ? Schema::FindOwningAdapter(device->GetParent()) : Core::DevicePtr();
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ void WaitForDeviceAfterReset(const std::function<bool()>& answered) {
 }
 
 DeviceWaiter::DeviceWaiter(Common::shared_ptr<Core::Device> sep) : device_(std::move(sep)) {
-    const WaiterDevice adapter = WaiterAdapter(device_);
+    const Core::DevicePtr adapter = WaiterAdapter(device_);
     behindArrayController_ =
         adapter && !adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
     auto* sepNode = dynamic_cast<Schema::SEP*>(device_.Get());
@@ -55,7 +54,7 @@ DeviceWaiter::~DeviceWaiter() = default;
 
 bool DeviceWaiter::Ping() {
     if (!behindArrayController_) return false;
-    const WaiterDevice adapter = WaiterAdapter(device_);
+    const Core::DevicePtr adapter = WaiterAdapter(device_);
     auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(adapter.Get());
     if (scsi == nullptr) return false;
     PhysicalDeviceTable table(*scsi);

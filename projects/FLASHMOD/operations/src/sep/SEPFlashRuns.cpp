@@ -36,7 +36,6 @@ namespace Operations {
 
 namespace {
 
-using RunDevice = Common::shared_ptr<Core::Device>;
 using Workers = std::vector<std::unique_ptr<SEPFlashThreadable>>;
 
 constexpr char kUnknownProduct[] = "UNKNOWN";
@@ -86,8 +85,8 @@ bool RescanSkipped(const Core::Device& controller, bool behindArray) {
     return false;
 }
 
-std::unique_ptr<SEPFlashThreadable> MakeWorker(const FlashProductInfo& record, const RunDevice& sep,
-                                               const std::string& key,
+std::unique_ptr<SEPFlashThreadable> MakeWorker(const FlashProductInfo& record,
+                                               const Core::DevicePtr& sep, const std::string& key,
                                                std::span<const std::uint8_t> image,
                                                bool behindArray) {
     const auto length = static_cast<std::uint32_t>(image.size());
@@ -201,7 +200,7 @@ void FlashSEPsInParallel(const Workers& workers, const ListRun& run, std::uint16
     CollectFailures(workers, result);
 }
 
-Core::DeviceList SEPsUnder(const RunDevice& device) {
+Core::DeviceList SEPsUnder(const Core::DevicePtr& device) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
     Core::DeviceList seps;
@@ -217,18 +216,18 @@ std::optional<SEPAttributeOrder> ChooseSEPOrder(const SEPSelection& selection,
         return SEPAttributeOrder{ATTR_NAME_DEVICE_NUMBER, false};
     for (const char* name : {ATTR_NAME_ACTIVE_PATH_BOX, ATTR_NAME_BOX}) {
         bool all = true;
-        for (const RunDevice& sep : selection) all = all && sep && sep->HasAttribute(name);
+        for (const Core::DevicePtr& sep : selection) all = all && sep && sep->HasAttribute(name);
         if (all) return SEPAttributeOrder{name, true};
     }
     return std::nullopt;
 }
 
 void SortSEPList(SEPSelection& selection, const SEPAttributeOrder& order) {
-    const auto value = [&order](const RunDevice& sep) {
+    const auto value = [&order](const Core::DevicePtr& sep) {
         return sep ? Common::ParseUInt16Value(sep->GetAttributeString(order.name))
                    : static_cast<unsigned short>(0);
     };
-    const auto inOrder = [&](const RunDevice& a, const RunDevice& b) {
+    const auto inOrder = [&](const Core::DevicePtr& a, const Core::DevicePtr& b) {
         return order.descending ? value(b) < value(a) : value(a) < value(b);
     };
     for (std::size_t n = selection.size(); n > 1; --n)
@@ -260,7 +259,7 @@ Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::HostBusAdapter& devic
 Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controller,
                                                           BMICDevice* bmic, SCSIDevice& scsi) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const RunDevice self = controller.GetSelf();
+    const Core::DevicePtr self = controller.GetSelf();
     ListRun run;
     run.behindArray = !controller.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
     run.scsi = &scsi;
@@ -291,7 +290,7 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
     // The selection: every SEP of the product, or the SEPs the unique ids name.
     SEPSelection selection;
     if (byProduct) {
-        for (const RunDevice& sep : SEPsUnder(self))
+        for (const Core::DevicePtr& sep : SEPsUnder(self))
             if (sep->AttributeEquals(ATTR_NAME_PRODUCT_ID, product) ||
                 GetSEPFlashProductKey(sep) == product)
                 selection.push_back(sep);
@@ -305,7 +304,7 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
             Core::DeviceFinder finder(self);
             finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
             finder.AddAttribute(ATTR_NAME_UNIQUE_ID, it->second.second);
-            const RunDevice sep = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+            const Core::DevicePtr sep = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
             if (!sep) {
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
                 return result;
@@ -319,7 +318,7 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
     }
     // One run flashes one product: its mode, segments and key go to every SEP.
     run.key = GetSEPFlashProductKey(selection.front());
-    for (const RunDevice& sep : selection)
+    for (const Core::DevicePtr& sep : selection)
         if (GetSEPFlashProductKey(sep) != run.key)
             return Core::OperationReturn::Failure(
                 ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT_COMBINATION);
@@ -341,7 +340,7 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
     if (paused) PauseBackground(*bmic, HotplugArgument());
 
     Workers workers;
-    for (const RunDevice& sep : selection) {
+    for (const Core::DevicePtr& sep : selection) {
         if (!IsSEPFlashable(sep) || !IsSEPFirmwareAtMinimum(sep)) continue;
         if (auto worker = MakeWorker(run.record, sep, run.key, *image, run.behindArray))
             workers.push_back(std::move(worker));
@@ -388,8 +387,8 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPFromBuffer(Schema::SEP& dev
 Core::OperationReturn WriteFlashSEPFirmware::FlashSingleSEP(Schema::SEP& device,
                                                             std::span<const std::uint8_t> image) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    const RunDevice self = device.GetSelf();
-    const RunDevice adapter = Schema::FindOwningAdapter(self);
+    const Core::DevicePtr self = device.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     const bool behindArray =
         adapter && !adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
     if (!IsSEPFlashable(self) || !IsSEPFirmwareAtMinimum(self)) return result;

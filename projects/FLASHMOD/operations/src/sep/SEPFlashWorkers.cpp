@@ -24,14 +24,13 @@ namespace Operations {
 
 namespace {
 
-using WorkerDevice = Common::shared_ptr<Core::Device>;
 constexpr std::uint32_t kWorkerSegment = 4096;
 constexpr std::uint8_t kWorkerSepKind = 6;
 constexpr std::uint32_t kBackplaneQueryFlag = 0x100000;
 constexpr float kAddressShiftRevision = 1.42f;
 
-WorkerDevice WorkerAdapter(const WorkerDevice& sep) {
-    return sep ? Schema::FindOwningAdapter(sep->GetParent()) : WorkerDevice();
+Core::DevicePtr WorkerAdapter(const Core::DevicePtr& sep) {
+    return sep ? Schema::FindOwningAdapter(sep->GetParent()) : Core::DevicePtr();
 }
 
 bool FlashedOrRefused(const Core::OperationReturn& result) {
@@ -140,7 +139,7 @@ ModeEFSEPFlashThreadable::ModeEFSEPFlashThreadable(Common::shared_ptr<Core::Devi
                          behindArrayController),
       sepDevice_(dynamic_cast<Schema::SEP*>(sep_.Get())) {
     if (behindArrayController_) {
-        const WorkerDevice adapter = WorkerAdapter(sep_);
+        const Core::DevicePtr adapter = WorkerAdapter(sep_);
         SEPIdentifyPlace place;
         if (sepDevice_ != nullptr)
             ReadSEPIdentifyPlace(adapter, sepDevice_->GetDeviceNumber(), place);
@@ -238,7 +237,7 @@ bool ModeEFSEPFlashThreadable::FoundAgain(const SEPIdentifyPlace& place) const {
 bool ModeEFSEPFlashThreadable::IsDeviceBack() {
     // Only a controller's identify data tell the SEP again.
     if (!FlashedOrRefused(result_) || !behindArrayController_) return false;
-    const WorkerDevice adapter = WorkerAdapter(sep_);
+    const Core::DevicePtr adapter = WorkerAdapter(sep_);
     auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(adapter.Get());
     auto* bmic = dynamic_cast<BMICDevice*>(adapter.Get());
     if (scsi == nullptr || bmic == nullptr) return false;

@@ -23,13 +23,11 @@ namespace Operations {
 
 namespace {
 
-using FlashDevice = Common::shared_ptr<Core::Device>;
-
-bool SEPPassesBoth(const FlashDevice& sep) {
+bool SEPPassesBoth(const Core::DevicePtr& sep) {
     return IsSEPFlashable(sep) && IsSEPFirmwareAtMinimum(sep);
 }
 
-Core::DeviceList SEPsBelow(const FlashDevice& device) {
+Core::DeviceList SEPsBelow(const Core::DevicePtr& device) {
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
     Core::DeviceList seps;
@@ -45,7 +43,7 @@ public:
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return answer;
         }
-        const FlashDevice adapter = Schema::FindOwningAdapter(device);
+        const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
         const bool isArray =
             adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
         const bool isHba = adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
@@ -133,7 +131,7 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device) return root;
-    const FlashDevice adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     const bool behindArray =
         adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     Common::shared_ptr<Core::Capability> file =
@@ -157,12 +155,12 @@ Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::GetCapability(
                       ATTR_VALUE_INSTANCE_RANGE_CLOSED, true);
     const Core::DeviceList seps = SEPsBelow(device);
     std::map<std::string, unsigned> perModel;
-    for (const FlashDevice& sep : seps) ++perModel[EnclosureModelName(sep)];
+    for (const Core::DevicePtr& sep : seps) ++perModel[EnclosureModelName(sep)];
     bool anyProduct = false, anyId = false;
     std::uint16_t flashable = 0;
     for (const auto& [model, count] : perModel) {
         unsigned passing = 0;
-        for (const FlashDevice& sep : seps) {
+        for (const Core::DevicePtr& sep : seps) {
             if (EnclosureModelName(sep) != model || !SEPPassesBoth(sep)) continue;
             ids->ReceiveCapability(
                 SEPFlashInstance(sep->GetAttributeString(ATTR_NAME_UNIQUE_ID), false));

@@ -22,8 +22,6 @@ namespace Operations {
 
 namespace {
 
-using ResetDevice = Common::shared_ptr<Core::Device>;
-
 class WriteResetSEPFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -32,7 +30,7 @@ public:
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
             return answer;
         }
-        const ResetDevice adapter = Schema::FindOwningAdapter(device);
+        const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
         const bool hba = adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
         if (adapter) answer = FilterOFAStatus(1).Apply(adapter);
         if (answer.IsAvailable() && adapter && !hba)

@@ -28,7 +28,6 @@ namespace Operations {
 
 namespace {
 
-using SESDevice = Common::shared_ptr<Core::Device>;
 constexpr std::uint32_t kSESDefaultSegment = 4096;
 constexpr std::uint32_t kLimitedDriverTransfer = 0x3F000;
 
@@ -40,7 +39,7 @@ public:
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return answer;
         }
-        const SESDevice adapter = Schema::FindOwningAdapter(device);
+        const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
         const bool isHba = adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
         if (isHba) {
             if (!adapter->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_CSMI_HBA))
@@ -84,7 +83,8 @@ std::optional<SESCommand> SESDownloadFor(std::uint8_t mode) {
 }  // namespace
 
 std::uint32_t GetWriteBufferMaxTransferSize(const Common::shared_ptr<Core::Device>& device) {
-    const SESDevice controller = device ? Schema::FindOwningController(device) : SESDevice();
+    const Core::DevicePtr controller =
+        device ? Schema::FindOwningController(device) : Core::DevicePtr();
     if (controller && (controller->AttributeEquals(ATTR_NAME_DRIVER_NAME, "dravhba.sys") ||
                        controller->AttributeEquals(ATTR_NAME_DRIVER_NAME, "ostraid")))
         return kLimitedDriverTransfer;
@@ -159,8 +159,8 @@ Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP& device) {
         for (const char* name : {ATTR_NAME_BUFFER_ADDRESS, ATTR_NAME_BUFFER_SIZE})
             if (!HasAttribute(name))
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name);
-    const SESDevice self = device.GetSelf();
-    const SESDevice adapter = Schema::FindOwningAdapter(self);
+    const Core::DevicePtr self = device.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     const bool behindArray =
         adapter && !adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
     DeviceWaiter waiter(self);

@@ -259,8 +259,8 @@ void ReadDeviceDiagnosticInfo::ReadBufferSubcomponentVersions(SCSIDevice& enclos
 
 void ReadDeviceDiagnosticInfo::ReadExtendedDriveData(Core::Device& device, Node parent,
                                                      unsigned short driveNumber) {
-    const DeviceHandle self = device.GetSelf();
-    const DeviceHandle controller = Schema::FindOwningController(self);
+    const Core::DevicePtr self = device.GetSelf();
+    const Core::DevicePtr controller = Schema::FindOwningController(self);
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_EXTENDED_DRIVE_DATA_SUPPORTED))
         return;
     auto* transport = dynamic_cast<BMICDevice*>(&device);

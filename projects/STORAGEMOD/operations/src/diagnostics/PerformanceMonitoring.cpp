@@ -221,7 +221,7 @@ std::set<std::string> NumbersBelow(Core::Device& controller, const char* type, c
 Core::FilterReturn ConfiguredAdapterWithoutActivation(Common::shared_ptr<Core::Device> device,
                                                       std::int32_t blockWhenPending) {
     Core::FilterReturn answer;
-    const Schema::DeviceHandle adapter = Schema::FindOwningAdapter(device);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (!adapter) {
         answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;

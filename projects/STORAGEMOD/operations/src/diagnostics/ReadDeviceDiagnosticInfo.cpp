@@ -108,7 +108,7 @@ bool ListExcludes(const ExclusionList& list, const char* structure, const char* 
 // device on the first one, or to a copy of a list made before.
 class Exclusions {
 public:
-    Exclusions(ReadDeviceDiagnosticInfo& operation, ReadDeviceDiagnosticInfo::DeviceHandle device)
+    Exclusions(ReadDeviceDiagnosticInfo& operation, Core::DevicePtr device)
         : operation_(&operation), device_(std::move(device)) {}
     explicit Exclusions(const ExclusionList& list) : list_(&list) {}
 
@@ -123,7 +123,7 @@ public:
 
 private:
     ReadDeviceDiagnosticInfo* operation_ = nullptr;
-    ReadDeviceDiagnosticInfo::DeviceHandle device_;
+    Core::DevicePtr device_;
     const ExclusionList* list_ = nullptr;
 };
 
@@ -435,7 +435,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::LogicalDrive& devi
 
 void ReadDeviceDiagnosticInfo::DecodeStructure(const char* name, const void* data,
                                                std::uint64_t length, Node node,
-                                               DeviceHandle device) {
+                                               Core::DevicePtr device) {
     DecodeStructure(StructureCatalogue::Global(), GlobalTypeProxyRegistry(), name, data, length,
                     node, device);
 }
@@ -444,7 +444,7 @@ void ReadDeviceDiagnosticInfo::DecodeStructure(const StructureCatalogue::Catalog
                                                const TypeProxyRegistry& formatters,
                                                const char* name, const void* data,
                                                std::uint64_t length, Node node,
-                                               DeviceHandle device) {
+                                               Core::DevicePtr device) {
     if (name == nullptr) return;
     const DiagnosticStructureView view(catalogue, formatters, name, data, length);
     Exclusions exclusions(*this, std::move(device));
@@ -453,7 +453,7 @@ void ReadDeviceDiagnosticInfo::DecodeStructure(const StructureCatalogue::Catalog
 
 void ReadDeviceDiagnosticInfo::DecodeStructureAside(const char* name, const void* data,
                                                     std::uint64_t length, Node node,
-                                                    DeviceHandle device, AfterDecoding then) {
+                                                    Core::DevicePtr device, AfterDecoding then) {
     DecodingAside* aside = DecodingAside::Current();
     if (aside == nullptr || name == nullptr) {
         DecodeStructure(name, data, length, node, device);
@@ -476,22 +476,22 @@ void ReadDeviceDiagnosticInfo::DecodeStructureAside(const char* name, const void
     });
 }
 
-bool ReadDeviceDiagnosticInfo::ExcludesMembersOf(const char* structure, DeviceHandle device) {
+bool ReadDeviceDiagnosticInfo::ExcludesMembersOf(const char* structure, Core::DevicePtr device) {
     if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
     return ListNamesMembersOf(exclusions_, structure);
 }
 
 bool ReadDeviceDiagnosticInfo::IsFieldExcluded(const char* structure, const char* member,
-                                               DeviceHandle device) {
+                                               Core::DevicePtr device) {
     if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
     return ListExcludes(exclusions_, structure, member);
 }
 
-void ReadDeviceDiagnosticInfo::BuildFieldExclusions(const DeviceHandle& device) {
+void ReadDeviceDiagnosticInfo::BuildFieldExclusions(const Core::DevicePtr& device) {
     exclusionsBuilt_ = true;
     exclusions_.Clear();
     exclusionsAside_.reset();
-    const DeviceHandle controller = Schema::FindOwningController(device);
+    const Core::DevicePtr controller = Schema::FindOwningController(device);
     if (!controller) return;
     if (!controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED))
         for (const char* member : kEncryptionMembers)
@@ -602,7 +602,7 @@ Core::AttributeMap ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(unsigned short 
 }
 
 Core::AttributeMap ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(unsigned short driveIndex,
-                                                                 const DeviceHandle& device) {
+                                                                 const Core::DevicePtr& device) {
     return MakeDeviceNumberKey(DeviceNumberFromDriveIndex(driveIndex, device));
 }
 
@@ -614,12 +614,12 @@ Core::AttributeMap ReadDeviceDiagnosticInfo::MakeLogicalDriveKey(unsigned short 
 }
 
 unsigned short ReadDeviceDiagnosticInfo::DeviceNumberFromDriveIndex(unsigned short driveIndex,
-                                                                    const DeviceHandle& device) {
-    const DeviceHandle adapter = Schema::FindOwningAdapter(device);
+                                                                    const Core::DevicePtr& device) {
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(device);
     if (!adapter) return driveIndex;
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const DeviceHandle controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     if (!controller || !controller->HasAttribute(ATTR_NAME_DRIVES_PER_PORT)) return driveIndex;
     const std::string text = controller->GetAttributeString(ATTR_NAME_DRIVES_PER_PORT);
     unsigned long perPort = 0;

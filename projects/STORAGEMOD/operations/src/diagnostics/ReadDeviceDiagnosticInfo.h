@@ -70,6 +70,7 @@
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/AttributeComposite.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace StructureCatalogue {
 class Catalogue;
@@ -124,7 +125,6 @@ class ReadDeviceDiagnosticInfo : public Schema::VisitorArray,
                                  public Core::AttributeCompositePublisher {
 public:
     using Node = Common::shared_ptr<Core::AttributeComposite>;
-    using DeviceHandle = Common::shared_ptr<Core::Device>;
     using BitMap = std::array<unsigned char, 16>;
     // A Sense Feature Pages reply (1024 bytes), as the decoders read it.
     using FeaturePages = Common::copy_ptr<SenseFeaturePagesTrait::Structure>;
@@ -166,24 +166,24 @@ public:
     // Structure decoding of the `length` bytes at `data` into `node` (see above); `device` may be
     // empty (then only an exclusion list built before applies).
     void DecodeStructure(const char* name, const void* data, std::uint64_t length, Node node,
-                         DeviceHandle device);
+                         Core::DevicePtr device);
     // The same over another catalogue and formatter registry.
     void DecodeStructure(const StructureCatalogue::Catalogue& catalogue,
                          const TypeProxyRegistry& formatters, const char* name, const void* data,
-                         std::uint64_t length, Node node, DeviceHandle device);
+                         std::uint64_t length, Node node, Core::DevicePtr device);
 
     // DecodeStructure followed by then(the bytes), left to the open DecodingAside when there is
     // one: node is attached already and nothing reads it before the list is run.
     using AfterDecoding = std::function<void(std::span<const std::uint8_t>)>;
     void DecodeStructureAside(const char* name, const void* data, std::uint64_t length, Node node,
-                              DeviceHandle device, AfterDecoding then = AfterDecoding());
+                              Core::DevicePtr device, AfterDecoding then = AfterDecoding());
 
     // True when (structure, member) is excluded; builds the list first when it is not built and
     // device is not empty.
-    bool IsFieldExcluded(const char* structure, const char* member, DeviceHandle device);
+    bool IsFieldExcluded(const char* structure, const char* member, Core::DevicePtr device);
     // True when the list names a member of structure; builds the list first as IsFieldExcluded
     // does.
-    bool ExcludesMembersOf(const char* structure, DeviceHandle device);
+    bool ExcludesMembersOf(const char* structure, Core::DevicePtr device);
     // Empties the list; the next call with a device builds it again.
     void ResetFieldExclusions();
 
@@ -400,12 +400,12 @@ public:
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
     static Core::AttributeMap MakeDeviceNumberKey(unsigned short deviceNumber);
     static Core::AttributeMap MakeDeviceNumberKey(unsigned short driveIndex,
-                                                  const DeviceHandle& device);
+                                                  const Core::DevicePtr& device);
     static Core::AttributeMap MakeLogicalDriveKey(unsigned short driveNumber);
     // With an array controller at or below the device's adapter publishing
     // ATTR_NAME_DRIVES_PER_PORT (decimal): (n / 7) x drives-per-port + n % 7 in 16 bits; else n.
     static unsigned short DeviceNumberFromDriveIndex(unsigned short driveIndex,
-                                                     const DeviceHandle& device);
+                                                     const Core::DevicePtr& device);
 
     // Value helpers.
     // The value with its two 16-bit halves exchanged (board identifiers are compared that way).
@@ -430,7 +430,7 @@ public:
 protected:
     // The device handle the feature-page decoders decode with: empty, so they never build the
     // exclusion list.
-    DeviceHandle deviceHandle_;
+    Core::DevicePtr deviceHandle_;
 
 private:
     // Runs one frame row over pages under parent; true when its record was found.
@@ -444,7 +444,7 @@ private:
     // The local NVRAM dump of the controller collector.
     void DumpLocalNVRAM(Schema::ArrayController& controller, std::uint32_t boardId,
                         const Node& root);
-    void BuildFieldExclusions(const DeviceHandle& device);
+    void BuildFieldExclusions(const Core::DevicePtr& device);
 
     Common::vector<tBlackListType> exclusions_;
     bool exclusionsBuilt_ = false;

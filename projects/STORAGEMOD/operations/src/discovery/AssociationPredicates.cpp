@@ -34,7 +34,7 @@ namespace {
 // The device as a To, or null (dynamic_cast): the predicates ask it of every candidate of every
 // reread, mostly of one class, whose cast is found once (Common::CachedCrossCast).
 template <class To>
-To* DeviceAs(const DeviceHandle& device) {
+To* DeviceAs(const Core::DevicePtr& device) {
     return device ? Common::CachedCrossCast<To>(*device) : nullptr;
 }
 
@@ -65,7 +65,7 @@ bool SameAttributeText(const Core::Device& a, const char* nameA, const Core::Dev
 }
 
 template <class Group>
-bool GroupHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate) {
+bool GroupHoldsDrive(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) {
     const Group* group = DeviceAs<Group>(visited);
     const auto* drive = DeviceAs<Schema::PhysicalDrive>(candidate);
     if (group == nullptr || drive == nullptr) return false;
@@ -77,7 +77,7 @@ bool GroupHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate)
 // Which of an array's maps a predicate reads.
 enum class ArrayMap { kData, kSpare, kTransient };
 
-bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate,
+bool ArrayMapHoldsDrive(const Core::DevicePtr& visited, const Core::DevicePtr& candidate,
                         ArrayMap which) {
     auto* array = DeviceAs<Schema::Array>(visited);
     const auto* drive = DeviceAs<Schema::PhysicalDrive>(candidate);
@@ -103,7 +103,7 @@ constexpr char kVolumeIdentifierKey[] = "volume unique identifier";
 constexpr char kPortTextKey[] = "port text";
 
 // A physical drive's key for the array and group predicates: its drive map index.
-bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool DriveMapIndexKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
     const auto* drive = DeviceAs<Schema::PhysicalDrive>(candidate);
     if (drive == nullptr) return false;
     key = drive->GetDriveMapIndex();
@@ -111,7 +111,8 @@ bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
 }
 
 // The drive map indexes set in one of the array's maps; none when visited is no array.
-bool ArrayMapKeys(const DeviceHandle& visited, ArrayMap which, std::vector<std::uint64_t>& keys) {
+bool ArrayMapKeys(const Core::DevicePtr& visited, ArrayMap which,
+                  std::vector<std::uint64_t>& keys) {
     auto* array = DeviceAs<Schema::Array>(visited);
     if (array == nullptr) return true;
     const PhysicalDriveMap& map = which == ArrayMap::kData    ? array->GetDataDriveMap()
@@ -125,7 +126,7 @@ bool ArrayMapKeys(const DeviceHandle& visited, ArrayMap which, std::vector<std::
 
 // The members of the group; none when visited is no such group.
 template <class Group>
-bool GroupKeys(const DeviceHandle& visited, std::vector<std::uint64_t>& keys) {
+bool GroupKeys(const Core::DevicePtr& visited, std::vector<std::uint64_t>& keys) {
     const Group* group = DeviceAs<Group>(visited);
     if (group == nullptr) return true;
     for (const std::uint16_t member : group->GetMemberList()) keys.push_back(member);
@@ -185,37 +186,38 @@ bool DriveMatchesVolume(const Core::Device& volume, const Core::Device& drive,
 
 }  // namespace
 
-bool ArrayControllerUnassignedDrivePredicate::Match(const DeviceHandle&,
-                                                    const DeviceHandle& candidate) {
+bool ArrayControllerUnassignedDrivePredicate::Match(const Core::DevicePtr&,
+                                                    const Core::DevicePtr& candidate) {
     static const std::uint64_t driveTypeKey = Core::AttributeNameKey(ATTR_NAME_DRIVE_TYPE);
     return candidate && candidate->AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveTypeKey,
                                                    ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
 }
 
-bool DataDrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
+bool DataDrivePredicate::Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) {
     return ArrayMapHoldsDrive(visited, candidate, ArrayMap::kData);
 }
 
-bool SpareDrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
+bool SpareDrivePredicate::Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) {
     return ArrayMapHoldsDrive(visited, candidate, ArrayMap::kSpare);
 }
 
-bool TransientDataDrivePredicate::Match(const DeviceHandle& visited,
-                                        const DeviceHandle& candidate) {
+bool TransientDataDrivePredicate::Match(const Core::DevicePtr& visited,
+                                        const Core::DevicePtr& candidate) {
     return ArrayMapHoldsDrive(visited, candidate, ArrayMap::kTransient);
 }
 
-bool DataDriveMirrorGroupPredicate::Match(const DeviceHandle& visited,
-                                          const DeviceHandle& candidate) {
+bool DataDriveMirrorGroupPredicate::Match(const Core::DevicePtr& visited,
+                                          const Core::DevicePtr& candidate) {
     return GroupHoldsDrive<Schema::MirrorGroup>(visited, candidate);
 }
 
-bool DataDriveParityGroupPredicate::Match(const DeviceHandle& visited,
-                                          const DeviceHandle& candidate) {
+bool DataDriveParityGroupPredicate::Match(const Core::DevicePtr& visited,
+                                          const Core::DevicePtr& candidate) {
     return GroupHoldsDrive<Schema::ParityGroup>(visited, candidate);
 }
 
-std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(const DeviceHandle& logicalDrive) {
+std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(
+    const Core::DevicePtr& logicalDrive) {
     std::map<std::uint16_t, std::uint16_t> replaced;
     auto* drive = dynamic_cast<Schema::LogicalDrive*>(logicalDrive.Get());
     if (drive == nullptr) return replaced;
@@ -235,7 +237,7 @@ std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(const DeviceHan
     return replaced;
 }
 
-bool ActiveSparePredicate::Match(const DeviceHandle& spare, const DeviceHandle& candidate) {
+bool ActiveSparePredicate::Match(const Core::DevicePtr& spare, const Core::DevicePtr& candidate) {
     if (!spare || !candidate || spare.Get() == candidate.Get()) return false;
     if (spare->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE ||
         candidate->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_DATA)
@@ -247,7 +249,7 @@ bool ActiveSparePredicate::Match(const DeviceHandle& spare, const DeviceHandle& 
         return false;
     const std::uint16_t s = AssociationNumber(*spare, ATTR_NAME_DEVICE_NUMBER);
     const std::uint16_t d = AssociationNumber(*candidate, ATTR_NAME_DEVICE_NUMBER);
-    for (const DeviceHandle& logicalDrive : logicalDrives) {
+    for (const Core::DevicePtr& logicalDrive : logicalDrives) {
         const auto replaced = ActiveSpareReplacementMap(logicalDrive);
         const auto it = replaced.find(s);
         if (it != replaced.end() && it->second == d) return true;
@@ -255,10 +257,10 @@ bool ActiveSparePredicate::Match(const DeviceHandle& spare, const DeviceHandle& 
     return false;
 }
 
-bool MADrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
+bool MADrivePredicate::Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) {
     if (!DeviceAs<Schema::PhysicalDrive>(visited) || !DeviceAs<Schema::PhysicalDrive>(candidate))
         return false;
-    for (const DeviceHandle* d : {&visited, &candidate}) {
+    for (const Core::DevicePtr* d : {&visited, &candidate}) {
         if (!(*d)->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)) return false;
         for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
             if (!(*d)->HasAttribute(name)) return false;
@@ -271,7 +273,7 @@ bool MADrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& ca
 }
 
 PortDevicePredicate::PortDevicePredicate(const std::string& associationName, std::uint32_t flags,
-                                         DeviceHandle controller)
+                                         Core::DevicePtr controller)
     : AssociationPredicateBase(associationName, flags),
       controller_(controller),
       mixedMode_(controller && controller->AttributeEquals(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
@@ -279,7 +281,7 @@ PortDevicePredicate::PortDevicePredicate(const std::string& associationName, std
                      ? 1
                      : 0) {}
 
-bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& candidate) {
+bool PortDevicePredicate::Match(const Core::DevicePtr& port, const Core::DevicePtr& candidate) {
     if (!port || !candidate ||
         !candidate->AttributeEquals(ATTR_NAME_TYPE, TypeNameKey(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return false;
@@ -315,7 +317,7 @@ const Core::AttributeValue* PortDevicePredicate::PortName(const Core::Device& po
     return portName_;
 }
 
-bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string& partnerType,
+bool PortDevicePredicate::SourceKeys(const Core::DevicePtr& port, const std::string& partnerType,
                                      std::vector<std::uint64_t>& keys) {
     (void)partnerType;
     if (mixedMode_ != 0) return false;
@@ -324,7 +326,7 @@ bool PortDevicePredicate::SourceKeys(const DeviceHandle& port, const std::string
     return true;
 }
 
-bool PortDevicePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool PortDevicePredicate::CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
     if (!candidate ||
         !candidate->AttributeEquals(ATTR_NAME_TYPE, TypeNameKey(), ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         return false;
@@ -342,14 +344,15 @@ const char* PortDevicePredicate::KeyKind() const {
     return kPortTextKey;
 }
 
-bool StorageEnclosurePortPredicate::Match(const DeviceHandle& enclosure, const DeviceHandle& port) {
+bool StorageEnclosurePortPredicate::Match(const Core::DevicePtr& enclosure,
+                                          const Core::DevicePtr& port) {
     if (!enclosure || !port ||
         enclosure->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_STORAGE_ENCLOSURE ||
         port->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_PORT)
         return false;
     const std::string name = port->GetAttributeString(ATTR_NAME_PORT_NAME);
     if (!dynamic_cast<Schema::StorageEnclosure*>(enclosure.Get())) return false;
-    const DeviceHandle adapter = Schema::FindOwningAdapter(enclosure);
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(enclosure);
     auto* transport = dynamic_cast<ConcreteBMICDevice*>(adapter.Get());
     if (transport == nullptr) return false;
     const std::uint8_t box =
@@ -360,8 +363,8 @@ bool StorageEnclosurePortPredicate::Match(const DeviceHandle& enclosure, const D
         bus.GetBuffer(), adapter->IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED), name);
 }
 
-bool StorageVolumeLogicalDrivePredicate::Match(const DeviceHandle& volume,
-                                               const DeviceHandle& candidate) {
+bool StorageVolumeLogicalDrivePredicate::Match(const Core::DevicePtr& volume,
+                                               const Core::DevicePtr& candidate) {
     if (!volume || !candidate) return false;
     const std::string identifier = volume->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     const std::string type = candidate->GetAttributeString(ATTR_NAME_TYPE);
@@ -373,13 +376,13 @@ bool StorageVolumeLogicalDrivePredicate::Match(const DeviceHandle& volume,
     return false;
 }
 
-bool DataDrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+bool DataDrivePredicate::SourceKeys(const Core::DevicePtr& visited, const std::string& partnerType,
                                     std::vector<std::uint64_t>& keys) {
     (void)partnerType;
     return ArrayMapKeys(visited, ArrayMap::kData, keys);
 }
 
-bool DataDrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool DataDrivePredicate::CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
     return DriveMapIndexKey(candidate, key);
 }
 
@@ -387,13 +390,13 @@ const char* DataDrivePredicate::KeyKind() const {
     return kDriveMapIndexKey;
 }
 
-bool SpareDrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+bool SpareDrivePredicate::SourceKeys(const Core::DevicePtr& visited, const std::string& partnerType,
                                      std::vector<std::uint64_t>& keys) {
     (void)partnerType;
     return ArrayMapKeys(visited, ArrayMap::kSpare, keys);
 }
 
-bool SpareDrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool SpareDrivePredicate::CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
     return DriveMapIndexKey(candidate, key);
 }
 
@@ -401,14 +404,15 @@ const char* SpareDrivePredicate::KeyKind() const {
     return kDriveMapIndexKey;
 }
 
-bool TransientDataDrivePredicate::SourceKeys(const DeviceHandle& visited,
+bool TransientDataDrivePredicate::SourceKeys(const Core::DevicePtr& visited,
                                              const std::string& partnerType,
                                              std::vector<std::uint64_t>& keys) {
     (void)partnerType;
     return ArrayMapKeys(visited, ArrayMap::kTransient, keys);
 }
 
-bool TransientDataDrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool TransientDataDrivePredicate::CandidateKey(const Core::DevicePtr& candidate,
+                                               std::uint64_t& key) {
     return DriveMapIndexKey(candidate, key);
 }
 
@@ -416,14 +420,14 @@ const char* TransientDataDrivePredicate::KeyKind() const {
     return kDriveMapIndexKey;
 }
 
-bool DataDriveMirrorGroupPredicate::SourceKeys(const DeviceHandle& visited,
+bool DataDriveMirrorGroupPredicate::SourceKeys(const Core::DevicePtr& visited,
                                                const std::string& partnerType,
                                                std::vector<std::uint64_t>& keys) {
     (void)partnerType;
     return GroupKeys<Schema::MirrorGroup>(visited, keys);
 }
 
-bool DataDriveMirrorGroupPredicate::CandidateKey(const DeviceHandle& candidate,
+bool DataDriveMirrorGroupPredicate::CandidateKey(const Core::DevicePtr& candidate,
                                                  std::uint64_t& key) {
     return DriveMapIndexKey(candidate, key);
 }
@@ -432,14 +436,14 @@ const char* DataDriveMirrorGroupPredicate::KeyKind() const {
     return kDriveMapIndexKey;
 }
 
-bool DataDriveParityGroupPredicate::SourceKeys(const DeviceHandle& visited,
+bool DataDriveParityGroupPredicate::SourceKeys(const Core::DevicePtr& visited,
                                                const std::string& partnerType,
                                                std::vector<std::uint64_t>& keys) {
     (void)partnerType;
     return GroupKeys<Schema::ParityGroup>(visited, keys);
 }
 
-bool DataDriveParityGroupPredicate::CandidateKey(const DeviceHandle& candidate,
+bool DataDriveParityGroupPredicate::CandidateKey(const Core::DevicePtr& candidate,
                                                  std::uint64_t& key) {
     return DriveMapIndexKey(candidate, key);
 }
@@ -448,7 +452,8 @@ const char* DataDriveParityGroupPredicate::KeyKind() const {
     return kDriveMapIndexKey;
 }
 
-bool ActiveSparePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+bool ActiveSparePredicate::SourceKeys(const Core::DevicePtr& visited,
+                                      const std::string& partnerType,
                                       std::vector<std::uint64_t>& keys) {
     (void)partnerType, (void)keys;
     // Only a spare can stand in for a drive: any other source is offered nothing.
@@ -456,7 +461,7 @@ bool ActiveSparePredicate::SourceKeys(const DeviceHandle& visited, const std::st
            visited->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE;
 }
 
-bool ActiveSparePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool ActiveSparePredicate::CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
     (void)candidate, (void)key;
     return false;
 }
@@ -465,7 +470,7 @@ const char* ActiveSparePredicate::KeyKind() const {
     return "";
 }
 
-bool IsLocatedMultiActuatorDrive(const DeviceHandle& device) {
+bool IsLocatedMultiActuatorDrive(const Core::DevicePtr& device) {
     // The flag first: most drives have none, and the cast costs more.
     if (!device || !device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE) ||
         !DeviceAs<Schema::PhysicalDrive>(device))
@@ -475,7 +480,7 @@ bool IsLocatedMultiActuatorDrive(const DeviceHandle& device) {
     return true;
 }
 
-bool MADrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+bool MADrivePredicate::SourceKeys(const Core::DevicePtr& visited, const std::string& partnerType,
                                   std::vector<std::uint64_t>& keys) {
     (void)partnerType, (void)keys;
     // Only a multi-actuator drive with a location has partners: any other source is offered
@@ -483,7 +488,7 @@ bool MADrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string
     return !IsLocatedMultiActuatorDrive(visited);
 }
 
-bool MADrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+bool MADrivePredicate::CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
     (void)candidate, (void)key;
     return false;
 }
@@ -492,7 +497,7 @@ const char* MADrivePredicate::KeyKind() const {
     return "";
 }
 
-bool StorageVolumeLogicalDrivePredicate::SourceKeys(const DeviceHandle& visited,
+bool StorageVolumeLogicalDrivePredicate::SourceKeys(const Core::DevicePtr& visited,
                                                     const std::string& partnerType,
                                                     std::vector<std::uint64_t>& keys) {
     if (partnerType != ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
@@ -504,7 +509,7 @@ bool StorageVolumeLogicalDrivePredicate::SourceKeys(const DeviceHandle& visited,
     return true;
 }
 
-bool StorageVolumeLogicalDrivePredicate::CandidateKey(const DeviceHandle& candidate,
+bool StorageVolumeLogicalDrivePredicate::CandidateKey(const Core::DevicePtr& candidate,
                                                       std::uint64_t& key) {
     if (!candidate) return false;
     const std::string type = candidate->GetAttributeString(ATTR_NAME_TYPE);
@@ -518,8 +523,8 @@ const char* StorageVolumeLogicalDrivePredicate::KeyKind() const {
     return kVolumeIdentifierKey;
 }
 
-bool RemoteVolumeExternalControllerPredicate::Match(const DeviceHandle& volume,
-                                                    const DeviceHandle& controller) {
+bool RemoteVolumeExternalControllerPredicate::Match(const Core::DevicePtr& volume,
+                                                    const Core::DevicePtr& controller) {
     return volume && controller && controller->HasAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX) &&
            controller->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX) ==
                volume->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX);

@@ -47,26 +47,25 @@
 namespace Operations {
 
 using AssociationPredicateBase = Core::DeviceAssociationOperation::AssociationPredicate;
-using DeviceHandle = Common::shared_ptr<Core::Device>;
 
-#define KVT_ASSOCIATION_PREDICATE(Name)                                                  \
-    class Name : public AssociationPredicateBase {                                       \
-    public:                                                                              \
-        using AssociationPredicateBase::AssociationPredicateBase;                        \
-        bool Match(const DeviceHandle& visited, const DeviceHandle& candidate) override; \
+#define KVT_ASSOCIATION_PREDICATE(Name)                                                        \
+    class Name : public AssociationPredicateBase {                                             \
+    public:                                                                                    \
+        using AssociationPredicateBase::AssociationPredicateBase;                              \
+        bool Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) override; \
     };
 
 // A predicate that preselects candidates inside an association index scope (SourceKeys,
 // CandidateKey and KeyKind of Core::DeviceAssociationOperation::AssociationPredicate).
-#define KVT_KEYED_ASSOCIATION_PREDICATE(Name)                                            \
-    class Name : public AssociationPredicateBase {                                       \
-    public:                                                                              \
-        using AssociationPredicateBase::AssociationPredicateBase;                        \
-        bool Match(const DeviceHandle& visited, const DeviceHandle& candidate) override; \
-        bool SourceKeys(const DeviceHandle& visited, const std::string& partnerType,     \
-                        std::vector<std::uint64_t>& keys) override;                      \
-        bool CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) override;   \
-        const char* KeyKind() const override;                                            \
+#define KVT_KEYED_ASSOCIATION_PREDICATE(Name)                                                  \
+    class Name : public AssociationPredicateBase {                                             \
+    public:                                                                                    \
+        using AssociationPredicateBase::AssociationPredicateBase;                              \
+        bool Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) override; \
+        bool SourceKeys(const Core::DevicePtr& visited, const std::string& partnerType,        \
+                        std::vector<std::uint64_t>& keys) override;                            \
+        bool CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) override;      \
+        const char* KeyKind() const override;                                                  \
     };
 
 KVT_ASSOCIATION_PREDICATE(ArrayControllerUnassignedDrivePredicate)
@@ -86,19 +85,19 @@ KVT_ASSOCIATION_PREDICATE(RemoteVolumeExternalControllerPredicate)
 
 // A device MADrivePredicate can match at all, on either side: a multi-actuator physical drive
 // with a port, box and bay.
-bool IsLocatedMultiActuatorDrive(const DeviceHandle& device);
+bool IsLocatedMultiActuatorDrive(const Core::DevicePtr& device);
 
 class PortDevicePredicate : public AssociationPredicateBase {
 public:
     // controller: the port's owning controller (its BMIC transport and mixed-mode flag).
     PortDevicePredicate(const std::string& associationName, std::uint32_t flags,
-                        DeviceHandle controller);
-    bool Match(const DeviceHandle& port, const DeviceHandle& candidate) override;
+                        Core::DevicePtr controller);
+    bool Match(const Core::DevicePtr& port, const Core::DevicePtr& candidate) override;
     // Without mixed mode a drive matches by its port text: each port is offered the drives of
     // its name only. In mixed mode every drive is tried (the connector bytes decide).
-    bool SourceKeys(const DeviceHandle& port, const std::string& partnerType,
+    bool SourceKeys(const Core::DevicePtr& port, const std::string& partnerType,
                     std::vector<std::uint64_t>& keys) override;
-    bool CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) override;
+    bool CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) override;
     const char* KeyKind() const override;
 
 private:
@@ -106,7 +105,7 @@ private:
     // while its entries stay as they were (ContentStamp).
     const Core::AttributeValue* PortName(const Core::Device& port);
 
-    DeviceHandle controller_;
+    Core::DevicePtr controller_;
     std::uint8_t mixedMode_;
     const Core::Device* namedPort_ = nullptr;
     std::uint64_t namedStamp_ = 0;
@@ -117,6 +116,7 @@ private:
 // for, from its Sense Logical Drive Status: the active-spare map, and the spare-to-replace entry
 // of each spare (bytes up to 128 drives, 16-bit entries behind the offset word beyond; an entry
 // outside the reply is left out). Empty when the read fails or the device is no logical drive.
-std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(const DeviceHandle& logicalDrive);
+std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(
+    const Core::DevicePtr& logicalDrive);
 
 }  // namespace Operations

@@ -29,8 +29,6 @@ namespace Operations {
 
 namespace {
 
-using Handle = Common::shared_ptr<Core::Device>;
-
 constexpr auto kArrayFaultToleranceMode =
     &CatalogueField<"LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode">;
 constexpr auto kArrayMoreUnitFlags = &CatalogueField<"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags">;
@@ -62,15 +60,15 @@ void PublishText(Core::AttributeSubscriber& target, const char* name, const std:
     PublishArrayValue(target, name, Core::AttributeValue(text));
 }
 
-Handle ArrayControllerOf(Schema::Array& array) {
-    const Handle adapter = Schema::FindOwningAdapter(array.GetSelf());
-    if (!adapter) return Handle();
+Core::DevicePtr ArrayControllerOf(Schema::Array& array) {
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array.GetSelf());
+    if (!adapter) return Core::DevicePtr();
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
-bool ControllerEquals(const Handle& controller, const char* name, const char* value) {
+bool ControllerEquals(const Core::DevicePtr& controller, const char* name, const char* value) {
     return controller && controller->AttributeEquals(name, value);
 }
 
@@ -86,8 +84,8 @@ std::string Percent(double value) {
     return text;
 }
 
-PhysicalDriveIdentify Identify(Schema::Array& array, const Handle& controller, std::uint16_t index,
-                               bool& succeeded) {
+PhysicalDriveIdentify Identify(Schema::Array& array, const Core::DevicePtr& controller,
+                               std::uint16_t index, bool& succeeded) {
     PhysicalDriveIdentify identify;
     Core::OperationReturn local;
     ReadPhysicalDriveIdentify(local, controller, array, index, identify, 0);
@@ -128,7 +126,7 @@ bool PublishArrayDriveInformation(Schema::Array& array, bool& erasing) {
     bool anyDrive = false;
 
     array.RemoveAttribute(ATTR_NAME_ARRAY_HAS_HOTPLUG_ERROR_DRIVE);
-    const Handle controller = ArrayControllerOf(array);
+    const Core::DevicePtr controller = ArrayControllerOf(array);
     const bool large =
         ControllerEquals(controller, ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                          ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
@@ -471,7 +469,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
         Common::ParseUInt64(units.alignBytes, array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
     }
     units.r = units.d != 0 ? units.alignBytes / units.d : 1;
-    const Handle controller = ArrayControllerOf(array);
+    const Core::DevicePtr controller = ArrayControllerOf(array);
     const bool multiPath = ControllerEquals(controller, ATTR_NAME_MULTI_PATH_SUPPORTED,
                                             ATTR_VALUE_MULTI_PATH_SUPPORTED_TRUE);
     const std::uint64_t dataDrives = array.GetDataDriveMap().CountSetBits();
@@ -535,13 +533,13 @@ struct ArrayDrivesByIndex {
 };
 
 std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
-    const Handle& adapter, const std::shared_ptr<const Core::TypeSnapshot::List>& drives) {
+    const Core::DevicePtr& adapter, const std::shared_ptr<const Core::TypeSnapshot::List>& drives) {
     const std::string key = "array drives by map index\n" +
                             std::to_string(reinterpret_cast<std::uintptr_t>(adapter.Get()));
     if (auto known = Core::PassMemo::Find<ArrayDrivesByIndex>(key); known && known->list == drives)
         return known;
     auto index = std::make_shared<ArrayDrivesByIndex>();
-    for (const Handle& device : *drives) {
+    for (const Core::DevicePtr& device : *drives) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
         if (!drive) continue;
         const std::uint32_t at = drive->GetDriveMapIndex();
@@ -560,7 +558,7 @@ bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const ch
                      Test test) {
     // No drive is in an empty map: nothing to search for.
     if (map.IsEmpty()) return false;
-    Handle adapter = Schema::FindOwningAdapter(array.GetSelf());
+    Core::DevicePtr adapter = Schema::FindOwningAdapter(array.GetSelf());
     if (!adapter) return false;
     const auto check = [&](Schema::PhysicalDrive& drive) {
         return drive.AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveType) &&
@@ -592,7 +590,7 @@ bool AreSpareDrivesLargeEnough(Schema::Array& array) {
 
 std::string ArrayStatus(Schema::Array& array, bool driveDataMissing, bool sparesOk,
                         const SpaceFlags& flags) {
-    const Handle owner = Schema::FindOwningController(array.GetSelf());
+    const Core::DevicePtr owner = Schema::FindOwningController(array.GetSelf());
     if (owner &&
         owner->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
         return ATTR_VALUE_STATUS_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD;
@@ -611,7 +609,7 @@ std::string ArrayStatus(Schema::Array& array, bool driveDataMissing, bool spares
 }
 
 void PublishPredictiveSpareAndBootConnector(Schema::Array& array) {
-    const Handle adapter = Schema::FindOwningAdapter(array.GetSelf());
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(array.GetSelf());
     const PhysicalDriveMap& data = array.GetDataDriveMap();
     if (adapter && adapter->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                             ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
@@ -637,19 +635,19 @@ void PublishArrayDrive(Schema::Array& array) {
     const Common::shared_ptr<Core::DeviceAssociation> association =
         array.GetAssociation(ASSOCIATION_DATA_DRIVE);
     if (!association || association->DevicesBegin() == association->DevicesEnd()) return;
-    const Handle first = *association->DevicesBegin();
+    const Core::DevicePtr first = *association->DevicesBegin();
     if (first)
         PublishText(array, ATTR_NAME_ARRAY_DRIVE, first->GetAttributeString(ATTR_NAME_ARRAY_DRIVE));
 }
 
 void PublishArrayType(Schema::Array& array) {
-    if (array.AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return;
+    if (Schema::IsCacheArray(array)) return;
     array.RemoveAttribute(ATTR_NAME_ARRAY_TYPE);
     std::string type = ATTR_VALUE_ARRAY_TYPE_DATA;
     bool mirrorSeen = false;
     bool first = true;
     for (auto child = array.ChildrenBegin(); child != array.ChildrenEnd(); ++child) {
-        const Handle& device = *child;
+        const Core::DevicePtr& device = *child;
         if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             continue;
         if (!device->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE)) {
@@ -694,7 +692,7 @@ void PublishArrayType(Schema::Array& array) {
         bool mirror = isPrimary || isBackup;
         const Schema::DeviceHandleList lds = Schema::FindLogicalDrives(array.GetSelf());
         if (mirror && !lds.Empty()) {
-            const Handle partner = FindPartnerLogicalDrive(*lds.begin());
+            const Core::DevicePtr partner = FindPartnerLogicalDrive(*lds.begin());
             std::size_t m = 0;
             if (partner) m = Schema::FindLogicalDrives(partner->GetParent()).Size();
             mirror = m == lds.Size();
@@ -707,7 +705,7 @@ void PublishArrayType(Schema::Array& array) {
             } else {
                 type = ATTR_VALUE_ARRAY_TYPE_DATA;
             }
-            for (const Handle& ld : lds)
+            for (const Core::DevicePtr& ld : lds)
                 ld->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE, Core::AttributeValue(ldType));
         }
     }
@@ -716,21 +714,21 @@ void PublishArrayType(Schema::Array& array) {
 
 }  // namespace
 
-Handle FindPartnerLogicalDrive(Handle drive) {
+Core::DevicePtr FindPartnerLogicalDrive(Core::DevicePtr drive) {
     if (!drive || !drive->HasAttribute(ATTR_NAME_SIGNATURE) ||
         !drive->HasAttribute(ATTR_NAME_SIGNATURE_OTHER))
-        return Handle();
-    const Handle adapter = Schema::FindOwningAdapter(drive->GetParent());
-    if (!adapter) return Handle();
+        return Core::DevicePtr();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive->GetParent());
+    if (!adapter) return Core::DevicePtr();
     // Each logical drive asks: the adapter's logical drives are found once for the reenumeration.
     const std::string signature = drive->GetAttributeString(ATTR_NAME_SIGNATURE_OTHER);
     // Held here: without a reenumeration's scope the list has no other owner.
     const auto drives = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    for (const Handle& candidate : *drives)
+    for (const Core::DevicePtr& candidate : *drives)
         if (candidate->AttributeEquals(ATTR_NAME_SIGNATURE, signature) &&
             Core::TypeSnapshot::IsReachedFrom(*candidate, *adapter))
             return candidate;
-    return Handle();
+    return Core::DevicePtr();
 }
 
 ReadArrayInfo::ReadArrayInfo() : Core::DeviceOperation(15) {}

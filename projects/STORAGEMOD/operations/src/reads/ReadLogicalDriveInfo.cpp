@@ -28,7 +28,6 @@ namespace Operations {
 
 namespace {
 
-using Handle = Common::shared_ptr<Core::Device>;
 using ConfigData = LogicalDriveConfigData;
 using StatusData = Progress::StatusData;
 using IdentifyLogicalData = Common::copy_ptr<IdentifyLogicalDriveTrait::Structure>;
@@ -134,7 +133,7 @@ std::string TwoDigits(std::uint64_t value) {
 }
 
 void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config) {
-    const Handle self = drive.GetSelf();
+    const Core::DevicePtr self = drive.GetSelf();
     SetLdAttribute(drive, ATTR_NAME_SIGNATURE,
                    Common::UInt64ToDecimal(kSignature().Number(config)));
     SetLdAttribute(drive, ATTR_NAME_SIGNATURE_OTHER,
@@ -226,8 +225,8 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
                        : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
 
     drive.RemoveAttribute(ATTR_NAME_ENCRYPTION_KESTOR_MIXING_WARNING);
-    const Handle array = Schema::FindOwningArray(self);
-    const Handle controller = Schema::FindOwningController(self);
+    const Core::DevicePtr array = Schema::FindOwningArray(self);
+    const Core::DevicePtr controller = Schema::FindOwningController(self);
     if (array && controller &&
         array->AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
                                ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH) &&
@@ -260,7 +259,7 @@ void PublishGeometry(Schema::LogicalDrive& drive, const ConfigData& config) {
                    Core::AttributeValue((usable * blockSize) >> 10));
     if ((kProperty().Number(config) & 0x01) != 0)
         SetYesNo(drive, ATTR_NAME_IS_BIG_LOGICAL_DRIVE, true);
-    const Handle array = Schema::FindOwningArray(drive.GetSelf());
+    const Core::DevicePtr array = Schema::FindOwningArray(drive.GetSelf());
     const std::uint64_t alignment =
         array ? Common::ParseUInt64Value(array->GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE)) : 0;
     const std::uint64_t driveBlock = array ? Common::ParseUInt64Value(array->GetAttributeString(
@@ -284,7 +283,7 @@ void PublishFullStripeSize(Schema::LogicalDrive& drive, const ConfigData& config
     SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB,
                    Core::AttributeValue(static_cast<std::uint64_t>(n * k)));
     if ((kProperty().Number(config) & kCacheDrive) != 0) return;
-    const Handle controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     const std::int64_t cache = controller ? Common::ParseInt64Value(controller->GetAttributeString(
                                                 ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB))
                                           : 0;
@@ -295,7 +294,7 @@ void PublishFullStripeSize(Schema::LogicalDrive& drive, const ConfigData& config
 
 // Marks the physical drive being rebuilt REBUILDING and the other OK drives of the replacement
 // map REBUILD_WAIT.
-void MarkRebuildingDrive(const Handle& adapter, std::uint64_t rebuilding,
+void MarkRebuildingDrive(const Core::DevicePtr& adapter, std::uint64_t rebuilding,
                          const DriveMap& replacement) {
     if (!adapter) return;
     const auto find = [&](std::uint64_t number) {
@@ -305,11 +304,11 @@ void MarkRebuildingDrive(const Handle& adapter, std::uint64_t rebuilding,
                             Core::AttributeValue(Common::UInt64ToDecimal(number)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     };
-    if (const Handle drive = find(rebuilding))
+    if (const Core::DevicePtr drive = find(rebuilding))
         drive->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_REBUILDING));
     for (std::uint64_t i = 0; i < replacement.BitCapacity(); ++i) {
         if (i == rebuilding || !replacement.IsBitSet(i)) continue;
-        const Handle waiting = find(i);
+        const Core::DevicePtr waiting = find(i);
         if (waiting && waiting->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
             waiting->SetAttribute(ATTR_NAME_STATUS,
                                   Core::AttributeValue(ATTR_VALUE_STATUS_REBUILD_WAIT));
@@ -317,7 +316,7 @@ void MarkRebuildingDrive(const Handle& adapter, std::uint64_t rebuilding,
 }
 
 void PublishRebuild(Schema::LogicalDrive& drive, const StatusData& status, std::uint64_t left) {
-    const Handle adapter = Schema::FindOwningAdapter(drive.GetSelf());
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive.GetSelf());
     const LogicalDriveStatusReplacementDriveMap replacement(drive, status);
     const std::uint64_t byteIndex = kDriveRebuilding().Number(status);
     const std::uint64_t wordIndex = kExtendedDriveRebuilding().Number(status);
@@ -346,7 +345,7 @@ void PublishRebuild(Schema::LogicalDrive& drive, const StatusData& status, std::
 }
 
 void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
-    const Handle controller = Schema::FindOwningController(drive.GetParent());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetParent());
     drive.SetAttribute(ATTR_NAME_STATUS,
                        Core::AttributeValue(Schema::LogicalDrive::GetStatusText(status)));
     if (controller && controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
@@ -448,7 +447,7 @@ void PublishSpareStatus(Schema::LogicalDrive& drive, const StatusData& status) {
         for (unsigned bit = 0; bit < 6; ++bit)
             SetYesNo(drive, names[bit], (flags & (1u << bit)) != 0);
     }
-    const Handle adapter = Schema::FindOwningAdapter(drive.GetParent());
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive.GetParent());
     if (adapter &&
         adapter->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                  Rows::Enabled(ATTR_NAME_PREDICTIVE_SPARE_REBUILD, true))) {
@@ -460,13 +459,13 @@ void PublishSpareStatus(Schema::LogicalDrive& drive, const StatusData& status) {
 }
 
 void PublishManagedSedStatus(Schema::LogicalDrive& drive, const StatusData& status) {
-    const Handle controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     if (!controller || !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED))
         return;
     const std::uint64_t flags = kManagedSedFlags().Number(status);
     SetYesNo(drive, ATTR_NAME_MANAGED_SED_VOLUME_SECURED, (flags & 0x01) != 0);
     SetYesNo(drive, ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY, (flags & 0x02) != 0);
-    const Handle array = Schema::FindOwningArray(drive.GetSelf());
+    const Core::DevicePtr array = Schema::FindOwningArray(drive.GetSelf());
     if (array && dynamic_cast<Schema::Array*>(array.Get()) != nullptr)
         SetYesNo(*array, ATTR_NAME_MANAGED_SED_ARRAY_SECURED, (flags & 0x01) != 0);
 }
@@ -500,7 +499,7 @@ void PublishEraseProgress(Schema::LogicalDrive& drive) {
 }
 
 void PublishBootTarget(Schema::LogicalDrive& drive) {
-    const Handle controller = Schema::FindOwningController(drive.GetSelf());
+    const Core::DevicePtr controller = Schema::FindOwningController(drive.GetSelf());
     if (!controller || !controller->HasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY)) return;
     const std::string id = drive.GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     if (id == controller->GetAttributeString(ATTR_NAME_BOOT_VOLUME_PRIMARY) ||
@@ -518,8 +517,8 @@ void PublishLogicalDriveType(Schema::LogicalDrive& drive) {
     } else if (drive.HasAttribute(ATTR_NAME_SIGNATURE) &&
                drive.HasAttribute(ATTR_NAME_SIGNATURE_OTHER)) {
         const bool backup = (property & kBackupCandidate) != 0;
-        const Handle self = drive.GetSelf();
-        const Handle partner = FindPartnerLogicalDrive(self);
+        const Core::DevicePtr self = drive.GetSelf();
+        const Core::DevicePtr partner = FindPartnerLogicalDrive(self);
         const bool hiddenPartner =
             partner && partner->AttributeEquals(ATTR_NAME_IS_VOLUME_HIDDEN,
                                                 Rows::YesNo(ATTR_NAME_IS_VOLUME_HIDDEN, true));

@@ -29,7 +29,6 @@ using PhysicalRead::IdentifyText;
 using PhysicalRead::Set;
 using PhysicalRead::SetAlways;
 using PhysicalRead::SetBoolean;
-using Handle = Common::shared_ptr<Core::Device>;
 namespace Steps = PhysicalDriveSteps;
 
 constexpr std::uint8_t kFailedDueToPsa = 55;
@@ -41,7 +40,7 @@ constexpr char kMinimumFirmwareModel[] = "ATA     ZK0480GFJTE";
 constexpr const char* kMinimumFirmwareOld[] = {"ZK01", "ZK02", "ZK03"};
 constexpr char kMinimumFirmwareNew[] = "ZK04";
 
-bool PdTrue(const Handle& device, const char* name) {
+bool PdTrue(const Core::DevicePtr& device, const char* name) {
     return device && device->IsAttributeTrue(name);
 }
 
@@ -414,15 +413,15 @@ std::array<bool, 3> Switches() {
             WriteSetCapabilityMask::DirectAccessSanitizeSupport.load()};
 }
 
-void TakeInputs(DecodedDrive& d, const Schema::PhysicalDrive& drive, const Handle& parent,
-                const Handle& arrayController) {
+void TakeInputs(DecodedDrive& d, const Schema::PhysicalDrive& drive, const Core::DevicePtr& parent,
+                const Core::DevicePtr& arrayController) {
     d.before = drive;
     d.deviceNumber = drive.GetDeviceNumber();
     d.driveMapIndex = drive.GetDriveMapIndex();
     d.driveType = drive.GetDriveType();
     d.lun = drive.GetLunNumber();
     d.flag = drive.GetFlag();
-    for (Handle at = parent; at; at = at->GetParent()) d.around.push_back(at.Get());
+    for (Core::DevicePtr at = parent; at; at = at->GetParent()) d.around.push_back(at.Get());
     d.around.push_back(arrayController.Get());
     d.switches = Switches();
 }
@@ -433,9 +432,10 @@ bool SameDrive(const DecodedDrive& d, const Schema::PhysicalDrive& drive) {
            d.lun == drive.GetLunNumber() && d.flag == drive.GetFlag();
 }
 
-bool SameAround(const DecodedDrive& d, const Handle& parent, const Handle& arrayController) {
+bool SameAround(const DecodedDrive& d, const Core::DevicePtr& parent,
+                const Core::DevicePtr& arrayController) {
     std::size_t at = 0;
-    for (Handle up = parent; up; up = up->GetParent())
+    for (Core::DevicePtr up = parent; up; up = up->GetParent())
         if (at == d.around.size() || d.around[at++] != up.Get()) return false;
     return at + 1 == d.around.size() && d.around[at] == arrayController.Get();
 }
@@ -451,8 +451,8 @@ bool ReadsAround(const DecodedDrive& d) {
 }
 
 // The inputs of the decoding kept in last hold for the drive now.
-bool SameInputs(const DecodedDrive& last, const Schema::PhysicalDrive& drive, const Handle& parent,
-                const Handle& arrayController) {
+bool SameInputs(const DecodedDrive& last, const Schema::PhysicalDrive& drive,
+                const Core::DevicePtr& parent, const Core::DevicePtr& arrayController) {
     if (!SameDrive(last, drive) || last.switches != Switches() ||
         !SameAround(last, parent, arrayController) || !drive.SameAttributes(last.before))
         return false;
@@ -531,10 +531,10 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     std::shared_ptr<const void>& kept = device.DecodedRead();
     const auto last = std::static_pointer_cast<const DecodedDrive>(kept);
     kept.reset();
-    const Handle parent = device.GetParent();
-    Handle controller = Schema::FindOwningController(parent);
+    const Core::DevicePtr parent = device.GetParent();
+    Core::DevicePtr controller = Schema::FindOwningController(parent);
     // An array controller found ends the adapter search too (its first type): no second walk.
-    Handle adapter =
+    Core::DevicePtr adapter =
         controller && controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
             ? controller
             : Schema::FindOwningAdapter(parent);
@@ -545,7 +545,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
     // The adapter is mostly the array controller itself: the search's first step, without a finder.
-    Handle arrayController;
+    Core::DevicePtr arrayController;
     if (adapter->IsValid() &&
         adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
         arrayController = adapter;

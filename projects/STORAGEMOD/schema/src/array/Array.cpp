@@ -142,7 +142,7 @@ void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
         readPercent = 10;
         writePercent = 90;
     }
-    if (const DeviceHandle controller = FindOwningController(GetSelf())) {
+    if (const Core::DevicePtr controller = FindOwningController(GetSelf())) {
         const auto limit = static_cast<std::uint32_t>(GetDirEvizuRatioPercent(controller, 2));
         if (writePercent > limit) {
             writePercent = limit;

@@ -113,7 +113,7 @@ std::string LogicalDrive::GetIdText() {
     // Logical-drive numbers are unique per controller: the array takes no part.
     const std::string number = GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
     if (HasParent())
-        if (const DeviceHandle adapter = FindOwningAdapter(GetParent()))
+        if (const Core::DevicePtr adapter = FindOwningAdapter(GetParent()))
             return adapter->GetUniqueId() + ",LD:" + number;
     return number;
 }

@@ -23,11 +23,11 @@ constexpr std::uint32_t kWide = 0xFFFFFFFF;
 
 // The first array controller at or below the drive's owning adapter supports drives over 2 TiB.
 bool SupportsLargeDrives(Schema::LogicalDrive& drive) {
-    const Schema::DeviceHandle adapter = Schema::FindOwningAdapter(drive.GetSelf());
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive.GetSelf());
     if (!adapter) return false;
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-    const Schema::DeviceHandle controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Core::DevicePtr controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     return controller &&
            controller->AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                                        ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);

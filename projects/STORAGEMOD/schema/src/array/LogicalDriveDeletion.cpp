@@ -27,7 +27,7 @@ Core::Attribute TypeIs(const char* type) {
 }
 
 // Logical drives at or below root, largest data offset first.
-DeviceHandleList DrivesByOffset(const DeviceHandle& root) {
+DeviceHandleList DrivesByOffset(const Core::DevicePtr& root) {
     DeviceHandleList drives = FindLogicalDrives(root);
     SortDevicesBy(drives.Begin(), drives.End(),
                   AttributeNumberCompare(ATTR_NAME_DATA_OFFSET, true));
@@ -37,11 +37,11 @@ DeviceHandleList DrivesByOffset(const DeviceHandle& root) {
 // The order an array's drives are deleted in when SSD caching pairs some of them: primaries in the
 // order their cache drives stand on the cache array, then the others. False when the cache array's
 // order names a drive that is not one of the primaries.
-bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
+bool OrderByCacheArray(const Core::DevicePtr& device, DeviceHandleList& drives) {
     Common::list<std::string> primaries;
-    std::vector<std::pair<std::string, DeviceHandle>> primaryDrives;
+    std::vector<std::pair<std::string, Core::DevicePtr>> primaryDrives;
     DeviceHandleList others;
-    for (const DeviceHandle& drive : drives) {
+    for (const Core::DevicePtr& drive : drives) {
         if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                    ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
             const std::string number = drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
@@ -52,14 +52,14 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
         }
     }
     if (primaries.Empty()) return true;
-    const DeviceHandle adapter = FindOwningAdapter(device);
+    const Core::DevicePtr adapter = FindOwningAdapter(device);
     if (!adapter) return true;
     const DeviceHandleList cacheArrays = FindDescendantsMatching(
         adapter, TypeIs(ATTR_VALUE_TYPE_ARRAY),
         Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
     if (cacheArrays.Empty()) return true;
     Common::list<std::string> matched;
-    for (const DeviceHandle& cacheDrive : DrivesByOffset(*cacheArrays.Begin())) {
+    for (const Core::DevicePtr& cacheDrive : DrivesByOffset(*cacheArrays.Begin())) {
         if (matched.Size() >= primaries.Size()) break;
         const std::string primary = cacheDrive->GetAttributeString(ATTR_NAME_PRIMARY_LUN);
         if (!cacheDrive->HasAttribute(ATTR_NAME_PRIMARY_LUN) ||
@@ -77,15 +77,15 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
             continue;
         ordered.PushBack(entry->second);
     }
-    for (const DeviceHandle& drive : others) ordered.PushBack(drive);
+    for (const Core::DevicePtr& drive : others) ordered.PushBack(drive);
     drives = std::move(ordered);
     return true;
 }
 
 // Clears the boot-unit entries that name the drive's volume, so no boot order points at a deleted
 // volume; answers them, to be put back when the deletion fails.
-BootEntries ClearVolumeBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice,
-                                   const DeviceHandle& drive) {
+BootEntries ClearVolumeBootEntries(BMICDevice& controller, const Core::DevicePtr& controllerDevice,
+                                   const Core::DevicePtr& drive) {
     BootUnitKey key;
     if (!controllerDevice->AttributeEquals(ATTR_NAME_BOOT_VOLUME_SUPPORTED,
                                            ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE) ||
@@ -97,7 +97,7 @@ BootEntries ClearVolumeBootEntries(BMICDevice& controller, const DeviceHandle& c
 
 }  // namespace
 
-Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool nested) {
+Core::OperationReturn DeleteLogicalDrives(Core::DevicePtr device, bool forced, bool nested) {
     Core::OperationReturn result;
     if (!device) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     DeviceHandleList drives = DrivesByOffset(device);
@@ -106,16 +106,16 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
         device, TypeIs(ATTR_VALUE_TYPE_ARRAY),
         Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
     if (!cacheArrays.Empty()) {
-        const DeviceHandle cacheArray = *cacheArrays.Begin();
+        const Core::DevicePtr cacheArray = *cacheArrays.Begin();
         if (cacheArray.Get() != device.Get()) {
             // A controller with a cache array: the cache array's drives first, then each data
             // array's. A run that fails ends the whole: its drive is still there, and deleting
             // further drives would report less than happened.
             result = DeleteLogicalDrives(cacheArray, forced, false);
             if (!result.IsSuccess()) return result;
-            const std::vector<DeviceHandle> children(device->ChildrenBegin(),
-                                                     device->ChildrenEnd());
-            for (const DeviceHandle& child : children) {
+            const std::vector<Core::DevicePtr> children(device->ChildrenBegin(),
+                                                        device->ChildrenEnd());
+            for (const Core::DevicePtr& child : children) {
                 if (!child || !child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ||
                     IsCacheArray(child))
                     continue;
@@ -129,12 +129,12 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
             return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
 
-    const DeviceHandle controllerDevice = FindOwningController(device);
+    const Core::DevicePtr controllerDevice = FindOwningController(device);
     auto* controller = dynamic_cast<BMICDevice*>(controllerDevice.Get());
     if (controller == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
 
     if (!nested) {
-        for (const DeviceHandle& handle : drives) {
+        for (const Core::DevicePtr& handle : drives) {
             auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
             if (drive == nullptr ||
                 drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_CONFIGURED))
@@ -153,7 +153,7 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
     }
 
     std::size_t deleted = 0, left = 0;
-    for (const DeviceHandle& handle : drives) {
+    for (const Core::DevicePtr& handle : drives) {
         auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
         if (drive == nullptr) continue;
         if (!result.IsSuccess()) {
@@ -163,7 +163,7 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
         LogicalDrive::PartitionMarks marks;
         if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                    ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
-            const DeviceHandle owner = FindOwningArray(device);
+            const Core::DevicePtr owner = FindOwningArray(device);
             if (auto* array = dynamic_cast<Array*>(owner.Get());
                 array && FindLogicalDrives(owner).Size() == 1)
                 array->ApplyDefaultCacheRatio(result);

@@ -22,7 +22,8 @@ namespace {
 // same steps as Core::DeviceFinder's upward search (a deleted device ends the walk unmatched), the
 // first match of each type kept. The walk holds the tree mutex once (Core::Device::WalkUp), and
 // the type's name key is taken once, not at every step.
-DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<std::string_view> types) {
+Core::DevicePtr FindUpwardByTypes(Core::DevicePtr device,
+                                  std::initializer_list<std::string_view> types) {
     if (!device) return device;
     static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
     // The walk's state behind one reference: a visitor that small is held in place by the
@@ -30,10 +31,10 @@ DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<std::s
     struct Search {
         const std::string_view* wanted;
         std::size_t foundRank;
-        const DeviceHandle& start;
-        DeviceHandle found;
-    } search{types.begin(), types.size(), device, DeviceHandle()};
-    device->WalkUp([&search](Core::Device& at, const DeviceHandle* handle) {
+        const Core::DevicePtr& start;
+        Core::DevicePtr found;
+    } search{types.begin(), types.size(), device, Core::DevicePtr()};
+    device->WalkUp([&search](Core::Device& at, const Core::DevicePtr* handle) {
         // The type is looked up once and compared with each wanted one, as AttributeEquals would.
         if (const Core::AttributeValue* value = at.FindAttribute(ATTR_NAME_TYPE, typeKey)) {
             const std::string* held = value->Get<std::string>();
@@ -54,35 +55,35 @@ DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<std::s
 
 }  // namespace
 
-DeviceHandle FindOwningController(DeviceHandle device) {
+Core::DevicePtr FindOwningController(Core::DevicePtr device) {
     return FindUpwardByTypes(
         device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
 }
 
-DeviceHandle FindArrayControllerAbove(DeviceHandle device) {
+Core::DevicePtr FindArrayControllerAbove(Core::DevicePtr device) {
     return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER});
 }
 
-DeviceHandle FindOwningAdapter(DeviceHandle device) {
+Core::DevicePtr FindOwningAdapter(Core::DevicePtr device) {
     return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA,
                                       ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
 }
 
-DeviceHandle FindOwningArray(DeviceHandle device) {
+Core::DevicePtr FindOwningArray(Core::DevicePtr device) {
     return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY});
 }
 
-DeviceHandle FindNamedControllerOrTop(DeviceHandle device) {
+Core::DevicePtr FindNamedControllerOrTop(Core::DevicePtr device) {
     if (!device) return device;
     while (!device->HasAttribute(ATTR_NAME_CONTROLLER_NAME)) {
-        DeviceHandle parent = device->GetParent();
+        Core::DevicePtr parent = device->GetParent();
         if (!parent) break;
         device = parent;
     }
     return device;
 }
 
-DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion) {
+DeviceHandleList FindDescendants(Core::DevicePtr root, Core::Attribute criterion) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(criterion);
     DeviceHandleList found;
@@ -90,7 +91,7 @@ DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion) {
     return found;
 }
 
-DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first,
+DeviceHandleList FindDescendantsMatching(Core::DevicePtr root, Core::Attribute first,
                                          Core::Attribute second) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(first);
@@ -100,11 +101,11 @@ DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute firs
     return found;
 }
 
-DeviceHandleList FindLogicalDrives(DeviceHandle root) {
+DeviceHandleList FindLogicalDrives(Core::DevicePtr root) {
     return FindDevicesOfType(root, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
-DeviceHandleList FindPhysicalDrives(DeviceHandle root) {
+DeviceHandleList FindPhysicalDrives(Core::DevicePtr root) {
     return FindDevicesOfType(root, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
 }
 
@@ -114,7 +115,7 @@ namespace {
 // root and type (Core::TypeSnapshot), and what left the tree since is dropped here.
 // start is told how many the snapshot holds (an upper bound of those taken) before the first.
 template <class Start, class Take>
-void EachListedOfType(const DeviceHandle& root, const char* type, Start start, Take take) {
+void EachListedOfType(const Core::DevicePtr& root, const char* type, Start start, Take take) {
     if (!root) return;
     const auto list = Core::TypeSnapshot::Of(root, type);
     start(list->size());
@@ -124,30 +125,31 @@ void EachListedOfType(const DeviceHandle& root, const char* type, Start start, T
 
 }  // namespace
 
-DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
+DeviceHandleList FindDevicesOfType(Core::DevicePtr root, const char* type) {
     DeviceHandleList found;
     EachListedOfType(
         root, type, [](std::size_t) {},
-        [&](const DeviceHandle& device) { found.PushBack(device); });
+        [&](const Core::DevicePtr& device) { found.PushBack(device); });
     return found;
 }
 
-std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type) {
-    std::vector<DeviceHandle> found;
+std::vector<Core::DevicePtr> DevicesOfType(const Core::DevicePtr& root, const char* type) {
+    std::vector<Core::DevicePtr> found;
     // Reserved at once: a walk over hundreds of drives grew it a dozen times.
     EachListedOfType(
         root, type, [&](std::size_t most) { found.reserve(most); },
-        [&](const DeviceHandle& device) { found.push_back(device); });
+        [&](const Core::DevicePtr& device) { found.push_back(device); });
     return found;
 }
 
-void EachDeviceOfType(const DeviceHandle& root, const char* type,
-                      Core::CallRef<void(const DeviceHandle&)> visit) {
+void EachDeviceOfType(const Core::DevicePtr& root, const char* type,
+                      Core::CallRef<void(const Core::DevicePtr&)> visit) {
     EachListedOfType(
         root, type, [](std::size_t) {}, visit);
 }
 
-void EachArrayOf(const DeviceHandle& controller, Core::CallRef<void(const DeviceHandle&)> visit) {
+void EachArrayOf(const Core::DevicePtr& controller,
+                 Core::CallRef<void(const Core::DevicePtr&)> visit) {
     // A child is reached from the controller when neither is marked deleted.
     if (!controller || !controller->IsValid()) return;
     static const std::uint64_t typeKey = Core::AttributeNameKey(ATTR_NAME_TYPE);
@@ -157,7 +159,7 @@ void EachArrayOf(const DeviceHandle& controller, Core::CallRef<void(const Device
             visit(*it);
 }
 
-DeviceHandleList FindPorts(DeviceHandle root) {
+DeviceHandleList FindPorts(Core::DevicePtr root) {
     return FindDevicesOfType(root, ATTR_VALUE_TYPE_PORT);
 }
 
@@ -179,13 +181,20 @@ std::uint16_t GetBlockSize(const Core::AttributeSource& device) {
     return size;
 }
 
-bool IsCacheArray(const DeviceHandle& device) {
-    return device && device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+bool IsCacheArray(const Core::AttributeSource& device) {
+    return device.AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
 }
 
-bool IsUnassignedDrive(const DeviceHandle& device) {
-    return device &&
-           device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+bool IsCacheArray(const Core::DevicePtr& device) {
+    return device && IsCacheArray(*device);
+}
+
+bool IsUnassignedDrive(const Core::AttributeSource& device) {
+    return device.AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+}
+
+bool IsUnassignedDrive(const Core::DevicePtr& device) {
+    return device && IsUnassignedDrive(*device);
 }
 
 }  // namespace Schema

@@ -19,6 +19,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/AttributeValue.h"
 #include "VELDMOD/core/src/CallRef.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
 class Device;
@@ -27,49 +28,52 @@ class AttributeSource;
 
 namespace Schema {
 
-using DeviceHandle = Common::shared_ptr<Core::Device>;
 using DeviceHandleList = Common::list<Common::shared_ptr<Core::Device>>;
 
 // Nearest array controller at or above device; a failed array controller as fallback.
-DeviceHandle FindOwningController(DeviceHandle device);
+Core::DevicePtr FindOwningController(Core::DevicePtr device);
 // Nearest array controller at or above device, never a failed one; null when there is none.
-DeviceHandle FindArrayControllerAbove(DeviceHandle device);
+Core::DevicePtr FindArrayControllerAbove(Core::DevicePtr device);
 // Nearest array controller, else host bus adapter, else failed array controller, at or above
 // device.
-DeviceHandle FindOwningAdapter(DeviceHandle device);
+Core::DevicePtr FindOwningAdapter(Core::DevicePtr device);
 // Nearest array at or above device.
-DeviceHandle FindOwningArray(DeviceHandle device);
+Core::DevicePtr FindOwningArray(Core::DevicePtr device);
 // Nearest device at or above device that carries ATTR_NAME_CONTROLLER_NAME, else the topmost
 // device reached. A plain walk up the parents: deleted devices count like the others. Empty for an
 // empty handle.
-DeviceHandle FindNamedControllerOrTop(DeviceHandle device);
+Core::DevicePtr FindNamedControllerOrTop(Core::DevicePtr device);
 // Every device at or below root that carries the criterion.
-DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion);
+DeviceHandleList FindDescendants(Core::DevicePtr root, Core::Attribute criterion);
 // Every device at or below root that carries both criteria (the second replaces a first of the same
 // name).
-DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first,
+DeviceHandleList FindDescendantsMatching(Core::DevicePtr root, Core::Attribute first,
                                          Core::Attribute second);
 // The logical drives at or below root.
-DeviceHandleList FindLogicalDrives(DeviceHandle root);
+DeviceHandleList FindLogicalDrives(Core::DevicePtr root);
 // The physical drives at or below root.
-DeviceHandleList FindPhysicalDrives(DeviceHandle root);
+DeviceHandleList FindPhysicalDrives(Core::DevicePtr root);
 // The devices at or below root whose ATTR_NAME_TYPE is type (an ATTR_VALUE_TYPE_* text).
-DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type);
+DeviceHandleList FindDevicesOfType(Core::DevicePtr root, const char* type);
 // The same as a vector: for a caller that walks them several times or only reads them.
-std::vector<DeviceHandle> DevicesOfType(const DeviceHandle& root, const char* type);
+std::vector<Core::DevicePtr> DevicesOfType(const Core::DevicePtr& root, const char* type);
 // Each of them in turn, in the same order, without a list: for a caller that reads each once.
-void EachDeviceOfType(const DeviceHandle& root, const char* type,
-                      Core::CallRef<void(const DeviceHandle&)> visit);
+void EachDeviceOfType(const Core::DevicePtr& root, const char* type,
+                      Core::CallRef<void(const Core::DevicePtr&)> visit);
 // The arrays below controller that DevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY) finds, in its
 // order, read off the controller's children (arrays lie nowhere else) instead of the devices
 // below it.
-void EachArrayOf(const DeviceHandle& controller, Core::CallRef<void(const DeviceHandle&)> visit);
+void EachArrayOf(const Core::DevicePtr& controller,
+                 Core::CallRef<void(const Core::DevicePtr&)> visit);
 // The ports (ATTR_VALUE_TYPE_PORT) at or below root.
-DeviceHandleList FindPorts(DeviceHandle root);
+DeviceHandleList FindPorts(Core::DevicePtr root);
 // The device is an array of ATTR_VALUE_ARRAY_TYPE_CACHE (an SSD cache's array); false for none.
-bool IsCacheArray(const DeviceHandle& device);
-// The device is a drive of ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; false for none.
-bool IsUnassignedDrive(const DeviceHandle& device);
+// The one test of it: no layer compares the array type to the cache value itself.
+bool IsCacheArray(const Core::DevicePtr& device);
+bool IsCacheArray(const Core::AttributeSource& device);
+// The device is a drive of ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; false for none. The one test of it.
+bool IsUnassignedDrive(const Core::DevicePtr& device);
+bool IsUnassignedDrive(const Core::AttributeSource& device);
 // ATTR_NAME_DRIVE_NUMBER as an unsigned 16-bit number (Common::ParseUInt16; 0 when absent).
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device);
 // ATTR_NAME_BLOCK_SIZE likewise; 512 when absent or without digits.

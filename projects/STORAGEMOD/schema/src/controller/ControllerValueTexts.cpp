@@ -147,7 +147,7 @@ std::string DriveTypeKeyOf(const Core::Device& drive, bool withSedPart) {
 
 std::string DriveTypeKey(Common::shared_ptr<Core::Device> drive) {
     if (!drive) return std::string();
-    const Schema::DeviceHandle controller = Schema::FindOwningController(drive);
+    const Core::DevicePtr controller = Schema::FindOwningController(drive);
     return DriveTypeKeyOf(*drive, controller && controller->IsAttributeTrue(
                                                     ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED));
 }

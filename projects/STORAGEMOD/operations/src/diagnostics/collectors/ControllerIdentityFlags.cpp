@@ -8,6 +8,7 @@
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
@@ -20,7 +21,6 @@ using MemberAnnotations::BitMeaning;
 
 constexpr char kFlagsInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 constexpr char kFlagsWarning[] = "ATTR_VALUE_STATUS_WARNING";
-constexpr char kFlagsCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
 constexpr char kSwappedCable[] = "ATTR_NAME_SWAPPED_CABLE_FLAG";
 constexpr char kControllerFlag[] = "ATTR_NAME_CONTROLLER_FLAG";
 
@@ -31,12 +31,13 @@ constexpr char kUnsupportedFormatMoved[] = "ATTR_VALUE_SWAPPED_CABLE_FLAG_DRIVE_
 constexpr BitMeaning kSwappedCableRows[] = {
     {0, "ATTR_VALUE_SWAPPED_CABLE_FLAG_CABLES_INTERCHANGED", kFlagsInformational},
     {1, "ATTR_VALUE_SWAPPED_CABLE_FLAG_DRIVE_MOVEMENT_DETECTED", kFlagsInformational},
-    {2, "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_DRIVE_MOVEMENT", kFlagsCritical},
-    {3, "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_DRIVE_MOVEMENT_WHILE_EXPANDING", kFlagsCritical},
+    {2, "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_DRIVE_MOVEMENT", ATTR_VALUE_STATUS_CRITICAL},
+    {3, "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_DRIVE_MOVEMENT_WHILE_EXPANDING",
+     ATTR_VALUE_STATUS_CRITICAL},
     {4, "ATTR_VALUE_SWAPPED_CABLE_FLAG_LOGICAL_DRIVE_ADDED_FROM_DRIVE_MOVEMENT",
      kFlagsInformational},
     {5, "ATTR_VALUE_SWAPPED_CABLE_FLAG_MAXIMUM_LOGICAL_DRIVE_COUNT_EXCEEDED_FROM_DRIVE_MOVEMENT",
-     kFlagsCritical},
+     ATTR_VALUE_STATUS_CRITICAL},
     {6, "ATTR_VALUE_SWAPPED_CABLE_FLAG_DRIVE_MOVEMENT_TO_CONTROLLER_WITH_FEWER_DRIVES_SUPPORTED",
      kFlagsWarning},
     {7, kUnsupportedFormatMoved, kFlagsWarning},
@@ -93,11 +94,11 @@ constexpr BitMeaning kMoreSwappedCableRows[] = {
     {3, "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_RAID6_DRIVE_DETECTED", kFlagsWarning},
     {4, "ATTR_VALUE_SWAPPED_CABLE_FLAG_PHYSICAL_DRIVE_WITH_UNSUPPORTED_RAID6_DRIVE_DETECTED",
      kFlagsWarning},
-    {5, "ATTR_VALUE_SWAPPED_CABLE_FLAG_DEVICE_TABLE_OVERFLOWED", kFlagsCritical},
+    {5, "ATTR_VALUE_SWAPPED_CABLE_FLAG_DEVICE_TABLE_OVERFLOWED", ATTR_VALUE_STATUS_CRITICAL},
     {6, "ATTR_VALUE_SWAPPED_CABLE_FLAG_REDUNDANT_CABLING_ON_AN_UNSUPPORTED_CONTROLLER",
-     kFlagsCritical},
+     ATTR_VALUE_STATUS_CRITICAL},
     {7, "ATTR_VALUE_SWAPPED_CABLE_FLAG_REDUNDANT_PATH_OVERFLOW_FROM_EXCESS_CABLING",
-     kFlagsCritical},
+     ATTR_VALUE_STATUS_CRITICAL},
 };
 
 constexpr BitMeaning kMoreControllerFlagRows[] = {
@@ -239,7 +240,7 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityFlags(
     if (reason != 0)
         MemberAnnotations::SetMemberMeta(
             FindChildByName(structure, "bRedundantFailureReason"), "ATTR_NAME_REDUNDANCY_STATE",
-            Core::AttributeValue(RedundancyFailureText(&reason)), kFlagsCritical);
+            Core::AttributeValue(RedundancyFailureText(&reason)), ATTR_VALUE_STATUS_CRITICAL);
 
     AddIdentitySetBits(structure, bytes, "bMoreSwappedCableFlags", kSwappedCable,
                        kMoreSwappedCableRows);

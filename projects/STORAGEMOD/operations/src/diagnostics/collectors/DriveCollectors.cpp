@@ -8,6 +8,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/discovery/EnclosureVersionModels.h"
@@ -34,7 +35,6 @@ using DriveNode = ReadDeviceDiagnosticInfo::Node;
 constexpr char kMnpStatistics[] = "SENSE_MNP_STATISTICS";
 constexpr char kSerialErrorLog[] = "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG";
 constexpr char kSpecialInquiry[] = "PASS_THROUGH_SPECIAL_INQUIRY";
-constexpr char kReadSEPInfo[] = "OPERATION_READ_SEP_INFO";
 
 using SerialErrorLogCommand = SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0>;
 using SpecialInquiryCommand = SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0>;
@@ -51,7 +51,7 @@ bool IsSolidStateDrive(const Core::Device& drive) {
     return false;
 }
 
-bool IsSkeldorAdapter(const ReadDeviceDiagnosticInfo::DeviceHandle& adapter) {
+bool IsSkeldorAdapter(const Core::DevicePtr& adapter) {
     return adapter && adapter->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
 }
@@ -108,8 +108,8 @@ constexpr char kInterfacePrefix[] = "ATTR_VALUE_INTERFACE_";
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& drive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Node root = PublishRoot(drive, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, result);
-    const DeviceHandle self = drive.GetSelf();
-    const DeviceHandle adapter = Schema::FindOwningAdapter(drive.GetParent());
+    const Core::DevicePtr self = drive.GetSelf();
+    const Core::DevicePtr adapter = Schema::FindOwningAdapter(drive.GetParent());
     const auto index = static_cast<unsigned short>(drive.GetDriveMapIndex());
     BMICDevice& controller = drive;
     SCSIDevice& scsi = drive;
@@ -185,8 +185,9 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::SEP& sep) {
     const Node root = PublishRoot(sep, ATTR_VALUE_TYPE_SEP, result);
     const unsigned short number = sep.GetDeviceNumber();
     DecodePhysicalDriveStatus(sep, root, &number);
-    if (!sep.HasOperation(kReadSEPInfo)) return result;
-    const auto information = sep.GetOperation(kReadSEPInfo);
+    if (!sep.HasOperation(Operations::MaintenanceReadKeys::OPERATION_READ_SEP_INFO)) return result;
+    const auto information =
+        sep.GetOperation(Operations::MaintenanceReadKeys::OPERATION_READ_SEP_INFO);
     if (!information || !sep.PerformOperation(information).IsSuccess() ||
         !sep.HasAttribute(ATTR_NAME_ASIC_REVISION))
         return result;
@@ -206,7 +207,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& 
     Core::DeviceList seps;
     finder.FindAll(seps, Core::DeviceFinder::DIRECTION_DOWN);
     if (seps.Empty()) return result;
-    const DeviceHandle first = *seps.begin();
+    const Core::DevicePtr first = *seps.begin();
     if (!first || !first->HasAttribute(ATTR_NAME_PRODUCT_ID)) return result;
     auto* transport = dynamic_cast<SCSIDevice*>(first.Get());
     if (transport == nullptr) return result;
@@ -227,7 +228,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& 
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::TapeDrive& tape) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Node root = PublishRoot(tape, ATTR_VALUE_TYPE_TAPE_DRIVE, result);
-    const DeviceHandle controller = Schema::FindOwningController(tape.GetParent());
+    const Core::DevicePtr controller = Schema::FindOwningController(tape.GetParent());
     const unsigned short index = tape.GetDeviceNumber();
     BMICDevice& transport = tape;
 

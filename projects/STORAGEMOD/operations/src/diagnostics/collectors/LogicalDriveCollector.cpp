@@ -199,7 +199,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::VisitLogicalDrive(Schema::Logica
     // Without its own number every command would read another drive's structures.
     std::uint16_t number = 0;
     if (!ReadLogicalDriveNumber(drive, number)) return result;
-    const DeviceHandle self = drive.GetSelf();
+    const Core::DevicePtr self = drive.GetSelf();
 
     SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(number);
     if (identify.Execute(drive)) {

@@ -106,7 +106,7 @@ void AnnotateEnumerated(const ReadDeviceDiagnosticInfo::Node& node, const Member
 bool DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
                        std::uint64_t length, const PageRow& row,
                        const ReadDeviceDiagnosticInfo::Node& parent,
-                       const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
+                       const Core::DevicePtr& device) {
     const std::uint8_t* record = FindFeaturePage(pages, length, row.page, row.subPage);
     if (record == nullptr) return false;
 

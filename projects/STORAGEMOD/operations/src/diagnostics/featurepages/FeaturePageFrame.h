@@ -30,6 +30,7 @@
 #include <span>
 
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Operations::FeaturePageFrame {
 
@@ -80,7 +81,6 @@ struct PageRow {
 // the record was found.
 bool DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
                        std::uint64_t length, const PageRow& row,
-                       const ReadDeviceDiagnosticInfo::Node& parent,
-                       const ReadDeviceDiagnosticInfo::DeviceHandle& device);
+                       const ReadDeviceDiagnosticInfo::Node& parent, const Core::DevicePtr& device);
 
 }  // namespace Operations::FeaturePageFrame

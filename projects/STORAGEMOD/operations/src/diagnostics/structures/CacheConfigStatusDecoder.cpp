@@ -10,6 +10,7 @@
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/StructureAnnotations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
@@ -26,7 +27,6 @@ constexpr char kCacheStructure[] = "CACHE_CONFIG_STATUS";
 constexpr char kCacheExtendedMap[] = "bExtendedCacheDisabledMap";
 constexpr char kCacheStatusInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 constexpr char kCacheStatusWarning[] = "ATTR_VALUE_STATUS_WARNING";
-constexpr char kCacheStatusCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
 
 // Offsets of the members read here.
 constexpr std::uint64_t kCacheOffReadSize = 4, kCacheOffWriteSize = 6, kCacheOffDisableFlag = 8,
@@ -65,8 +65,8 @@ constexpr CacheFlagRow kCacheFlagRows[] = {
     {15, "ATTR_VALUE_CACHE_FLAG_CPLD_INCOMPATIBLE_WITH_BBWC", kCacheStatusWarning},
     {16, "ATTR_VALUE_CACHE_FLAG_FLASH_BACKED_CACHE_MODULE_ATTACHED", kCacheStatusInformational},
     {17, "ATTR_VALUE_CACHE_FLAG_FLASH_MEMORY_COMPONENT_DETACHED", kCacheStatusInformational},
-    {19, "ATTR_VALUE_CACHE_FLAG_INCOMPATIBLE_CACHE_MODULE", kCacheStatusCritical},
-    {30, "ATTR_VALUE_CACHE_FLAG_DATA_LOSS_CHECK_DISABLE_CODE", kCacheStatusCritical},
+    {19, "ATTR_VALUE_CACHE_FLAG_INCOMPATIBLE_CACHE_MODULE", ATTR_VALUE_STATUS_CRITICAL},
+    {30, "ATTR_VALUE_CACHE_FLAG_DATA_LOSS_CHECK_DISABLE_CODE", ATTR_VALUE_STATUS_CRITICAL},
 };
 
 constexpr const char* kBackupErrorTexts[16] = {
@@ -114,7 +114,7 @@ bool DisableCodeIsCritical(std::uint64_t code) {
 
 // The drive-number texts of the logical drives below the controller's adapter; empty when the
 // controller is outside a tree (no adapter to search from).
-std::set<std::string> ExistingLogicalDrives(const ReadDeviceDiagnosticInfo::DeviceHandle& self) {
+std::set<std::string> ExistingLogicalDrives(const Core::DevicePtr& self) {
     return MemberAnnotations::NumberTextsBelow(
         Schema::FindOwningAdapter(self), ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER);
 }
@@ -134,7 +134,7 @@ void AddLogicalDriveBit(const ReadDeviceDiagnosticInfo::Node& member, std::uint1
 
 void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, Node parent) {
     auto* controller = dynamic_cast<Core::Device*>(&transport);
-    const DeviceHandle self = controller != nullptr ? controller->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = controller != nullptr ? controller->GetSelf() : Core::DevicePtr();
     const std::set<std::string> drives =
         self ? ExistingLogicalDrives(self) : std::set<std::string>();
 
@@ -191,10 +191,10 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
         const std::uint8_t* code = bytes + kCacheOffDisableCode;
         const std::string text =
             CacheDisableCodeText(size >= kCacheOffDisableCode + 2 ? code : nullptr);
-        SetMemberMeta(structure, "wCacheDisableCode", "ATTR_NAME_CACHE_STATE_DISABLE_CODE",
-                      text.c_str(),
-                      DisableCodeIsCritical(read(kCacheOffDisableCode, 2)) ? kCacheStatusCritical
-                                                                           : kCacheStatusWarning);
+        SetMemberMeta(
+            structure, "wCacheDisableCode", "ATTR_NAME_CACHE_STATE_DISABLE_CODE", text.c_str(),
+            DisableCodeIsCritical(read(kCacheOffDisableCode, 2)) ? ATTR_VALUE_STATUS_CRITICAL
+                                                                 : kCacheStatusWarning);
     }
 
     setSize("wTotalMemorySize", "ATTR_NAME_CACHE_SIZE_TOTAL", kCacheOffTotalSize);
@@ -208,7 +208,7 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
                       "ATTR_VALUE_NVRAM_LOAD_STATUS_CHECKSUM_ERROR", kCacheStatusWarning);
     else if (nvram != 0)
         SetMemberMeta(structure, "bNVRAMLoadStatus", "ATTR_NAME_NVRAM_LOAD_STATUS",
-                      "ATTR_VALUE_NVRAM_LOAD_STATUS_NVRAM_FAILURE", kCacheStatusCritical);
+                      "ATTR_VALUE_NVRAM_LOAD_STATUS_NVRAM_FAILURE", ATTR_VALUE_STATUS_CRITICAL);
 
     // Extended map: on controllers with more than 32 logical drives. It is read only where it
     // lies wholly inside the bytes received, whatever offset and bit count the device announces.
@@ -236,7 +236,7 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
     }
 
     // Backup members only where the adapter reports it can tell them.
-    const DeviceHandle adapter = self ? Schema::FindOwningAdapter(self) : DeviceHandle();
+    const Core::DevicePtr adapter = self ? Schema::FindOwningAdapter(self) : Core::DevicePtr();
     if (adapter && adapter->AttributeEquals(
                        "ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
                        "ATTR_VALUE_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED_TRUE")) {

@@ -11,6 +11,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -26,7 +27,6 @@ using ParametersBytes = std::span<const std::uint8_t>;
 constexpr char kParametersStructure[] = "CONTROLLER_PARAMETERS";
 constexpr char kParametersInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 constexpr char kParametersWarning[] = "ATTR_VALUE_STATUS_WARNING";
-constexpr char kParametersCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
 
 // A flag with a meaning in each state (clear: nullptr when a clear bit adds nothing).
 struct ParameterFlag {
@@ -72,7 +72,7 @@ constexpr ParameterFlag kConnectorModeFlagBits[] = {
     {0, "ATTR_VALUE_PORT_MODE_FLAGS_PORT_MODE_CHANGED_WITHOUT_USER_INPUT", nullptr, nullptr,
      kParametersInformational},
     {1, "ATTR_VALUE_PORT_MODE_FLAGS_PORT_MODE_CONFLICT_USER_INPUT_REQUIRED", nullptr, nullptr,
-     kParametersCritical},
+     ATTR_VALUE_STATUS_CRITICAL},
 };
 constexpr ParameterFlag kSanitizeLock[] = {
     {0, "ATTR_VALUE_SANITIZE_LOCK_FREEZE_MODE_ENABLED", nullptr},

@@ -21,9 +21,9 @@ using StatusBytes = std::span<const std::uint8_t>;
 
 constexpr char kMaintenanceStructure[] = "MAINTENANCE_OPERATION";
 
-ReadDeviceDiagnosticInfo::DeviceHandle StatusDeviceOf(BMICDevice& transport) {
+Core::DevicePtr StatusDeviceOf(BMICDevice& transport) {
     auto* device = dynamic_cast<Core::Device*>(&transport);
-    return device != nullptr ? device->GetSelf() : ReadDeviceDiagnosticInfo::DeviceHandle();
+    return device != nullptr ? device->GetSelf() : Core::DevicePtr();
 }
 
 // Sends the structure's sense command and hangs the decoded structure under parent (or the

@@ -96,9 +96,9 @@ void AddTransformationEntry(const EraseNode& member, std::uint16_t drive, std::u
     ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_INDEX, map);
 }
 
-ReadDeviceDiagnosticInfo::DeviceHandle DeviceOfTransport(BMICDevice& transport) {
+Core::DevicePtr DeviceOfTransport(BMICDevice& transport) {
     auto* device = dynamic_cast<Core::Device*>(&transport);
-    return device != nullptr ? device->GetSelf() : ReadDeviceDiagnosticInfo::DeviceHandle();
+    return device != nullptr ? device->GetSelf() : Core::DevicePtr();
 }
 
 }  // namespace

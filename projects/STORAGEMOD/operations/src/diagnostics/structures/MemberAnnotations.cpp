@@ -127,8 +127,8 @@ std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* 
     return elements;
 }
 
-std::set<std::string> NumberTextsBelow(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
-                                       const char* type, const char* numberAttribute) {
+std::set<std::string> NumberTextsBelow(const Core::DevicePtr& root, const char* type,
+                                       const char* numberAttribute) {
     std::set<std::string> numbers;
     if (!root) return numbers;
     Core::DeviceFinder finder(root);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Operations::MemberAnnotations {
 
@@ -69,8 +70,8 @@ std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* 
 
 // The texts of numberAttribute of every device of type (ATTR_NAME_TYPE) below root, each once;
 // empty without a root.
-std::set<std::string> NumberTextsBelow(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
-                                       const char* type, const char* numberAttribute);
+std::set<std::string> NumberTextsBelow(const Core::DevicePtr& root, const char* type,
+                                       const char* numberAttribute);
 
 // A text of at most length bytes at offset, up to the first NUL; the bytes outside are not read.
 std::string CharsUpToNul(std::span<const std::uint8_t> bytes, std::uint64_t offset,

@@ -11,6 +11,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -36,7 +37,6 @@ constexpr char kMnpSincePower[] = "ATTR_VALUE_DEVICE_FLAG_MNP_SINCE_POWER_RECORD
 // clang-format on
 
 constexpr char kPdsWarning[] = "ATTR_VALUE_STATUS_WARNING";
-constexpr char kPdsCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
 constexpr char kPdsInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 
 constexpr BitMeaning kPdsDeviceFlags[] = {
@@ -62,7 +62,7 @@ constexpr BitMeaning kPdsEvenMoreDeviceFlags[] = {
     {0, "ATTR_VALUE_DEVICE_FLAG_QAS_IS_SUPPORTED"},
     {1, "ATTR_VALUE_DEVICE_FLAG_QAS_IS_ENABLED"},
     {2, "ATTR_VALUE_DEVICE_FLAG_SUPPORTS_SCSI_ARBITRATION_FAIRNESS"},
-    {3, "ATTR_VALUE_DEVICE_FLAG_SMART_REPORTS_OVERHEAT", kPdsCritical},
+    {3, "ATTR_VALUE_DEVICE_FLAG_SMART_REPORTS_OVERHEAT", ATTR_VALUE_STATUS_CRITICAL},
     {4, "ATTR_VALUE_DEVICE_FLAG_PHY_TO_PHY_MAP_IS_SUPPORTED"},
     {6, "ATTR_VALUE_DEVICE_FLAG_NCQ_CAPABLE"},
     {7, "ATTR_VALUE_DEVICE_FLAG_NCQ_ENABLED"},
@@ -302,7 +302,8 @@ void PdsAnnotator::SecurityAndLinks() const {
                                    Core::AttributeValue(row.text(
                                        static_cast<std::uint8_t>(At(row.offset + i, 1)), pcie))));
         });
-    if (At(1737, 1) != 0) SetMemberStatus(Member("bRedundantPathFailureMap"), kPdsCritical);
+    if (At(1737, 1) != 0)
+        SetMemberStatus(Member("bRedundantPathFailureMap"), ATTR_VALUE_STATUS_CRITICAL);
     Bits("bSanitizePolicy", 2552, 1, "ATTR_NAME_SANITIZE_LOCK", kPdsSanitizePolicy);
     const std::uint64_t features = At(2554, 4);
     const PdsNode featureNode = Member("dwDriveFeatureFlags");
@@ -323,7 +324,7 @@ void ReadDeviceDiagnosticInfo::DecodePhysicalDriveStatus(BMICDevice& transport, 
     ResetFieldExclusions();
     auto* device = dynamic_cast<Core::Device*>(&transport);
     // A device outside the tree has no handle: it reads as a non-drive, LUN 0.
-    const DeviceHandle self = device != nullptr ? device->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = device != nullptr ? device->GetSelf() : Core::DevicePtr();
     std::uint8_t lun = 0;
     if (self && self->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {
         if (const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(self.Get()))

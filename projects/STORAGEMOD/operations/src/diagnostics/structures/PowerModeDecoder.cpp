@@ -53,7 +53,7 @@ void AnnotateWarnings(const ReadDeviceDiagnosticInfo::Node& member, std::uint64_
 
 void ReadDeviceDiagnosticInfo::DecodePowerMode(BMICDevice& transport, Node parent) {
     auto* controller = dynamic_cast<Core::Device*>(&transport);
-    const DeviceHandle self = controller != nullptr ? controller->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = controller != nullptr ? controller->GetSelf() : Core::DevicePtr();
     GetPowerMode mode;
     GetDefaultPowerMode defaults;
 

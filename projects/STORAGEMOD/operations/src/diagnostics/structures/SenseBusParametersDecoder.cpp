@@ -11,6 +11,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -24,7 +25,6 @@ using SbpNode = ReadDeviceDiagnosticInfo::Node;
 
 constexpr char kSbpStructure[] = "SENSE_BUS_PARAMETERS";
 constexpr char kSbpFlag[] = "ATTR_NAME_CONNECTION_FLAG";
-constexpr char kSbpCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
 constexpr char kSbpWarning[] = "ATTR_VALUE_STATUS_WARNING";
 constexpr char kSbpInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 // The SEP and expander lists hold this many entries, whatever their counts claim.
@@ -45,28 +45,29 @@ constexpr BitMeaning kSbpFlagsLow[] = {
     {7, "ATTR_VALUE_CONNECTION_FLAG_BACKPLANE_SELECTION_ERROR", kSbpWarning},
 };
 constexpr BitMeaning kSbpFlagsParallel[] = {
-    {12, "ATTR_VALUE_CONNECTION_FLAG_TERMINATION_POWER_ERROR", kSbpCritical},
-    {15, "ATTR_VALUE_CONNECTION_FLAG_CONNECTION_ERROR", kSbpCritical},
+    {12, "ATTR_VALUE_CONNECTION_FLAG_TERMINATION_POWER_ERROR", ATTR_VALUE_STATUS_CRITICAL},
+    {15, "ATTR_VALUE_CONNECTION_FLAG_CONNECTION_ERROR", ATTR_VALUE_STATUS_CRITICAL},
 };
 constexpr BitMeaning kSbpFlagsSas[] = {
-    {8, "ATTR_VALUE_CONNECTION_FLAG_PSOC_OUT_OF_REVISION", kSbpCritical},
-    {9, "ATTR_VALUE_CONNECTION_FLAG_PSOC_ERROR", kSbpCritical},
+    {8, "ATTR_VALUE_CONNECTION_FLAG_PSOC_OUT_OF_REVISION", ATTR_VALUE_STATUS_CRITICAL},
+    {9, "ATTR_VALUE_CONNECTION_FLAG_PSOC_ERROR", ATTR_VALUE_STATUS_CRITICAL},
     {10, "ATTR_VALUE_CONNECTION_FLAG_PHY_ERRORS_DETECTED", kSbpWarning},
-    {11, "ATTR_VALUE_CONNECTION_FLAG_SGPIO_ERROR", kSbpCritical},
+    {11, "ATTR_VALUE_CONNECTION_FLAG_SGPIO_ERROR", ATTR_VALUE_STATUS_CRITICAL},
     {12, "ATTR_VALUE_CONNECTION_FLAG_SINGLE_PORTED_DEVICE_WHERE_ONLY_IO_MODULE_2_PRESENT",
-     kSbpCritical},
+     ATTR_VALUE_STATUS_CRITICAL},
     {13, "ATTR_VALUE_CONNECTION_FLAG_REDUNDANT_IO_MODULES_NOT_CABLED_FOR_GOOD_FAULT_TOLERANCE",
      kSbpWarning},
     {14, "ATTR_VALUE_CONNECTION_FLAG_IO_MODULES_HAVE_MULTIPLE_PATHS_TO_CONTROLLER", kSbpWarning},
-    {15, "ATTR_VALUE_CONNECTION_FLAG_BOX_FAILURE_DUE_TO_PRIMARY_IO_MODULE", kSbpCritical},
+    {15, "ATTR_VALUE_CONNECTION_FLAG_BOX_FAILURE_DUE_TO_PRIMARY_IO_MODULE",
+     ATTR_VALUE_STATUS_CRITICAL},
 };
 constexpr BitMeaning kSbpMoreFlags[] = {
     {0, "ATTR_VALUE_CONNECTION_FLAG_RUNNING_IN_LVD_MODE"},
     {1, "ATTR_VALUE_CONNECTION_FLAG_DAUGHTERCARD_ATTACHED"},
-    {3, "ATTR_VALUE_CONNECTION_FLAG_UNSUPPORTED_FLASH_ROM", kSbpCritical},
-    {4, "ATTR_VALUE_CONNECTION_FLAG_U160_DISABLED", kSbpCritical},
+    {3, "ATTR_VALUE_CONNECTION_FLAG_UNSUPPORTED_FLASH_ROM", ATTR_VALUE_STATUS_CRITICAL},
+    {4, "ATTR_VALUE_CONNECTION_FLAG_U160_DISABLED", ATTR_VALUE_STATUS_CRITICAL},
     {5, "ATTR_VALUE_CONNECTION_FLAG_BLINK_NOT_SUPPORTED", kSbpInformational},
-    {6, "ATTR_VALUE_CONNECTION_FLAG_INCORRECT_CABLING", kSbpCritical},
+    {6, "ATTR_VALUE_CONNECTION_FLAG_INCORRECT_CABLING", ATTR_VALUE_STATUS_CRITICAL},
     {7, "ATTR_VALUE_CONNECTION_FLAG_BOX_SUPPORTS_IO_MODULE_REDUNDANCY"},
 };
 
@@ -133,10 +134,10 @@ void SbpAnnotator::ConnectionFlags(bool sas) const {
     const bool both = (flags & 0x03) == 0x03;
     if ((flags & 0x01) != 0)
         AddBitMeaning(member, 0, kSbpFlag, "ATTR_VALUE_CONNECTION_FLAG_EXTERNAL_CONNECTOR_IS_USED",
-                      both ? kSbpCritical : nullptr);
+                      both ? ATTR_VALUE_STATUS_CRITICAL : nullptr);
     if ((flags & 0x02) != 0)
         AddBitMeaning(member, 1, kSbpFlag, "ATTR_VALUE_CONNECTION_FLAG_INTERNAL_CONNECTOR_IS_USED",
-                      both ? kSbpCritical : nullptr);
+                      both ? ATTR_VALUE_STATUS_CRITICAL : nullptr);
     for (const BitMeaning& row : kSbpFlagsLow)
         if (((flags >> row.bit) & 1u) != 0)
             AddBitMeaning(member, row.bit, kSbpFlag, row.text, row.status);
@@ -183,8 +184,9 @@ void SbpAnnotator::SepTypesAndFailures() const {
             Member("bSEPDeviceTypes"), i, ATTR_NAME_META_VALUE,
             MetaPair("ATTR_NAME_SEP_TYPE", Core::AttributeValue(std::string(::SEPTypeText(
                                                static_cast<std::uint8_t>(At(325 + i, 1)))))));
-    if (At(422, 1) != 0) SetMemberStatus(Member("bIOModuleFailureMap"), kSbpCritical);
-    if (At(424, 1) != 0) SetMemberStatus(Member("bRedundantPathFailureMap"), kSbpCritical);
+    if (At(422, 1) != 0) SetMemberStatus(Member("bIOModuleFailureMap"), ATTR_VALUE_STATUS_CRITICAL);
+    if (At(424, 1) != 0)
+        SetMemberStatus(Member("bRedundantPathFailureMap"), ATTR_VALUE_STATUS_CRITICAL);
 }
 
 void SbpAnnotator::ZonedBays() const {
@@ -283,7 +285,7 @@ void ReadDeviceDiagnosticInfo::DecodeSenseBusParameters(BMICDevice& transport, N
         return;
     }
     auto* device = dynamic_cast<Core::Device*>(&transport);
-    const DeviceHandle self = device != nullptr ? device->GetSelf() : DeviceHandle();
+    const Core::DevicePtr self = device != nullptr ? device->GetSelf() : Core::DevicePtr();
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(static_cast<const char*>(kSbpStructure));
     const Node structure = AddNode(parent, ATTR_NAME_STRUCTURE, std::move(map));

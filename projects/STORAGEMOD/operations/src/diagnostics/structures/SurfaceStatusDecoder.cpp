@@ -93,7 +93,7 @@ constexpr SurfaceExtendedArray kSurfaceExtendedArrays[] = {
 
 struct SurfaceDevices {
     std::set<std::string> logicalDrives, drives;
-    ReadDeviceDiagnosticInfo::DeviceHandle self;
+    Core::DevicePtr self;
 
     // The index entry of element i when its device exists, under member.
     void AddIndex(const SurfaceNode& member, std::uint16_t i, SurfaceKey key) const {
@@ -130,9 +130,9 @@ struct SurfaceDevices {
 void ReadDeviceDiagnosticInfo::DecodeSurfaceStatus(BMICDevice& transport, Node parent) {
     SurfaceDevices devices;
     auto* controller = dynamic_cast<Core::Device*>(&transport);
-    devices.self = controller != nullptr ? controller->GetSelf() : DeviceHandle();
-    const DeviceHandle adapter =
-        devices.self ? Schema::FindOwningAdapter(devices.self) : DeviceHandle();
+    devices.self = controller != nullptr ? controller->GetSelf() : Core::DevicePtr();
+    const Core::DevicePtr adapter =
+        devices.self ? Schema::FindOwningAdapter(devices.self) : Core::DevicePtr();
     devices.logicalDrives = MemberAnnotations::NumberTextsBelow(
         adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER);
     devices.drives = MemberAnnotations::NumberTextsBelow(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,

@@ -15,8 +15,6 @@ namespace Operations {
 
 namespace {
 
-using Handle = Common::shared_ptr<Core::Device>;
-
 void Count(Schema::ArrayController& controller, const char* name, std::uint16_t count) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         controller, Core::Attribute(name, Core::AttributeValue(Common::UInt16ToString(count))));
@@ -53,7 +51,7 @@ const Keyed& ArrayType() {
     return name;
 }
 
-bool IsEncrypted(const Handle& ld) {
+bool IsEncrypted(const Core::DevicePtr& ld) {
     static const Keyed name(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION);
     return name.Equals(*ld, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
 }
@@ -83,7 +81,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
     std::uint16_t arrays = 0, dataLds = 0, cachedLds = 0, cacheArrays = 0, cacheLds = 0,
                   encryptedLds = 0, dataDrives = 0, cacheDrives = 0, spares = 0, unassigned = 0,
                   hbaMode = 0, encryptionDrives = 0;
-    const Handle self = controller.GetSelf();
+    const Core::DevicePtr self = controller.GetSelf();
 
     // One look at each logical drive: its counts, and the devices above an encrypted one (an
     // array among them holds one), taken from the one listing of the controller's logical
@@ -91,10 +89,11 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
     std::unordered_set<const Core::Device*> aboveEncrypted;
     static const Keyed logicalDriveType(ATTR_NAME_LOGICAL_DRIVE_TYPE);
     static const Keyed accelerator(ATTR_NAME_ARRAY_ACCELERATOR);
-    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Handle& ld) {
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Core::DevicePtr& ld) {
         const bool encrypted = IsEncrypted(ld);
         if (encrypted)
-            for (Handle up = ld->GetParent(); up && up.Get() != self.Get(); up = up->GetParent())
+            for (Core::DevicePtr up = ld->GetParent(); up && up.Get() != self.Get();
+                 up = up->GetParent())
                 if (!aboveEncrypted.insert(up.Get()).second) break;
         const Core::AttributeValue* typeValue = logicalDriveType.Find(*ld);
         if (typeValue == nullptr) return;
@@ -109,7 +108,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
         if (accelerator.Equals(*ld, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)) ++cachedLds;
     });
 
-    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_ARRAY, [&](const Handle& device) {
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_ARRAY, [&](const Core::DevicePtr& device) {
         ++arrays;
         if (ArrayType().Equals(*device, ATTR_VALUE_ARRAY_TYPE_CACHE)) ++cacheArrays;
         if (aboveEncrypted.empty()) return;
@@ -135,29 +134,30 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
 
     static const Keyed driveType(ATTR_NAME_DRIVE_TYPE);
     static const Keyed exposedToOs(ATTR_NAME_DRIVE_EXPOSED_TO_OS);
-    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, [&](const Handle& drive) {
-        std::string made;
-        const std::string_view type = TextOf(*drive, driveType, made);
-        // Asked only of the types it counts for.
-        const auto exposed = [&drive] {
-            return exposedToOs.Equals(*drive, ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
-        };
-        if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
-            if (ServesCacheArray(*drive))
-                ++cacheDrives;
-            else
-                ++dataDrives;
-        } else if (type == ATTR_VALUE_DRIVE_TYPE_SPARE) {
-            ++spares;
-        } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE) {
-            ++hbaMode;
-        } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING) {
-            if (exposed()) ++hbaMode;
-        } else if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) {
-            ++unassigned;
-            if (exposed()) ++hbaMode;
-        }
-    });
+    Schema::EachDeviceOfType(
+        self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, [&](const Core::DevicePtr& drive) {
+            std::string made;
+            const std::string_view type = TextOf(*drive, driveType, made);
+            // Asked only of the types it counts for.
+            const auto exposed = [&drive] {
+                return exposedToOs.Equals(*drive, ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+            };
+            if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
+                if (ServesCacheArray(*drive))
+                    ++cacheDrives;
+                else
+                    ++dataDrives;
+            } else if (type == ATTR_VALUE_DRIVE_TYPE_SPARE) {
+                ++spares;
+            } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE) {
+                ++hbaMode;
+            } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING) {
+                if (exposed()) ++hbaMode;
+            } else if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) {
+                ++unassigned;
+                if (exposed()) ++hbaMode;
+            }
+        });
     Count(controller, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT, dataDrives);
     Count(controller, ATTR_NAME_CACHE_PHYSICAL_DRIVE_COUNT, cacheDrives);
     Count(controller, ATTR_NAME_SPARE_PHYSICAL_DRIVE_COUNT, spares);
@@ -177,7 +177,7 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
         controller.GetAttributeString(ATTR_NAME_SSD_CACHING_VERSION) == "1")
         return;
     bool writeback = false;
-    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Handle& ld) {
+    Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Core::DevicePtr& ld) {
         writeback = writeback || ld->AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY,
                                                      ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK);
     });

@@ -24,9 +24,8 @@ using PhysicalRead::IdentifyText;
 using PhysicalRead::Set;
 using PhysicalRead::SetAlways;
 using PhysicalRead::SetBoolean;
-using Handle = Common::shared_ptr<Core::Device>;
 
-bool DetailTrue(const Handle& device, const char* name) {
+bool DetailTrue(const Core::DevicePtr& device, const char* name) {
     return device && device->IsAttributeTrue(name);
 }
 
@@ -286,8 +285,9 @@ void Connectors(PhysicalDriveReadContext& c) {
             finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
             finder.AddAttribute(ATTR_NAME_PORT_CONNECTION_NUMBER,
                                 Core::AttributeValue(Common::UInt8ToString(connector)));
-            const Handle port =
-                c.controller ? finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN) : Handle();
+            const Core::DevicePtr port = c.controller
+                                             ? finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)
+                                             : Core::DevicePtr();
             if (port) {
                 const std::string portMode = port->GetAttributeString(ATTR_NAME_PORT_MODE);
                 if (portMode != modeText && mode < 3) match = false;
