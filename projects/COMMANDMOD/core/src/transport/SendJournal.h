@@ -1,21 +1,13 @@
-// SendJournal: the device commands one thread sends while a journal is open, kept so that they can
-// go out again later exactly as they went and their answers be compared byte for byte.
-//
-// A reader that keeps what it decoded from a device's answers opens a journal around the decoding
-// (Recording). On the next read it sends the journal's commands again (Resend) instead of
-// decoding: when every answer equals the one before, what it decoded then is what decoding now
-// would give. When an answer differs, it decodes afresh with the answers Resend already fetched
-// handed out in place of sending those commands a second time (Recording with served entries), so
-// the device sees every command once, in the order decoding sends them.
-//
-// Kept are the concrete transports' BMIC, SCSI, ATA and NVMe sends (ConcreteTransports.h), with
-// their address and cache flags; they go out again through the command cache the same way. A
-// journal is unfit for resending when, while it was open, a send of another kind went out, a BMIC
-// command was retried after a pause, the command-timing switch was on, or another journal was
-// opened inside it.
-//
-// Thread-safety: a journal belongs to the thread that records it, and a finished one may be read
-// (resent) from any thread; sends are as thread-safe as the command cache.
+// SendJournal: the device commands one thread sends while a journal is open, kept to go out again
+// exactly as they went and have their answers compared byte for byte. A reader keeping what it
+// decoded opens one around the decoding (Recording); next time it resends the commands (Resend)
+// instead: with every answer equal, the old decoding stands; otherwise it decodes afresh with the
+// fetched answers served in place of second sends, so the device sees each command once, in
+// decoding order. Kept are the concrete transports' BMIC, SCSI, ATA and NVMe sends with address and
+// cache flags, resent the same way. A journal is unfit when, while open, another kind of send went
+// out, a BMIC command was retried after a pause, command timing was on, or another journal was
+// opened inside it. Thread-safety: a journal belongs to the thread recording it; a finished one may
+// be resent from any thread.
 #pragma once
 
 #include <memory>
