@@ -1,24 +1,13 @@
-// The web server's threads: the listener, which accepts clients and runs each connection on a
-// thread of its own (at most maxConnections at once), and the connection, which reads requests,
-// has each handled and sends the reply.
-//
-// A slow client cannot hold the server: each request has one deadline for its head and body
-// together, the listener accepts every client at once (a new client takes a free slot, else the
-// slot of a kept-alive connection waiting idle for its next request, else it is answered 503 and
-// closed), and requests pipelined on one connection are answered in order (KeepsConnection). Every
-// status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
-//
-// Requests are handled in lanes (MethodHandler::LaneOf), one at a time in each lane and in the
-// order they came (RequestLanes), each on the thread of the connection it came on. The handler
-// holds the server mutex for the whole run of a request of the first lane; a request of another
-// lane (the console's, which waits on the command-line executor) takes a lock of its lane
-// instead, so a console line that waits on a busy device holds up none of the pages' requests,
-// and none of theirs a console line. A request the handler answers at once (a plain file, the
-// keep-alive) never waits for its lane or the server mutex. A connection's own records (the
-// request it reads) are its own: it fills them under a mutex of its own, never the server's, and
-// never around a socket call. The listener alone creates, joins and deletes connections. Its
-// owner stops it by signalling its wake event and joining its thread; the listener then shuts
-// down and joins every connection. Each connection closes its own socket.
+// The web server's threads: the listener accepts clients and runs each connection on a thread of
+// its own (at most maxConnections), the connection reads requests, has each handled and replies. A
+// slow client cannot hold the server: one deadline per request for head and body; every client is
+// accepted at once (a free slot, else an idle kept-alive connection's, else 503 and closed);
+// pipelined requests are answered in order. Every status line reads "HTTP/1.1 <code> <text>".
+// Requests are handled in lanes (MethodHandler::LaneOf), one at a time per lane in arrival order,
+// on their connection's thread: the first lane under the server mutex, the console's under its own
+// lock, so neither holds up the other; requests answered at once (files, keep-alive) wait for
+// neither. A connection fills its own records under its own mutex, never around a socket call. The
+// listener alone creates, joins and deletes connections, and joins them all when stopped.
 #pragma once
 
 #include <array>
