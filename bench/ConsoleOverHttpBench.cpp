@@ -21,9 +21,21 @@
 // BM_PageSetting: the same one-byte setting through the pages on report-1000: the controller
 //   selected, the controller parameters page opened and submitted with the rebuild priority, the
 //   values in turn. The same counters.
+// BM_PageSettingAfterConsole: the console's setting and then the page's, in turn, on report-1000
+//   (the controller selected in the page first): ms and cpu_ms the page's submission after each
+//   console line, console_ms the console line's.
+// BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
+//   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
+//   the whole tree read once), then the same line warm (ms, cpu_ms, commands, rereads).
+// BM_ConsoleHeap/controllers:1/drives:1000/page:P: the heap in use per drive, over the heap before
+//   the library started: once the library has started and, with page 1, the page has shown the
+//   first controller (page_heap_kb_per_drive); once the console's first line "ctrl all show" has
+//   run (first_heap_kb_per_drive); once "ctrl slot=1 pd all show" twice and "ctrl slot=1 show
+//   config" have followed (heap_kb_per_drive).
 //
 // The figures are the child's wall times: compare them as ratios within one run.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,6 +60,7 @@
 #include "bench/ChildProcess.h"
 #include "bench/CreateBenchMachine.h"
 #include "bench/KvtProcess.h"
+#include "bench/ScaleMachine.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
@@ -120,6 +133,12 @@ double CpuMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The heap in use, in KB.
+double ConsoleHeapKb() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
+}
+
 // Counts the reenumerations of array controllers, in whichever tree.
 class ControllerRereads : public Core::DeviceEventSubscriber {
 public:
@@ -152,6 +171,7 @@ public:
         std::filesystem::create_directories(base_ + "/HTML/KVT1");
         std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings",
                               base_ + "/HTML/strings", std::filesystem::copy_options::recursive);
+        heapBeforeStart = ConsoleHeapKb();
         if (!KVTCLIENT::Initialize("kvt", (base_ + "/HTML/KVT1").c_str(), nullptr, false, "en",
                                    nullptr, false))
             return;
@@ -191,6 +211,8 @@ public:
 
     std::unique_ptr<sim::Machine> machine;
     Common::shared_ptr<ControllerRereads> rereads{new ControllerRereads()};
+    // The heap in use just before the library started (ConsoleHeapKb).
+    double heapBeforeStart = 0;
 
 private:
     Platform::FakeClock clock_;
@@ -320,6 +342,30 @@ std::string PageIdOf(const std::string& reply) {
     return reply.substr(start, reply.find('"', start) - start);
 }
 
+// The first controller's page id once the page has listed and selected it; empty when it failed.
+std::string SelectFirstController(HttpLibrary& library) {
+    const std::string controller = FirstDeviceId(
+        library.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController"));
+    if (controller.empty() ||
+        library.Get("/SelectDevice.json?PN0=a&PV0=" + controller).find("True") == std::string::npos)
+        return {};
+    return controller;
+}
+
+// The page's rebuild-priority submission on controller: false unless it succeeded.
+bool SubmitPageSetting(HttpLibrary& library, const std::string& controller, bool low) {
+    const std::string page = PageIdOf(
+        library.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_MANAGE_CONTROLLER_"
+                    "PARAMETERS&PN1=b&PV1=" +
+                    controller));
+    return library
+               .Get("/ExecuteOperation.json?PN0=PageId&PV0=" + page +
+                    "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_REBUILD_PRIORITY&PV2=ATTR_VALUE_"
+                    "REBUILD_PRIORITY_" +
+                    (low ? "LOW" : "HIGH"))
+               .find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
+}
+
 void BM_PageSetting(benchmark::State& state) {
     const HttpFigures figures = InOwnProcess([](HttpFigures& out) {
         HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
@@ -327,34 +373,135 @@ void BM_PageSetting(benchmark::State& state) {
             out["error"] = 1;
             return;
         }
-        const std::string controller = FirstDeviceId(
-            library.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController"));
-        if (controller.empty() ||
-            library.Get("/SelectDevice.json?PN0=a&PV0=" + controller).find("True") ==
-                std::string::npos) {
+        const std::string controller = SelectFirstController(library);
+        if (controller.empty()) {
             out["error"] = 2;
             return;
         }
         MeasureRuns(
             library, 11,
-            [&](int run) {
-                const std::string page = PageIdOf(library.Get(
-                    "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_MANAGE_CONTROLLER_"
-                    "PARAMETERS&PN1=b&PV1=" +
-                    controller));
-                const std::string done = library.Get(
-                    "/ExecuteOperation.json?PN0=PageId&PV0=" + page +
-                    "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_REBUILD_PRIORITY&PV2=ATTR_VALUE_"
-                    "REBUILD_PRIORITY_" +
-                    (run % 2 ? "LOW" : "HIGH"));
-                return done.find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
-            },
-            out);
+            [&](int run) { return SubmitPageSetting(library, controller, run % 2 != 0); }, out);
         out["drives"] = 1000;
     });
     Report(state, figures);
 }
 BENCHMARK(BM_PageSetting)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void BM_PageSettingAfterConsole(benchmark::State& state) {
+    const HttpFigures figures = InOwnProcess([](HttpFigures& out) {
+        HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        const std::string controller = library.Ready() ? SelectFirstController(library) : "";
+        if (controller.empty() || !library.Type("ctrl all show")) {
+            out["error"] = 1;
+            return;
+        }
+        std::vector<double> page, pageCpu, console;
+        for (int run = -1; run < 11; ++run) {
+            // The console sets one value, the page the other: each write changes the controller.
+            const bool low = run % 2 != 0;
+            const auto typed = HttpClock::now();
+            if (!library.Type(std::string("ctrl slot=2 modify rebuildpriority=") +
+                              (low ? "high" : "low"))) {
+                out["error"] = 2;
+                return;
+            }
+            const auto start = HttpClock::now();
+            const double cpu0 = CpuMilliseconds();
+            if (!SubmitPageSetting(library, controller, low)) {
+                out["error"] = 3;
+                return;
+            }
+            if (run < 0) continue;
+            page.push_back(
+                std::chrono::duration<double, std::milli>(HttpClock::now() - start).count());
+            pageCpu.push_back(CpuMilliseconds() - cpu0);
+            console.push_back(std::chrono::duration<double, std::milli>(start - typed).count());
+        }
+        out["ms"] = Median(page);
+        out["cpu_ms"] = Median(pageCpu);
+        out["console_ms"] = Median(console);
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_PageSettingAfterConsole)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ConsoleFirstLine(benchmark::State& state) {
+    const int controllers = static_cast<int>(state.range(0));
+    const int drives = static_cast<int>(state.range(1));
+    const HttpFigures figures = InOwnProcess([&](HttpFigures& out) {
+        HttpLibrary library(benchmachine::ScaleMachineJson(controllers, drives));
+        if (!library.Ready()) {
+            out["error"] = 1;
+            return;
+        }
+        const std::uint64_t commands0 = library.machine->Log().Count();
+        const auto start = HttpClock::now();
+        const double cpu0 = CpuMilliseconds();
+        if (!library.Type("ctrl all show")) {
+            out["error"] = 2;
+            return;
+        }
+        out["first_ms"] =
+            std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+        out["first_cpu_ms"] = CpuMilliseconds() - cpu0;
+        out["first_commands"] = static_cast<double>(library.machine->Log().Count() - commands0);
+        MeasureRuns(
+            library, 5, [&](int) { return library.Type("ctrl all show"); }, out);
+        out["drives"] = controllers * drives;
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_ConsoleFirstLine)
+    ->ArgNames({"controllers", "drives"})
+    ->Args({8, 1000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ConsoleHeap(benchmark::State& state) {
+    const int controllers = static_cast<int>(state.range(0));
+    const int drives = static_cast<int>(state.range(1));
+    const bool page = state.range(2) != 0;
+    const HttpFigures figures = InOwnProcess([&](HttpFigures& out) {
+        HttpLibrary library(benchmachine::ScaleMachineJson(controllers, drives));
+        if (!library.Ready() || (page && SelectFirstController(library).empty())) {
+            out["error"] = 1;
+            return;
+        }
+        const double total = controllers * drives;
+        const auto perDrive = [&] { return (ConsoleHeapKb() - library.heapBeforeStart) / total; };
+        out["page_heap_kb_per_drive"] = perDrive();
+        const auto start = HttpClock::now();
+        int typed = 0;
+        for (const char* line : {"ctrl all show", "ctrl slot=1 pd all show",
+                                 "ctrl slot=1 pd all show", "ctrl slot=1 show config"}) {
+            if (!library.Type(line)) {
+                out["error"] = 2;
+                return;
+            }
+            if (typed++ == 0) out["first_heap_kb_per_drive"] = perDrive();
+        }
+        out["ms"] = std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+        out["heap_kb_per_drive"] = perDrive();
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_ConsoleHeap)
+    ->ArgNames({"controllers", "drives", "page"})
+    ->Args({1, 1000, 0})
+    ->Args({1, 1000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One quick configuration of every unassigned drive of the create machine, on the console or
 // through the page; its time, per array, and what it sent and reread.

@@ -1,8 +1,6 @@
 // Start-up and page requests at scale. The library root, the browser layer and the web server are
 // process-wide and made once, so every machine size needs a process of its own: each benchmark
-// runs in one (BenchMain.cpp). The machines: C controllers of a supported model with D SAS drives
-// each (every third an SSD), 250 to a box, one RAID 5 logical drive per 10 drives; built here,
-// never stored.
+// runs in one (BenchMain.cpp). The machines: C controllers of D drives each (bench/ScaleMachine.h).
 //
 // BM_StartupPass: the library's start-up pass alone (Core::DeviceFactory::CreateRoot after the
 //   operations the launcher registers): discovery, every read, every association.
@@ -46,6 +44,7 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "bench/ChildProcess.h"
+#include "bench/ScaleMachine.h"
 #include "browser/src/ReplyCache.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
@@ -71,46 +70,6 @@ double CpuSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// C controllers with D SAS drives each.
-std::string ScaleMachineJson(int controllers, int drives) {
-    std::ostringstream json;
-    json << R"({"name": "scale", "controllers": [)";
-    for (int c = 0; c < controllers; ++c) {
-        if (c != 0) json << ",";
-        json << R"({"id": "ctl)" << c + 1 << R"(", "protocol": "ciss", "slot": )" << c + 1
-             << R"(, "model": "ZK RA-840", "serial": "ZKSCALE)" << c + 1
-             << R"(", "firmware": "4.00", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
-             << R"( "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:)" << (c + 0x10)
-             << R"(:00.0"}, "maxLogicalDrives": )" << std::max(64, drives / 10)
-             << R"(, "maxPhysicalDrives": )" << (drives <= 256 ? 256 : 4096)
-             << R"(, "enclosures": [)";
-        const int boxes = (drives + 249) / 250;
-        for (int b = 0; b < boxes; ++b)
-            json << (b ? "," : "") << R"({"port": "CN)" << b % 2 << R"(", "box": )" << b + 1
-                 << R"(, "bays": 250})";
-        json << R"(], "drives": [)";
-        auto at = [](int d) {
-            return "CN" + std::to_string((d / 250) % 2) + ":" + std::to_string(d / 250 + 1) + ":" +
-                   std::to_string(d % 250 + 1);
-        };
-        for (int d = 0; d < drives; ++d)
-            json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")"
-                 << (d % 3 == 0 ? "sas-ssd" : "sas-hdd") << R"(", "gb": 300, "serial": "ZK)"
-                 << c + 1 << "D" << d << R"("})";
-        json << R"(], "logicalDrives": [)";
-        for (int l = 0; l + 1 < drives / 10 + 1 && (l + 1) * 10 <= drives; ++l) {
-            json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "v)" << l
-                 << R"(", "drives": [)";
-            for (int d = l * 10; d < l * 10 + 10; ++d)
-                json << (d % 10 ? "," : "") << '"' << at(d) << '"';
-            json << "]}";
-        }
-        json << "]}";
-    }
-    json << "]}";
-    return json.str();
 }
 
 // Runs body and answers the figures it wrote; error says why there are none. The library root,
@@ -200,7 +159,7 @@ constexpr char kControllerListing[] =
 
 // The launcher's steps; leaves the server listening for more when warm is set.
 void Launch(int controllers, int drives, bool warm, Figures& out) {
-    InstalledMachine sim(ScaleMachineJson(controllers, drives));
+    InstalledMachine sim(benchmachine::ScaleMachineJson(controllers, drives));
     if (!sim.machine) {
         out["error"] = 1;
         return;
@@ -313,7 +272,7 @@ void BM_StartupPass(benchmark::State& state) {
     std::string error;
     const Figures figures = Measure(
         [&](Figures& out) {
-            InstalledMachine sim(ScaleMachineJson(controllers, drives));
+            InstalledMachine sim(benchmachine::ScaleMachineJson(controllers, drives));
             if (!sim.machine) {
                 out["error"] = 1;
                 return;
@@ -361,7 +320,7 @@ BENCHMARK(BM_WarmRequests)->Iterations(1)->UseManualTime()->Unit(benchmark::kMic
 // The controller's details page (level 3) of 1 x 200 built in process, without the server and its
 // reply cache: each iteration builds the whole page.
 void BM_ControllerPageBuild(benchmark::State& state) {
-    InstalledMachine sim(ScaleMachineJson(1, 200));
+    InstalledMachine sim(benchmachine::ScaleMachineJson(1, 200));
     if (!sim.machine) return state.SkipWithError("no machine");
     KVTSAL::RegisterOperations("kvt", false, false, true);
     const Common::vector<std::string> controllers =

@@ -73,8 +73,9 @@ inline std::vector<std::size_t> SweepKindsFor(std::size_t index, bool changesSta
 // What a reread of the machine shows: the configuration lines of the transcripts, with each
 // controller's firmware (running and in its ROM banks), power mode, cache split and the logical
 // drives it keeps off its cache, each drive's
-// firmware, each logical drive's stripe, offset, encryption flags and block 0 (whether it carries
-// the disk signature a creation stamps), and each controller's encryption state.
+// firmware and feature flags (its self-encrypting state), each logical drive's stripe, offset,
+// encryption flags and block 0 (whether it carries the disk signature a creation stamps), and
+// each controller's encryption and managed SED state.
 inline std::vector<std::string> SweepMachineState(sim::Machine& machine) {
     std::vector<std::string> lines = MachineConfiguration(machine);
     machine.Inspect([&](const sim::Hardware& hw) {
@@ -90,7 +91,14 @@ inline std::vector<std::string> SweepMachineState(sim::Machine& machine) {
                     lines.push_back(c->id + " cache off ld " + std::to_string(off));
             for (const auto& drive : c->drives)
                 lines.push_back(c->id + " drive " + drive->location + " firmware " +
-                                drive->firmware);
+                                drive->firmware + " features " +
+                                std::to_string(drive->featureFlags));
+            const sim::ManagedSedState& sed = c->managedSed;
+            lines.push_back(c->id + " managed SED mode " + std::to_string(sed.mode) + " key '" +
+                            sed.masterKeyIdentifier + "' " +
+                            std::to_string(sed.masterKey.has_value()) + " password " +
+                            std::to_string(sed.controllerPassword.has_value()) + " reset keys " +
+                            std::to_string(sed.resetKeys.size()));
             for (const auto& [number, drive] : c->logicalDrives) {
                 // The disk signature (bytes 440-443) is stamped from the clock: only whether
                 // there is one counts.

@@ -64,6 +64,13 @@ JSONConstant::JSONConstant(const std::string& text, bool quoted, bool escapeAll)
     SetText(text, quoted, escapeAll);
 }
 
+JSONConstant::JSONConstant(std::string&& text, bool quoted, bool escapeAll) {
+    if (quoted)
+        SetText(text, quoted, escapeAll);
+    else
+        text_ = std::move(text);
+}
+
 JSONConstant::JSONConstant(const char* text) {
     SetText(text == nullptr ? std::string() : std::string(text), true, true);
 }
@@ -90,8 +97,12 @@ void JSONArray::Add(const JSONValue& value) {
 }
 
 void JSONObject::Add(const JSONMember& member) {
+    // Appended in place: a member may hold a console line's whole output.
     if (!text_.empty()) text_ += ',';
-    text_ += FormatJSONMember(member.first, member.second);
+    text_ += '"';
+    text_ += EscapeJSONText(member.first);
+    text_ += "\" : ";
+    text_ += member.second;
 }
 
 JSONMember MakeJSONMember(std::string name, const JSONValue& value) {
@@ -99,20 +110,32 @@ JSONMember MakeJSONMember(std::string name, const JSONValue& value) {
 }
 
 JSONConstant CharacterEscapedText(const std::string& text) {
-    const std::string valid = SanitizeUTF8(text);
-    std::string out = "\"";
-    out.reserve(valid.size() * 6 + 2);
-    const auto escape = [&out](std::uint32_t unit) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(unit >> shift) & 0xF];
+    // A console line's output runs to hundreds of kilobytes, mostly ASCII: each character is
+    // written in place as its escape, six bytes a character at most (a surrogate pair's twelve
+    // stand for four bytes).
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string sanitized = ascii ? std::string() : SanitizeUTF8(text);
+    const std::string& valid = ascii ? text : sanitized;
+    std::string out(valid.size() * 6 + 2, '\0');
+    char* at = out.data();
+    *at++ = '"';
+    const auto escape = [&at](std::uint32_t unit) {
+        at[0] = '\\';
+        at[1] = 'u';
+        at[2] = HexDigits[(unit >> 12) & 0xF];
+        at[3] = HexDigits[(unit >> 8) & 0xF];
+        at[4] = HexDigits[(unit >> 4) & 0xF];
+        at[5] = HexDigits[unit & 0xF];
+        at += 6;
     };
-    for (std::size_t at = 0; at < valid.size();) {
-        const auto lead = static_cast<unsigned char>(valid[at]);
+    for (std::size_t from = 0; from < valid.size();) {
+        const auto lead = static_cast<unsigned char>(valid[from]);
         const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
         for (std::size_t k = 1; k < length; ++k)
-            code = (code << 6) | (static_cast<unsigned char>(valid[at + k]) & 0x3F);
-        at += length;
+            code = (code << 6) | (static_cast<unsigned char>(valid[from + k]) & 0x3F);
+        from += length;
         if (code < 0x10000) {
             escape(code);
         } else {
@@ -120,8 +143,9 @@ JSONConstant CharacterEscapedText(const std::string& text) {
             escape(0xDC00 + ((code - 0x10000) & 0x3FF));
         }
     }
-    out += '"';
-    return JSONConstant(out, false, false);
+    *at++ = '"';
+    out.resize(static_cast<std::size_t>(at - out.data()));
+    return JSONConstant(std::move(out), false, false);
 }
 
 std::string FormatJSONMember(const std::string& name, const std::string& valueText) {

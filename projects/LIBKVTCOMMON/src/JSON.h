@@ -42,6 +42,7 @@ public:
     JSONConstant(bool) = delete;
     // A text constant; see SetText.
     JSONConstant(const std::string& text, bool quoted, bool escapeAll);
+    JSONConstant(std::string&& text, bool quoted, bool escapeAll);
     // A quoted text with every byte escaped.
     explicit JSONConstant(const char* text);
 

@@ -16,6 +16,7 @@
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -27,6 +28,7 @@
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "sim/src/CommandLog.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -100,13 +102,29 @@ sim::Drive* DriveAt(sim::Hardware& hw, const std::string& location) {
 
 using Change = std::function<void(sim::Hardware&)>;
 
+// A controller refreshed as a command refreshes it, reenumerated in full.
+void RefreshInFull(const Core::DevicePtr& controller) {
+    KVTCOMMON::ResetLibraryCaches(controller);
+    KVTCOMMON::DeferredReenumeratePredicate refresh;
+    controller->Reenumerate(refresh);
+}
+
+// The same through the rereads that keep what they asked (the command line's).
+void RefreshKept(const Core::DevicePtr& controller) {
+    KVTCOMMON::ResetLibraryCaches(controller);
+    KVTCOMMON::RereadController(controller);
+}
+
 class ControllerReread : public simtest::SimCommandTest {
 protected:
     // The controller's subtree after the machine is read from nothing (the command cache on, then
-    // the root's first reenumeration, as the library starts), change is made (before
-    // that reading when changeFirst) and the controller is refreshed as a command refreshes it.
-    // Whatever is left of the tree goes before the next machine is loaded.
-    std::string Refreshed(const Change& setup, const Change& change, bool changeFirst) {
+    // the root's first reenumeration, as the library starts), refreshed `rereads` times by
+    // refresh, change is made (before that reading when changeFirst) and the controller is
+    // refreshed once more. Whatever is left of the tree goes before the next machine is loaded.
+    std::string Refreshed(const Change& setup, const Change& change, bool changeFirst,
+                          void (*refresh)(const Core::DevicePtr&) = &RefreshInFull,
+                          int rereads = 0) {
+        KVTCOMMON::ForgetControllerRereads();
         LoadConfig(SmallMachine());
         if (setup) machine_->Modify(setup);
         if (changeFirst) machine_->Modify(change);
@@ -117,14 +135,15 @@ protected:
         root->Reenumerate(everything);
         const Core::DevicePtr controller = FirstController(root);
         if (!controller) return "no controller";
+        for (int i = 0; i < rereads; ++i) refresh(controller);
         if (!changeFirst) {
             first_ = SubtreeText(controller);
             machine_->Modify(change);
         }
-        KVTCOMMON::ResetLibraryCaches(controller);
-        KVTCOMMON::DeferredReenumeratePredicate refresh;
-        controller->Reenumerate(refresh);
-        return SubtreeText(controller);
+        refresh(controller);
+        const std::string text = SubtreeText(controller);
+        KVTCOMMON::ForgetControllerRereads();
+        return text;
     }
     // The subtree before the change, of the last Refreshed that made it after the reading.
     std::string first_;
@@ -181,6 +200,68 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
             const std::string reread = Refreshed(c.before, c.between, false);
             EXPECT_NE(first_, reread) << "the change shows";
             EXPECT_EQ(Refreshed(c.before, c.between, true), reread);
+            // Kept rereads: after two that found nothing new (the second left the tree as it
+            // was), the change shows as in a full reread.
+            EXPECT_EQ(Refreshed(c.before, c.between, false, &RefreshKept, 2), reread);
+        }
+    });
+}
+
+// Rereads that keep what they asked leave the tree as a full reread leaves it, and ask the
+// machine exactly what a full reread asks, in the same order, whether they read in full, hand
+// the answers of their replay out or leave the tree as it was.
+TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
+    // What the machine was asked since mark: transport, device and command bytes, in order.
+    const auto asked = [this](std::uint64_t mark) {
+        std::vector<std::string> lines;
+        for (const sim::CommandRecord& record : machine_->Log().Since(mark))
+            lines.push_back(std::string(sim::TransportName(record.transport)) + " " +
+                            record.device + " " +
+                            std::string(record.cdb.begin(), record.cdb.end()));
+        return lines;
+    };
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        for (const char* file : {"/sim/tests/configs/small.json", "/sim/configs/default.json",
+                                 "/sim/tests/configs/status.json"}) {
+            SCOPED_TRACE(file);
+            KVTCOMMON::ForgetControllerRereads();
+            std::ifstream in(std::string(KVT_ROOT_DIR) + file);
+            std::stringstream json;
+            json << in.rdbuf();
+            LoadConfig(json.str());
+            const Core::DevicePtr root = Schema::ModRoot::Create();
+            root->CreateOperations();
+            KVTCOMMON::EnableLibraryCaches(root);
+            Core::Device::ReenumeratePredicate everything;
+            root->Reenumerate(everything);
+            Core::DeviceFinder finder(root);
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+            Core::DeviceList controllers;
+            finder.FindAll(controllers, Core::DeviceFinder::DIRECTION_DOWN);
+            ASSERT_FALSE(controllers.Empty());
+            for (const Core::DevicePtr& controller : controllers) {
+                RefreshInFull(controller);
+                std::uint64_t mark = machine_->Log().Mark();
+                RefreshInFull(controller);
+                const std::vector<std::string> full = asked(mark);
+                const std::string fullText = SubtreeText(controller);
+                // Read in full and kept, then left as it is: each asks what the full reread
+                // asked.
+                for (int reread = 0; reread < 3; ++reread) {
+                    SCOPED_TRACE(reread);
+                    mark = machine_->Log().Mark();
+                    const std::uint64_t stamp = controller->ContentStamp();
+                    RefreshKept(controller);
+                    EXPECT_EQ(asked(mark), full);
+                    // The controller's own reads rewrite its attributes: the later rereads ran
+                    // none.
+                    EXPECT_EQ(reread > 0, controller->ContentStamp() == stamp);
+                    EXPECT_EQ(SubtreeText(controller), fullText);
+                }
+            }
+            KVTCOMMON::ForgetControllerRereads();
         }
     });
 }

@@ -13,7 +13,9 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "platform/src/WinErrors.h"
 #include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
@@ -89,20 +91,25 @@ TEST(ManagedSedFromFactoryOverHttp, TypedFromFactoryState) {
 TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kFactoryMachine);
-        const std::vector<std::string> secrets = {
-            "Rel6Colon-Zz", kFactoryMasterKey, kFactoryForeignKey, kFactoryPsid, "Blue-Whale-42"};
+        const std::vector<std::string> secrets = {"Rel6Colon-Zz",    "Colon-Zz",
+                                                  kFactoryMasterKey, kFactoryForeignKey,
+                                                  kFactoryPsid,      "Blue-Whale-42"};
         const std::vector<std::string> lines = {
             "ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto PASSWORD;Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto pasword=Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto password Rel6Colon-Zz",
             "ctrl slot=3 login user=crypto passwordRel6Colon-Zz",
+            "ctrl slot=3 login user=crypto password = Rel6Colon-Zz",
+            "ctrl slot=3 login user=crypto password='Rel6 Colon-Zz'",
             "ctrl slot=3 show status password=Rel6Colon-Zz",
             "ctrl slot=3 password:Rel6Colon-Zz show",
             "set pasword=Rel6Colon-Zz",
             std::string("ctrl slot=3 enablesedencryption encryption=on masterkey:") +
                 kFactoryMasterKey,
             std::string("ctrl slot=3 enablesedencryption encryption=on mastrkey=") +
+                kFactoryMasterKey,
+            std::string("ctrl slot=3 enablesedencryption encryption=on masterkey = ") +
                 kFactoryMasterKey,
             std::string("ctrl slot=3 modify masterkey=") + kFactoryMasterKey +
                 " newmasterky=" + kFactoryMasterKey,
@@ -133,6 +140,41 @@ TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
             console.ExpectSecretNowhere(secret);
             console.ExpectSecretNowhere(Common::ToLower(secret));
         }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The controller refusing the enable (a reject, a command status, an I/O error) is a failure of
+// that command, told as such: not "not supported with the current configuration", which sends a
+// user looking for a setting when the same line works once the controller answers. Disabled: the
+// enable's failure is printed as the operation's unavailability.
+TEST(ManagedSedFromFactoryOverHttp, DISABLED_ARefusedEnableIsToldAsTheControllerFailingIt) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kFactoryMachine);
+        const std::string line =
+            std::string("ctrl slot=3 enablesedencryption encryption=on masterkey=") +
+            kFactoryMasterKey + " masterkeyidentifier=sedkey01";
+        for (const sim::FaultRule& fault :
+             {sim::Fault::Reject().OnBmic(0xE8, 0x01),
+              sim::Fault::CommandStatus(4).OnBmic(0xE8, 0x01),
+              sim::Fault::IoError(Platform::kErrorIoDevice).OnBmic(0xE8, 0x01)}) {
+            console.Machine().Inject(fault);
+            const std::size_t from = console.Transcript().size();
+            EXPECT_NE(0, console.Type(line));
+            console.Machine().ClearFaults();
+            const std::string said = console.Transcript().substr(from);
+            EXPECT_EQ(std::string::npos, said.find("not supported with the current configuration"))
+                << said;
+            std::uint8_t mode = 0;
+            console.Machine().Inspect(
+                [&](const sim::Hardware& hw) { mode = hw.controllers[0]->managedSed.mode; });
+            EXPECT_EQ(0, mode & 1) << said;
+        }
+        EXPECT_EQ(0, console.Type(line)) << console.Transcript();
+        console.ExpectSecretNowhere(kFactoryMasterKey);
     });
 }
 

@@ -263,6 +263,12 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         {"login PASSWORD;Abc passwordDef psid-XY12",
          "login PASSWORD;******** password******** psid-********"},
         {"login password= Abc user=crypto", "login password= ******** user=crypto"},
+        {"login password = Abc user=crypto", "login password = ******** user=crypto"},
+        {"login masterkey : Abc", "login masterkey : ********"},
+        // A value quoted with "'" is one value however many blanks it holds.
+        {"login password='Rel6 Colon-Zz' user=crypto", "login password=******** user=crypto"},
+        {"login password 'Rel6 Colon Zz", "login password ********"},
+        {"login password='a'b user=c", "login password=******** user=c"},
         // Words of the engine's own stay: drive lists, identifiers, settings.
         {"ctrl slot=3 pd cn0:1:3 sedtakeownership drives=cn0:1:3,cn0:1:4",
          "ctrl slot=3 pd cn0:1:3 sedtakeownership drives=cn0:1:3,cn0:1:4"},
@@ -276,6 +282,8 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
     // The values themselves, for the guard on what the line prints.
     EXPECT_EQ((std::vector<std::string>{"Rel6Colon-Zz", "Abc"}),
               SecretValues("login password:Rel6Colon-Zz user=crypto passwrd Abc"));
+    EXPECT_EQ((std::vector<std::string>{"Rel6", "Colon-Zz", "Rel6 Colon-Zz"}),
+              SecretValues("login password='Rel6 Colon-Zz' user=crypto"));
 }
 
 // Every secret word of the one list, and its short forms, is masked in any letter case; the

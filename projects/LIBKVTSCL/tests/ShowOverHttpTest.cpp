@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -18,6 +25,7 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
+#include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/Golden.h"
 
@@ -47,6 +55,61 @@ TEST(ShowOverHttp, DriveGroupsOfArraysKindsAndASharedSpare) {
         EXPECT_EQ(console.Type("set view=physical"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
         console.ExpectTranscript("show-drive-groups");
+    });
+}
+
+// The output of the last line of a transcript.
+std::string LastLineOutput(const std::string& transcript) {
+    return transcript.substr(transcript.rfind("\n> ") + 1);
+}
+
+// A line reads the controller again each time, however little changed since the line before: a
+// drive failing between two lines that change nothing shows at the next, as on a console started
+// on the machine with the drive failed. Each line after the first (which reads the whole tree)
+// sends the same commands, one reread of the controller, however the reread went; so does a show
+// of the configuration.
+TEST(ShowOverHttp, ALineShowsWhatChangedOnTheControllerSinceTheLast) {
+    const auto failDrive = [](sim::Hardware& hw) {
+        for (auto& controller : hw.controllers)
+            for (auto& drive : controller->drives)
+                if (controller->slot == 3 && drive->location == "1I:1:2") drive->failed = true;
+    };
+    // The first process's output reaches the second through a file named after the test process
+    // that starts both.
+    const std::string path =
+        ::testing::TempDir() + "kvt-line-shows-" + std::to_string(::getppid()) + ".txt";
+    kvt::test::InFreshProcess([&] {
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        std::vector<std::uint64_t> sent;
+        std::uint64_t mark = console.Machine().Log().Count();
+        const auto line = [&](const std::string& text) {
+            EXPECT_EQ(console.Type(text), 0);
+            sent.push_back(console.Machine().Log().Count() - mark);
+            mark = console.Machine().Log().Count();
+            return LastLineOutput(console.Transcript());
+        };
+        const std::string before = line("ctrl slot=3 pd all show");
+        EXPECT_EQ(line("ctrl slot=3 pd all show"), before);
+        console.Machine().Modify(failDrive);
+        const std::string changed = line("ctrl slot=3 pd all show");
+        std::ofstream(path) << changed;
+        EXPECT_NE(
+            changed.find("physicaldrive 1I:1:2 (port 1I:box 1:bay 2, SAS HDD, 600 GB, Failed)"),
+            std::string::npos)
+            << changed;
+        EXPECT_EQ(sent, std::vector<std::uint64_t>(3, sent[0]));
+        // The configuration's views read little beside the one reread.
+        line("ctrl slot=3 show config");
+        EXPECT_LT(sent.back(), sent[0] + sent[0] / 4);
+    });
+    kvt::test::InFreshProcess([&] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, failDrive);
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        std::stringstream changed;
+        changed << std::ifstream(path).rdbuf();
+        std::remove(path.c_str());
+        EXPECT_EQ(LastLineOutput(console.Transcript()), changed.str());
     });
 }
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
-#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -275,8 +275,7 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
     if (operationName != kCreateArrayOperation || !result.IsSuccess()) {
         // Everything below the controller is read again; a write operation is evaluated when a
         // lookup (the outcome's texts, the next command) first asks for it.
-        DeferredReenumeratePredicate everything;
-        controller->Reenumerate(everything);
+        RereadController(controller);
     }
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
 }

@@ -8,6 +8,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -90,6 +91,8 @@ void StorageCLI::ResetCommandState() {
     context_->commandLine.clear();
     context_->parameters.Clear();
     context_->syntaxError = false;
+    context_->readInLine.clear();
+    context_->wholeTreeReadInLine = false;
     allWords_.Clear();
     targetWords_.Clear();
     commandWords_.Clear();
@@ -212,6 +215,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     resolver_.ResolveCommandTargets(context.commandLine, context.targets.begin(),
                                     context.targets.end(), false, modifying, verb);
     resolver_.CopyTargetsTo(context.targets);
+    resolver_.CopyReadsTo(context.readInLine, context.wholeTreeReadInLine);
     resolvedText_ = resolver_.GetResolvedText();
     RemoveVerbEntry();
     if (modifying) {
@@ -304,8 +308,7 @@ void StorageCLI::HandleCreate() {
                 KVTCOMMON::FindOwningController(context_->targets.begin()->first);
             if (!controller) return;
             // Everything read again; write operations evaluated when the next command asks.
-            KVTCOMMON::DeferredReenumeratePredicate predicate;
-            controller->Reenumerate(predicate);
+            KVTCOMMON::RereadController(controller);
             return;
         }
     }

@@ -2,16 +2,17 @@
 // defined beside what they serve (TargetFilters.cpp, OperationRoutines.cpp, ControllerSettings.cpp,
 // LogicalDriveSettings.cpp, src/create), so a handler folder needs only this header. A handler
 // relies on: parameters keep the typed order; what a handler leaves is reported as unknown, secret
-// values masked; a target's refreshed flag is set once a show reread it in this command; sorting
-// keeps it, a filter clears it; a failure flag belongs to the calling handler: set, a routine does
-// nothing; a reporting routine sets it; none clears it; sorting is bytewise and stable, spare
-// placements start empty each sort; a list beginning with a port keeps its order; an operation
-// carries no argument after a call here; after a false CreateArrayR0 or CreateCachingLogicalDrive
-// the caller rereads the first target's controller.
+// values masked; a target's refreshed flag is set once a show reread it (sorting keeps it, a filter
+// clears it); a show rereads none the line's target resolution read already (ReadInLine); a failure
+// flag belongs to the calling handler: set, a routine does nothing; a reporting routine sets it;
+// none clears it; sorting is bytewise and stable, spare placements start empty each sort; an
+// operation carries no argument after a call here; after a false CreateArrayR0 or
+// CreateCachingLogicalDrive the caller rereads the first target's controller.
 #pragma once
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -131,6 +132,11 @@ public:
     // Prints the outcomes of the operations performed (a copy of printer).
     CMFacade facade;
     bool syntaxError = false;
+    // The devices this line's target resolution read afresh, and whether it read the whole tree
+    // (the process's first full discovery): what a show would only read again.
+    std::vector<const Core::Device*> readInLine;
+    bool wholeTreeReadInLine = false;
+    bool ReadInLine(const Core::Device* device) const;
 };
 
 namespace KVTSCL_PRIVATE {

@@ -15,9 +15,9 @@
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
-#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -133,12 +133,11 @@ Core::DeviceList FindTargetDevices(
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
     if (!device) return true;
     KVTCOMMON::ResetLibraryCaches(device);
-    KVTCOMMON::DeferredReenumeratePredicate everything;
     const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     bool answered = true;
     // Every command refreshes again: the drives' reads keep what they decoded for the next one.
     const Core::DecodedReadsKept kept;
-    for (const Core::OperationReturn& result : device->Reenumerate(everything))
+    for (const Core::OperationReturn& result : KVTCOMMON::RereadController(device))
         answered = answered &&
                    (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
     return answered;
@@ -192,6 +191,11 @@ void TargetResolver::CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const {
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_) targets.PushBack(entry);
 }
 
+void TargetResolver::CopyReadsTo(std::vector<const Core::Device*>& devices, bool& wholeTree) const {
+    devices.insert(devices.end(), refreshed_.begin(), refreshed_.end());
+    wholeTree = wholeTree || wholeTreeRead_;
+}
+
 void TargetResolver::ReportError(const std::string& text) {
     printer_.PrintError(text, std::string(), 1);
 }
@@ -215,6 +219,8 @@ void TargetResolver::CollectTargetWords() {
 void TargetResolver::ResolveTarget(const std::string& verb) {
     words_.clear();
     controllers_.Clear();
+    refreshed_.clear();
+    wholeTreeRead_ = false;
     CollectTargetWords();
     if (!CheckWildcards(words_)) return;
     if (!CheckControllerSyntax(words_)) return;
@@ -416,6 +422,7 @@ bool TargetResolver::CheckControllerSyntax(const Words& words) {
 }
 
 bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
+    wholeTreeRead_ = !Core::DeviceFactory::RootDiscovered();
     const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
@@ -473,8 +480,12 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
         for (const Core::DevicePtr& device : listed) {
-            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
+            // Read a moment ago when this line's root lookup discovered the whole tree.
+            if (!wholeTreeRead_ &&
+                !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
                 KVTSCL_PRIVATE::RefreshTargetDevice(device);
+                refreshed_.push_back(device.Get());
+            }
             sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
         }
         StorageUTILS(printer_).SortTargetList(sorted, false);
@@ -549,7 +560,11 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
             return;
         }
         // A write never goes by what an earlier read left of a controller that did not answer.
-        if (refresh && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
+        // A show right after this line's discovery of the whole tree reads nothing again; a write
+        // still finds out whether its controller answers now.
+        const bool read = refresh && (lockMode_ || !wholeTreeRead_);
+        if (read) refreshed_.push_back(entry.first.Get());
+        if (read && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
                 {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first)}));

@@ -3,11 +3,11 @@
 // handler runs. Grammar: "controller", one identification (slot=, serialnumber=, index=, first,
 // all, nonqv, or iocabinet= with iobay= and iochassis=), optionally "array" and a label or "all",
 // optionally a device keyword with one selector (Selectors.cpp), or "security"; at most one
-// wildcard, nothing after it. Refusals print as errors (code 1), or with quiet only set
-// g_cliErrorCode. Each selected controller is checked once: locked by another process (modifying
-// commands) is an error leaving no targets; one needing a firmware change, a newer application or a
-// cache fix is shown and refused (no error code) unless the line is "show config detail"; warnings
-// only print. Only the locks it took are freed, by key (the destructor frees the rest).
+// wildcard, nothing after it. Refusals are errors (code 1; quiet: unprinted).
+// Each selected controller is checked once: locked by another process (modifying commands) is an
+// error leaving no targets; one needing a firmware change, a newer application or a cache fix is
+// shown and refused unless the line is "show config detail"; warnings only print. A named
+// controller is refreshed (CopyReadsTo). Only the locks it took are freed.
 #pragma once
 
 #include <string>
@@ -31,6 +31,7 @@ public:
                                KVTSCL_PRIVATE::TargetList::const_iterator last, bool quiet,
                                bool modifying, const std::string& verb);
     void CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const;
+    void CopyReadsTo(std::vector<const Core::Device*>& devices, bool& wholeTree) const;
     void AcquireControllerLocks();
     void ReleaseControllerLocks();
     const std::string& GetResolvedText() const { return arrayLabel_; }
@@ -85,6 +86,9 @@ private:
     Core::DeviceList controllers_;
     // The lock keys this resolver took.
     std::vector<std::string> heldLockKeys_;
+    // What the last resolution read afresh (CopyReadsTo).
+    std::vector<const Core::Device*> refreshed_;
+    bool wholeTreeRead_ = false;
     std::string commandLine_;
     CLIPrinter printer_;
     bool lockMode_ = false;

@@ -472,14 +472,31 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
             }
         }
         const std::string word = line.substr(i, end - i);
+        // "password = Abc": the mark standing alone still joins the name to the next word.
+        if (valueFollows && word.find_first_not_of("=:") == std::string::npos) {
+            i = end;
+            continue;
+        }
         const WordJoint joint = SecretJoint(word);
         const std::string name = word.substr(0, joint.nameEnd);
         const bool secret = NamesSecret(name);
         const bool hasValue = joint.valueBegin < word.size();
+        std::size_t valueBegin = std::string::npos;
         if (valueFollows && !IsKnownWord(FullWord(Common::ToLower(name))))
-            spans.push_back({i, end - i});
+            valueBegin = i;
         else if (secret && hasValue)
-            spans.push_back({i + joint.valueBegin, word.size() - joint.valueBegin});
+            valueBegin = i + joint.valueBegin;
+        if (valueBegin != std::string::npos) {
+            // The engine quotes with '"' only, but a user may quote a value with blanks in it
+            // with "'": all of it up to the closing mark is the value.
+            if (line[valueBegin] == '\'' && line.find('\'', valueBegin + 1) >= end) {
+                const std::size_t close = line.find('\'', valueBegin + 1);
+                end = close == std::string::npos
+                          ? line.size()
+                          : std::min(line.size(), line.find_first_of(" \t", close));
+            }
+            spans.push_back({valueBegin, end - valueBegin});
+        }
         valueFollows = secret && !hasValue;
         i = end;
     }
@@ -530,6 +547,12 @@ std::vector<std::string> SecretValues(const std::string& line) {
         // What the engine quotes of a quoted value is its text.
         if (!value.empty() && value.front() == '"') value.erase(0, 1);
         if (!value.empty() && value.back() == '"') value.pop_back();
+        if (!value.empty() && value.front() == '\'') value.erase(0, 1);
+        if (!value.empty() && value.back() == '\'') value.pop_back();
+        // A value of several words may reach an error one word at a time.
+        if (value.find(' ') != std::string::npos)
+            for (std::string& part : SplitString(value, false, ' '))
+                if (!part.empty()) values.push_back(std::move(part));
         values.push_back(std::move(value));
     }
     return values;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -61,11 +61,12 @@ void ReportInvalidWord(const CLIPrinter& printer, const std::string& word) {
 }
 
 // Reenumerates a target not yet reenumerated in this command and marks it. Everything is read
-// again; the write operations are evaluated when the show (or a later command) looks them up.
-void RefreshOnce(KVTSCL_PRIVATE::TargetEntry& entry) {
+// again; the write operations are evaluated when the show (or a later command) looks them up. A
+// controller the line's target resolution read a moment ago is not read a second time: the show
+// writes nothing, so a reread would find what that one found.
+void RefreshOnce(const StorageUTILS& context, KVTSCL_PRIVATE::TargetEntry& entry) {
     if (entry.second || !entry.first) return;
-    KVTCOMMON::DeferredReenumeratePredicate everything;
-    entry.first->Reenumerate(everything);
+    if (!context.ReadInLine(entry.first.Get())) KVTCOMMON::RereadController(entry.first);
     entry.second = true;
 }
 
@@ -179,7 +180,7 @@ void StorageCLI::HandleShow() {
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
         if (entry.first &&
             entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            RefreshOnce(entry);
+            RefreshOnce(context, entry);
     show.RunOnTargets(context.targets);
     // A drive cage's detail ends with the failed drives of all the cages (once per command).
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
@@ -205,7 +206,7 @@ void StorageCLI::ShowConfig(bool detail) {
     }
     for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
         if (KVTSCL_PRIVATE::g_cliErrorCode != 0) return;
-        RefreshOnce(entry);
+        RefreshOnce(context, entry);
         const Core::DevicePtr controller = entry.first;
         CShowOp show(printer_, {.detail = detail,
                                 .configView = true,

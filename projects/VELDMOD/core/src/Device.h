@@ -161,6 +161,18 @@ public:
     // deleted (IsValid false, PerformOperation answers ATTR_VALUE_STATUS_DEVICE_DELETED) and drops
     // its associations, so removed devices never keep one another alive.
     virtual OperationReturnList Reenumerate(ReenumeratePredicate& policy);
+    // What a reenumeration of the subtree with write evaluation deferred comes to when nothing
+    // has changed the subtree since the reenumeration before and every read would find what that
+    // one found (a caller that sent its commands again and compared the answers knows): the change
+    // event is published, every device of the subtree has its write operations wait for their
+    // evaluation again and the tree counts as changed; children, attributes, associations, read
+    // operations and their refusal records stay. Under the tree mutex; its own entry.
+    virtual OperationReturnList ReenumerateUnchanged();
+    // A number for what the subtree holds now: each device (this one's parents too) by object,
+    // attributes (AttributeSource::ContentStamp), deleted mark, children and associations with
+    // their members. While it answers the same, nothing in the subtree and none of its parents'
+    // attributes changed (the operation lists aside). Under the tree mutex.
+    std::uint64_t SubtreeStamp();
     // Called on the existing child when discovery reports the same device again; nothing here.
     virtual void UpdateFrom(Common::shared_ptr<Device> rediscovered);
     // Called on the parent after child took over what a rediscovered device reported (its
@@ -310,6 +322,10 @@ private:
     void AwaitWriteEvaluation();
     // Marks this node and its subtree deleted.
     void MarkDeleted();
+    // SubtreeStamp's walk of this node's subtree.
+    void MixSubtreeStamp(std::uint64_t& hash);
+    // AwaitWriteEvaluation for this node and its subtree.
+    void AwaitSubtreeWriteEvaluation();
     // The top of this node's tree (walking parents).
     Device& TreeTop();
 

@@ -28,11 +28,22 @@ void MakeRefreshedRoot(ProcessRoot& processRoot) {
     processRoot.root->Refresh();
 }
 
+// The whole discovery's policy: everything found and read, side by side where the controllers
+// allow it, each device's write operations evaluated when a lookup first asks for them. A tree of
+// thousands of drives is mostly shown or searched, not written: evaluating every drive's dozens of
+// write filters up front would cost more than the discovery itself.
+class WholeDiscoveryPredicate : public Device::ReenumeratePredicate {
+public:
+    bool DeferWriteOperations() override { return true; }
+    // Stateless, as the base policy.
+    bool AllowsSideBySide() override { return true; }
+};
+
 // Discovers the root in full once, making it first when there is none; the same lock held.
 void MakeDiscoveredRoot(ProcessRoot& processRoot) {
     if (processRoot.discovered.load(std::memory_order_relaxed)) return;
     if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
-    Device::ReenumeratePredicate everything;
+    WholeDiscoveryPredicate everything;
     processRoot.root->Reenumerate(everything);
     processRoot.discovered.store(true, std::memory_order_release);
 }
@@ -55,6 +66,10 @@ Common::shared_ptr<Device> DeviceFactory::CreateRoot() {
 
 Common::shared_ptr<Device> DeviceFactory::CreateRefreshedRoot() {
     return RootAfter(&MakeRefreshedRoot);
+}
+
+bool DeviceFactory::RootDiscovered() {
+    return GetProcessRoot().discovered.load(std::memory_order_acquire);
 }
 
 }  // namespace Core

@@ -418,6 +418,68 @@ OperationReturnList Device::Reenumerate(ReenumeratePredicate& policy) {
     return results;
 }
 
+OperationReturnList Device::ReenumerateUnchanged() {
+    TreeLock lock(*this);
+    Common::shared_ptr<Device> self = GetSelf();
+    if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};
+    GlobalDeviceEventPublisher->Publish(self);
+    AwaitSubtreeWriteEvaluation();
+    NoteTreeChange();
+    OperationReturn own;
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        own, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        own, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(OPERATION_DEVICE_INTERFACE)));
+    return OperationReturnList{std::move(own)};
+}
+
+void Device::AwaitSubtreeWriteEvaluation() {
+    AwaitWriteEvaluation();
+    for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it)
+        if (*it) (*it)->AwaitSubtreeWriteEvaluation();
+}
+
+namespace {
+
+void MixStamp(std::uint64_t& hash, std::uint64_t value) {
+    hash = (hash ^ value) * 0x9E3779B97F4A7C15ull;
+    hash ^= hash >> 31;
+}
+
+}  // namespace
+
+std::uint64_t Device::SubtreeStamp() {
+    TreeLock lock(*this);
+    std::uint64_t hash = 0;
+    // The parents' attributes: a read may look at them (the root's rescan and offline settings).
+    for (Device* up = parent_; up != nullptr; up = up->parent_) {
+        MixStamp(hash, reinterpret_cast<std::uintptr_t>(up));
+        MixStamp(hash, up->ContentStamp());
+    }
+    MixSubtreeStamp(hash);
+    return hash;
+}
+
+void Device::MixSubtreeStamp(std::uint64_t& hash) {
+    MixStamp(hash, reinterpret_cast<std::uintptr_t>(this));
+    MixStamp(hash, ContentStamp());
+    MixStamp(hash, deleted_ ? 1 : 2);
+    for (const auto& association : associations_) {
+        MixStamp(hash, reinterpret_cast<std::uintptr_t>(association.Get()));
+        if (!association) continue;
+        for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
+            MixStamp(hash, reinterpret_cast<std::uintptr_t>(it->Get()));
+    }
+    MixStamp(hash, 3);
+    for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it) {
+        if (*it)
+            (*it)->MixSubtreeStamp(hash);
+        else
+            MixStamp(hash, 4);
+    }
+    MixStamp(hash, 5);
+}
+
 OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
     TreeLock lock(*this);
     Common::shared_ptr<Device> self = GetSelf();

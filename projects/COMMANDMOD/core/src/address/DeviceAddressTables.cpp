@@ -1,6 +1,7 @@
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -8,8 +9,66 @@
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
+
+namespace {
+
+// The texts of the queries a tap keeps (SendJournal::Queried): each list as its length and its
+// texts, each text as its length and its bytes.
+void PutCount(std::string& out, std::size_t count) {
+    out.append(reinterpret_cast<const char*>(&count), sizeof count);
+}
+
+void PutText(std::string& out, const std::string& text) {
+    PutCount(out, text.size());
+    out += text;
+}
+
+// Reads what PutCount and PutText put, from at on; false past the end.
+struct TextReader {
+    const std::string& in;
+    std::size_t at = 0;
+    bool Count(std::size_t& count) {
+        if (in.size() - at < sizeof count) return false;
+        std::memcpy(&count, in.data() + at, sizeof count);
+        at += sizeof count;
+        return true;
+    }
+    template <class T>
+    bool Number(T& value) {
+        if (in.size() - at < sizeof value) return false;
+        std::memcpy(&value, in.data() + at, sizeof value);
+        at += sizeof value;
+        return true;
+    }
+    bool Text(std::string& text) {
+        std::size_t size = 0;
+        if (!Count(size) || in.size() - at < size) return false;
+        text.assign(in, at, size);
+        at += size;
+        return true;
+    }
+};
+
+void PutList(std::string& out, const Common::list<std::string>& list) {
+    PutCount(out, list.Size());
+    for (const std::string& text : list) PutText(out, text);
+}
+
+bool ReadList(TextReader& reader, Common::list<std::string>& list) {
+    std::size_t count = 0;
+    if (!reader.Count(count)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text;
+        if (!reader.Text(text)) return false;
+        list.PushBack(std::move(text));
+    }
+    return true;
+}
+
+}  // namespace
 
 // ---- PhysicalDeviceTable ----
 
@@ -35,7 +94,31 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
         return;
     }
     auto made = std::make_shared<Known>();
-    answered_ = CommandCache::GetPhysicalDevices(controllerPath, made->devices);
+    if (!SendJournal::Tapping()) {
+        answered_ = CommandCache::GetPhysicalDevices(controllerPath, made->devices);
+    } else {
+        // A whole reread asks the listing again (a drive added or gone shows there first).
+        const std::string answer = SendJournal::Queried(key, [controllerPath] {
+            PhysicalDeviceMap devices;
+            std::string out(1,
+                            CommandCache::GetPhysicalDevices(controllerPath, devices) ? 'y' : 'n');
+            PutCount(out, devices.Size());
+            for (const auto& [kind, list] : devices) {
+                PutCount(out, kind);
+                PutList(out, list);
+            }
+            return out;
+        });
+        TextReader reader{answer, 1};
+        std::size_t kinds = 0;
+        answered_ = !answer.empty() && answer[0] == 'y' && reader.Count(kinds);
+        for (std::size_t i = 0; answered_ && i < kinds; ++i) {
+            std::size_t kind = 0;
+            List list;
+            answered_ = reader.Count(kind) && ReadList(reader, list);
+            made->devices[static_cast<std::uint16_t>(kind)] = std::move(list);
+        }
+    }
     if (answered_) Core::PassMemo::Keep(key, made);
     known_ = std::move(made);
 }
@@ -138,7 +221,22 @@ std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
 
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result, const std::string& controllerPath,
                                              std::uint16_t index, std::uint8_t kind) {
-    CommandCache::GetPhysicalDeviceAddress(controllerPath, index, Own(kind));
+    List& own = Own(kind);
+    if (!SendJournal::Tapping()) {
+        CommandCache::GetPhysicalDeviceAddress(controllerPath, index, own);
+    } else {
+        const std::string answer = SendJournal::Queried(
+            "physical device address\n" + controllerPath + "\n" + std::to_string(index),
+            [controllerPath, index] {
+                List added;
+                CommandCache::GetPhysicalDeviceAddress(controllerPath, index, added);
+                std::string out;
+                PutList(out, added);
+                return out;
+            });
+        TextReader reader{answer};
+        ReadList(reader, own);
+    }
     asReported_ = false;
     all_.Clear();
     numbers_.Clear();
@@ -153,24 +251,108 @@ LogicalDeviceTable::LogicalDeviceTable(const ConcreteSCSIDevice& controller)
 
 LogicalDeviceTable::LogicalDeviceTable(const std::string& controllerPath)
     : controllerPath_(controllerPath) {
-    CommandCache::GetLogicalDevices(controllerPath_, addresses_, numbers_);
+    if (!SendJournal::Tapping()) {
+        CommandCache::GetLogicalDevices(controllerPath_, addresses_, numbers_);
+        return;
+    }
+    const std::string answer =
+        SendJournal::Queried("logical devices\n" + controllerPath, [controllerPath] {
+            AddressList addresses;
+            LogicalDeviceMap numbers;
+            CommandCache::GetLogicalDevices(controllerPath, addresses, numbers);
+            std::string out;
+            PutList(out, addresses);
+            PutCount(out, numbers.Size());
+            for (const auto& [number, address] : numbers) {
+                PutCount(out, number);
+                PutText(out, address);
+            }
+            return out;
+        });
+    TextReader reader{answer};
+    std::size_t count = 0;
+    if (!ReadList(reader, addresses_) || !reader.Count(count)) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t number = 0;
+        std::string address;
+        if (!reader.Count(number) || !reader.Text(address)) return;
+        numbers_.Insert(static_cast<std::uint16_t>(number), address);
+    }
 }
 
 LogicalDeviceTable::Numbers::iterator LogicalDeviceTable::FindByNumber(std::uint16_t number) {
     auto it = numbers_.Find(number);
     if (it != numbers_.End()) return it;
-    CommandCache::GetLogicalDeviceAddress(controllerPath_, number, numbers_);
+    if (!SendJournal::Tapping()) {
+        CommandCache::GetLogicalDeviceAddress(controllerPath_, number, numbers_);
+        return numbers_.Find(number);
+    }
+    const std::string path = controllerPath_;
+    const std::string answer = SendJournal::Queried(
+        "logical device address\n" + path + "\n" + std::to_string(number), [path, number] {
+            LogicalDeviceMap numbers;
+            CommandCache::GetLogicalDeviceAddress(path, number, numbers);
+            const auto found = numbers.Find(number);
+            return found == numbers.End() ? std::string() : "y" + found->second;
+        });
+    if (!answer.empty()) numbers_.Insert(number, answer.substr(1));
     return numbers_.Find(number);
 }
 
 // ---- DiskPartitionList, ChildDeviceList ----
 
 DiskPartitionList::DiskPartitionList(const std::string& diskAddress) {
-    GetSysModTransport().ReadDriveLayout(diskAddress, partitions_);
+    if (!SendJournal::Tapping()) {
+        GetSysModTransport().ReadDriveLayout(diskAddress, partitions_);
+        return;
+    }
+    const auto putNumber = [](std::string& out, auto value) {
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    const std::string answer =
+        SendJournal::Queried("drive layout\n" + diskAddress, [diskAddress, putNumber] {
+            DiskPartitionRecords partitions;
+            GetSysModTransport().ReadDriveLayout(diskAddress, partitions);
+            std::string out;
+            PutCount(out, partitions.Size());
+            for (const DiskPartitionRecord& p : partitions) {
+                for (const std::string* text :
+                     {&p.style, &p.partitionId, &p.partitionType, &p.volumes, &p.name})
+                    PutText(out, *text);
+                putNumber(out, p.number), putNumber(out, p.offset), putNumber(out, p.length);
+                putNumber(out, p.dynamic);
+            }
+            return out;
+        });
+    TextReader reader{answer};
+    std::size_t count = 0;
+    if (!reader.Count(count)) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        DiskPartitionRecord p;
+        for (std::string* text : {&p.style, &p.partitionId, &p.partitionType, &p.volumes, &p.name})
+            if (!reader.Text(*text)) return;
+        if (!reader.Number(p.number) || !reader.Number(p.offset) || !reader.Number(p.length) ||
+            !reader.Number(p.dynamic))
+            return;
+        partitions_.PushBack(std::move(p));
+    }
 }
 
 ChildDeviceList::ChildDeviceList(const std::string& adapterAddress) {
-    answered_ = CommandCache::GetAdapterChildren(adapterAddress, *this);
+    if (!SendJournal::Tapping()) {
+        answered_ = CommandCache::GetAdapterChildren(adapterAddress, *this);
+        return;
+    }
+    const std::string answer =
+        SendJournal::Queried("adapter children\n" + adapterAddress, [adapterAddress] {
+            AddressList children;
+            const bool answered = CommandCache::GetAdapterChildren(adapterAddress, children);
+            std::string out(1, answered ? 'y' : 'n');
+            PutList(out, children);
+            return out;
+        });
+    TextReader reader{answer, 1};
+    answered_ = !answer.empty() && answer[0] == 'y' && ReadList(reader, *this);
 }
 
 // ---- PhysicalDeviceAddressing ----

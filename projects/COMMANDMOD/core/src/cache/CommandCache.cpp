@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
+#include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -27,15 +28,10 @@ using Interface::SysMod::Command::BMICRequest;
 using Interface::SysMod::Command::kDirectionIn;
 using Interface::SysMod::Command::SCSIRequest;
 
-// One stored answer. Read answers are mostly zero blocks (an identify page holds a few fields
-// spread over 3 KB, a log page is padded to the allocation length), so the data is kept packed
-// (PackAnswerData): its blocks that are not all zero, behind a map of which blocks those are. The
-// sense of an answer that succeeded is mostly zeros too: it is kept up to its last byte other than
-// 0.
+// One stored answer: the data packed (PackedBytes). The sense of an answer that succeeded is mostly
+// zeros too: it is kept up to its last byte other than 0.
 struct Answer {
-    std::string data;
-    // The answer's length unpacked.
-    std::uint32_t length = 0;
+    PackedBytes data;
     std::string sense;
     std::uint32_t senseLength = 0;
     std::uint32_t blockCount = 0;
@@ -232,165 +228,28 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
     return key;
 }
 
-// The packing of an answer's data: a bit per block of kAnswerBlock bytes (the last one may be
-// shorter), set for a block that holds a byte other than 0, then those blocks in order. The map
-// costs one byte per 512 bytes of answer.
-constexpr std::size_t kAnswerBlock = 64;
-
-// Whether the bytes [first, last) are all 0. Most bytes of a kept answer lie in long zero runs,
-// compared a page at a time against zeros (memcmp's wide compares); a shorter rest at once.
-bool AllZero(const std::uint8_t* first, const std::uint8_t* last) {
-    static constexpr std::uint8_t kZeros[4096] = {};
-    std::size_t left = static_cast<std::size_t>(last - first);
-    for (; left > sizeof kZeros; left -= sizeof kZeros, first += sizeof kZeros)
-        if (std::memcmp(first, kZeros, sizeof kZeros) != 0) return false;
-    return std::memcmp(first, kZeros, left) == 0;
-}
-
-// Whether the kAnswerBlock bytes at bytes are all 0: eight words or'ed, no loop (every block of
-// every answer kept is tested).
-bool BlockAllZero(const std::uint8_t* bytes) {
-    static_assert(kAnswerBlock == 64);
-    std::uint64_t words[8];
-    std::memcpy(words, bytes, sizeof words);
-    return ((words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) |
-            (words[6] | words[7])) == 0;
-}
-
-// The first block from `from` on (at most end) whose bit in the map is not `kept`: a run's end,
-// found 64 blocks at a time. The map's first `readable` bytes may be read, at least its bytes up
-// to block end: bits read past end (the bytes after the map) only ever give end.
-std::size_t RunEnd(const std::uint8_t* map, std::size_t readable, std::size_t from, std::size_t end,
-                   bool kept) {
-    const std::uint64_t flip = kept ? ~std::uint64_t{0} : 0;
-    while (from < end) {
-        const std::size_t at = from / 8;
-        std::uint64_t word = 0;
-        if (readable - at >= sizeof word && std::endian::native == std::endian::little) {
-            std::memcpy(&word, map + at, sizeof word);
-        } else {
-            for (std::size_t i = 0; i < std::min(sizeof word, readable - at); ++i)
-                word |= std::uint64_t{map[at + i]} << (8 * i);
-        }
-        // Set bits mark the blocks that end the run (past the bytes read too).
-        const std::uint64_t differs = (word ^ flip) >> (from % 8);
-        if (differs != 0)
-            return std::min(end, from + static_cast<std::size_t>(std::countr_zero(differs)));
-        from = (at + sizeof word) * 8;
+// Whether the first length bytes of data are expected's.
+bool SameData(const PackedBytes& data, const Expected& expected, std::size_t length) {
+    if (expected.packed) {
+        // Both packed alike: equal exactly when the bytes are.
+        if (data.Length() == length && expected.packed->Length() == length)
+            return data == *expected.packed;
+        thread_local std::vector<std::uint8_t> bytes;
+        bytes.assign(length, 0);
+        expected.packed->Unpack(bytes.data(), std::min(length, expected.packed->Length()), true);
+        return data.Same(bytes.data(), length);
     }
-    return end;
-}
-
-// The map is made first and the kept bytes counted with it, so the text is allocated once at its
-// final size: appending block by block grew it through every power of two up to a few KiB and
-// trimmed it after, per answer kept. Each run of kept blocks is then appended at once.
-std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
-    const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
-    const std::size_t fullBlocks = length / kAnswerBlock;
-    const std::size_t mapBytes = (blocks + 7) / 8;
-    // An answer of up to 64 KiB has at most 128 map bytes.
-    std::array<std::uint8_t, 128> map{};
-    std::vector<std::uint8_t> largeMap;
-    std::uint8_t* bits = map.data();
-    if (mapBytes > map.size()) {
-        largeMap.assign(mapBytes, 0);
-        bits = largeMap.data();
-    }
-    std::size_t keptBytes = 0;
-    // Eight full blocks (one map byte) at a time: most such groups of a kept answer are all
-    // zero, which one wide comparison finds; only the others are tested block by block.
-    constexpr std::size_t kGroup = 8 * kAnswerBlock;
-    const std::size_t fullGroups = fullBlocks / 8;
-    for (std::size_t group = 0; group < fullGroups; ++group) {
-        const std::uint8_t* at = bytes + group * kGroup;
-        if (AllZero(at, at + kGroup)) continue;
-        unsigned set = 0;
-        for (unsigned block = 0; block < 8; ++block) {
-            if (BlockAllZero(at + block * kAnswerBlock)) continue;
-            set |= 1u << block;
-            keptBytes += kAnswerBlock;
-        }
-        bits[group] = static_cast<std::uint8_t>(set);
-    }
-    for (std::size_t block = fullGroups * 8; block < blocks; ++block) {
-        const std::size_t at = block * kAnswerBlock;
-        if (block < fullBlocks ? BlockAllZero(bytes + at) : AllZero(bytes + at, bytes + length))
-            continue;
-        bits[block / 8] = static_cast<std::uint8_t>(bits[block / 8] | (1 << (block % 8)));
-        keptBytes += std::min(length, at + kAnswerBlock) - at;
-    }
-    std::string packed;
-    packed.reserve(mapBytes + keptBytes);
-    packed.append(reinterpret_cast<const char*>(bits), mapBytes);
-    // The small map's bytes after the answer's are zero.
-    const std::size_t readable = bits == map.data() ? map.size() : mapBytes;
-    for (std::size_t block = RunEnd(bits, readable, 0, blocks, false); block < blocks;) {
-        const std::size_t end = RunEnd(bits, readable, block, blocks, true);
-        const std::size_t at = block * kAnswerBlock;
-        packed.append(reinterpret_cast<const char*>(bytes + at),
-                      std::min(length, end * kAnswerBlock) - at);
-        block = RunEnd(bits, readable, end, blocks, false);
-    }
-    return packed;
-}
-
-// Walks the first length bytes of the answer (at most its whole length) run by run: each run of
-// kept blocks or of zero blocks is visited once, as visit(kept, at, wanted, stored) with the run's
-// offset, its bytes within length and, for a kept run, its stored bytes. Kept blocks lie one
-// after the other in the packed data. False as soon as a visit answers false.
-template <class Visit>
-bool WalkAnswerRuns(const Answer& answer, std::size_t length, Visit visit) {
-    const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
-    const auto* map = reinterpret_cast<const std::uint8_t*>(answer.data.data());
-    const char* stored = answer.data.data() + (blocks + 7) / 8;
-    const std::size_t wantedBlocks = (length + kAnswerBlock - 1) / kAnswerBlock;
-    for (std::size_t block = 0; block < wantedBlocks;) {
-        const bool copy = (map[block / 8] & (1 << (block % 8))) != 0;
-        const std::size_t end = RunEnd(map, answer.data.size(), block + 1, wantedBlocks, copy);
-        const std::size_t at = block * kAnswerBlock;
-        const std::size_t wanted = std::min(length, end * kAnswerBlock) - at;
-        if (!visit(copy, at, wanted, stored)) return false;
-        if (copy) stored += std::min<std::size_t>(answer.length, end * kAnswerBlock) - at;
-        block = end;
-    }
-    return true;
-}
-
-// Writes the first length bytes of the answer (at most its whole length) to out: each run of
-// kept blocks is one copy, each run of zero blocks one fill, none when out holds only zeros
-// already.
-void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length, bool zeroed) {
-    WalkAnswerRuns(answer, length,
-                   [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
-                       if (kept)
-                           std::memcpy(out + at, stored, wanted);
-                       else if (!zeroed)
-                           std::memset(out + at, 0, wanted);
-                       return true;
-                   });
-}
-
-// Whether the first length bytes of the answer (at most its whole length) are bytes, walked as
-// UnpackAnswerData writes them: one comparison per run (a logical-drive sweep compares every
-// drive's answers at every reread).
-bool SameAnswerData(const Answer& answer, const std::uint8_t* bytes, std::size_t length) {
-    return WalkAnswerRuns(answer, length,
-                          [&](bool kept, std::size_t at, std::size_t wanted, const char* stored) {
-                              return kept ? std::memcmp(stored, bytes + at, wanted) == 0
-                                          : AllZero(bytes + at, bytes + at + wanted);
-                          });
+    return expected.data != nullptr && data.Same(expected.data, length);
 }
 
 // Whether serving the answer would write expected's bytes to the request's buffers.
 template <class Request>
 bool SameAnswer(const Answer& answer, const Request& request, const Expected& expected) {
-    if (request.length &&
-        (expected.data == nullptr || !SameAnswerData(answer, expected.data, request.length)))
-        return false;
+    if (request.length && !SameData(answer.data, expected, request.length)) return false;
     if (request.senseLength == 0) return true;
     if (expected.sense == nullptr) return false;
     // Served whole, the sense is the one kept, zeros after it; served shorter, all zeros.
-    const std::size_t kept = answer.length == request.length ? answer.sense.size() : 0;
+    const std::size_t kept = answer.data.Length() == request.length ? answer.sense.size() : 0;
     return std::memcmp(expected.sense, answer.sense.data(), kept) == 0 &&
            AllZero(expected.sense + kept, expected.sense + request.senseLength);
 }
@@ -400,7 +259,7 @@ bool SameAnswer(const Answer& answer, const Request& request, const Expected& ex
 template <class Request>
 bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
            bool checkBlockCount, Expected* expected, bool zeroed) {
-    if (answer.length < request.length) return false;
+    if (answer.data.Length() < request.length) return false;
     if (answer.senseLength != request.senseLength) return false;
     if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
     if (request.length && request.buffer == nullptr) return false;
@@ -408,8 +267,8 @@ bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCou
     if (expected && SameAnswer(answer, request, *expected)) {
         expected->same = true;
     } else {
-        if (request.length) UnpackAnswerData(answer, request.buffer, request.length, zeroed);
-        if (answer.length == request.length && request.senseLength) {
+        if (request.length) answer.data.Unpack(request.buffer, request.length, zeroed);
+        if (answer.data.Length() == request.length && request.senseLength) {
             std::memcpy(request.sense, answer.sense.data(), answer.sense.size());
             std::memset(request.sense + answer.sense.size(), 0,
                         request.senseLength - answer.sense.size());
@@ -417,7 +276,7 @@ bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCou
             std::memset(request.sense, 0, request.senseLength);
         }
     }
-    if (answer.length == request.length) {
+    if (answer.data.Length() == request.length) {
         request.scsiStatus = answer.scsiStatus;
         request.commandStatus = answer.commandStatus;
     } else {
@@ -440,8 +299,7 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
     Answer answer;
     const std::uint32_t length = std::min(request.length, suppliedLength);
     if (data && length) {
-        answer.data = PackAnswerData(data, length);
-        answer.length = length;
+        answer.data = PackedBytes(data, length);
     }
     answer.senseLength = suppliedSenseLength;
     std::size_t senseLength = std::min(request.senseLength, suppliedSenseLength);

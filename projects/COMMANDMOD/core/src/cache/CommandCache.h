@@ -28,8 +28,11 @@ bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& 
 // A read sent again to learn whether its answer changed (SendJournal::Resend): its buffers hold
 // anything beforehand; data and sense are the bytes they held after the send before (the
 // request's length and sense length of each).
+class PackedBytes;
 struct Expected {
     const std::uint8_t* data = nullptr;
+    // The data packed, in place of data.
+    const PackedBytes* packed = nullptr;
     const std::uint8_t* sense = nullptr;
     // Set by the send when the answer came from memory equal to data and sense: the buffers were
     // then left as they were, unwritten.

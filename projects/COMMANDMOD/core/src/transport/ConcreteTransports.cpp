@@ -123,8 +123,14 @@ bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
 }
 
 bool ConcreteSCSIDevice::RescanBus() {
-    SendJournal::MarkUnfit();
-    return CommandCache::RescanBus(address_.Text());
+    SendJournal::MarkJournalUnfit();
+    if (!SendJournal::Tapping()) return CommandCache::RescanBus(address_.Text());
+    // A replay of a whole reread rescans again: the disks and volumes it then lists show what the
+    // rescan found.
+    const std::string path = address_.Text();
+    return SendJournal::Queried("bus rescan\n" + path, [path] {
+               return std::string(CommandCache::RescanBus(path) ? "y" : "n");
+           }) == "y";
 }
 
 bool ConcreteSCSIDevice::IsExpanderAddress() {

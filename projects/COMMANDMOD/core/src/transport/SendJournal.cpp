@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <variant>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 
 namespace SendJournal {
@@ -161,12 +163,75 @@ bool SendAgain(const DeviceAddress::Parsed& a, R& r, bool bypass, bool doNotCach
 }
 
 thread_local Recording* t_open = nullptr;
+thread_local Tap* t_tap = nullptr;
+
+// SipHash-2-4 of bytes under the process's own random key: what a tap keeps of a secret answer,
+// which tells a changed answer from the same one and, without the key, nothing of the bytes.
+std::uint64_t SecretDigest(const char* bytes, std::size_t size) {
+    static const std::array<std::uint64_t, 2> key = [] {
+        std::random_device device;
+        std::array<std::uint64_t, 2> k{};
+        for (auto& word : k)
+            word =
+                (static_cast<std::uint64_t>(device()) << 32) ^ static_cast<std::uint64_t>(device());
+        return k;
+    }();
+    const auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
+    std::uint64_t v0 = 0x736f6d6570736575ull ^ key[0], v1 = 0x646f72616e646f6dull ^ key[1];
+    std::uint64_t v2 = 0x6c7967656e657261ull ^ key[0], v3 = 0x7465646279746573ull ^ key[1];
+    const auto round = [&] {
+        v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+        v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+        v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+        v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+    };
+    const auto absorb = [&](std::uint64_t m) {
+        v3 ^= m;
+        round(), round();
+        v0 ^= m;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t m = 0;
+        for (int b = 7; b >= 0; --b)
+            m = (m << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(b)]);
+        absorb(m);
+    }
+    std::uint64_t last = static_cast<std::uint64_t>(size) << 56;
+    for (std::size_t b = 0; at + b < size; ++b)
+        last |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + b])) << (8 * b);
+    absorb(last);
+    v2 ^= 0xff;
+    round(), round(), round(), round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// Overwrites text and lets its memory go.
+void WipeText(std::string& text) {
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+    text.clear();
+    text.shrink_to_fit();
+}
+
+// A BMIC or SCSI read may carry a secret a tap digests; anything else that may is not kept.
+bool SealableSecret(const Cmd::BMICRequest& r) {
+    return r.direction == Cmd::kDirectionIn;
+}
+bool SealableSecret(const Cmd::SCSIRequest& r) {
+    return r.direction == Cmd::kDirectionIn;
+}
+template <class R>
+bool SealableSecret(const R&) {
+    return false;
+}
 
 }  // namespace
 
 class Entry {
 public:
-    DeviceAddress::Parsed address;
+    // Shared by the entries of one address (SharedJournalAddress).
+    std::shared_ptr<const DeviceAddress::Parsed> address;
     bool bypass = false;
     bool doNotCache = false;
     // The request as asked, its buffer pointers cleared, with its command bytes and the data it
@@ -175,15 +240,19 @@ public:
     std::vector<std::uint8_t> cdb;
     std::vector<std::uint8_t> sentData;
     std::array<std::uint32_t, 2> capacity{};
-    // Everything the device is asked: kind, address, flags, fields, command bytes, data sent.
+    // Everything the device is asked but the address: kind, flags, fields, command bytes, data
+    // sent.
     std::string question;
 
     bool result = false;
-    // The request as answered, pointers cleared, and the answer as compared: the result, the
-    // fields, then each buffer's bytes (buffer r at regionAt[r], capacity[r] bytes).
+    // The request as answered, pointers cleared, and the answer as compared: its head (the
+    // result, then the fields), the first buffer's capacity[0] bytes packed (a read's answer is
+    // mostly zeros) and the second's capacity[1] bytes as they came (a sense, an ATA request's
+    // output registers: a few bytes).
     Request answered;
-    std::string answer;
-    std::array<std::size_t, 2> regionAt{};
+    std::string head;
+    mutable CommandCache::PackedBytes data;
+    mutable std::string second;
 
     // The held answer (CommandCache::HeldAnswerStands) a resend of this entry was last served,
     // the same as the kept one: while it stands, a resend needs neither the send nor the
@@ -197,15 +266,96 @@ public:
             return *this;
         }
     } held;
+
+    // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
+    // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
+    // tap that asked (or the replay that fetched) them is open, to be handed out (Forget).
+    bool secret = false;
+    std::uint64_t digest = 0;
 };
+
+namespace {
+
+// Whether two entries of one question answered alike.
+bool SameJournalAnswer(const Entry& a, const Entry& b) {
+    if (a.head != b.head || a.secret != b.secret) return false;
+    return a.secret ? a.digest == b.digest : a.data == b.data && a.second == b.second;
+}
+
+}  // namespace
+
+// A query a tap kept: what was asked, what came back, and how to ask it again.
+struct Query {
+    std::string question;
+    std::string answer;
+    std::function<std::string()> ask;
+};
+
+struct Step {
+    // A send, or else a query.
+    std::shared_ptr<const Entry> send;
+    std::shared_ptr<const Query> query;
+};
+
+namespace {
+
+// Whether two entries ask the same.
+bool SameJournalQuestion(const Entry& a, const Entry& b) {
+    return a.question == b.question &&
+           (a.address == b.address || a.address->Text() == b.address->Text());
+}
+
+// The address of an entry, shared with the entries made for it before on this thread: a reread's
+// sends go to a few addresses (a controller's drives are sent their BMIC commands through it), and
+// an address text runs to hundreds of bytes.
+std::shared_ptr<const DeviceAddress::Parsed> SharedJournalAddress(
+    const DeviceAddress::Parsed& address) {
+    thread_local std::array<std::shared_ptr<const DeviceAddress::Parsed>, 8> recent;
+    thread_local std::size_t next = 0;
+    for (const auto& held : recent)
+        if (held && held->Text() == address.Text()) return held;
+    auto made = std::make_shared<const DeviceAddress::Parsed>(address);
+    recent[next++ % recent.size()] = made;
+    return made;
+}
+
+}  // namespace
 
 struct Access {
     static void MarkUnfit(Recording& open) { open.journal_.fit = false; }
+    static void MarkUnfit(Tap& tap) { tap.record_.fit = false; }
+
+    // The open tap keeps step.
+    static void TapKeep(std::shared_ptr<const Step> step) {
+        if (t_tap) t_tap->record_.steps.push_back(std::move(step));
+    }
+    static void TapKeep(const std::shared_ptr<const Entry>& entry) {
+        if (!t_tap) return;
+        auto step = std::make_shared<Step>();
+        step->send = entry;
+        t_tap->record_.steps.push_back(std::move(step));
+    }
+    // The step the open tap serves for a send asking what asked asks, or for a query asking
+    // question; taken (the next one is served next). Empty when the tap serves nothing (more):
+    // from a question that differs on, it serves nothing.
+    static std::shared_ptr<const Step> TapServe(const Entry* asked, const std::string* question) {
+        Tap* tap = t_tap;
+        if (!tap || tap->nextServed_ >= tap->served_.size()) return nullptr;
+        const std::shared_ptr<const Step>& next = tap->served_[tap->nextServed_];
+        const bool same = asked ? next->send && SameJournalQuestion(*next->send, *asked)
+                                : next->query && next->query->question == *question;
+        if (!same) {
+            tap->served_.clear();
+            return nullptr;
+        }
+        ++tap->nextServed_;
+        return next;
+    }
 
     template <class R>
     static void Ask(Entry& e, const DeviceAddress::Parsed& address, const R& r, bool bypass,
                     bool doNotCache) {
-        e.address = address;
+        e.address = SharedJournalAddress(address);
         e.bypass = bypass;
         e.doNotCache = doNotCache;
         R cleared = r;
@@ -221,9 +371,7 @@ struct Access {
             e.sentData.assign(regions[0].data, regions[0].data + regions[0].size);
         e.question.clear();
         const auto kind = static_cast<std::uint8_t>(Request(r).index());
-        const std::size_t addressSize = address.Text().size();
-        Put(e.question, kind, bypass, doNotCache, addressSize);
-        e.question += address.Text();
+        Put(e.question, kind, bypass, doNotCache);
         PutFields(e.question, r);
         e.question.append(e.cdb.begin(), e.cdb.end());
         e.question.append(e.sentData.begin(), e.sentData.end());
@@ -242,8 +390,8 @@ struct Access {
         HeadBytes head;
         Put(head, result);
         PutFields(head, r);
-        return kept.regionAt[0] == head.size &&
-               std::memcmp(kept.answer.data(), head.bytes, head.size) == 0;
+        return kept.head.size() == head.size &&
+               std::memcmp(kept.head.data(), head.bytes, head.size) == 0;
     }
 
     template <class R>
@@ -253,12 +401,11 @@ struct Access {
         Point(cleared, Regions{});
         PointCdb(cleared, nullptr);
         e.answered = cleared;
-        PutHead(e.answer, r, result);
-        for (std::size_t i = 0; i < regions.size(); ++i) {
-            e.regionAt[i] = e.answer.size();
-            if (e.capacity[i] != 0)
-                e.answer.append(reinterpret_cast<const char*>(regions[i].data), e.capacity[i]);
-        }
+        PutHead(e.head, r, result);
+        e.data = e.capacity[0] != 0 ? CommandCache::PackedBytes(regions[0].data, e.capacity[0])
+                                    : CommandCache::PackedBytes();
+        e.second.assign(reinterpret_cast<const char*>(regions[1].data),
+                        regions[1].data ? e.capacity[1] : 0);
     }
 
     template <class R>
@@ -269,49 +416,143 @@ struct Access {
         r = std::get<R>(s.answered);
         Point(r, regions);
         PointCdb(r, cdb);
-        for (std::size_t i = 0; i < regions.size(); ++i)
-            if (s.capacity[i] != 0)
-                std::memcpy(regions[i].data, s.answer.data() + s.regionAt[i], s.capacity[i]);
+        Unpack(s, regions);
+    }
+    // Writes the kept bytes to the buffers.
+    static void Unpack(const Entry& s, const Regions& regions) {
+        if (s.capacity[0] != 0) s.data.Unpack(regions[0].data, s.capacity[0], false);
+        if (s.capacity[1] != 0) std::memcpy(regions[1].data, s.second.data(), s.capacity[1]);
+    }
+
+    // A secret read's answer as a tap keeps it: its digest, the bytes only until the tap forgets
+    // them.
+    static void Seal(Entry& e, const Regions& regions) {
+        e.secret = true;
+        e.digest = SecretDigest(reinterpret_cast<const char*>(regions[0].data),
+                                regions[0].data ? e.capacity[0] : 0) ^
+                   (SecretDigest(e.second.data(), e.second.size()) * 0x9E3779B97F4A7C15ull);
+    }
+    // Whether served can be handed out: a secret one only while its bytes are there.
+    static bool Servable(const Entry& served) {
+        return !served.secret || served.data.Length() == served.capacity[0];
+    }
+
+    // Hands served's answer out for request.
+    template <class R>
+    static bool ServeKept(const std::shared_ptr<const Entry>& served, R& request) {
+        Serve(*served, request);
+        // The buffer now holds this answer: a send after it (a retry) finds it written.
+        if constexpr (requires { request.bufferZero; }) request.bufferZero = false;
+        return served->result;
     }
 
     template <class R>
     static bool Kept(const DeviceAddress::Parsed& address, R& request, bool bypass,
                      bool doNotCache) {
         Recording* open = t_open;
-        if (!open) return Send(address, request, bypass, doNotCache);
-        if (CommandTimingEnabled() || MaySendSecret(request)) {
-            MarkUnfit(*open);
+        if (!open && !t_tap) return Send(address, request, bypass, doNotCache);
+        if (CommandTimingEnabled()) {
+            SendJournal::MarkUnfit();
             return Send(address, request, bypass, doNotCache);
+        }
+        if (MaySendSecret(request)) {
+            // No journal keeps it; a tap keeps a secret read digested.
+            if (open) MarkUnfit(*open);
+            if (!t_tap || !SealableSecret(request)) {
+                if (t_tap) MarkUnfit(*t_tap);
+                return Send(address, request, bypass, doNotCache);
+            }
+            return KeptSecret(address, request, bypass, doNotCache);
         }
         auto entry = std::make_shared<Entry>();
         Ask(*entry, address, request, bypass, doNotCache);
-        if (open->nextServed_ < open->served_.size()) {
+        if (open && open->nextServed_ < open->served_.size()) {
             const std::shared_ptr<const Entry>& served = open->served_[open->nextServed_];
-            if (served->question == entry->question &&
+            if (SameJournalQuestion(*served, *entry) &&
                 std::holds_alternative<R>(served->answered)) {
                 ++open->nextServed_;
-                Serve(*served, request);
-                // The buffer now holds this answer: a send after it (a retry) finds it written.
-                if constexpr (requires { request.bufferZero; }) request.bufferZero = false;
+                // Not sent: the tap keeps the send that fetched it.
                 open->journal_.entries.push_back(served);
-                return served->result;
+                return ServeKept(served, request);
             }
             open->served_.clear();
+        }
+        if (const auto step = TapServe(entry.get(), nullptr);
+            step && std::holds_alternative<R>(step->send->answered) && !step->send->secret) {
+            if (open) open->journal_.entries.push_back(step->send);
+            TapKeep(step);
+            return ServeKept(step->send, request);
         }
         const Regions regions = RegionsOf(request);
         const bool result = Send(address, request, bypass, doNotCache);
         Answer(*entry, request, regions, result);
-        open->journal_.entries.push_back(std::move(entry));
+        if (open) open->journal_.entries.push_back(entry);
+        TapKeep(entry);
         return result;
     }
 
-    // Sends kept again as it went. True when the answer is the same; else fresh holds the entry
-    // of this send.
+    // A secret read the open tap keeps sealed (it is served the bytes a replay fetched).
     template <class R>
-    static bool Again(const Entry& kept, std::shared_ptr<Entry>& fresh) {
+    static bool KeptSecret(const DeviceAddress::Parsed& address, R& request, bool bypass,
+                           bool doNotCache) {
+        auto entry = std::make_shared<Entry>();
+        Ask(*entry, address, request, bypass, doNotCache);
+        if (const auto step = TapServe(entry.get(), nullptr);
+            step && std::holds_alternative<R>(step->send->answered) && step->send->secret &&
+            Servable(*step->send)) {
+            TapKeep(step);
+            return ServeKept(step->send, request);
+        }
+        const Regions regions = RegionsOf(request);
+        const bool result = Send(address, request, bypass, doNotCache);
+        Answer(*entry, request, regions, result);
+        Seal(*entry, regions);
+        TapKeep(entry);
+        return result;
+    }
+
+    // Sends kept again as it went; the open tap keeps the send. True when the answer is the same;
+    // else fresh holds the entry of this send.
+    template <class R>
+    static bool Again(const std::shared_ptr<const Entry>& keptEntry,
+                      std::shared_ptr<Entry>& fresh) {
+        const Entry& kept = *keptEntry;
+        if (const auto step = TapServe(&kept, nullptr); step && Servable(*step->send)) {
+            TapKeep(step);
+            if (step->send == keptEntry || SameJournalAnswer(*step->send, kept)) return true;
+            fresh = std::make_shared<Entry>(*step->send);
+            return false;
+        }
+        if (kept.secret) {
+            // Sent afresh and digested: fresh holds its bytes either way, to be handed out.
+            fresh = std::make_shared<Entry>(kept);
+            R request = std::get<R>(kept.asked);
+            thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
+            Regions regions;
+            for (std::size_t i = 0; i < buffers.size(); ++i) {
+                if (kept.capacity[i] == 0) continue;
+                buffers[i].assign(kept.capacity[i], 0);
+                regions[i] = Region{buffers[i].data(), kept.capacity[i]};
+            }
+            Point(request, regions);
+            PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
+            const bool result = Send(*kept.address, request, kept.bypass, kept.doNotCache);
+            Answer(*fresh, request, regions, result);
+            Seal(*fresh, regions);
+            for (auto& buffer : buffers) std::fill(buffer.begin(), buffer.end(), 0);
+            TapKeep(std::shared_ptr<const Entry>(fresh));
+            return SameJournalAnswer(*fresh, kept);
+        }
+        const bool same = Resent<R>(kept, fresh);
+        TapKeep(same ? keptEntry : std::shared_ptr<const Entry>(fresh));
+        return same;
+    }
+
+    template <class R>
+    static bool Resent(const Entry& kept, std::shared_ptr<Entry>& fresh) {
         if constexpr (std::is_same_v<R, Cmd::BMICRequest>) {
             const std::uint64_t stamp = kept.held.value.load(std::memory_order_relaxed);
-            if (stamp != 0 && CommandCache::HeldAnswerStands(kept.address, std::get<R>(kept.asked),
+            if (stamp != 0 && CommandCache::HeldAnswerStands(*kept.address, std::get<R>(kept.asked),
                                                              kept.bypass, stamp))
                 return true;
         }
@@ -337,31 +578,26 @@ struct Access {
         Point(request, regions);
         PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
         CommandCache::Expected expected;
-        const auto keptBytes = [&kept](std::size_t i) {
-            return kept.capacity[i] == 0 ? nullptr
-                                         : reinterpret_cast<const std::uint8_t*>(
-                                               kept.answer.data() + kept.regionAt[i]);
-        };
-        expected.data = keptBytes(0);
-        expected.sense = keptBytes(1);
+        if (kept.capacity[0] != 0) expected.packed = &kept.data;
+        if (kept.capacity[1] != 0)
+            expected.sense = reinterpret_cast<const std::uint8_t*>(kept.second.data());
         const bool result =
-            read ? SendAgain(kept.address, request, kept.bypass, kept.doNotCache, expected)
-                 : Send(kept.address, request, kept.bypass, kept.doNotCache);
+            read ? SendAgain(*kept.address, request, kept.bypass, kept.doNotCache, expected)
+                 : Send(*kept.address, request, kept.bypass, kept.doNotCache);
         if (expected.same) {
             // The buffers hold the kept bytes, unwritten: only the result and fields can differ.
             if (SameHead(kept, request, result)) {
                 kept.held.value.store(expected.heldStamp, std::memory_order_relaxed);
                 return true;
             }
-            for (std::size_t i = 0; i < regions.size(); ++i)
-                if (kept.capacity[i] != 0)
-                    std::memcpy(regions[i].data, keptBytes(i), kept.capacity[i]);
+            Unpack(kept, regions);
         } else {
             // Compared in place: the answer's head, then each buffer against its kept bytes.
-            bool same = SameHead(kept, request, result);
-            for (std::size_t i = 0; same && i < regions.size(); ++i)
-                if (kept.capacity[i] != 0)
-                    same = std::memcmp(regions[i].data, keptBytes(i), kept.capacity[i]) == 0;
+            const bool same =
+                SameHead(kept, request, result) &&
+                (kept.capacity[0] == 0 || kept.data.Same(regions[0].data, kept.capacity[0])) &&
+                (kept.capacity[1] == 0 ||
+                 std::memcmp(regions[1].data, kept.second.data(), kept.capacity[1]) == 0);
             if (same) return true;
         }
         fresh = std::make_shared<Entry>(kept);
@@ -382,29 +618,32 @@ Recording::~Recording() {
     t_open = outer_;
 }
 
+namespace {
+
+// Sends kept again (Access::Again).
+bool SendEntryAgain(const std::shared_ptr<const Entry>& kept, std::shared_ptr<Entry>& fresh) {
+    switch (kept->asked.index()) {
+        case 0:
+            return Access::Again<Cmd::BMICRequest>(kept, fresh);
+        case 1:
+            return Access::Again<Cmd::SCSIRequest>(kept, fresh);
+        case 2:
+            return Access::Again<Cmd::ATARequest>(kept, fresh);
+        default:
+            return Access::Again<Cmd::NVMERequest>(kept, fresh);
+    }
+}
+
+}  // namespace
+
 bool Resend(const Journal& journal, Entries& sent) {
-    // These sends bypass the open journal: it cannot repeat them.
-    MarkUnfit();
+    // These sends bypass the open journal: it cannot repeat them (the tap keeps them).
+    if (t_open) Access::MarkUnfit(*t_open);
     // One allocation for what comes back: every discovery resends each logical drive's journal.
     sent.reserve(sent.size() + journal.entries.size());
     for (const auto& kept : journal.entries) {
         std::shared_ptr<Entry> fresh;
-        bool same = false;
-        switch (kept->asked.index()) {
-            case 0:
-                same = Access::Again<Cmd::BMICRequest>(*kept, fresh);
-                break;
-            case 1:
-                same = Access::Again<Cmd::SCSIRequest>(*kept, fresh);
-                break;
-            case 2:
-                same = Access::Again<Cmd::ATARequest>(*kept, fresh);
-                break;
-            default:
-                same = Access::Again<Cmd::NVMERequest>(*kept, fresh);
-                break;
-        }
-        if (same) {
+        if (SendEntryAgain(kept, fresh)) {
             sent.push_back(kept);
             continue;
         }
@@ -416,6 +655,89 @@ bool Resend(const Journal& journal, Entries& sent) {
 
 void MarkUnfit() {
     if (t_open) Access::MarkUnfit(*t_open);
+    if (t_tap) Access::MarkUnfit(*t_tap);
+}
+
+void MarkJournalUnfit() {
+    if (t_open) Access::MarkUnfit(*t_open);
+}
+
+Tap::Tap(TapRecord& into, Steps served) : record_(into), served_(std::move(served)), outer_(t_tap) {
+    if (outer_) Access::MarkUnfit(*outer_);
+    record_.steps.clear();
+    record_.fit = true;
+    t_tap = this;
+}
+
+Tap::~Tap() {
+    t_tap = outer_;
+    Forget(served_);
+    Forget(record_.steps);
+}
+
+void Forget(const Steps& steps) {
+    for (const auto& step : steps) {
+        if (!step || !step->send || !step->send->secret) continue;
+        step->send->data.Wipe();
+        WipeText(step->send->second);
+    }
+}
+
+bool Replay(const TapRecord& record, Steps& asked) {
+    // Nothing of the replay is kept by a tap open around it.
+    Tap* const around = t_tap;
+    t_tap = nullptr;
+    bool same = true;
+    asked.reserve(asked.size() + record.steps.size());
+    for (const auto& step : record.steps) {
+        if (step->send) {
+            std::shared_ptr<Entry> fresh;
+            same = SendEntryAgain(step->send, fresh);
+            if (same && !fresh) {
+                asked.push_back(step);
+            } else {
+                auto changed = std::make_shared<Step>();
+                changed->send = std::move(fresh);
+                asked.push_back(std::move(changed));
+            }
+        } else {
+            std::string answer = step->query->ask();
+            same = answer == step->query->answer;
+            if (same) {
+                asked.push_back(step);
+            } else {
+                auto changed = std::make_shared<Query>(*step->query);
+                changed->answer = std::move(answer);
+                auto changedStep = std::make_shared<Step>();
+                changedStep->query = std::move(changed);
+                asked.push_back(std::move(changedStep));
+            }
+        }
+        if (!same) break;
+    }
+    t_tap = around;
+    return same;
+}
+
+bool Tapping() {
+    return t_tap != nullptr;
+}
+
+std::string Queried(std::string question, std::function<std::string()> query) {
+    if (!t_tap) return query();
+    if (const auto step = Access::TapServe(nullptr, &question)) {
+        Access::TapKeep(step);
+        return step->query->answer;
+    }
+    auto kept = std::make_shared<Query>();
+    kept->answer = query();
+    kept->question = std::move(question);
+    kept->ask = std::move(query);
+    std::string answer = kept->answer;
+    auto step = std::make_shared<Step>();
+    step->query = std::move(kept);
+    Access::TapKeep(std::shared_ptr<const Step>(std::move(step)));
+    return answer;
 }
 
 bool SendBmic(const DeviceAddress::Parsed& address, Cmd::BMICRequest& request, bool bypass,

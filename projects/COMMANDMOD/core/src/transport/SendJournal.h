@@ -4,13 +4,15 @@
 // instead: with every answer equal, the old decoding stands; otherwise it decodes afresh with the
 // fetched answers served in place of second sends, so the device sees each command once, in
 // decoding order. Kept are the concrete transports' BMIC, SCSI, ATA and NVMe sends with address and
-// cache flags, resent the same way. A journal is unfit when, while open, another kind of send went
-// out, a BMIC command was retried after a pause, command timing was on, or another journal was
-// opened inside it. Thread-safety: a journal belongs to the thread recording it; a finished one may
-// be resent from any thread.
+// cache flags. A journal is unfit when, while open, another kind of send went out, a BMIC command
+// was retried after a pause, command timing was on, or another journal was opened inside it.
+// Thread-safety: a journal or tap belongs to the thread recording it; a finished one may be resent
+// or replayed from any thread (a query runs on the replaying thread).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -53,8 +55,60 @@ private:
 // same.
 bool Resend(const Journal& journal, Entries& sent);
 
-// Makes the open journal unfit; nothing without one.
+// Makes the open journal and the open tap unfit; nothing without them.
 void MarkUnfit();
+// Makes the open journal unfit, not the tap (for a send the tap keeps as a query).
+void MarkJournalUnfit();
+
+// One question of a tap: a send, or a query with its answer.
+struct Step;
+using Steps = std::vector<std::shared_ptr<const Step>>;
+
+struct TapRecord {
+    Steps steps;
+    // False when the steps cannot be asked again as they were (see above).
+    bool fit = true;
+};
+
+// A tap keeps, above the journals, everything one thread asks while open (every send that goes out,
+// a journal's resends too; every other question, through Queried), in order, so a whole reread can
+// be asked again (Replay) and compared; unfit on a journal's grounds or a tap opened inside it.
+// Opens a tap on this thread for its lifetime. into is emptied and receives every step (a secret
+// read as a keyed digest of its answer). served:
+// answers for the first questions, in order, each handed out (nothing sent, no query run) when
+// the question is the very one the step asked; from the first that asks something else on,
+// questions go out.
+class Tap {
+public:
+    explicit Tap(TapRecord& into, Steps served = {});
+    ~Tap();
+    Tap(const Tap&) = delete;
+    Tap& operator=(const Tap&) = delete;
+
+private:
+    friend struct Access;
+    TapRecord& record_;
+    Steps served_;
+    std::size_t nextServed_ = 0;
+    Tap* outer_;
+};
+
+// What a tap asked of a secret read it keeps as a keyed digest; the bytes are there only while
+// the tap (or the replay that fetched them) has them to hand out: Forget wipes those of steps
+// (a tap wipes its own and its served ones when it closes).
+void Forget(const Steps& steps);
+
+// Asks record's steps again in order, sends as Resend sends them and queries by running them,
+// appending the fresh steps to asked; stops after the first whose answer differs from the one
+// kept. True when every answer was the same. Nothing of it reaches an open tap.
+bool Replay(const TapRecord& record, Steps& asked);
+
+// A question that is no send of a concrete transport, asked by query (which answers its answer as
+// text): its answer, kept with question in the open tap for a replay (or the answer of the step the
+// tap serves for that very question, query then not run). Without a tap, query's answer.
+std::string Queried(std::string question, std::function<std::string()> query);
+// A tap is open on this thread: a caller that would make the texts for Queried asks first.
+bool Tapping();
 
 // The command cache's sends of the same name, kept in the open journal (served from it, see
 // Recording).

@@ -1,10 +1,12 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverStorageVolume.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -72,7 +74,33 @@ void SetVolumeNumber(Core::Device& volume, const char* name, std::uint64_t value
 void PublishDiskProperties(Core::Device& volume, const std::string& address) {
     namespace Disc = Interface::SysMod::Discovery;
     Disc::DiskProperties p;
-    if (!Disc::QueryDiskProperties(address, p)) return;
+    if (!SendJournal::Tapping()) {
+        if (!Disc::QueryDiskProperties(address, p)) return;
+    } else {
+        // A whole reread of the controller asks the operating system again.
+        const std::string answer = SendJournal::Queried("disk properties\n" + address, [address] {
+            Disc::DiskProperties asked;
+            if (!Disc::QueryDiskProperties(address, asked)) return std::string();
+            std::string out;
+            const auto put = [&out](auto value) {
+                out.append(reinterpret_cast<const char*>(&value), sizeof value);
+            };
+            put(asked.flags), put(asked.blockCount), put(asked.blockSize);
+            put(asked.nativeBlockSize), put(asked.cylinders), put(asked.heads);
+            put(asked.sectors), put(asked.bus), put(asked.target), put(asked.lun);
+            return out;
+        });
+        if (answer.empty()) return;
+        std::size_t at = 0;
+        const auto take = [&](auto& value) {
+            if (answer.size() - at < sizeof value) return;
+            std::memcpy(&value, answer.data() + at, sizeof value);
+            at += sizeof value;
+        };
+        take(p.flags), take(p.blockCount), take(p.blockSize), take(p.nativeBlockSize);
+        take(p.cylinders), take(p.heads), take(p.sectors), take(p.bus), take(p.target);
+        take(p.lun);
+    }
     const auto has = [&p](std::uint16_t bit) { return (p.flags & bit) != 0; };
     if (has(p.kBlockSize)) SetVolumeNumber(volume, ATTR_NAME_BLOCK_SIZE, p.blockSize);
     if (has(p.kCylinders)) SetVolumeNumber(volume, ATTR_NAME_CYLINDERS, p.cylinders);

@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/nvme/NVMEIdentify.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/inc/CopyPtr.h"
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/FieldText.h"
@@ -344,6 +345,8 @@ bool IdentifyNvmeDrive(const Common::shared_ptr<Core::Device>& adapter,
     }
 
     Common::copy_ptr<std::uint8_t> data(std::uint64_t{Interface::SysMod::Nvme::kIdentifySize});
+    // The operating system's queries are not kept for a replay.
+    SendJournal::MarkUnfit();
     if (!Interface::SysMod::Nvme::QueryIdentifyController(data, node)) return false;
     SetUnlessEmpty(*adapter, ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
                    ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK);

@@ -6,6 +6,7 @@
 #include "COMMANDMOD/core/src/nvme/NVMEGetLogPage.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/physical/DriveWear.h"
@@ -88,6 +89,8 @@ bool ReadNVMeExtendedInfo(Core::Device& drive, NVMEDevice& nvme, SCSIDevice& scs
 
     Common::copy_ptr<_NVM_GET_LOG_PAGE_SMART_HEALTH_INFORMATION_LOG_ENTRY> queried(
         std::uint64_t{HealthLogPage::kSize});
+    // The operating system's query is not kept for a replay.
+    SendJournal::MarkUnfit();
     if (Interface::SysMod::Nvme::QueryHealthLog(
             queried, drive.GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME))) {
         PublishNVMeHealthData(drive, {queried.Bytes(), HealthLogPage::kSize});

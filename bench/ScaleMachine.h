@@ -1,0 +1,52 @@
+// The start-up and console benchmarks' machines at scale: C controllers of a supported model with
+// D SAS drives each (every third an SSD), 250 to a box, one RAID 5 logical drive per 10 drives;
+// built here, never stored.
+#pragma once
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+namespace benchmachine {
+
+// C controllers with D SAS drives each.
+inline std::string ScaleMachineJson(int controllers, int drives) {
+    std::ostringstream json;
+    json << R"({"name": "scale", "controllers": [)";
+    for (int c = 0; c < controllers; ++c) {
+        if (c != 0) json << ",";
+        json << R"({"id": "ctl)" << c + 1 << R"(", "protocol": "ciss", "slot": )" << c + 1
+             << R"(, "model": "ZK RA-840", "serial": "ZKSCALE)" << c + 1
+             << R"(", "firmware": "4.00", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
+             << R"( "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:)" << (c + 0x10)
+             << R"(:00.0"}, "maxLogicalDrives": )" << std::max(64, drives / 10)
+             << R"(, "maxPhysicalDrives": )" << (drives <= 256 ? 256 : 4096)
+             << R"(, "enclosures": [)";
+        const int boxes = (drives + 249) / 250;
+        for (int b = 0; b < boxes; ++b)
+            json << (b ? "," : "") << R"({"port": "CN)" << b % 2 << R"(", "box": )" << b + 1
+                 << R"(, "bays": 250})";
+        json << R"(], "drives": [)";
+        auto at = [](int d) {
+            return "CN" + std::to_string((d / 250) % 2) + ":" + std::to_string(d / 250 + 1) + ":" +
+                   std::to_string(d % 250 + 1);
+        };
+        for (int d = 0; d < drives; ++d)
+            json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")"
+                 << (d % 3 == 0 ? "sas-ssd" : "sas-hdd") << R"(", "gb": 300, "serial": "ZK)"
+                 << c + 1 << "D" << d << R"("})";
+        json << R"(], "logicalDrives": [)";
+        for (int l = 0; l + 1 < drives / 10 + 1 && (l + 1) * 10 <= drives; ++l) {
+            json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "v)" << l
+                 << R"(", "drives": [)";
+            for (int d = l * 10; d < l * 10 + 10; ++d)
+                json << (d % 10 ? "," : "") << '"' << at(d) << '"';
+            json << "]}";
+        }
+        json << "]}";
+    }
+    json << "]}";
+    return json.str();
+}
+
+}  // namespace benchmachine

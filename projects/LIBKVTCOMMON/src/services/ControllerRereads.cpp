@@ -1,0 +1,99 @@
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
+
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/Synchronization.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "VELDMOD/core/src/DevicePtr.h"
+
+namespace KVTCOMMON {
+
+namespace {
+
+// What the last reread of a controller asked and left.
+struct KeptReread {
+    Core::DevicePtr controller;
+    SendJournal::TapRecord asked;
+    // The controller's SubtreeStamp right after it.
+    std::uint64_t stamp = 0;
+    // Its outcomes that did not succeed, then its own entry.
+    Core::OperationReturnList outcomes;
+};
+
+std::mutex g_rereadsMutex;
+std::vector<std::shared_ptr<KeptReread>> g_rereads;
+
+// The record of controller; made empty when there is none. Records of controllers that left
+// their tree go.
+std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
+    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    std::shared_ptr<KeptReread> found;
+    for (auto it = g_rereads.begin(); it != g_rereads.end();) {
+        if ((*it)->controller.Get() == controller.Get()) found = *it;
+        if ((*it)->controller->IsValid() || found == *it)
+            ++it;
+        else
+            it = g_rereads.erase(it);
+    }
+    if (!found) {
+        found = std::make_shared<KeptReread>();
+        found->controller = controller;
+        g_rereads.push_back(found);
+    }
+    return found;
+}
+
+// The outcomes that did not succeed, then the reenumeration's own entry (the last).
+Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes) {
+    Core::OperationReturnList kept;
+    for (auto it = outcomes.Begin(); it != outcomes.End(); ++it)
+        if (std::next(it) == outcomes.End() || !it->IsSuccess()) kept.PushBack(*it);
+    return kept;
+}
+
+}  // namespace
+
+Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
+    if (!controller) return {};
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    const std::shared_ptr<KeptReread> kept = RecordOf(controller);
+    SendJournal::Steps asked;
+    if (kept->asked.fit && !kept->asked.steps.empty() && controller->IsValid() &&
+        controller->SubtreeStamp() == kept->stamp) {
+        if (SendJournal::Replay(kept->asked, asked)) {
+            // Everything as the last reread found it, from the tree it left.
+            SendJournal::Forget(asked);
+            controller->ReenumerateUnchanged();
+            kept->stamp = controller->SubtreeStamp();
+            Core::OperationReturnList outcomes = kept->outcomes;
+            return outcomes;
+        }
+    }
+    SendJournal::TapRecord record;
+    Core::OperationReturnList outcomes;
+    {
+        // A full reread, handed out the answers the replay fetched.
+        SendJournal::Tap tap(record, std::move(asked));
+        DeferredReenumeratePredicate everything;
+        outcomes = controller->Reenumerate(everything);
+    }
+    if (!record.fit) record.steps.clear();
+    kept->asked = std::move(record);
+    kept->stamp = controller->SubtreeStamp();
+    kept->outcomes = NotSucceeded(outcomes);
+    return outcomes;
+}
+
+void ForgetControllerRereads() {
+    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    g_rereads.clear();
+}
+
+}  // namespace KVTCOMMON

@@ -1,0 +1,23 @@
+// The reread of a whole controller that comes again and again (the command line's refresh before
+// each command, its reread after each write, each mostly-read console line). RereadController
+// reenumerates the controller with everything below (write operations evaluated at first lookup)
+// and keeps what it asked the hardware (SendJournal::Tap) with a stamp of the subtree afterwards
+// (SubtreeStamp). The next reread, the subtree as that one left it, asks everything again in order
+// (Replay): every answer the same, the tree is left as it is (ReenumerateUnchanged) with the
+// earlier outcomes; an answer different, it rereads in full with the answers asked so far handed
+// out, so the device sees each command once, in order. A reread whose sends cannot be repeated
+// keeps nothing, and the next reads in full. Thread-safety: a controller's record is used under its
+// tree mutex, held for the whole call; one mutex guards the list of records.
+#pragma once
+
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace KVTCOMMON {
+
+Core::OperationReturnList RereadController(const Common::shared_ptr<Core::Device>& controller);
+
+// Forgets every record (tests; a record holds its controller).
+void ForgetControllerRereads();
+
+}  // namespace KVTCOMMON
