@@ -19,9 +19,7 @@ constexpr std::size_t ReplySize = 4096;
 
 class FixedReply : public MethodHandler {
 public:
-    int HandleRequest(HTTPRequest&, HTTPResponse& response,
-                      RecursiveProcessMutex& serverMutex) override {
-        Common::Synchronization::ScopedMutexLock<RecursiveProcessMutex> lock(serverMutex);
+    int HandleRequest(HTTPRequest&, HTTPResponse& response) override {
         response.headers.Insert("Content-Length", std::to_string(ReplySize));
         response.body.GetStream().WriteString(body_);
         response.body.Commit();

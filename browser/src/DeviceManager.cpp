@@ -11,6 +11,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
@@ -22,6 +23,7 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/BrowserKeys.h"
+#include "browser/src/PlainPerformer.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/Clock.h"
@@ -365,9 +367,9 @@ void _SALDeviceManager::ClearMasterDeviceSelection() {
 }
 
 void _SALDeviceManager::DeleteEmptyArrays(Core::DevicePtr controller) {
-    if (!KVTCOMMON::IsControllerLockHeld(controller) &&
-        !KVTCOMMON::AcquireControllerLock(controller))
-        return;  // another process is working on this controller
+    // Another process working on the controller gets no delete from here.
+    const bool locked =
+        KVTCOMMON::IsControllerLockHeld(controller) || KVTCOMMON::AcquireControllerLock(controller);
     Core::DeviceFinder finder(controller);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
     Core::DeviceList arrays;
@@ -376,7 +378,8 @@ void _SALDeviceManager::DeleteEmptyArrays(Core::DevicePtr controller) {
         if (!array || array->ChildrenBegin() != array->ChildrenEnd()) continue;
         auto discovered = logicalDriveDiscovery_.Find(UniqueIdOf(array));
         if (discovered == logicalDriveDiscovery_.End() || !discovered->second) continue;
-        PerformIfOffered(array, OPERATION_WRITE_DELETE_ARRAY);
+        if (locked) PerformIfOffered(array, OPERATION_WRITE_DELETE_ARRAY);
+        KVTCOMMON::ForgetArrayMadeInTreeAlone(array);
     }
 }
 
@@ -653,10 +656,10 @@ void _SALDeviceManager::DropDevicesOf(const std::string& masterId) {
 
 bool _SALDeviceManager::PerformIfOffered(Core::DevicePtr device, const char* operationName) {
     if (!device || !device->HasOperation(operationName)) return false;
-    Common::shared_ptr<Core::DeviceOperation> operation = device->NewOperation(operationName);
-    if (!operation) return false;
-    device->PerformOperation(operation);
-    return true;
+    KVTCOMMON::PerformRequest request;
+    request.device = device;
+    request.operationName = operationName;
+    return PlainPerformer().Perform(request).ran;
 }
 
 }  // namespace KVTSAL_PRIVATE

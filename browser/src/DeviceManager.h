@@ -80,7 +80,8 @@ public:
     void ClearDeviceSelection();
     // Leaving a controller (another master, or this) deletes, while this process holds its lock,
     // each of its arrays left without logical drives whose last logical-drive discovery by this
-    // manager succeeded (a failed one shows none though data may be there).
+    // manager succeeded (a failed one shows none though data may be there); one whose delete cannot
+    // run lives in this tree alone, and the controller's next reenumeration drops it.
     void ClearMasterDeviceSelection();
     // Whether this process may change the device's (else the master device's) controller; with
     // take, takes its lock.

@@ -1,10 +1,13 @@
 #include "browser/src/LEDManager.h"
 
+#include <string>
+
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/BrowserKeys.h"
+#include "browser/src/PlainPerformer.h"
 #include "browser/src/SALGlobals.h"
 
 namespace KVTSAL_PRIVATE {
@@ -90,17 +93,18 @@ bool _SALLEDManager::BlinkDevices(const Common::list<Core::DevicePtr>& devices, 
 
 int _SALLEDManager::BlinkDevice(Core::DevicePtr device, bool concatenate, int interval) {
     if (!device || !device->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) return kBlinkSkipped;
-    Common::shared_ptr<Core::DeviceOperation> blink =
-        device->NewOperation(OPERATION_WRITE_DEVICE_BLINK);
-    if (!blink) return kBlinkSkipped;
-    blink->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BLINK_INTERVAL,
-                        Core::AttributeValue(interval));
-    blink->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CONCATENATE,
-                        Core::AttributeValue(concatenate ? ATTR_VALUE_CONCATENATE_TRUE
-                                                         : ATTR_VALUE_CONCATENATE_FALSE));
-    const bool done = device->PerformOperation(blink).IsSuccess();
+    KVTCOMMON::PerformRequest request;
+    request.device = device;
+    request.operationName = OPERATION_WRITE_DEVICE_BLINK;
+    request.values.PushBack({ATTR_NAME_BLINK_INTERVAL, std::to_string(interval)});
+    request.values.PushBack({ATTR_NAME_CONCATENATE, concatenate ? ATTR_VALUE_CONCATENATE_TRUE
+                                                                : ATTR_VALUE_CONCATENATE_FALSE});
+    const KVTCOMMON::PerformResult run = PlainPerformer().Perform(request);
+    if (run.outcome == KVTCOMMON::PerformResult::Outcome::NotRun &&
+        run.availability.kind != KVTCOMMON::OperationAvailability::Kind::DeviceGone)
+        return kBlinkSkipped;
     active_ = true;
-    return done ? kBlinkDone : kBlinkFailed;
+    return run.outcome == KVTCOMMON::PerformResult::Outcome::Succeeded ? kBlinkDone : kBlinkFailed;
 }
 
 void _SALLEDManager::SwitchOffDevice(const std::string& uniqueId) {

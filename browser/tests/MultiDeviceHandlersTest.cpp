@@ -8,11 +8,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "BrowserTestSupport.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/link/Port.h"
+#include "browser/src/PlainPerformer.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/OperationCommands.h"
@@ -28,6 +32,7 @@ using servicestest::InFreshProcess;
 constexpr char kSetPhyLimitOp[] = "OPERATION_WRITE_SET_PORT_PHY_LIMIT";
 constexpr char kSetDiscoveryOp[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
 constexpr char kJoinArrayOp[] = "OPERATION_WRITE_JOIN_ARRAY";
+constexpr char kStopEraseOp[] = "OPERATION_WRITE_STOP_DRIVE_ERASE";
 constexpr char kDirectAttachValue[] = "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH";
 
 // What a scripted operation offers and answers, by the device's port name (a drive's unique id;
@@ -193,6 +198,19 @@ protected:
             KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
         ASSERT_FALSE(ids.Empty());
         ASSERT_TRUE(Manager().SelectDevice(ids[0]));
+    }
+    // Starts the layer with the scripted stop-erase on the drives; the first controller is
+    // selected and its drives' ids are in drives.
+    void StartWithStopErase(std::vector<std::string>& drives) {
+        Core::DeviceOperationRegistration::Declare<Schema::PhysicalDrive,
+                                                   ScriptedPortOperation<kStopEraseOp>>(
+            ATTR_VALUE_TYPE_PHYSICAL_DRIVE, true);
+        Start();
+        const Common::vector<std::string> controllers =
+            KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
+        ASSERT_FALSE(controllers.Empty());
+        ASSERT_TRUE(Manager().SelectDevice(controllers[0]));
+        drives = IdsBelow(controllers[0], ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     }
     static std::vector<RunArgs> RunArguments(const std::string& operation,
                                              const std::string& device) {
@@ -428,20 +446,10 @@ TEST_F(MultiDeviceHandlers, PortModeReportsPortsWithoutStatusAndNamesNoPort) {
     });
 }
 
-constexpr char kStopEraseOp[] = "OPERATION_WRITE_STOP_DRIVE_ERASE";
-
 TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheFailure) {
     InFreshProcess([this] {
-        Core::DeviceOperationRegistration::Declare<Schema::PhysicalDrive,
-                                                   ScriptedPortOperation<kStopEraseOp>>(
-            ATTR_VALUE_TYPE_PHYSICAL_DRIVE, true);
-        Start();
-        const Common::vector<std::string> controllers =
-            KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
-        ASSERT_FALSE(controllers.Empty());
-        ASSERT_TRUE(Manager().SelectDevice(controllers[0]));
-        const std::vector<std::string> drives =
-            IdsBelow(controllers[0], ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        std::vector<std::string> drives;
+        StartWithStopErase(drives);
         ASSERT_EQ(2u, drives.size());
         PortScripts()[kStopEraseOp].result = [&](const std::string& id) {
             return id == drives[0] ? Core::OperationReturn(std::string("ATTR_VALUE_STATUS_FAILURE"))
@@ -472,6 +480,59 @@ TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheF
         EXPECT_EQ("NOTE", done->Notes[1].NoteType);
         ASSERT_EQ(1u, done->Buttons.Size());
         EXPECT_EQ("Refresh", done->Buttons[0].Action);
+    });
+}
+
+// The stop-erase page that runs a step of the test between its drives (when the first drive's
+// success page is built).
+class StepBetweenDrives : public KVTSAL::SALErasingDrivesHandler {
+public:
+    StepBetweenDrives(std::string operationId, std::function<void()> step)
+        : SALErasingDrivesHandler(std::move(operationId)), step_(std::move(step)) {}
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override {
+        if (step_) std::exchange(step_, nullptr)();
+        SALErasingDrivesHandler::BuildResultPage(std::move(result), page);
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// Another request's write of the controller that comes between two drives of the page is refused
+// busy and sends nothing: the page holds the controller from its first drive to its last.
+TEST_F(MultiDeviceHandlers, AWriteBetweenTheDrivesOfAPageIsRefusedBusy) {
+    InFreshProcess([this] {
+        std::vector<std::string> drives;
+        StartWithStopErase(drives);
+        ASSERT_EQ(2u, drives.size());
+        KVTCOMMON::PerformResult between;
+        KVTSAL::SALOperationHandler::SetHandlerFactory([&](const std::string& id) {
+            return id == "OPERATION_WRITE_STOP_DRIVES_ERASE"
+                       ? KVTSAL::SALOperationHandler::Handle(new StepBetweenDrives(
+                             id,
+                             [&] {
+                                 std::thread other([&] {
+                                     KVTCOMMON::PerformRequest request;
+                                     request.device = Manager().FindDevice(drives[1]);
+                                     request.operationName = kStopEraseOp;
+                                     between = KVTSAL_PRIVATE::PlainPerformer().Perform(request);
+                                 });
+                                 other.join();
+                             }))
+                       : KVTSAL::SALOperationHandler::Handle();
+        });
+        ASSERT_TRUE(Manager().SelectDevices(Common::vector<std::string>{drives[0], drives[1]}));
+        KVTSAL::SetOperationTargets("OPERATION_WRITE_STOP_DRIVES_ERASE");
+        ASSERT_TRUE(KVTSAL::ExecuteCombineOperation());
+        const OperationDetailsHandle done =
+            KVTSAL::ExecuteOperation(SubmittedPairs({{"Button", "Execute"}}));
+        KVTSAL::SALOperationHandler::SetHandlerFactory({});
+        ASSERT_TRUE(done);
+        EXPECT_EQ(KVTCOMMON::kControllerBusyFailureReason, between.failureReason);
+        EXPECT_FALSE(between.ran);
+        EXPECT_EQ(1u, RunArguments(kStopEraseOp, drives[0]).size());
+        EXPECT_EQ(1u, RunArguments(kStopEraseOp, drives[1]).size()) << "the page's run alone";
+        EXPECT_TRUE(PageErrorLines(*done).empty());
     });
 }
 

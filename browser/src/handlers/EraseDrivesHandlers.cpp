@@ -1,10 +1,13 @@
 // The erase page of several selected drives (one radio control per group of drives that offer the
 // same erase patterns, each naming its drives) and the enable-erased and stop-erase confirmations
-// of the selection: every drive runs, each failure is a line of the page.
+// of the selection: every drive runs, each failure is a line of the page. The page holds the
+// controller from its first run to its last (KVTCOMMON::ControllerHold): no other request's write
+// comes between two drives.
 
 #include <string>
 
 #include "CONFIGMOD/operations/src/maintenance/MaintenanceWriteKeys.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/SALConstants.h"
@@ -180,6 +183,7 @@ OperationControlList SALEraseDrivesHandler::GetControls(CapabilityHandle) {
 }
 
 OperationDetailsHandle SALEraseDrivesHandler::PerformOperation(std::int32_t phase) {
+    const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
     StringList lines;
@@ -233,6 +237,7 @@ OperationControlList SALErasingDrivesHandler::GetControls(CapabilityHandle) {
 }
 
 OperationDetailsHandle SALErasingDrivesHandler::PerformOperation(std::int32_t phase) {
+    const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     StringList lines;
     const StringList selected = KVTSAL_PRIVATE::Globals().SelectedDeviceIds;

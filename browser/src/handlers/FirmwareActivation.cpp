@@ -2,10 +2,11 @@
 
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "LIBKVTCOMMON/src/services/EscapedText.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
-#include "VELDMOD/core/src/DeviceOperation.h"
+#include "browser/src/PlainPerformer.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/OFAValidateHandler.h"
@@ -74,18 +75,27 @@ void FindActivationObstacles(const Common::shared_ptr<Core::Device>& controller,
         findings.Record("ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE");
         return;
     }
-    // A fresh operation object: the arguments set here reach no other caller's run.
-    const Common::shared_ptr<Core::DeviceOperation> validate =
-        controller->HasOperation(kControllerFirmwareFlash)
-            ? controller->NewOperation(kControllerFirmwareFlash)
-            : Common::shared_ptr<Core::DeviceOperation>();
-    if (!validate) {
+    if (!controller->HasOperation(kControllerFirmwareFlash)) {
         findings.Record("STR_ERROR_OPERATION_NO_LONGER_SUPPORTED");
         return;
     }
-    validate->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CMD,
-                           Core::AttributeValue(ATTR_VALUE_CMD_OFA_VALIDATE));
-    RecordValidation(controller->PerformOperation(validate), findings);
+    // The validation only asks the controller: the page holds the lock it needs, and the tree
+    // stays as it is.
+    KVTCOMMON::PerformRequest request;
+    request.device = controller;
+    request.operationName = kControllerFirmwareFlash;
+    request.values.PushBack({ATTR_NAME_CMD, ATTR_VALUE_CMD_OFA_VALIDATE});
+    const KVTCOMMON::PerformResult run = KVTSAL_PRIVATE::PlainPerformer().Perform(request);
+    using Kind = KVTCOMMON::OperationAvailability::Kind;
+    if (run.outcome != KVTCOMMON::PerformResult::Outcome::NotRun)
+        RecordValidation(run.result, findings);
+    else if (run.availability.kind == Kind::DeviceGone ||
+             run.availability.kind == Kind::DeviceChanged)
+        findings.Record("STR_ERROR_DEVICE_NO_LONGER_VALID");
+    else if (!run.availability.reason.empty())
+        findings.Record(run.availability.reason);
+    else
+        findings.Record("STR_ERROR_OPERATION_NO_LONGER_SUPPORTED");
 }
 
 }  // namespace

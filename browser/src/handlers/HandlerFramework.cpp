@@ -216,7 +216,7 @@ OperationDetailsHandle SALOperationHandler::LoginPage(
 
 OperationDetailsHandle SALOperationHandler::GetOperationDetails() {
     const KVTCOMMON::OperationAvailability availability =
-        KVTCOMMON::CheckOperationOffered(Device, OperationName, operationId_);
+        KVTCOMMON::CheckOperationOffered(Device, OperationName);
     if (availability.kind == KVTCOMMON::OperationAvailability::Kind::Offered) {
         const Common::shared_ptr<Core::DeviceOperation> operation =
             Device->GetOperation(OperationName);

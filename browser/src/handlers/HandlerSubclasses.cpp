@@ -97,8 +97,8 @@ DeviceRun RunDeviceOperation(const Common::shared_ptr<Core::Device>& device,
                              const std::string& operationName, const NameValueList& arguments) {
     using Outcome = KVTCOMMON::PerformResult::Outcome;
     PagePerformer performer(false);
-    const KVTCOMMON::PerformResult perform = performer.Perform(KVTCOMMON::PerformRequest{
-        device, operationName, operationName, arguments, {}, KVTCOMMON::PickOf(device)});
+    const KVTCOMMON::PerformResult perform = performer.Perform(
+        KVTCOMMON::PerformRequest{device, operationName, arguments, {}, KVTCOMMON::PickOf(device)});
     DeviceRun run;
     run.result = perform.result;
     switch (perform.outcome) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/WriteOutcome.h"
@@ -28,31 +29,27 @@ namespace {
 using Lines = Common::vector<std::string>;
 
 constexpr const char* kUnknownError = KVTCOMMON::kUnknownFailureReason;
+constexpr char kDeleteArray[] = "OPERATION_WRITE_DELETE_ARRAY";
 // The logical drives a failed creation left on the controller (numbers, comma-separated).
 // Those it made and deleted again.
 
 // A failed creation must not leave behind the empty array this dialogue made; any other array
-// (one the user had before, or one that still holds a logical drive) stays. True when the array
-// was deleted; a delete that fails is reported.
-bool DeleteEmptyCreatedArray(const Core::DevicePtr& array, Lines& messages) {
+// (one the user had before, or one that still holds a logical drive) stays. Its delete runs in the
+// frame; an array whose delete is not offered or refused is one the controller never held, and it
+// leaves the tree all the same. True when the array went.
+bool DeleteEmptyCreatedArray(const Core::DevicePtr& array) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (!array || globals.arrayCreatedInDialogue.empty() ||
         array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
         !DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty())
         return false;
-    globals.deviceManager.ReenumerateBeforeOperation(array);
-    const Common::shared_ptr<Core::DeviceOperation> remove =
-        array->NewOperation("OPERATION_WRITE_DELETE_ARRAY");
-    if (!remove) return false;
-    const Core::DevicePtr parent = array->GetParent();
-    const Core::OperationReturn result = array->PerformOperation(remove);
-    globals.deviceManager.ReenumerateAfterOperation(parent ? parent : array,
-                                                    "OPERATION_WRITE_DELETE_ARRAY");
+    PagePerformer performer;
+    const KVTCOMMON::PerformResult run = performer.Perform(
+        KVTCOMMON::PerformRequest{array, kDeleteArray, {}, {}, KVTCOMMON::PickOf(array)});
     globals.arrayCreatedInDialogue.clear();
-    if (!result.IsSuccess()) {
-        messages.PushBack("STR_ERROR_EMPTY_ARRAY_NOT_DELETED");
-        return false;
-    }
+    if (run.outcome != KVTCOMMON::PerformResult::Outcome::Succeeded &&
+        KVTCOMMON::ForgetArrayMadeInTreeAlone(array))
+        globals.deviceManager.ReenumerateAfterOperation(array, kDeleteArray);
     return true;
 }
 
@@ -82,7 +79,7 @@ void AddWhatWasDone(const std::string& operationId, const Core::DevicePtr& devic
         arrayDeleted = true;
         return;
     }
-    if (!arrayDeleted) arrayDeleted = DeleteEmptyCreatedArray(device, messages);
+    if (!arrayDeleted) arrayDeleted = DeleteEmptyCreatedArray(device);
     if (result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK)) arrayDeleted = true;
 }
 
@@ -169,11 +166,17 @@ OperationDetailsHandle SALOperationHandler::NotOfferedPage(
     std::int32_t phase) const {
     using Kind = KVTCOMMON::OperationAvailability::Kind;
     switch (availability.kind) {
-        case Kind::LoginTimedOut:
-            return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
-        case Kind::LogoutNotLoggedIn:
-            return ErrorPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, logoutAction, phase);
         case Kind::Reason:
+            // A controller whose encryption login timed out asks for the login first (the login
+            // itself never sends the user there); a logout on a controller that is not logged
+            // in is told apart.
+            if (availability.reason == ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT &&
+                DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                operationId_ != kEncryptionLogin)
+                return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
+            if (operationId_ == KVTCOMMON::kEncryptionLogoutOperation &&
+                availability.reason == ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN)
+                return ErrorPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, logoutAction, phase);
             return ErrorPage({availability.reason}, kActionDismiss, phase);
         case Kind::DeviceGone:
             return ErrorPage({kErrorDeviceGone}, kActionDismiss, phase);
@@ -190,7 +193,7 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
     using Outcome = KVTCOMMON::PerformResult::Outcome;
     PagePerformer performer;
     const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
-        Device, OperationName, operationId_, SubmittedValues, ExtraValues, PickedTarget(Device)});
+        Device, OperationName, SubmittedValues, ExtraValues, PickedTarget(Device)});
     Lines messages;
     bool arrayDeleted = false;
     switch (run.outcome) {
@@ -271,11 +274,11 @@ void SALOperationHandler::AddFailureMessages(Lines& messages, const std::string&
     } else if (id == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE" &&
                IsOneOfIds(reason, {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD",
                                    "ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT"})) {
-        arrayDeleted = DeleteEmptyCreatedArray(Device, messages);
+        arrayDeleted = DeleteEmptyCreatedArray(Device);
         AddEncryptionLoginFailureMessages(messages, reason, SubmittedValues);
     } else if (id == "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE" && generic) {
         if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY))
-            arrayDeleted = DeleteEmptyCreatedArray(Device, messages);
+            arrayDeleted = DeleteEmptyCreatedArray(Device);
         messages.PushBack(reason);
     } else if (id == "OPERATION_MANAGED_SED_TAKE_OWNERSHIP" && generic) {
         if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))

@@ -1,11 +1,14 @@
 // The pages that set one port setting of a whole controller: its mode, its PHY rate limit or its
 // backplane discovery protocol, either one value for every port (the controller's own operation)
 // or port by port (each port's operation, its value submitted under a name that carries the
-// port's id). Every port runs; each failure is a line of the page.
+// port's id). Every port runs; each failure is a line of the page. The page holds the controller
+// from its first run to its last (KVTCOMMON::ControllerHold): no other request's write comes
+// between two ports.
 
 #include <string>
 
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -232,6 +235,7 @@ OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
 }
 
 OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t phase) {
+    const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const Core::DevicePtr master = Master();
     StringList offering;
@@ -325,6 +329,7 @@ OperationControlList SALSetAllPortsPhyLimitHandler::GetControls(CapabilityHandle
 }
 
 OperationDetailsHandle SALSetAllPortsPhyLimitHandler::PerformOperation(std::int32_t phase) {
+    const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const std::string choice = SubmittedChoice(SubmittedValues);
     StringList lines;
@@ -391,6 +396,7 @@ OperationControlList SALSetAllBackplaneDiscoveryProtocoHandler::GetControls(Capa
 
 OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperation(
     std::int32_t phase) {
+    const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const std::string choice = SubmittedChoice(SubmittedValues);
     StringList lines;

@@ -13,7 +13,6 @@
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/httpcommunicationclient/HTTPClient.h"
-#include "LIBKVTCLIENT/src/httphandler/HTTPHandler.h"
 #include "LIBKVTCLIENT/src/httphandler/RequestGate.h"
 #include "LIBKVTCLIENT/src/processhtmtags/TaggedPages.h"
 #include "LIBKVTCOMMON/src/FilesBeneath.h"
@@ -125,9 +124,11 @@ int CommandRoad(const std::string& name, const std::string& requestText,
     return 200;
 }
 
-int ProxyRoad(const HTTPRequest& request, const std::string& root, const std::string& relative,
-              const std::string& path, const std::string& extension, const std::string& requestText,
+int ProxyRoad(const HTTPRequest& request, const std::string& root,
               KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    const RequestRoute& route = request.route;
+    const std::string& relative = route.relative;
+    const std::string& requestText = route.text;
     const std::string& remote = GetModuleState().remoteServer;
     const std::size_t colon = remote.find(':');
     const std::string host = remote.substr(0, colon);
@@ -138,8 +139,8 @@ int ProxyRoad(const HTTPRequest& request, const std::string& root, const std::st
 
     HTTPRequest forward;
     forward.method = request.method;
-    forward.uri = path;
-    if (extension == ".htm") {
+    forward.uri = route.path;
+    if (route.extension == ".htm") {
         KVTCOMMON::BeneathFile page = KVTCOMMON::ReadBeneath(root, relative);
         if (page.kind == KVTCOMMON::BeneathKind::Missing ||
             page.kind == KVTCOMMON::BeneathKind::Folder)
@@ -189,45 +190,31 @@ std::string ReadRemoteToken() {
     return token;
 }
 
-bool IsConsoleCommandPath(const std::string& path) {
-    if (!GetModuleState().remoteServer.empty()) return false;
-    const std::string rooted = "/" + TranslatePath(path);
-    return KVTCOMMON::GetExtension(KVTCOMMON::GetFileName(rooted)) == ".json" &&
-           IsConsoleCommand(KVTCOMMON::GetFileNameWithoutExtension(rooted));
-}
-
-bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
-                        KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status) {
-    if (!GetModuleState().remoteServer.empty()) return false;
+int RouteCommandAtOnce(const RequestRoute& route, KVTCOMMON::AppDataResponseAcceptor& acceptor) {
     WaitForStartupBarrier();
     bool exitRequested = false;
-    status = CommandRoad(name, requestText, acceptor, exitRequested);
-    return true;
+    return CommandRoad(route.name, route.text, acceptor, exitRequested);
 }
 
-int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
-                            const std::string& requestText,
+int RouteApplicationRequest(const HTTPRequest& request,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    using Target = RequestRoute::Target;
+    const RequestRoute& route = request.route;
     const std::string root = GetHTMLRoot();
-    const std::string relative = TranslatePath(path);
-    const std::string rooted = "/" + relative;
-    const std::string name = KVTCOMMON::GetFileNameWithoutExtension(rooted);
-    const std::string extension = KVTCOMMON::GetExtension(KVTCOMMON::GetFileName(rooted));
-
-    if (path.empty() || path == "/" || path.find("strings/") != std::string::npos)
-        return StartPageRoad(root, path, name, acceptor);
-    if (extension != ".htm" && extension != ".json" && extension != ".zip") return 401;
+    if (route.target == Target::kStartPage)
+        return StartPageRoad(root, route.path, route.name, acceptor);
+    if (route.target == Target::kNotFound) return 401;
 
     const std::uint64_t exitSignals = ExitSignalsSoFar();
     bool exitRequested = false;
     int status;
-    const std::string& remote = GetModuleState().remoteServer;
-    if (!remote.empty() && remote.find(':') != std::string::npos) {
-        status = ProxyRoad(request, root, relative, path, extension, requestText, acceptor);
+    if (route.target == Target::kProxy) {
+        status = ProxyRoad(request, root, acceptor);
     } else {
         WaitForStartupBarrier();
-        status = extension == ".htm" ? ProcessTaggedFile(root, relative, acceptor)
-                                     : CommandRoad(name, requestText, acceptor, exitRequested);
+        status = route.target == Target::kPage
+                     ? ProcessTaggedFile(root, route.relative, acceptor)
+                     : CommandRoad(route.name, route.text, acceptor, exitRequested);
     }
     NoteRequestForExit(exitRequested, exitSignals);
     return status;

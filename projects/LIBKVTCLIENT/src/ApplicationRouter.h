@@ -5,8 +5,8 @@
 // with the token from the 0600 file KVT_REMOTE_TOKEN_FILE names, its status and body come back;
 // otherwise, after the start-up barrier, .json and .zip run the file name's command with the query
 // (402 when malformed), .htm serves a page with tags. The exit event is kept up to date after each.
-// Runs under the server and router mutexes, one request at a time; the console's commands
-// (IsConsoleCommandPath) under their lane's lock instead.
+// It reads the road the request's route holds (RequestRoute, decided once) and runs holding what
+// the request's lane holds (kLaneRows): the main lane's one request at a time.
 #pragma once
 
 #include <string>
@@ -16,19 +16,13 @@
 namespace KVTCLIENT_PRIVATE {
 
 // The HTTP status; the reply is written to the acceptor and committed.
-int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
-                            const std::string& requestText,
+int RouteApplicationRequest(const HTTPRequest& request,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
-// A command that needs nothing of the browser layer (the session's keep-alive), run on the
-// connection's thread without the server and router mutexes, so it answers while another request
-// waits on a device: false, and nothing written, in proxy mode (the remote instance answers it).
-bool RouteCommandAtOnce(const std::string& name, const std::string& requestText,
-                        KVTCOMMON::AppDataResponseAcceptor& acceptor, int& status);
-
-// The URI path names one of the console's commands (".json"), outside proxy mode: it touches
-// nothing the router's other roads share and may run beside them.
-bool IsConsoleCommandPath(const std::string& path);
+// A command of the lane kAtOnce (the session's keep-alive, which needs nothing of the browser
+// layer), run on the connection's thread holding nothing, so that it answers while another
+// request waits on a device; the HTTP status.
+int RouteCommandAtOnce(const RequestRoute& route, KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
 // The token for the remote instance: the content (trimmed) of the file KVT_REMOTE_TOKEN_FILE
 // names, when it is a regular file of ours that only we may read or write; else empty.

@@ -11,6 +11,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
+#include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
@@ -764,8 +765,7 @@ constexpr CommandRow kCommandRows[] = {
 };
 
 bool IsConsoleRow(const CommandRow& row) {
-    return row.run == &RunBeginConsoleCommand || row.run == &RunContinueConsoleCommand ||
-           row.run == &RunAbortConsoleCommand;
+    return LaneOfCommand(row.name) == Lane::kConsole;
 }
 
 const CommandRow* FindCommandRow(const std::string& command) {
@@ -802,11 +802,6 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
 
 bool IsBrowserCommand(const std::string& command) {
     return FindCommandRow(command) != nullptr;
-}
-
-bool IsConsoleCommand(const std::string& command) {
-    const CommandRow* row = FindCommandRow(command);
-    return row != nullptr && IsConsoleRow(*row);
 }
 
 void ReportGeneratorDone() {

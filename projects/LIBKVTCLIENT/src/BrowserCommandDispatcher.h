@@ -42,16 +42,6 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
 
 // A row of the command table takes the name.
 bool IsBrowserCommand(const std::string& command);
-// Console: without the executor every console command fails with kErrorConsoleUnavailable; while a
-// window holds the session, a request whose "WN" is not its own fails with
-// kErrorConsoleOtherWindow. A request's text is its first value not named "WN" or "QID"; Continue
-// and Abort carry the question's id as "QID" (else kErrorConsoleOtherQuestion or
-// kErrorConsoleNoQuestion, nothing run). Every reply carries "ReturnCode" (1 for a refusal),
-// "Result", "OutputBuffer", "ParamOut" and "QuestionId"; BeginCLICommand's also "Echo", the line
-// with its secrets masked.
-// The name is one of the console's commands (Begin, Continue and AbortCLICommand): they reach the
-// command-line executor only, which serialises them itself.
-bool IsConsoleCommand(const std::string& command);
 
 // The report generator is busy from an accepted start until this callback (a refused start leaves
 // it idle); commands needing a finished run wait in 100 ms steps until it is idle or the engine has

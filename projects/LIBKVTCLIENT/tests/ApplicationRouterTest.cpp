@@ -21,6 +21,7 @@
 #include "platform/src/Registry.h"
 #include "platform/src/Services.h"
 #include "platform/src/SettingsRegistry.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -193,11 +194,9 @@ TEST_F(ApplicationRouterTest, UpdatesFileInItsCodePage) {
     const std::string updates = app_.Base() + "/updates.csv";
     kvt_test::WriteFile(updates, "STR_NEW,\"Caf\xE9\"\r\nSTR_A,Changed\nlower,x\nSTR_EMPTY,\n");
     GetModuleState().updatesFile = updates;
-    const std::string body = app_.Get("/strings/StringMap_en.json").body;
-    EXPECT_NE(body.find("\"STR_NEW\":\"Caf\xC3\xA9\""), std::string::npos) << body;
-    EXPECT_NE(body.find("\"STR_A\":\"Changed\""), std::string::npos);
-    EXPECT_EQ(body.find("lower"), std::string::npos);
-    EXPECT_EQ(body.find("STR_EMPTY"), std::string::npos);
+    // The updates' texts in UTF-8 over the base table; a lower-case key and an empty text left out.
+    kvt::test::ExpectGolden("string_map_with_updates.txt",
+                            app_.Get("/strings/StringMap_en.json").body);
 }
 
 TEST_F(ApplicationRouterTest, ChosenLanguageIsStoredAsThePreference) {

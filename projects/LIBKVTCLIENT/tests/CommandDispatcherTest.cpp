@@ -568,17 +568,16 @@ TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {
         EXPECT_EQ(std::string::npos, Body("/BeginCLICommand.json?PV0=x").find(owned));
         EXPECT_EQ(kTrue, Session("StartApplication", kW1));
         EXPECT_EQ(kTrue, Session("ValidateSession", kW1));
+        // Refused whole: the other window's reason, and no output of the job.
         const std::string w2 = kW2;
+        std::string refusals;
         for (const std::string& refused :
              {std::string("/BeginCLICommand.json?PV0=x"),
               "/BeginCLICommand.json?PV0=x&PN1=WN&PV1=" + w2,
               "/ContinueCLICommand.json?PV0=y&PN1=WN&PV1=" + w2 + "&PN2=QID&PV2=1",
-              "/AbortCLICommand.json?PN0=WN&PV0=" + w2}) {
-            const std::string body = Body(refused);
-            EXPECT_NE(std::string::npos, body.find(owned)) << refused << body;
-            EXPECT_NE(std::string::npos, body.find("\"ReturnCode\" : 1,")) << body;
-            EXPECT_EQ(std::string::npos, body.find("\\u0072")) << body;
-        }
+              "/AbortCLICommand.json?PN0=WN&PV0=" + w2})
+            refusals += ">> " + refused + "\n" + Body(refused) + "\n";
+        kvt::test::ExpectGolden("console_other_windows_refused.txt", refusals);
         EXPECT_EQ(1, jobs);
         EXPECT_EQ(
             std::string::npos,

@@ -1,8 +1,16 @@
 // The request handler: files with their cache headers, refused paths, and the request gate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
@@ -208,6 +216,117 @@ TEST_F(RequestHandlerTest, LogsNeitherTokenNorValuesNorReplies) {
     EXPECT_EQ(log.find("canary"), std::string::npos);
     EXPECT_EQ(log.find("reply-secret"), std::string::npos);
     EXPECT_EQ(log.find("72 65 70"), std::string::npos);  // no dump of the reply
+}
+
+// Runs each command to the end, but a held one waits until released; records "+name" as a command
+// begins and "-name" as it ends.
+class HoldingDispatcher : public AppDataDispatcher {
+public:
+    bool Dispatch(const std::string& command, const CommandParameters&,
+                  const std::string& resultMember, std::string&, KVTCOMMON::JSONObject& reply,
+                  Common::OutputStream&, bool& exitRequested) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        events_.push_back("+" + command);
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return held_.count(command) == 0; });
+        events_.push_back("-" + command);
+        changed_.notify_all();
+        reply.Add(
+            KVTCOMMON::MakeJSONMember(resultMember, KVTCOMMON::JSONConstant(command, true, false)));
+        exitRequested = false;
+        return true;
+    }
+    void Hold(const std::string& command) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.insert(command);
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.clear();
+        changed_.notify_all();
+    }
+    // Whether the event came within the wait.
+    bool WaitFor(const std::string& event, std::chrono::milliseconds wait) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, wait, [&] {
+            return std::find(events_.begin(), events_.end(), event) != events_.end();
+        });
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> held_;
+    std::vector<std::string> events_;
+};
+
+// Over the server, with the handler's own table of lanes: while a request of one lane waits, the
+// other lane's requests, a plain file and the keep-alive are answered, and the waiting lane's next
+// request begins only once the first has ended.
+TEST_F(RequestHandlerTest, TheLaneTableDecidesWhatRunsBesideAWaitingRequest) {
+    struct Case {
+        const char* waiting;              // held until every request beside it was answered
+        std::vector<const char*> beside;  // answered meanwhile
+        const char* behind;               // of the waiting request's lane
+    };
+    const Case cases[] = {
+        {"BeginCLICommand",
+         {"EnumerateDevices", "KeepSession", "GetDeviceDetails"},
+         "ContinueCLICommand"},
+        {"GetDeviceDetails",
+         {"BeginCLICommand", "AbortCLICommand", "KeepSession"},
+         "EnumerateDevices"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        auto dispatcher = std::make_shared<HoldingDispatcher>();
+        SetAppDataDispatcher(dispatcher);
+        KVTCLIENT::Server server(0, nullptr, "kvt");
+        char address[32];
+        ASSERT_TRUE(server.Listen(address, sizeof address));
+        const std::string text = address;
+        const auto port = static_cast<std::uint16_t>(std::stoi(text.substr(text.find(':') + 1)));
+        const auto send = [&](const std::string& path) {
+            const int s = kvt_test::ConnectLoopback(port);
+            kvt_test::SendRaw(
+                s, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" +
+                       kAccessTokenHeader + ": " + app_.Token() + "\r\nConnection: close\r\n\r\n");
+            return std::async(std::launch::async, [s] {
+                const std::string reply = kvt_test::ReadUntilClosed(s, 30000).bytes;
+                Platform::CloseSocket(s);
+                return reply;
+            });
+        };
+        const auto command = [](const char* name) { return "/" + std::string(name) + ".json"; };
+
+        dispatcher->Hold(c.waiting);
+        auto waiting = send(command(c.waiting));
+        ASSERT_TRUE(dispatcher->WaitFor("+" + std::string(c.waiting), std::chrono::seconds(30)));
+        auto behind = send(command(c.behind));
+        for (const char* name : c.beside)
+            EXPECT_NE(send(command(name)).get().find("\"RequestStatus\" : 0"), std::string::npos)
+                << name;
+        EXPECT_NE(send("/style.css").get().find("body{}"), std::string::npos);
+        // Were the lane not one lock, the request behind would begin now.
+        EXPECT_FALSE(
+            dispatcher->WaitFor("+" + std::string(c.behind), std::chrono::milliseconds(200)));
+        dispatcher->Release();
+        EXPECT_NE(waiting.get().find("\"RequestStatus\" : 0"), std::string::npos);
+        EXPECT_NE(behind.get().find("\"RequestStatus\" : 0"), std::string::npos);
+        server.Shutdown();
+
+        const std::vector<std::string> events = dispatcher->Events();
+        const auto at = [&](const std::string& event) {
+            return std::find(events.begin(), events.end(), event) - events.begin();
+        };
+        EXPECT_LT(at("-" + std::string(c.waiting)), at("+" + std::string(c.behind)));
+        for (const char* name : c.beside)
+            EXPECT_LT(at("-" + std::string(name)), at("-" + std::string(c.waiting))) << name;
+    }
 }
 
 TEST(RequestGateLog, RedactsEveryValueItem) {

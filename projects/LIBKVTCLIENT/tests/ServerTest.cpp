@@ -530,18 +530,14 @@ TEST_F(ServerTest, OddClients) {
 }
 
 // The console lane's requests ("/c..."), one of which ("/c-hold") waits until released; the others
-// answer their path. Every request is recorded as it begins and as its lane is asked for, and the
-// most requests running in one lane at once are counted: the console lane's take no lock of their
-// own here, so only the lanes keep them apart.
+// answer their path. Every request is recorded as it begins and as it is classified, and the most
+// requests running in one lane at once are counted: the handler takes no lock of its own, so only
+// the lanes keep them apart.
 class LaneHandler : public KVTCLIENT_PRIVATE::MethodHandler {
 public:
     int HandleRequest(KVTCLIENT_PRIVATE::HTTPRequest& request,
-                      KVTCLIENT_PRIVATE::HTTPResponse& response,
-                      KVTCLIENT_PRIVATE::RecursiveProcessMutex& serverMutex) override {
+                      KVTCLIENT_PRIVATE::HTTPResponse& response) override {
         const bool console = IsConsole(request);
-        std::unique_lock<KVTCLIENT_PRIVATE::RecursiveProcessMutex> serverLock(serverMutex,
-                                                                              std::defer_lock);
-        if (!console) serverLock.lock();
         std::atomic<int>& running = running_[console ? 1 : 0];
         const int now = ++running;
         {
@@ -560,11 +556,12 @@ public:
         response.body.Commit();
         return KVTCLIENT_PRIVATE::ReplyStatus;
     }
-    int LaneOf(const KVTCLIENT_PRIVATE::HTTPRequest& request) override {
+    void Classify(KVTCLIENT_PRIVATE::HTTPRequest& request) override {
         std::lock_guard<std::mutex> lock(mutex_);
         asked_.push_back(request.uri);
         changed_.notify_all();
-        return IsConsole(request) ? KVTCLIENT_PRIVATE::kConsoleLane : KVTCLIENT_PRIVATE::kMainLane;
+        request.route.lane =
+            IsConsole(request) ? KVTCLIENT_PRIVATE::Lane::kConsole : KVTCLIENT_PRIVATE::Lane::kMain;
     }
     bool WaitFor(const std::vector<std::string>& list, std::size_t count) {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -22,9 +22,7 @@ using KVTCLIENT_PRIVATE::RecursiveProcessMutex;
 // request.
 class ScriptedHandler : public KVTCLIENT_PRIVATE::MethodHandler {
 public:
-    int HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                      RecursiveProcessMutex& serverMutex) override {
-        Common::Synchronization::ScopedMutexLock<RecursiveProcessMutex> lock(serverMutex);
+    int HandleRequest(HTTPRequest& request, HTTPResponse& response) override {
         std::lock_guard<std::mutex> guard(mutex_);
         ++calls_;
         method_ = request.method;

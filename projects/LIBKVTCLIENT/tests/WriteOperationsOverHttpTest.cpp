@@ -18,6 +18,7 @@
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
+#include "LIBKVTCLIENT/tests/support/Transcript.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -33,6 +34,7 @@
 #include "sim/src/Faults.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
+#include "tests/support/Golden.h"
 
 namespace {
 
@@ -54,6 +56,11 @@ constexpr char kArrayDrives[] = "STR_MSG_SEL_PDRIVES_FOR_ARRAY";
 
 std::vector<std::string> Ids(const std::string& reply) {
     return kvt_test::ReplyDeviceIds(reply);
+}
+
+// A whole reply against its golden file (indented, the page's identity as "<page>").
+void ExpectWholeReply(const std::string& golden, const std::string& reply) {
+    kvt::test::ExpectGolden(golden, kvt_test::IndentedReply(reply));
 }
 
 // The second controller has one unassigned drive that works (CN1:1:1; CN1:1:2 has failed): it is
@@ -197,15 +204,11 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
         const std::string next = app.Execute({{kArrayDrives, free}});
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty()) << next;
-        EXPECT_EQ("OPERATION_WRITE_CREATE_LOGICAL_DRIVE", kvt_test::PageName(next)) << next;
         const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
-        for (const char* part :
-             {"\"Action\" : \"ConfirmExecute\"", "\"Operation\" : \"OPERATION_WRITE_DELETE_ARRAY\"",
-              "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE\"",
-              "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION\""})
-            EXPECT_NE(std::string::npos, next.find(part)) << part << "\n" << next;
+        // The new array's logical-drive page, whose cancel confirms deleting the array again.
+        ExpectWholeReply("page_new_array_continues_to_its_logical_drive.txt", next);
 
         // A made-up confirmation of another operation is refused and changes nothing.
         const std::uint64_t mark = machine_->Log().Mark();
@@ -255,8 +258,8 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
         const std::string done = app.Execute({{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
                                               {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
                                               {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
-        EXPECT_NE(std::string::npos, done.find("STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL")) << done;
+        // Executed with its success note, back on the new drive, offering another on the array.
+        ExpectWholeReply("reply_new_logical_drive_leads_back_to_its_array.txt", done);
         std::vector<std::string> added;
         for (const std::string& id : Ids(app.Get(drives).body))
             if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
@@ -265,7 +268,6 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
         const auto& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
         ASSERT_EQ(1u, targets.Size());
         EXPECT_EQ(array, targets[0]);
-        EXPECT_TRUE(kvt_test::HasButton(done, "", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")) << done;
     });
 }
 
@@ -527,8 +529,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
         // The first submission asks to confirm the loss of the drive's data; nothing runs yet.
         const std::string asked =
             app.Execute({{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}});
-        EXPECT_EQ("ConfirmNeeded", kvt_test::PageStatus(asked)) << asked;
-        EXPECT_NE(std::string::npos, asked.find("STR_WARNING_ERASE_UPD")) << asked;
+        ExpectWholeReply("reply_erase_asks_to_confirm.txt", asked);
         EXPECT_TRUE(machine_->Log().BmicSince(0xE4, mark).empty());
         const std::string done = app.Execute(
             {{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}, {"Confirmed", "Yes"}});
@@ -611,8 +612,7 @@ TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
         app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
         const std::string done = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed-volume"}});
         // Executed, with the page's success note.
-        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
-        EXPECT_NE(std::string::npos, done.find("STR_SET_LOGICAL_DRIVE_NAME_SUCCESS")) << done;
+        ExpectWholeReply("reply_logical_drive_renamed.txt", done);
         const std::string shown =
             app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
         EXPECT_NE(std::string::npos, shown.find("\"renamed-volume\"")) << shown;
@@ -620,8 +620,7 @@ TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
         // An empty name removes the label: the result says so and the name is gone.
         app.Open("OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
         const std::string cleared = app.Execute({{"ATTR_NAME_LOGICAL_DRIVE_NAME", ""}});
-        EXPECT_NE(std::string::npos, cleared.find("STR_CLEAR_LOGICAL_DRIVE_NAME_SUCCESS"))
-            << cleared;
+        ExpectWholeReply("reply_logical_drive_name_cleared.txt", cleared);
         const std::string after =
             app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
         EXPECT_EQ(std::string::npos, after.find("renamed-volume")) << after;

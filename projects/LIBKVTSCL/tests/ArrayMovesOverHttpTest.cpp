@@ -7,21 +7,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
-#include "LIBKVTSCL/src/perform/ArrayState.h"
-#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
-#include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
-#include "VELDMOD/core/src/Device.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -33,26 +24,7 @@ namespace {
 
 constexpr char kMovesMachine[] = "projects/LIBKVTSCL/tests/configs/transform.json";
 
-Core::DevicePtr FindTarget(const Core::DevicePtr& controller, const std::string& kind,
-                           const std::string& name) {
-    const bool array = kind == "array";
-    for (const Core::DevicePtr& device : KVTSCL_PRIVATE::DevicesOfTypeBelow(
-             controller, array ? "ATTR_VALUE_TYPE_ARRAY" : "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-        if (array ? device->GetAttributeString("ATTR_NAME_ARRAY_LABEL") == name
-                  : KVTSCL_PRIVATE::GetLogicalDriveTitle(device, 0) == "logicaldrive " + name)
-            return device;
-    return Core::DevicePtr();
-}
-
-// Run by the modify verb once its targets are read, before the real handler: a test changes the
-// tree there.
-std::function<void(const Core::DevicePtr&)> g_beforeModify;
-
-void ModifyWithTreeChange(StorageCLI& parser) {
-    const StorageUTILS& context = parser.Context();
-    if (g_beforeModify && !context.targets.Empty()) g_beforeModify(context.targets[0].first);
-    parser.HandleModify();
-}
+using Drives = std::vector<std::string>;
 
 // The data drives of the simulated logical drive number (0 based) in slot 2, sorted.
 std::vector<std::string> SimulatedDataDrives(sim::Machine& machine, std::uint16_t number) {
@@ -71,29 +43,18 @@ std::vector<std::string> SimulatedDataDrives(sim::Machine& machine, std::uint16_
     return locations;
 }
 
-using Drives = std::vector<std::string>;
-
-// The destination's free space against the logical drive's size, at the boundary: one kilobyte
-// short is refused and sends nothing, exactly as much moves the logical drive.
+// The destination's free space against the logical drive's size, at the boundary
+// (configs/move-room.json): one kilobyte short is refused and sends nothing, exactly as much moves
+// the logical drive.
 TEST(ArrayMovesOverHttp, ALogicalDriveMovesToAnArrayWithRoomForIt) {
     kvt::test::InFreshProcess([] {
-        std::int64_t shortBy = 1;
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyWithTreeChange});
-        g_beforeModify = [&](const Core::DevicePtr& ld) {
-            if (!KVTSCL_PRIVATE::IsDeviceType(ld, "ATTR_VALUE_TYPE_LOGICAL_DRIVE")) return;
-            const Core::DevicePtr b = FindTarget(KVTCOMMON::FindOwningController(ld), "array", "B");
-            const std::uint64_t size =
-                std::stoull(ld->GetAttributeString("ATTR_NAME_VOLUME_SIZE_KB"));
-            b->SetAttributeFromString("ATTR_NAME_FREE_KB", std::to_string(size - shortBy));
-        };
-        kvt_test::ConsoleOverHttp console(kMovesMachine);
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/move-room.json");
         const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=?"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=b forced"), 1);
+        EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=c forced"), 1);
         EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
-        shortBy = 0;
         EXPECT_EQ(console.Type("ctrl slot=2 ld 1 modify newarray=b forced"), 0);
-        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 0), (Drives{"1I:1:3", "1I:1:4"}));
+        EXPECT_EQ(SimulatedDataDrives(console.Machine(), 0), (Drives{"1I:1:2"}));
         kvt::test::ExpectGolden("console/move-logical-drive.txt",
                                 TranscriptWithWrites(console, mark));
     });

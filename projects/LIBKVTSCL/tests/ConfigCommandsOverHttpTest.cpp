@@ -12,8 +12,6 @@
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"
@@ -321,25 +319,24 @@ TEST(ConfigCommandsOverHttp, BootVolumesAreSetAndCleared) {
     });
 }
 
-// The modify verb, with the tree's cache ratio of slot 3's controller set first: 75 % writes
-// against a maximum of 25 %.
-void ModifyOverAWriteHeavyRatio(StorageCLI& parser) {
-    const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
-    controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO", "ATTR_VALUE_CACHE_RATIO_25_75");
-    controller->SetAttributeFromString("ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT", "25");
-    parser.HandleModify();
-}
-
 // Switching the no-battery write cache off on a controller whose cache writes 75 % against a
-// maximum of 25 % moves the read share to 75 % in the same write.
+// maximum of 25 % (three quarters of its memory without the battery) moves the read share to 75 %
+// in the same write.
 TEST(ConfigCommandsOverHttp, NoBatteryWriteCacheOffKeepsTheWriteShareWithinItsMaximum) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyOverAWriteHeavyRatio});
-        kvt_test::ConsoleOverHttp console(kDeleteMachine);
+        kvt_test::ConsoleOverHttp console(
+            "projects/LIBKVTSCL/tests/configs/write-heavy-cache.json");
+        ASSERT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_CACHE_RATIO"),
+                  "ATTR_VALUE_CACHE_RATIO_25_75");
+        const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 modify nobatterywritecache=disable forced"), 0);
         console.ExpectTranscript("config-no-battery-write-cache");
         EXPECT_EQ(kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_CACHE_RATIO"),
                   "ATTR_VALUE_CACHE_RATIO_75_25");
+        console.Machine().Inspect(
+            [](const sim::Hardware& hw) { EXPECT_EQ(hw.controllers.at(0)->cacheReadPercent, 75); });
+        EXPECT_EQ(StateChangesSince(console.Machine(), mark), 1u)
+            << kvt_test::StateChangesText(console.Machine(), mark);
     });
 }
 

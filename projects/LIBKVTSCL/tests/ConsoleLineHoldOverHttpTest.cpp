@@ -19,17 +19,20 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/BusyWaitHold.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
 #include "platform/src/DeviceIo.h"
+#include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -41,6 +44,7 @@ using kvt_test::BusyWaitHold;
 using kvt_test::ConsoleOverHttp;
 
 constexpr char kSlotThree[] = "AC:3134319683";
+constexpr char kSlotFour[] = "AC:3732954344";
 constexpr char kCreate[] = "ctrl slot=3 create type=ld drives=1I:1:7,1I:1:8 raid=1 size=1024";
 constexpr char kPageLabel[] = "from-page";
 constexpr std::uint8_t kCreateLogicalDrive = 0x51;
@@ -272,5 +276,90 @@ TEST(ConsoleLineHold, AnArrayMadeInTheTreeAloneIsNeverListedWithoutItsDrive) {
         EXPECT_EQ(listed.find("Array E") != std::string::npos, after.size() > before.size())
             << listed;
         race.console.ExpectTranscript("hold-create-array-question");
+    });
+}
+
+// The take-back of the array a failed create made in its tree alone is refused for a reason that
+// is no other client's write: the page held slot 3's lock for its selection (so the line took none
+// of its own), moves to slot 4 right after the create's 51h failed and gives the lock up, and
+// another process takes it. The array the controller never held leaves the console's tree with
+// the line: the next line lists no array E and the drives unassigned again.
+TEST(ConsoleLineHold, AnArrayWhoseTakeBackIsRefusedLeavesTheTreeWithTheLine) {
+    kvt::test::InFreshProcess([] {
+        Race race(false);
+        const auto before = race.SlotThreeVolumes();
+        race.console.Request("EnumerateOperations", {"", kSlotThree});
+        race.console.Machine().Inject(sim::Fault::Reject().OnBmic(kCreateLogicalDrive));
+        const std::string lock =
+            std::string(KVTCOMMON::kControllerLockPrefix) + KVTCOMMON::EscapeLockName(kSlotThree);
+        std::unique_ptr<Platform::NamedLock::Hold> elsewhere;
+        race.after->Arm(race.console.Machine(), kCreateLogicalDrive, [&] {
+            race.console.Request("EnumerateOperations", {"", kSlotFour});
+            elsewhere = race.console.NamedLocks().TryAcquire(lock);
+            return true;
+        });
+        EXPECT_EQ(race.console.Type(kCreate), 1);
+        race.after->Disarm();
+        ASSERT_TRUE(elsewhere) << "another process holds slot 3 when the take-back comes";
+        race.console.Machine().ClearFaults();
+        EXPECT_EQ(race.SlotThreeVolumes(), before);
+
+        const std::string listed =
+            race.console.Send("BeginCLICommand", "ctrl slot=3 array all show", "array all show")
+                .output;
+        EXPECT_EQ(listed.find("Array E"), std::string::npos) << listed;
+        race.console.Type("ctrl slot=3 pd allunassigned show");
+        race.console.ExpectTranscript("hold-create-take-back-refused");
+    });
+}
+
+// The page's two-step create on slot 3: its array made in the page's tree alone, then its
+// logical drive submitted while a console rename of slot 3 waits on a busy controller. The
+// console's line holds slot 3, so the logical drive and the take-back of the array are both
+// refused busy, nothing sent: the array the controller never held leaves the page's tree all the
+// same.
+TEST(ConsoleLineHold, APagesArrayWhoseTakeBackIsRefusedLeavesThePagesTree) {
+    kvt::test::InFreshProcess([] {
+        Race race(false);
+        ConsoleOverHttp& console = race.console;
+        const auto arrays = [&] {
+            return nlohmann::json::parse(console.Request(
+                "EnumerateDevices", {"TypeLogicalArray", kSlotThree}))["RequestResult"];
+        };
+        const nlohmann::json before = arrays();
+        const std::string free = nlohmann::json::parse(console.Request(
+            "EnumerateDevices", {"TypeUnassignedDrive", kSlotThree}))["RequestResult"][0];
+        const std::regex pageId("\"PageId\" : \"([^\"]+)\"");
+        std::smatch match;
+        const std::string opened =
+            console.Request("GetOperationDetails", {"OPERATION_WRITE_CREATE_ARRAY", kSlotThree});
+        ASSERT_TRUE(std::regex_search(opened, match, pageId)) << opened;
+        const std::string drivePage =
+            console.RequestNamed("ExecuteOperation", {{"PageId", match[1].str()},
+                                                      {"Button", "Execute"},
+                                                      {"STR_MSG_SEL_PDRIVES_FOR_ARRAY", free}});
+        ASSERT_NE(drivePage.find("OPERATION_WRITE_CREATE_LOGICAL_DRIVE"), std::string::npos)
+            << drivePage;
+        ASSERT_EQ(arrays().size(), before.size() + 1) << "the new array is in the page's tree";
+        ASSERT_TRUE(std::regex_search(drivePage, match, pageId)) << drivePage;
+        const std::string drivePageId = match[1].str();
+
+        console.Machine().Inject(sim::Fault::Busy(3).OnBmic(kLabelLogicalDrive));
+        const std::string rename = "ctrl slot=3 ld 2 modify logicaldrivelabel=console";
+        std::thread line([&] { console.Send("BeginCLICommand", rename, rename); });
+        ASSERT_TRUE(race.hold->WaitUntilHolding());
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const std::string refused =
+            console.RequestNamed("ExecuteOperation", {{"PageId", drivePageId},
+                                                      {"Button", "Execute"},
+                                                      {"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                                      {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_NE(refused.find("ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY"),
+                  std::string::npos)
+            << refused;
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
+        EXPECT_EQ(arrays(), before);
+        race.hold->Release();
+        line.join();
     });
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,52 +18,53 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
+#include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
+#include "platform/src/Services.h"
+#include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
+#include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
 
 using Reply = kvt_test::ConsoleOverHttp::Reply;
 
-constexpr char kLongQuestion[] =
-    "The operation will destroy all data on the selected drives and cannot be undone. Do you "
-    "want to continue? (y/n)";
+// A question of its own (yes, and the controller's drives cache their writes), asked each time.
+constexpr char kAsks[] = "ctrl slot=3 modify drivewritecache=enable";
 
-// Test rows: "reset" asks a yes/no question, "rekey" a password; each prints what it was told.
-void AskYesNo(StorageCLI& parser) {
-    std::string unused;
-    const bool yes = KVTSCL_PRIVATE::AskUser(kLongQuestion, true, unused);
-    parser.Printer().PrintLine(yes ? "answer: yes" : "answer: no");
+// The state changes the machine saw since mark.
+std::size_t WritesSince(kvt_test::ConsoleOverHttp& console, std::uint64_t mark) {
+    return console.Machine().Log().StateChangesSince(mark).size();
 }
 
-void AskPassword(StorageCLI& parser) {
-    const std::string typed = KVTSCL_PRIVATE::AskPassword("Enter Password: ");
-    parser.Printer().PrintLine(typed.empty()
-                                   ? "password: none"
-                                   : "password: " + std::to_string(typed.size()) + " characters");
+// The default machine's controller in slot 3 with encryption on and a crypto officer's password
+// (its salted hash): the log-in asks for a password.
+void SlotThreeAsksForAPassword(sim::Hardware& hw) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == 3) {
+            controller->encryption.emplace().enabled = true;
+            controller->encryption->SetPassword(0, "Offic3r#Pass");
+        }
 }
 
-[[noreturn]] void Throw(StorageCLI&) {
-    throw std::runtime_error("no device");
-}
+// Throws out of the next I/O control once armed, as a failing back end might.
+class ThrowingDeviceIo final : public kvt_test::ForwardingDeviceIo {
+public:
+    using ForwardingDeviceIo::ForwardingDeviceIo;
+    void Arm() { armed_ = true; }
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                   void* out, std::uint32_t outLen, std::uint32_t& returned,
+                   std::uint32_t& error) override {
+        if (armed_.exchange(false)) throw std::runtime_error("no device");
+        return ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
+    }
 
-void AddQuestionRows() {
-    KVTSCL_PRIVATE::AddVerbRow({.verb = "reset",
-                                .handler = &AskYesNo,
-                                .targets = KVTSCL_PRIVATE::VerbTargets::kNone,
-                                .modifying = false});
-    KVTSCL_PRIVATE::AddVerbRow({.verb = "rekey",
-                                .handler = &AskPassword,
-                                .targets = KVTSCL_PRIVATE::VerbTargets::kNone,
-                                .modifying = false});
-    KVTSCL_PRIVATE::AddVerbRow({.verb = "heal",
-                                .handler = &Throw,
-                                .targets = KVTSCL_PRIVATE::VerbTargets::kNone,
-                                .modifying = false});
-}
+private:
+    std::atomic<bool> armed_{false};
+};
 
 TEST(ConsoleSession, SessionCommandsErrorsAndExitOnErrorOverHttp) {
     kvt::test::InFreshProcess([] {
@@ -145,26 +149,30 @@ TEST(ConsoleSession, BadLinesChangeNothing) {
 
 TEST(ConsoleSession, YesNoQuestionsAnsweredDeclinedAndInterrupted) {
     kvt::test::InFreshProcess([] {
-        AddQuestionRows();
         kvt_test::ConsoleOverHttp console;
-        // Only "y" or "yes" is yes.
-        console.Answer("y");
-        console.Type("reset");
-        console.Answer(" YES ");
-        console.Type("reset");
-        console.Answer("n");
-        console.Type("reset");
-        console.Answer("sure");
-        console.Type("reset");
+        // Only "y" or "yes" is yes: the switch is written then, and only then.
+        struct Case {
+            const char* answer;
+            bool writes;
+        };
+        for (const Case& c :
+             {Case{"y", true}, Case{" YES ", true}, Case{"n", false}, Case{"sure", false}}) {
+            SCOPED_TRACE(c.answer);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            console.Answer(c.answer);
+            console.Type(kAsks);
+            EXPECT_EQ(WritesSince(console, mark) != 0, c.writes);
+        }
 
         // Declined: no, and the reply carries all four members.
-        const Reply asked = console.Send("BeginCLICommand", "reset", "reset");
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const Reply asked = console.Send("BeginCLICommand", kAsks, kAsks);
         EXPECT_EQ(asked.result, KVTSCL_PRIVATE::kQuestionYesNo);
         const Reply declined = console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
         for (const char* member :
              {"\"ReturnCode\"", "\"Result\"", "\"OutputBuffer\"", "\"ParamOut\""})
             EXPECT_NE(declined.body.find(member), std::string::npos) << member << declined.body;
-        EXPECT_EQ(declined.output, "answer: no\n");
+        EXPECT_EQ(declined.returnCode, 0);
 
         // No question open: an abort or a continue is refused and runs nothing.
         console.Type("set view=p");
@@ -179,21 +187,22 @@ TEST(ConsoleSession, YesNoQuestionsAnsweredDeclinedAndInterrupted) {
         console.Type("show view");
 
         // A line typed while a question is open declines it, then runs.
-        console.Send("BeginCLICommand", "reset", "reset");
+        console.Send("BeginCLICommand", kAsks, kAsks);
         const Reply next = console.Send("BeginCLICommand", "show view", "show view");
-        EXPECT_EQ(next.output, "answer: no\n\n   view=physical\n\n");
+        EXPECT_EQ(next.output, "\n   view=physical\n\n");
+        EXPECT_EQ(WritesSince(console, mark), 0u);
         console.ExpectTranscript("questions");
     });
 }
 
 TEST(ConsoleSession, PasswordAnswersAreNowhere) {
     kvt::test::InFreshProcess([] {
-        AddQuestionRows();
-        kvt_test::ConsoleOverHttp console;
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SlotThreeAsksForAPassword);
         console.Answer("Sw0rdf1sh!");
-        console.Type("rekey");
+        console.Type("ctrl slot=3 login user=crypto");
         // Declined: the empty text, never the line or an earlier answer.
-        console.Send("BeginCLICommand", "rekey", "rekey");
+        console.Send("BeginCLICommand", "ctrl slot=3 login user=crypto",
+                     "ctrl slot=3 login user=crypto");
         console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
         console.ExpectTranscript("password");
         console.ExpectSecretNowhere("Sw0rdf1sh!");
@@ -203,10 +212,9 @@ TEST(ConsoleSession, PasswordAnswersAreNowhere) {
 // Shutting down with a question open declines it: the stop wakes the waits and the join returns.
 TEST(ConsoleSession, ShutdownDuringAQuestionReturns) {
     kvt::test::InFreshProcess([] {
-        AddQuestionRows();
         {
             kvt_test::ConsoleOverHttp console;
-            const Reply asked = console.Send("BeginCLICommand", "reset", "reset");
+            const Reply asked = console.Send("BeginCLICommand", kAsks, kAsks);
             EXPECT_EQ(asked.result, KVTSCL_PRIVATE::kQuestionYesNo);
             EXPECT_TRUE(KVTSCL_PRIVATE::IsQuestionOpen());
         }
@@ -216,13 +224,13 @@ TEST(ConsoleSession, ShutdownDuringAQuestionReturns) {
     });
 }
 
-// A question nobody answers is declined once 15 minutes have passed on the platform clock; what
-// the command printed afterwards goes out with the next reply.
+// A question nobody answers is declined once 15 minutes have passed on the platform clock: nothing
+// is written, and the next line runs.
 TEST(ConsoleSession, AnUnansweredQuestionIsDeclinedAfterFifteenMinutes) {
     kvt::test::InFreshProcess([] {
-        AddQuestionRows();
         kvt_test::ConsoleOverHttp console;
-        EXPECT_EQ(console.Send("BeginCLICommand", "reset", "reset").result,
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Send("BeginCLICommand", kAsks, kAsks).result,
                   KVTSCL_PRIVATE::kQuestionYesNo);
         console.Clock().Advance(std::chrono::minutes(14));
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -232,16 +240,23 @@ TEST(ConsoleSession, AnUnansweredQuestionIsDeclinedAfterFifteenMinutes) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_FALSE(KVTSCL_PRIVATE::IsQuestionOpen());
         EXPECT_EQ(console.Send("BeginCLICommand", "show view", "show view").output,
-                  "answer: no\n\n   view=logical\n\n");
+                  "\n   view=logical\n\n");
+        EXPECT_EQ(WritesSince(console, mark), 0u);
     });
 }
 
-// An exception out of a command is an error of that command, and the console goes on.
+// An exception out of a command (here out of the device I/O beneath it) is an error of that
+// command, and the console goes on.
 TEST(ConsoleSession, AnExceptionEndsTheCommandWithAnError) {
     kvt::test::InFreshProcess([] {
-        AddQuestionRows();
-        kvt_test::ConsoleOverHttp console;
-        const Reply failed = console.Send("BeginCLICommand", "heal", "heal");
+        std::unique_ptr<ThrowingDeviceIo> io;
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, nullptr, false,
+                                          [&](Platform::ServiceSet& set) {
+                                              io = std::make_unique<ThrowingDeviceIo>(set.deviceIo);
+                                              set.deviceIo = io.get();
+                                          });
+        io->Arm();
+        const Reply failed = console.Send("BeginCLICommand", "rescan", "rescan");
         EXPECT_EQ(failed.result, KVTSCL_PRIVATE::kStatusError);
         EXPECT_EQ(failed.returnCode, 1);
         EXPECT_EQ(failed.output,

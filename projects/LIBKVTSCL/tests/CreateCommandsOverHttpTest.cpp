@@ -19,8 +19,8 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/tests/support/BootTargets.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/NothingSent.h"
@@ -44,16 +44,6 @@ constexpr char kOfficer[] = "Officer#Pass1234";
 constexpr char kWrong[] = "Wrong#Guess1234";
 constexpr char kCachingMachine[] = "projects/CONFIGMOD/operations/tests/configs/ssd-caching.json";
 constexpr char kGappedMachine[] = "projects/CONFIGMOD/operations/tests/configs/create-gapped.json";
-
-// Run on the command's first target after its resolution, before the create handler (a test
-// changes the tree there as the controller would report it).
-std::function<void(const Core::DevicePtr&)> g_treeChange;
-
-void CreateWithTreeChange(StorageCLI& parser) {
-    StorageUTILS& context = parser.Context();
-    if (g_treeChange && !context.targets.Empty()) g_treeChange(context.targets[0].first);
-    parser.HandleCreate();
-}
 
 sim::Controller& InSlot(sim::Hardware& hw, int slot) {
     for (const auto& controller : hw.controllers)
@@ -110,8 +100,8 @@ std::size_t ArraysInSlot(kvt_test::ConsoleOverHttp& console, const std::string& 
 TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
     struct Case {
         const char* name;
-        const char* vendor;  // the controller's vendor id as the tree shows it; null: as is
-        bool managedSedOff;  // the controller reports managed SED off
+        const char* vendor;  // the vendor id the controller's identify data names; null: as is
+        bool managedSedOff;  // the controller supports managed SED and reports it off
         const char* words;   // after "ctrl slot=4 create type=ld "
         const char* answer;  // null: no question
         const char* golden;  // the transcript
@@ -141,19 +131,15 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
-                KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
-                g_treeChange = [&](const Core::DevicePtr& target) {
-                    const Core::DevicePtr owner = KVTCOMMON::FindOwningController(target);
-                    ASSERT_TRUE(owner);
-                    if (c.vendor)
-                        owner->SetAttribute("ATTR_NAME_CONTROLLER_VENDOR_ID",
-                                            Core::AttributeValue(c.vendor));
-                    if (c.managedSedOff)
-                        owner->SetAttribute("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
-                                            Core::AttributeValue(
-                                                "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_FALSE"));
-                };
-                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
+                        SecondDriveHealthy(hw);
+                        sim::Controller& controller = InSlot(hw, 4);
+                        if (c.vendor)
+                            controller.overrides.SetText("IDENTIFY_CONTROLLER", "sVendorID",
+                                                         c.vendor);
+                        if (c.managedSedOff) controller.managedSed.features = 0x01;
+                    });
                 if (c.answer) console.Answer(c.answer);
                 const std::uint64_t mark = console.Machine().Log().Mark();
                 const std::string target = std::string(c.name) == "physical drives on an array"
@@ -162,7 +148,6 @@ TEST(CreateCommandsOverHttp, LogicalDriveQuestionsAndAnswers) {
                 EXPECT_EQ(console.Type(target + " create type=ld " + c.words), c.code);
                 console.ExpectTranscript(c.golden);
                 EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
-                g_treeChange = nullptr;
             });
         }
     });
@@ -231,17 +216,13 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
-                KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateWithTreeChange});
-                g_treeChange = [&](const Core::DevicePtr& controller) {
-                    if (!c.bootTarget) return;
-                    const Core::DevicePtr drive =
-                        FindBelow(controller, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                               {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
-                    ASSERT_TRUE(drive);
-                    drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
-                                        Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
-                };
-                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SecondDriveHealthy);
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
+                        SecondDriveHealthy(hw);
+                        // CN1:1:2 the controller's boot volume.
+                        if (c.bootTarget)
+                            kvt_test::MakeBootTarget(InSlot(hw, 4), "ZKH1G7000002", false);
+                    });
                 if (c.reject51) console.Machine().Inject(sim::Fault::Reject().OnBmic(0x51));
                 if (c.answer) console.Answer(c.answer);
                 const std::size_t before = CreatedVolumesInSlot(console.Machine(), 4).size();
@@ -251,7 +232,6 @@ TEST(CreateCommandsOverHttp, RaidZeroArrayPerDrive) {
                 const std::vector<std::size_t> volumes = CreatedVolumesInSlot(console.Machine(), 4);
                 ASSERT_EQ(volumes.size(), before + c.newArrays);
                 for (std::size_t i = before; i < volumes.size(); ++i) EXPECT_EQ(volumes[i], 1u);
-                g_treeChange = nullptr;
             });
         }
     });

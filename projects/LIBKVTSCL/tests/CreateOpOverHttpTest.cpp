@@ -1,7 +1,6 @@
 // The create object at the console page, over HTTP on the simulated machine: typed as
-// "ctrl slot=4 create type=ld ..." through the create verb, whose handler a test may hook before
-// and after it runs. The default machine's controller in slot 4 holds arrays A and B on CN0;
-// CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned SATA drives.
+// "ctrl slot=4 create type=ld ...". The default machine's controller in slot 4 holds arrays A and B
+// on CN0; CN1:1:1 and CN1:1:2 (made healthy here) are its unassigned SATA drives.
 
 #include <gtest/gtest.h>
 
@@ -17,17 +16,20 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/src/create/CreateOp.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/PerformOp.h"
+#include "LIBKVTSCL/tests/support/BootTargets.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "platform/src/DeviceIo.h"
+#include "platform/src/Services.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -49,14 +51,6 @@ std::size_t CountBelow(const Core::DevicePtr& under, const char* type) {
     return found.Size();
 }
 
-// Run after a line's tree is read, before its create (a test changes the machine there), and
-// after the create handler returned.
-std::function<void()> g_afterTreeRead;
-std::function<void()> g_afterCreate;
-
-// The controller of the last create line.
-Core::DevicePtr g_lastController;
-
 // The typed create line of these parameters on slot 4's controller.
 std::string CreateLine(const std::string& parameters) {
     return "ctrl slot=4 create type=ld " + parameters;
@@ -66,21 +60,6 @@ std::string CreateLine(const std::string& parameters) {
 std::string ResultLine(int code) {
     return std::string("[Result ") + (code ? "3" : "0") + " ReturnCode " + std::to_string(code) +
            " ParamOut ]\n";
-}
-
-// The "create" verb with hooks: the controller recorded and g_afterTreeRead run before the real
-// handler runs the line, g_afterCreate after it.
-void CreateHandler(StorageCLI& parser) {
-    StorageUTILS& context = parser.Context();
-    ASSERT_GT(context.targets.Size(), 0u);
-    g_lastController = context.targets[0].first;
-    if (g_afterTreeRead) g_afterTreeRead();
-    parser.HandleCreate();
-    if (g_afterCreate) g_afterCreate();
-}
-
-void AddCreateRow() {
-    KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &CreateHandler});
 }
 
 sim::Controller& SlotFour(sim::Hardware& hw) {
@@ -335,7 +314,6 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
     const auto run = [](const std::function<void(sim::Hardware&)>& prepare,
                         const std::vector<const Case*>& lines) {
         kvt::test::InFreshProcess([&] {
-            AddCreateRow();
             kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, prepare);
             for (const Case* c : lines) {
                 SCOPED_TRACE(c->name);
@@ -366,18 +344,6 @@ TEST(CreateOpOverHttp, RefusalsLeaveNothingBehind) {
             plain.push_back(&c);
     }
     run(HealthySecondDrive, plain);
-}
-
-// CN1:1:2 as the tree shows a drive the OS sees and boots from.
-void BootTargetSecondDrive() {
-    const Core::DevicePtr drive =
-        FindBelow(g_lastController, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                                     {"ATTR_NAME_SERIAL_NUMBER", "ZKH1G7000002"}});
-    ASSERT_TRUE(drive);
-    drive->SetAttribute("ATTR_NAME_DRIVE_EXPOSED_TO_OS",
-                        Core::AttributeValue("ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE"));
-    drive->SetAttribute("ATTR_NAME_BOOT_TARGET",
-                        Core::AttributeValue("ATTR_VALUE_BOOT_TARGET_TRUE"));
 }
 
 // The questions before the array is made, answered as scripted: more than 14 drives for RAID 5
@@ -415,7 +381,6 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
-                AddCreateRow();
                 kvt_test::ConsoleOverHttp console(
                     kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
                         HealthySecondDrive(hw);
@@ -423,14 +388,14 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
                         for (const auto& drive : SlotFour(hw).drives)
                             if (drive->serial == "ZKH1G7000002")
                                 drive->predictiveFailure = c.predictive;
+                        // CN1:1:2 a drive the OS sees and boots from.
+                        if (c.bootTarget)
+                            kvt_test::MakeBootTarget(SlotFour(hw), "ZKH1G7000002", true);
                     });
                 if (c.answer) console.Answer(c.answer);
-                if (c.bootTarget) g_afterTreeRead = BootTargetSecondDrive;
                 const std::uint64_t mark = console.Machine().Log().Mark();
                 EXPECT_EQ(console.Type(std::string("ctrl slot=4 create type=ld ") + c.line),
                           c.code);
-                g_afterTreeRead = nullptr;
-                g_lastController = Core::DevicePtr();
                 const std::string out = console.Transcript();
                 if (c.question) {
                     EXPECT_NE(Unwrapped(out).find(c.question), std::string::npos) << out;
@@ -447,6 +412,34 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
         }
     });
 }
+
+// Runs a change of the machine once, right after the first state-changing command went through:
+// the controller as another agent changed it meanwhile.
+class AfterFirstWrite final : public kvt_test::ForwardingDeviceIo {
+public:
+    using ForwardingDeviceIo::ForwardingDeviceIo;
+    void Arm(sim::Machine& machine, std::function<void(sim::Hardware&)> change) {
+        machine_ = &machine;
+        mark_ = machine.Log().Mark();
+        change_ = std::move(change);
+    }
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                   void* out, std::uint32_t outLen, std::uint32_t& returned,
+                   std::uint32_t& error) override {
+        const bool answered =
+            ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        if (change_ && !machine_->Log().StateChangesSince(mark_).empty()) {
+            machine_->Modify(change_);
+            change_ = nullptr;
+        }
+        return answered;
+    }
+
+private:
+    sim::Machine* machine_ = nullptr;
+    std::uint64_t mark_ = 0;
+    std::function<void(sim::Hardware&)> change_;
+};
 
 // A parity logical drive whose full stripe exceeds the controller's safe full stripe is taken
 // back again (one create and one delete 51h); a mirror never is, however wide its stripe.
@@ -469,24 +462,29 @@ TEST(CreateOpOverHttp, UnsafeFullStripeIsTakenBack) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.line);
             kvt::test::InForkedProcess([&] {
-                AddCreateRow();
-                kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
-                    HealthySecondDrive(hw);
-                    AddDrives(hw, 4);
-                    SlotFour(hw).safeFullStripeMib = 2;
-                });
-                // The tree offers the strips of 2 MiB; the controller then holds to 1 MiB.
-                g_afterTreeRead = [&] {
-                    console.Machine().Modify(
+                std::unique_ptr<AfterFirstWrite> io;
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine,
+                    [](sim::Hardware& hw) {
+                        HealthySecondDrive(hw);
+                        AddDrives(hw, 4);
+                        SlotFour(hw).safeFullStripeMib = 2;
+                    },
+                    false,
+                    [&](Platform::ServiceSet& set) {
+                        io = std::make_unique<AfterFirstWrite>(set.deviceIo);
+                        set.deviceIo = io.get();
+                    });
+                // The strips of 2 MiB offered; the controller holds to 1 MiB once the drive is
+                // made.
+                io->Arm(console.Machine(),
                         [](sim::Hardware& hw) { SlotFour(hw).safeFullStripeMib = 1; });
-                };
                 const std::uint64_t mark = console.Machine().Log().Mark();
                 EXPECT_EQ(console.Type(CreateLine(c.line)), c.code);
                 EXPECT_EQ(Unwrapped(console.Transcript()),
                           "> " + CreateLine(c.line) + "\n" + c.expected + ResultLine(c.code));
                 EXPECT_EQ(BmicWritesSince(console.Machine(), 0x51, mark), c.writes);
                 EXPECT_EQ(SlotFourVolumes(console.Machine()).size(), c.drivesAfter);
-                g_afterTreeRead = nullptr;
             });
         }
     });
@@ -507,18 +505,22 @@ std::string OperationValuesBelow(const Core::DevicePtr& root) {
 }
 
 // A password given to the create reaches the create operation's own run only: afterwards no
-// operation of the command's tree carries it, and it is in no output, log or command log.
+// operation of the command's tree carries it (read on the executor's thread, as a command reads the
+// tree), and it is in no output, log or command log.
 TEST(CreateOpOverHttp, ThePasswordStaysOnNoOperation) {
     kvt::test::InFreshProcess([] {
-        std::string left;
-        AddCreateRow();
-        g_afterCreate = [&] { left = OperationValuesBelow(g_lastController); };
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, HealthySecondDrive);
         console.Type(CreateLine("drives=CN1:1:1,CN1:1:2 raid=1 password=Zq7!x"));
+        std::string left;
+        KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&,
+                                 int&, std::string&) {
+            left = OperationValuesBelow(ControllerInSlot("4"));
+            return 0;
+        });
+        console.Send("BeginCLICommand", "values", "values");
+        KVTSCL::SetJobRunner(nullptr);
         EXPECT_EQ(left.find("Zq7!x"), std::string::npos) << left;
         console.ExpectSecretNowhere("Zq7!x");
-        g_afterCreate = nullptr;
-        g_lastController = Core::DevicePtr();
     });
 }
 
@@ -567,7 +569,6 @@ TEST(CreateOpOverHttp, APasswordLogsInFirst) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             kvt::test::InForkedProcess([&] {
-                AddCreateRow();
                 kvt_test::ConsoleOverHttp console(
                     kvt_test::kDefaultMachine, [&](sim::Hardware& hw) {
                         HealthySecondDrive(hw);
@@ -606,7 +607,6 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
         for (const Case& c : {Case{"65536", false, 1}, Case{"65537", true, 0}}) {
             SCOPED_TRACE(c.size);
             kvt::test::InForkedProcess([&] {
-                AddCreateRow();
                 kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
                     HealthySecondDrive(hw);
                     SlotFour(hw).ssdCaching = sim::SsdCachingSupport{};
@@ -652,16 +652,8 @@ TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {
         console.Send("BeginCLICommand", "page", "page");
         KVTSCL::SetJobRunner(nullptr);
         ASSERT_EQ(SlotFourArraysAndDrives(console).first, 3u);
-        std::size_t arraysAfter = 0;
-        AddCreateRow();
-        g_afterCreate = [&] {
-            arraysAfter = CountBelow(g_lastController, "ATTR_VALUE_TYPE_ARRAY");
-        };
         // The drives' RAID levels are asked for: no logical drive is made on the page's array.
         EXPECT_EQ(console.Type(CreateLine("drives=CN1:1:1,CN1:1:2 raid=?")), 0);
-        g_afterCreate = nullptr;
-        g_lastController = Core::DevicePtr();
-        EXPECT_EQ(arraysAfter, 3u);
         EXPECT_EQ(SlotFourArraysAndDrives(console).first, 3u);
         console.ExpectTranscript("create-on-a-page-array");
     });

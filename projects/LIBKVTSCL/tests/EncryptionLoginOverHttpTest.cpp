@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
@@ -118,32 +116,26 @@ TEST(EncryptionLoginOverHttp, LoginAndLogoutSession) {
     });
 }
 
-// A test verb: the log-in step another encryption command runs first, and what it answered.
-void LoginStepRow(StorageCLI& parser) {
-    bool answered = false;
-    const bool result = parser.LoginEncryptionUser(true, answered);
-    parser.Printer().PrintLine(std::string("step: ") + (result ? "true" : "false") +
-                               (answered ? ", answered" : ""));
-}
-
-// The step before a command: with nobody logged in both values are needed (else it fails without
-// a word); an account logged in and no values is nothing to do; new values log the account out
-// first and in again (the log-in would not be offered otherwise).
+// The step before a command, as the password change runs it (its "?" lists the accounts it may
+// change, only for an account logged in): with nobody logged in both values are needed (else the
+// step fails without a word and the command finds nobody logged in); an account logged in and no
+// values is nothing to do; new values log the account out first and in again (the log-in would
+// not be offered otherwise).
 TEST(EncryptionLoginOverHttp, StepBeforeACommand) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "rekey", .handler = &LoginStepRow});
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, EncryptionWithOfficer);
         const std::uint64_t mark = console.Machine().Log().Mark();
         const std::string officer = std::string(" password=") + kOfficerPassword;
-        console.Type("ctrl slot=3 rekey user=crypto");
-        console.Type("ctrl slot=3 rekey" + officer);
+        console.Type("ctrl slot=3 setpasswd suser=? user=crypto");
+        console.Type("ctrl slot=3 setpasswd suser=?" + officer);
         EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 0u);
-        console.Type("ctrl slot=3 rekey user=crypto" + officer);
-        console.Type("ctrl slot=3 rekey");
+        console.Type("ctrl slot=3 setpasswd suser=? user=crypto" + officer);
+        console.Type("ctrl slot=3 setpasswd suser=?");
         EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 1u);
-        console.Type("ctrl slot=3 rekey user=crypto" + officer);
+        console.Type("ctrl slot=3 setpasswd suser=? user=crypto" + officer);
         EXPECT_EQ(LoginCheckWritesSince(console.Machine(), 0x14, mark), 2u);
-        console.Type(std::string("ctrl slot=3 rekey user=crypto password=") + kWrongPassword);
+        console.Type(std::string("ctrl slot=3 setpasswd suser=? user=crypto password=") +
+                     kWrongPassword);
         console.Type("ctrl slot=3 logout");
         console.ExpectTranscript("encryption-login-step");
         console.ExpectSecretNowhere(kOfficerPassword);

@@ -75,7 +75,6 @@ TEST_F(ExecutorOnDefaultMachine, AWriteRunsOnTheExecutorThreadThroughTheSharedFr
             run = performer.Perform(KVTCOMMON::PerformRequest{
                 controller,
                 OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-                OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                 {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM}},
                 {},
                 KVTCOMMON::PickOf(controller)});
@@ -128,7 +127,6 @@ TEST_F(ExecutorOnDefaultMachine, AControllerLockedElsewhereIsNotChanged) {
         const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
             controller,
             OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
-            OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
             {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM}},
             {},
             KVTCOMMON::PickOf(controller)});
@@ -156,8 +154,8 @@ TEST_F(ExecutorOnDefaultMachine, AnArrayPickedBeforeItsIdMovedIsNotDeleted) {
         KVTCOMMON::OperationPerformer performer;
         const auto deleteArray = [&](const Common::shared_ptr<Core::Device>& array,
                                      const KVTCOMMON::PickedDevice& picked) {
-            const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
-                array, OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_ARRAY, {}, {}, picked});
+            const KVTCOMMON::PerformResult run = performer.Perform(
+                KVTCOMMON::PerformRequest{array, OPERATION_WRITE_DELETE_ARRAY, {}, {}, picked});
             KVTCOMMON::ReleaseControllerLock(controller);
             return run;
         };

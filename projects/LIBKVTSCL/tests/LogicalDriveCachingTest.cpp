@@ -1,6 +1,5 @@
 // A logical drive's caching set at the console page over HTTP on the simulated machine: the
-// modify command's lines on the controller in slot 3 are typed as a user types them; a test may
-// mark the drive as SSD cached in the tree once the line has read its targets.
+// modify command's lines on the controller in slot 3 are typed as a user types them.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +8,6 @@
 #include <string>
 
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
@@ -45,21 +41,20 @@ std::string AcceleratorStates() {
     return states;
 }
 
-// Set by the modify verb before the real handler: the target marked SSD cached. After it: whether
-// the controller's caching operation still carries an argument.
-bool g_markCached = false;
-bool g_argumentsLeft = false;
-
-void ModifyAndLookAtTheOperation(StorageCLI& parser) {
-    const StorageUTILS& context = parser.Context();
-    if (g_markCached && !context.targets.Empty())
-        context.targets[0].first->SetAttribute(
-            "ATTR_NAME_CACHING_ASSOCIATION",
-            Core::AttributeValue("ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN"));
-    parser.HandleModify();
-    const auto operation =
-        CachingSlotThreeController()->GetOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
-    g_argumentsLeft = operation && operation->AttributesBegin() != operation->AttributesEnd();
+// Whether slot 3's caching operation still carries an argument, read on the executor's thread as
+// a command reads the tree.
+bool ArgumentsLeftOnExecutor(kvt_test::ConsoleOverHttp& console) {
+    bool left = false;
+    KVTSCL::SetJobRunner([&](KVTSCL::JobKind, const std::string&, int, Common::OutputStream&, int&,
+                             std::string&) {
+        const auto operation =
+            CachingSlotThreeController()->GetOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR");
+        left = operation && operation->AttributesBegin() != operation->AttributesEnd();
+        return 0;
+    });
+    console.Send("BeginCLICommand", "arguments", "arguments");
+    KVTSCL::SetJobRunner(nullptr);
+    return left;
 }
 
 // The accelerator states, read on the executor's thread as a command reads the tree.
@@ -82,11 +77,10 @@ std::string LastOutput(const kvt_test::ConsoleOverHttp& console, const std::stri
 }
 
 // "?" shows the drive's state among the options; disable and enable switch that drive only (one
-// C0h each, read back after a reenumeration); a bad value and an SSD-cached drive are refused
-// with nothing sent; the controller's operation keeps no argument after any of them.
+// C0h each, read back after a reenumeration); a bad value is refused with nothing sent; the
+// controller's operation keeps no argument after any of them.
 TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyAndLookAtTheOperation});
         kvt_test::ConsoleOverHttp console;
         const std::string before = StatesOnExecutor(console);
         ASSERT_NE(before.find("1:on"), std::string::npos) << before;
@@ -97,35 +91,31 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
             "\nAvailable options are:\n   enable (default value)\n   disable (current value)\n\n";
         struct Step {
             const char* line;
-            bool cached;  // the drive marked SSD cached
             int code;
             const char* output;  // before the result line
             std::size_t writes;
         };
         const Step steps[] = {
-            {"ctrl slot=3 ld 2 modify caching=?", false, 0, kOptionsOn, 0},
-            {"ctrl slot=3 ld 2 modify caching=disable", false, 0, "", 1},
-            {"ctrl slot=3 ld 2 modify caching=?", false, 0, kOptionsOff, 0},
-            {"ctrl slot=3 ld 2 modify caching=fast", false, 1,
+            {"ctrl slot=3 ld 2 modify caching=?", 0, kOptionsOn, 0},
+            {"ctrl slot=3 ld 2 modify caching=disable", 0, "", 1},
+            {"ctrl slot=3 ld 2 modify caching=?", 0, kOptionsOff, 0},
+            {"ctrl slot=3 ld 2 modify caching=fast", 1,
              "\nError: Invalid parameters.\n       \n       Available options are:\n          "
              "enable "
              "(default value)\n          disable (current value)\n       \n\n",
              0},
-            {"ctrl slot=3 ld 2 modify caching=disable", true, 1,
-             "\nError: Cannot enable/disable caching on a logical drive that is SSD cached\n\n", 0},
-            {"ctrl slot=3 ld 2 modify caching=default", false, 0, "", 1},
-            {"ctrl slot=3 ld 2 modify caching=?", false, 0, kOptionsOn, 0},
+            {"ctrl slot=3 ld 2 modify caching=default", 0, "", 1},
+            {"ctrl slot=3 ld 2 modify caching=?", 0, kOptionsOn, 0},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.line);
             const std::uint64_t mark = console.Machine().Log().Mark();
-            g_markCached = step.cached;
             EXPECT_EQ(console.Type(step.line), step.code);
             EXPECT_EQ(LastOutput(console, step.line),
                       std::string(step.output) + "[Result " + (step.code ? "3" : "0") +
                           " ReturnCode " + std::to_string(step.code) + " ParamOut ]\n");
             EXPECT_EQ(console.Machine().Log().StateChangesSince(mark).size(), step.writes);
-            EXPECT_FALSE(g_argumentsLeft);
+            EXPECT_FALSE(ArgumentsLeftOnExecutor(console));
             if (step.writes == 1 && std::string(step.line).ends_with("disable")) {
                 std::set<std::uint16_t> off;
                 console.Machine().Inspect([&](const sim::Hardware& hw) {
@@ -140,6 +130,23 @@ TEST(LogicalDriveCaching, SwitchesOneDriveAndAnswersItsOptions) {
         const std::string after = StatesOnExecutor(console);
         // Back where it started: the other drives never changed.
         EXPECT_EQ(after, before);
+    });
+}
+
+// A drive an SSD cache volume accelerates (configs/ssd-cached-volume.json: ld 1, cached by ld 2)
+// keeps its caching: refused, nothing sent, no argument left.
+TEST(LogicalDriveCaching, AnSsdCachedDriveKeepsItsCaching) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(
+            "projects/LIBKVTSCL/tests/configs/ssd-cached-volume.json");
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const char* const line = "ctrl slot=3 ld 1 modify caching=disable";
+        EXPECT_EQ(console.Type(line), 1);
+        EXPECT_EQ(LastOutput(console, line),
+                  "\nError: Cannot enable/disable caching on a logical drive that is SSD cached\n\n"
+                  "[Result 3 ReturnCode 1 ParamOut ]\n");
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
+        EXPECT_FALSE(ArgumentsLeftOnExecutor(console));
     });
 }
 

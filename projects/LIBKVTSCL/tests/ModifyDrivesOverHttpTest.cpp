@@ -13,14 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "LIBKVTCOMMON/src/services/OwningController.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/NothingSent.h"
-#include "VELDMOD/core/src/Device.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -55,23 +50,16 @@ std::pair<std::uint32_t, std::uint32_t> Blink(sim::Machine& machine) {
     return state;
 }
 
-// A modify row that lets the test edit the tree the handler is about to see (attributes the
-// simulator has no field for), then runs the modify command.
-std::function<void(StorageUTILS&)> g_driveTreeChange;
-
-void ModifyAfterDriveTreeChange(StorageCLI& parser) {
-    if (g_driveTreeChange) g_driveTreeChange(parser.Context());
-    parser.HandleModify();
+// Changes the simulated controller in slot 3 between two lines, as the firmware would report it
+// from then on, and rescans, as a user would, so that nothing read before is kept.
+void ChangeSlotThree(kvt_test::ConsoleOverHttp& console,
+                     const std::function<void(sim::Controller&)>& change) {
+    console.Machine().Modify([&](sim::Hardware& hw) { change(*hw.controllers.at(0)); });
+    EXPECT_EQ(console.Type("rescan"), 0);
 }
 
-void SetOn(const Core::DevicePtr& device, const char* name, const char* value) {
-    ASSERT_TRUE(device);
-    device->SetAttribute(name, Core::AttributeValue(value));
-}
-
-Core::DevicePtr FirstTarget(StorageUTILS& context) {
-    return context.targets[0].first;
-}
+// The extended flags (valid, expansion supported) the simulated controller reports itself.
+constexpr std::uint32_t kYetMoreControllerFlags = 0x00500000;
 
 }  // namespace
 
@@ -201,12 +189,12 @@ TEST(ModifyDrivesOverHttp, DisablePhysicalDriveAroundTheCache) {
 }
 
 // Extension, re-enabling, renumbering, the migration questions and the LED in HBA mode, on states
-// the test puts into the tree: the SSD caching limit in both makers' wordings, a logical drive
-// that is not OK, an array whose spares a migration to RAID 0 would release, firmware that
-// renumbers and a controller in HBA mode.
+// the machine reports between the lines: SSD caching with its cacheable limit in both makers'
+// wordings, a logical drive that is not OK, firmware that renumbers and an HBA mode set for the
+// next boot. A logical drive in interim recovery is refused by the extension itself; its
+// migration by the command line's own check.
 TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = &ModifyAfterDriveTreeChange});
         kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, [](sim::Hardware& hw) {
             // ld 4 failed, its drives exchanged: it may be re-enabled.
             sim::LogicalDrive& failed = hw.controllers.at(0)->logicalDrives.at(3);
@@ -214,66 +202,45 @@ TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
             failed.mediaExchanged = 1;
         });
         const std::uint64_t mark = console.Machine().Log().Mark();
-        const auto cacheLimit = [](const char* vendor) {
-            return [vendor](StorageUTILS& context) {
-                const Core::DevicePtr controller =
-                    KVTCOMMON::FindOwningController(FirstTarget(context));
-                SetOn(controller, "ATTR_NAME_SSD_CACHING_SUPPORTED",
-                      "ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE");
-                SetOn(controller, "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB",
-                      "3221225472");
-                if (vendor) SetOn(controller, "ATTR_NAME_CONTROLLER_VENDOR_ID", vendor);
-            };
-        };
 
-        // The cacheable size, in the maker's wording and the other one; then the operating
-        // systems' question; "?" asks nothing.
-        g_driveTreeChange = cacheLimit("Vantor");
+        // The cacheable size (SSD caching offered, 4 TiB cacheable), in the maker's wording and
+        // the other one; then the operating systems' question; "?" asks nothing.
+        ChangeSlotThree(console, [](sim::Controller& c) {
+            c.ssdCaching = sim::SsdCachingSupport{};
+            c.ssdCaching->algorithms.at(0).dataVolumeBits = 26;
+            c.overrides.SetText("IDENTIFY_CONTROLLER", "sVendorID", "Vantor");
+        });
         ExpectNothingSent(console, "ctrl slot=3 ld 5 modify size=max", 0, "n");
         ExpectNothingSent(console, "ctrl slot=3 ld 5 modify size=?", 0);
-        g_driveTreeChange = cacheLimit(nullptr);
+        ChangeSlotThree(console, [](sim::Controller& c) { c.overrides.fields.clear(); });
         console.Answer("y");
         ExpectNothingSent(console, "ctrl slot=3 ld 5 modify size=max", 0, "n");
         // Within the limit only the operating systems' question.
         ExpectNothingSent(console, "ctrl slot=3 ld 1 modify size=1000", 0, "n");
-        g_driveTreeChange = nullptr;
+        ChangeSlotThree(console, [](sim::Controller& c) { c.ssdCaching.reset(); });
         ExpectNothingSent(console, "ctrl slot=3 array A modify size=max", 1);
         ExpectNothingSent(console, "ctrl slot=3 ld 1 modify size=max raid=5", 1);
 
         // Not OK: refused before any question, also when the operation is offered.
         ExpectNothingSent(console, "ctrl slot=3 ld 4 modify size=max", 1);
-        g_driveTreeChange = [](StorageUTILS& context) {
-            SetOn(FirstTarget(context), "ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_INTERIM_RECOVERY");
-        };
+        ChangeSlotThree(console, [](sim::Controller& c) {
+            c.logicalDrives.at(1).unitStatus = 3;  // interim recovery
+        });
         ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=max", 1);
         ExpectNothingSent(console, "ctrl slot=3 ld 2 modify raid=0", 1);
-
-        // The array's only redundant logical drive to RAID 0 without predictive spare rebuild.
-        g_driveTreeChange = [](StorageUTILS& context) {
-            const Core::DevicePtr logicalDrive = FirstTarget(context);
-            SetOn(KVTCOMMON::FindOwningController(logicalDrive),
-                  "ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
-                  "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED");
-            for (auto it = logicalDrive->GetParent()->ChildrenBegin();
-                 it != logicalDrive->GetParent()->ChildrenEnd(); ++it)
-                if (it->Get() != logicalDrive.Get() &&
-                    (*it)->AttributeEquals("ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"))
-                    (*it)->SetAttribute("ATTR_NAME_RAID",
-                                        Core::AttributeValue("ATTR_VALUE_RAID_0"));
-        };
-        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify raid=0", 0, "n");
-        g_driveTreeChange = nullptr;
+        ChangeSlotThree(console, [](sim::Controller& c) { c.logicalDrives.at(1).unitStatus = 0; });
 
         // The number on a controller whose firmware renumbers: 1 is attribute value 0 (before
         // the extension, whose job keeps the numbers).
-        g_driveTreeChange = [](StorageUTILS& context) {
-            SetOn(KVTCOMMON::FindOwningController(FirstTarget(context)),
-                  "ATTR_NAME_FIRMWARE_SUPPORTS_REORDER_COMMAND",
-                  "ATTR_VALUE_FIRMWARE_SUPPORTS_REORDER_COMMAND_TRUE");
-        };
+        ChangeSlotThree(console, [](sim::Controller& c) {
+            // The RAID page's bFlags: large volumes (bit 5), the reorder command (4), MPG (0).
+            sim::FeaturePageOverride& page = c.overrides.Page(0x02, 0x01);
+            page.structure = "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1";
+            page.SetField("bFlags", 0x31);
+        });
         EXPECT_EQ(console.Type("ctrl slot=3 ld 5 modify number=1"), 0);
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).at(0), "archive");
-        g_driveTreeChange = nullptr;
+        ChangeSlotThree(console, [](sim::Controller& c) { c.overrides.featurePages.clear(); });
 
         // Extension forced: no question.
         EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify size=max forced"), 0);
@@ -283,14 +250,24 @@ TEST(ModifyDrivesOverHttp, ExtendReenableAndMigrationQuestions) {
         EXPECT_EQ(console.Type("ctrl slot=3 ld 4 modify reenable forced"), 0);
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 modify reenable forced"), 1);
 
-        // No LED behind a controller in HBA mode (the tree keeps the mode: the last line).
-        g_driveTreeChange = [](StorageUTILS& context) {
-            SetOn(KVTCOMMON::FindOwningController(FirstTarget(context)),
-                  "ATTR_NAME_HBA_MODE_ENABLED", "ATTR_VALUE_HBA_MODE_ENABLED_TRUE");
-        };
+        // No LED behind a controller whose HBA mode (supported, bit 25) is set for the next boot.
+        ChangeSlotThree(console, [](sim::Controller& c) {
+            c.overrides.SetField("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags",
+                                 kYetMoreControllerFlags | 0x02000000);
+            c.overrides.SetField("CONTROLLER_PARAMETERS", "bNVRAMFlags", 0x08);
+        });
         ExpectNothingSent(console, "ctrl slot=3 pd 1I:1:1 modify led=on", 1);
-        g_driveTreeChange = nullptr;
         kvt::test::ExpectGolden("console/modify-drives-extend.txt",
                                 kvt_test::TranscriptWithWrites(console, mark));
+    });
+}
+
+// The array's only redundant logical drive to RAID 0 without predictive spare rebuild
+// (configs/spare-release.json) would release the array's spare: asked, declined, nothing sent.
+TEST(ModifyDrivesOverHttp, MigratingTheOnlyRedundantDriveAsksAboutTheSpares) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/spare-release.json");
+        ExpectNothingSent(console, "ctrl slot=3 ld 1 modify raid=0", 0, "n");
+        console.ExpectTranscript("modify-drives-spare-release");
     });
 }

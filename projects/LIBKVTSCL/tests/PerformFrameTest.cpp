@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
@@ -20,6 +22,7 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 
@@ -53,6 +56,34 @@ public:
 private:
     const char* name_;
     std::string status_;
+};
+
+// An operation that answers a result given whole, marks and all.
+class AnsweringOperation : public Core::DeviceOperation {
+public:
+    explicit AnsweringOperation(Core::OperationReturn answer)
+        : Core::DeviceOperation(0), answer_(std::move(answer)) {}
+    const char* GetName() const override { return "OPERATION_TEST_WRITE"; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Core::OperationReturn visit(Core::Device&) override { return answer_; }
+
+private:
+    Core::OperationReturn answer_;
+};
+
+// A controller (it has no parent) that offers one operation.
+class AnsweringController : public kvt_test::PlainDevice {
+public:
+    explicit AnsweringController(OperationPtr operation) : operation_(std::move(operation)) {
+        SetAttributeFromString("ATTR_NAME_UNIQUE_ID", "AC:FRAME");
+    }
+    bool HasOperation(const std::string& name) override { return name == operation_->GetName(); }
+    OperationPtr GetOperation(const std::string& name) override {
+        return HasOperation(name) ? operation_ : OperationPtr();
+    }
+
+private:
+    OperationPtr operation_;
 };
 
 // A device that offers the given operations and nothing else.
@@ -228,6 +259,46 @@ TEST_F(PerformFrame, AHoldKeepsTheControllerUntilItEnds) {
     }
     EXPECT_EQ(runElsewhere(), "deciding\n");
     EXPECT_EQ(write->runs, 4);
+}
+
+// The frame reads what a run tells it from the result alone: a failure the command layer marked as
+// a device that stayed busy past its retries says so, whatever reason it carries besides, and a
+// run that wrote its controller nothing leaves the controller unread and not noted as written
+// outside the page's tree.
+TEST_F(PerformFrame, TheFrameTakesBusyAndNothingWrittenFromTheResult) {
+    const auto marked = [](Core::OperationReturn result, void (*mark)(Core::OperationReturn&)) {
+        mark(result);
+        return result;
+    };
+    const char kReason[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE";
+    struct Case {
+        const char* what;
+        Core::OperationReturn result;
+        std::string reason;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"stayed busy", marked(Core::OperationReturn::Failure(kReason), Core::MarkDeviceStayedBusy),
+         KVTCOMMON::kDeviceBusyFailureReason, true},
+        {"failed", Core::OperationReturn::Failure(kReason), kReason, true},
+        {"wrote nothing", marked(Core::OperationReturn(), Core::MarkWroteNothing), "", false},
+        {"wrote", Core::OperationReturn(), "", true},
+    };
+    static_cast<void>(KVTCOMMON::TakeControllersWrittenElsewhere());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Core::DevicePtr controller(
+            new AnsweringController(OperationPtr(new AnsweringOperation(c.result))));
+        KVTCOMMON::PerformRequest request;
+        request.device = controller;
+        request.operationName = "OPERATION_TEST_WRITE";
+        const KVTCOMMON::PerformResult run = KVTCOMMON::OperationPerformer().Perform(request);
+        EXPECT_TRUE(run.ran);
+        EXPECT_EQ(run.failureReason, c.reason);
+        const Common::vector<std::string> noted = KVTCOMMON::TakeControllersWrittenElsewhere();
+        EXPECT_EQ(noted.Size(), c.noted ? 1u : 0u);
+        KVTCOMMON::ReleaseControllerLock(controller);
+    }
 }
 
 // The clear goes first and runs at once, forced only when asked; a delete is handed to Run.

@@ -1,6 +1,5 @@
-// The single settings of the per-command context at the console page, over HTTP on a simulated
-// machine: a line names its targets as a user types them, and a small "modify" of the test's own
-// (a verb row) hands each target to the setting member its parameter names; the simulated
+// The single settings of the modify command at the console page, over HTTP on a simulated
+// machine (configs/settings.json): the lines are typed as a user types them, and the simulated
 // controller and the device tree are read back afterwards.
 
 #include <gtest/gtest.h>
@@ -10,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "LIBKVTSCL/src/core/Prompts.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
@@ -29,50 +24,6 @@
 namespace {
 
 constexpr char kSettingMachine[] = "projects/LIBKVTSCL/tests/configs/settings.json";
-
-// The test's modify: the first parameter picks the member, called once per target.
-void RunTestModify(StorageCLI& parser) {
-    StorageUTILS& context = parser.Context();
-    KVTSCL_PRIVATE::ParameterList& parameters = context.parameters;
-    const std::string first = parameters.Empty() ? std::string() : parameters.begin()->first;
-    const auto take = [&](const char* name) {
-        return KVTSCL_PRIVATE::TakeParameter(parameters, name, std::string());
-    };
-    const auto each = [&](const std::function<void(const Core::DevicePtr&)>& call) {
-        for (std::size_t i = 0; i < context.targets.Size(); ++i) call(context.targets[i].first);
-    };
-    if (first == "surfacescanmode" || first == "surfacescandelay" ||
-        first == "parallelsurfacescancount") {
-        const std::string mode = take("surfacescanmode");
-        const std::string delay = take("surfacescandelay");
-        const std::string count = take("parallelsurfacescancount");
-        each([&](const Core::DevicePtr& target) {
-            context.SetSurfaceScan(target, mode, delay, count);
-        });
-    } else if (first == "mnpdelay") {
-        const std::string value = take("mnpdelay");
-        each([&](const Core::DevicePtr& target) { context.SetMnpDelay(target, value); });
-    } else if (first == "postprompttimeout") {
-        const std::string value = take("postprompttimeout");
-        each([&](const Core::DevicePtr& target) { context.SetPostPromptTimeout(target, value); });
-    } else if (first == "logicaldrivelabel") {
-        const std::string value = take("logicaldrivelabel");
-        each([&](const Core::DevicePtr& target) { context.SetLogicalDriveLabel(target, value); });
-    } else if (first == "reenable") {
-        KVTSCL_PRIVATE::TakeFlag(parameters, "reenable");
-        each([&](const Core::DevicePtr& target) { context.ReenableLogicalDrive(target); });
-    } else if (first == "led") {
-        const bool on = take("led") == "on";
-        const std::string duration = take("duration");
-        each([&](const Core::DevicePtr& target) { context.SetDeviceBlink(target, on, duration); });
-    } else if (const auto* gated = KVTSCL_PRIVATE::FindFirmwareGatedSetting(first)) {
-        context.SetFirmwareGatedSetting(*gated);
-    }
-}
-
-void AddTestModify() {
-    KVTSCL_PRIVATE::AddVerbRow({.verb = "modify", .handler = RunTestModify});
-}
 
 const sim::Controller* SimulatedController(const sim::Hardware& hw, int slot) {
     for (const auto& c : hw.controllers)
@@ -202,13 +153,11 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
          "       \"show\" command on devices to show additional details about the\n"
          "       configuration.\n\n",
          1, 0x63, 0, nullptr},
-        {"ctrl slot=3 pd 1I:1:5 modify reenable",
+        {"ctrl slot=3 pd 1I:1:5 modify reenable forced",
          "\nError: The specified target must be a logicaldrive.\n\n", 1, 0, 0, nullptr},
     };
     kvt::test::InFreshProcess([&] {
-        AddTestModify();
-        kvt_test::ConsoleOverHttp console(
-            kSettingMachine, [](sim::Hardware& hw) { hw.controllers.at(0)->mnpDelay = 5; });
+        kvt_test::ConsoleOverHttp console(kSettingMachine);
         for (const Row& row : rows) {
             SCOPED_TRACE(row.line);
             const std::uint64_t mark = console.Machine().Log().Mark();
@@ -238,7 +187,6 @@ namespace {
 // nothing is written.
 TEST(SettingsOverHttp, QueriesAnswerTheirOptions) {
     kvt::test::InFreshProcess([] {
-        AddTestModify();
         kvt_test::ConsoleOverHttp console(kSettingMachine);
         const std::uint64_t mark = console.Machine().Log().Mark();
         for (const char* line : {

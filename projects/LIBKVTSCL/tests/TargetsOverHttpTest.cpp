@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
-#include "LIBKVTSCL/src/core/StorageCLI.h"
-#include "LIBKVTSCL/src/core/StorageUTILS.h"
-#include "LIBKVTSCL/src/core/VerbTable.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "VELDMOD/core/src/Device.h"
@@ -27,16 +23,7 @@
 
 namespace {
 
-// What the test verb's handler saw: its target count and whether this process held the first
-// target's lock.
-std::atomic<int> g_handledTargets{-1};
-std::atomic<bool> g_lockHeldInHandler{false};
-
-void RecordTargets(StorageCLI& parser) {
-    const KVTSCL_PRIVATE::TargetList& targets = parser.Context().targets;
-    g_handledTargets = static_cast<int>(targets.Size());
-    g_lockHeldInHandler = !targets.Empty() && KVTCOMMON::IsControllerLockHeld(targets[0].first);
-}
+constexpr char kRefusedMachine[] = "projects/LIBKVTSCL/tests/configs/refused-controllers.json";
 
 TEST(TargetsOverHttp, RefusedTargetsAndTheirMessages) {
     kvt::test::InFreshProcess([] {
@@ -80,98 +67,78 @@ TEST(TargetsOverHttp, ShortWildcardsAfterADeviceKeywordSelect) {
     });
 }
 
+// A controller whose dirty cache needs a firmware downgrade is no target, unless the line only
+// shows its configuration.
 TEST(TargetsOverHttp, DirtyCacheControllerIsRefusedUnlessTheConfigurationIsShown) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "show", .handler = &RecordTargets, .modifying = false});
-        // Bit 28 of the extra controller flags: a dirty cache that needs a firmware downgrade.
-        kvt_test::ConsoleOverHttp console("sim/configs/default.json", [](sim::Hardware& hardware) {
-            hardware.controllers.at(0)->overrides.SetField("IDENTIFY_CONTROLLER",
-                                                           "dwExtraControllerFlags", 0x10000000);
-        });
+        kvt_test::ConsoleOverHttp console(kRefusedMachine);
+        const std::uint64_t mark = console.Machine().Log().Mark();
         EXPECT_EQ(console.Type("ctrl slot=3 create type=?"), 0);
-        g_handledTargets = -1;
         EXPECT_EQ(console.Type("ctrl slot=3 show config detail"), 0);
-        EXPECT_EQ(g_handledTargets.load(), 1);
-        g_handledTargets = -1;
         EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
-        EXPECT_EQ(g_handledTargets.load(), -1);
         console.ExpectTranscript("target-checks");
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
     });
 }
 
 // Each refusal shows the controller as the plain show does (its name and serial number), then
 // its explanation: the firmware and application refusals as a line, the cache-module refusal as
-// it stands. The refused controller is no target.
+// it stands. The refused controller is no target: nothing more of it is shown.
 TEST(TargetsOverHttp, RefusedControllersAreShownAsThePlainShowShowsThem) {
     struct Case {
-        const char* name;
-        std::function<void(sim::ReplyOverrides&)> state;
+        const char* line;
+        const char* golden;
     };
     const Case cases[] = {
         // A logical drive stored by a newer configuration module.
-        {"application upgrade",
-         [](sim::ReplyOverrides& o) {
-             o.SetField("LOGICAL_DRIVE_CONFIG", "bKVTScratchPadConfigModMajorVer", 21);
-         }},
-        // dwEvenMoreControllerFlags bit 8 beside its feature pages and large drives.
-        {"cache module detached",
-         [](sim::ReplyOverrides& o) {
-             o.SetField("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags", 0x80000300);
-         }},
+        {"ctrl slot=4 show", "console/target-refusal-application.txt"},
+        {"ctrl slot=5 show", "console/target-refusal-cache.txt"},
     };
     kvt::test::InFreshProcess([&] {
+        kvt_test::ConsoleOverHttp console(kRefusedMachine);
         for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            kvt::test::InForkedProcess([&] {
-                KVTSCL_PRIVATE::AddVerbRow(
-                    {.verb = "show", .handler = &RecordTargets, .modifying = false});
-                kvt_test::ConsoleOverHttp console(
-                    "sim/configs/default.json",
-                    [&](sim::Hardware& hw) { c.state(hw.controllers.at(0)->overrides); });
-                g_handledTargets = -1;
-                EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
-                EXPECT_EQ(g_handledTargets.load(), -1);
-                kvt::test::ExpectGolden(std::string("console/target-refusal-") +
-                                            (c.name[0] == 'a' ? "application" : "cache") + ".txt",
-                                        console.Transcript());
-            });
+            SCOPED_TRACE(c.line);
+            const std::size_t start = console.Transcript().size();
+            EXPECT_EQ(console.Type(c.line), 0);
+            kvt::test::ExpectGolden(c.golden, console.Transcript().substr(start));
         }
     });
 }
 
+// A modifying command holds its controller's lock from its targets on, through its question, and
+// frees it when it ends; one another process holds is refused during resolution, sending nothing;
+// the browser's selection keeps its own hold through a command.
 TEST(TargetsOverHttp, ControllerLocksOfAModifyingCommand) {
     kvt::test::InFreshProcess([] {
-        KVTSCL_PRIVATE::AddVerbRow({.verb = "create", .handler = &RecordTargets});
         kvt_test::ConsoleOverHttp console;
         const Core::DevicePtr controller = kvt_test::ControllerInSlot("3");
         ASSERT_TRUE(controller);
         const std::string lockName = KVTCOMMON::ControllerLockName(*controller);
-
-        // Another process holds the lock: refused during resolution, no handler.
+        const std::uint64_t mark = console.Machine().Log().Mark();
         {
             const std::unique_ptr<Platform::NamedLock::Hold> other =
                 console.NamedLocks().TryAcquire(lockName);
             ASSERT_TRUE(other);
-            g_handledTargets = -1;
-            EXPECT_EQ(console.Type("ctrl slot=3 create"), 1);
-            EXPECT_EQ(g_handledTargets.load(), -1);
+            EXPECT_EQ(console.Type("ctrl slot=3 ld 1 delete forced"), 1);
         }
-        // Held while the handler runs, free afterwards.
-        EXPECT_EQ(console.Type("ctrl slot=3 create"), 0);
-        EXPECT_EQ(g_handledTargets.load(), 1);
-        EXPECT_TRUE(g_lockHeldInHandler.load());
-        EXPECT_FALSE(console.NamedLocks().IsHeld(lockName));
-        // A controller chosen by position is locked too.
-        g_lockHeldInHandler = false;
-        EXPECT_EQ(console.Type("ctrl first create"), 0);
-        EXPECT_TRUE(g_lockHeldInHandler.load());
-        EXPECT_FALSE(console.NamedLocks().IsHeld(lockName));
+        // Held while the delete asks, free once it is declined; also for a controller chosen by
+        // position.
+        for (const std::string line : {"ctrl slot=3 ld 1 delete", "ctrl first ld 1 delete"}) {
+            SCOPED_TRACE(line);
+            EXPECT_EQ(console.Send("BeginCLICommand", line, line).result,
+                      KVTSCL_PRIVATE::kQuestionYesNo);
+            EXPECT_TRUE(console.NamedLocks().IsHeld(lockName));
+            console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
+            EXPECT_FALSE(console.NamedLocks().IsHeld(lockName));
+        }
+        EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
         // The browser's selection keeps its lock through a command.
         ASSERT_TRUE(KVTCOMMON::AcquireControllerLock(controller));
-        EXPECT_EQ(console.Type("ctrl slot=3 create"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 1 modify logicaldrivelabel=selected"), 0);
         EXPECT_TRUE(KVTCOMMON::IsControllerLockHeld(controller));
         EXPECT_TRUE(console.NamedLocks().IsHeld(lockName));
         KVTCOMMON::ReleaseControllerLock(controller);
+        EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3).at(0), "selected");
         console.ExpectTranscript("target-locks");
     });
 }

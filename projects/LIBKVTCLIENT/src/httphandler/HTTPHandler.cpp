@@ -8,6 +8,7 @@
 #include "LIBKVTCLIENT/src/ApplicationRouter.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/httphandler/RequestGate.h"
+#include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
 #include "LIBKVTCOMMON/src/FilesBeneath.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/Paths.h"
@@ -25,9 +26,8 @@ constexpr char kMonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr long long kLongCacheSeconds = 1209600;  // 14 days
 
+// Held around the router's call by the requests whose lane's row says so (kLaneRows).
 std::mutex g_routerMutex;
-// The console lane's: its requests wait on the command-line executor, one at a time.
-std::mutex g_consoleMutex;
 
 // A number as the C library reads it: blanks, a sign, digits up to the first other character.
 int ReadNumber(const std::string& text, std::size_t at, std::size_t length) {
@@ -57,12 +57,6 @@ int Refuse(HTTPResponse& response) {
     response.body.GetStream().WriteText(kForbidden);
     response.body.Commit();
     return ReplyStatus;
-}
-
-bool IsRefusedPath(const std::string& path) {
-    const std::string lower = Common::ToLower(path);
-    return lower.find("..") != std::string::npos || lower.find(".tag.") != std::string::npos ||
-           path.find('\\') != std::string::npos || path.find('\0') != std::string::npos;
 }
 
 void LogEnd(const std::string& path, const HTTPResponse& response) {
@@ -112,20 +106,28 @@ void FinishRouterReply(HTTPResponse& response, const std::string& contentType) {
             std::to_string(static_cast<std::uint32_t>(response.body.GetBody().size()));
 }
 
-// The request's path (before any query) and its text (the body, then the query).
-void SplitRequest(const HTTPRequest& request, std::string& path, std::string& requestText) {
-    const Common::vector<std::string> parts = KVTCOMMON::SplitString(request.uri, "?");
-    path = parts[0];
-    requestText = request.body.GetBody();
-    if (parts.Size() > 1) requestText += parts[1];
-}
-
-// The console's commands run in a lane of their own (HTTPHandler::LaneOf).
-bool IsConsoleRequest(const HTTPRequest& request) {
-    std::string path;
-    std::string requestText;
-    SplitRequest(request, path, requestText);
-    return IsConsoleCommandPath(path);
+// Looks at what the route's path names below the HTML root, refining its road: refused for a
+// place outside the root, unreadable, or the router's when nothing is there (or a folder); a road
+// that stays kFile has the file.
+KVTCOMMON::BeneathFile LookAtPath(RequestRoute& route) {
+    using Road = RequestRoute::Road;
+    KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(GetHTMLRoot(), route.relative);
+    switch (file.kind) {
+        case KVTCOMMON::BeneathKind::Refused:
+            route.road = Road::kRefused;
+            break;
+        case KVTCOMMON::BeneathKind::Unreadable:
+            if (route.road == Road::kFile) route.road = Road::kUnreadable;
+            break;
+        case KVTCOMMON::BeneathKind::Missing:
+        case KVTCOMMON::BeneathKind::Folder:
+            route.road = Road::kRouter;
+            break;
+        case KVTCOMMON::BeneathKind::File:
+            break;
+    }
+    if (route.road == Road::kRouter && !route.passesGate) route.road = Road::kRefused;
+    return file;
 }
 
 }  // namespace
@@ -188,30 +190,20 @@ int IsNotModifiedSince(const std::string& date, long long fileTime) {
     return given >= fileTime ? 0 : 1;
 }
 
-int HTTPHandler::LaneOf(const HTTPRequest& request) {
-    return IsConsoleRequest(request) ? kConsoleLane : kMainLane;
+void HTTPHandler::Classify(HTTPRequest& request) {
+    request.route = ClassifyRequest(request);
 }
 
-int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                               RecursiveProcessMutex& serverMutex) {
-    const bool console = IsConsoleRequest(request);
-    std::unique_lock<RecursiveProcessMutex> serverLock(serverMutex, std::defer_lock);
-    std::unique_lock<std::mutex> consoleLock(g_consoleMutex, std::defer_lock);
-    if (console)
-        consoleLock.lock();
-    else
-        serverLock.lock();
+int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response) {
+    using Road = RequestRoute::Road;
+    RequestRoute& route = request.route;
     response.status = 200;
     TouchLastRequestTime();
-    if (!IsAllowedMethod(request.method)) {
+    if (route.road == Road::kNotAllowed) {
         response.status = 501;
         AddSafetyHeaders(response);
         return ReplyStatus;
     }
-
-    std::string path;
-    std::string requestText;
-    SplitRequest(request, path, requestText);
 
     // The lines' texts are built only when they are written.
     const int logLevel = Logger::GetLevel();
@@ -222,93 +214,68 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response,
                                RedactHeaderValue(name, value).c_str());
         Logger::PrintLevel(3, "Request Header Dump: End");
     }
-    const std::string root = GetHTMLRoot();
-    const std::string translated = TranslatePath(path);
-    const std::string contentType = GetContentType(translated);
     if (logLevel >= 2) {
-        Logger::PrintLevel(2, "Requested Path : %s", path.c_str());
-        Logger::PrintLevel(2, "Translated Path: %s/%s", root.c_str(), translated.c_str());
-        Logger::PrintLevel(2, "Request        : %s", RedactQueryValues(requestText).c_str());
-        Logger::PrintLevel(2, "Content Type   : %s", contentType.c_str());
+        Logger::PrintLevel(2, "Requested Path : %s", route.path.c_str());
+        Logger::PrintLevel(2, "Translated Path: %s/%s", GetHTMLRoot().c_str(),
+                           route.relative.c_str());
+        Logger::PrintLevel(2, "Request        : %s", RedactQueryValues(route.text).c_str());
+        Logger::PrintLevel(2, "Content Type   : %s", route.contentType.c_str());
     }
 
+    // HandleAtOnce has looked at the path already.
+    const KVTCOMMON::BeneathFile file =
+        route.road == Road::kFile ? LookAtPath(route) : KVTCOMMON::BeneathFile();
     int result = ReplyStatus;
-    if (!PassesHostCheck(request) || IsRefusedPath(path)) {
-        result = Refuse(response);
-    } else {
-        // HandleAtOnce has looked already when it found no file there.
-        const KVTCOMMON::BeneathFile file = request.namesNoFile
-                                                ? KVTCOMMON::BeneathFile()
-                                                : KVTCOMMON::ReadBeneath(root, translated);
-        const bool toRouter = Common::ToLower(path).find("index.htm") != std::string::npos ||
-                              path == "/" || file.kind == KVTCOMMON::BeneathKind::Missing ||
-                              file.kind == KVTCOMMON::BeneathKind::Folder;
-        if (file.kind == KVTCOMMON::BeneathKind::Refused) {
+    switch (route.road) {
+        case Road::kNotAllowed:
+        case Road::kRefused:
             result = Refuse(response);
-        } else if (!toRouter && file.kind == KVTCOMMON::BeneathKind::Unreadable) {
+            break;
+        case Road::kUnreadable:
             response.status = 401;
-        } else if (!toRouter) {
-            result = ServeFile(request, response, contentType, file);
-        } else if (!PassesApplicationGate(request)) {
-            result = Refuse(response);
-        } else {
-            Logger::PrintLevel(2, "Calling App    : %s", path.c_str());
+            break;
+        case Road::kFile:
+            result = ServeFile(request, response, route.contentType, file);
+            break;
+        case Road::kRouter: {
+            Logger::PrintLevel(2, "Calling App    : %s", route.path.c_str());
             response.body.Reset();
             {
                 std::unique_lock<std::mutex> routerLock(g_routerMutex, std::defer_lock);
-                if (!console) routerLock.lock();
-                response.status =
-                    RouteApplicationRequest(request, path, requestText, response.body);
+                if (LaneRowOf(route.lane).routerMutex) routerLock.lock();
+                response.status = RouteApplicationRequest(request, response.body);
             }
-            FinishRouterReply(response, contentType);
+            FinishRouterReply(response, route.contentType);
+            break;
         }
     }
     AddSafetyHeaders(response);
-    LogEnd(path, response);
+    LogEnd(route.path, response);
     return result;
 }
 
-}  // namespace KVTCLIENT_PRIVATE
-
-namespace KVTCLIENT_PRIVATE {
-
 bool HTTPHandler::HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) {
-    if (!IsAllowedMethod(request.method)) return false;
-    std::string path;
-    std::string requestText;
-    SplitRequest(request, path, requestText);
-    if (!PassesHostCheck(request) || IsRefusedPath(path) || path == "/" ||
-        Common::ToLower(path).find("index.htm") != std::string::npos)
-        return false;
-    const std::string root = GetHTMLRoot();
-    const std::string translated = TranslatePath(path);
-    const std::string contentType = GetContentType(translated);
-    if (translated == "KeepSession.json") {
-        if (!PassesApplicationGate(request) ||
-            KVTCOMMON::ReadBeneath(root, translated).kind != KVTCOMMON::BeneathKind::Missing)
-            return false;
+    using Road = RequestRoute::Road;
+    RequestRoute& route = request.route;
+    if (route.road != Road::kFile && route.road != Road::kRouter) return false;
+    const KVTCOMMON::BeneathFile file = LookAtPath(route);
+    if (route.road == Road::kFile) {
+        TouchLastRequestTime();
+        response.status = 200;
+        Logger::PrintLevel(2, "Requested Path : %s", route.path.c_str());
+        result = ServeFile(request, response, route.contentType, file);
+    } else if (route.road == Road::kRouter && route.lane == Lane::kAtOnce) {
         response.status = 200;
         response.body.Reset();
-        int status = 200;
-        if (!RouteCommandAtOnce("KeepSession", requestText, response.body, status)) return false;
+        response.status = RouteCommandAtOnce(route, response.body);
         TouchLastRequestTime();
-        response.status = status;
-        FinishRouterReply(response, contentType);
+        FinishRouterReply(response, route.contentType);
         result = ReplyStatus;
     } else {
-        const KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(root, translated);
-        if (file.kind != KVTCOMMON::BeneathKind::File) {
-            request.namesNoFile = file.kind == KVTCOMMON::BeneathKind::Missing ||
-                                  file.kind == KVTCOMMON::BeneathKind::Folder;
-            return false;
-        }
-        TouchLastRequestTime();
-        response.status = 200;
-        Logger::PrintLevel(2, "Requested Path : %s", path.c_str());
-        result = ServeFile(request, response, contentType, file);
+        return false;
     }
     AddSafetyHeaders(response);
-    LogEnd(path, response);
+    LogEnd(route.path, response);
     return true;
 }
 

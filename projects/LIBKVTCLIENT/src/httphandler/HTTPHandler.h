@@ -4,10 +4,10 @@
 // If-Modified-Since is not older); or the application router, for paths naming no file, a folder,
 // or holding "index.htm". Files are opened beneath the root and read whole through one descriptor.
 // Every reply carries "X-Content-Type-Options: nosniff" and "Referrer-Policy: no-referrer", an HTML
-// one the pages' Content-Security-Policy; none allows other origins. It holds the server mutex for
-// its run and the router mutex around the router; the console's commands (their lane, LaneOf) hold
-// the console lane's mutex instead, so neither holds up the other. Files and the keep-alive need
-// neither: HandleAtOnce answers them on the connection's thread.
+// one the pages' Content-Security-Policy; none allows other origins.
+// Each request is classified once (Classify: its route, RequestRoute.h) and every step reads that.
+// The handler runs holding what its lane's row holds (kLaneRows), taking the router mutex where the
+// row says; files and the keep-alive hold nothing (HandleAtOnce, on the connection's thread).
 #pragma once
 
 #include <ctime>
@@ -21,13 +21,11 @@ class HTTPHandler : public MethodHandler {
 public:
     explicit HTTPHandler(std::string applicationName)
         : applicationName_(std::move(applicationName)) {}
-    int HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                      RecursiveProcessMutex& serverMutex) override;
-    // A file of the HTML root, or the keep-alive command "KeepSession" (outside proxy mode),
-    // each passing the same checks as in HandleRequest.
+    void Classify(HTTPRequest& request) override;
+    int HandleRequest(HTTPRequest& request, HTTPResponse& response) override;
+    // A file of the HTML root, or a command of the lane kAtOnce (the keep-alive), each passing
+    // the same checks as in HandleRequest.
     bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) override;
-    // kConsoleLane for the console's commands (outside proxy mode), else kMainLane.
-    int LaneOf(const HTTPRequest& request) override;
     const std::string& GetApplicationName() const { return applicationName_; }
 
 private:

@@ -240,12 +240,12 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
 }
 
 bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
-                    RecursiveProcessMutex& serverMutex, int waitMs, std::string* pending) {
+                    RecursiveProcessMutex& recordMutex, int waitMs, std::string* pending) {
     ReceiveOptions options;
     options.waitMs = waitMs;
     options.pending = pending;
     options.receiveErrorText = "Error Receiving from Client";
-    options.mutex = &serverMutex;
+    options.mutex = &recordMutex;
     return ReceiveMessage(socket, headers, requestLine, body, options);
 }
 

@@ -51,15 +51,52 @@ private:
     std::string body_;
 };
 
+// The lanes requests are handled in (RequestLanes, SocketServer.h); kLaneRows there says what a
+// request of each lane holds.
+enum class Lane : std::uint8_t {
+    kAtOnce,   // answered on its connection's thread as it comes: a plain file, the keep-alive
+    kMain,     // the pages' requests and every other one
+    kConsole,  // the console's lines, which wait on the command-line executor
+};
+
+// What a request is, decided once as it comes (MethodHandler::Classify) and read by every step
+// after it instead of the request's URI: the lane it runs in, the handler's road, the router's
+// road, and the parts of its URI.
+struct RequestRoute {
+    enum class Road : std::uint8_t {
+        kNotAllowed,  // a method other than GET, HEAD and POST: 501
+        kRefused,     // the host check, the path, the file's place or the application gate: 402
+        kFile,        // a file of the HTML root (until the look finds none there: kRouter)
+        kUnreadable,  // a file that is there but cannot be read: 401
+        kRouter,      // the application router
+    };
+    // The router's road.
+    enum class Target : std::uint8_t {
+        kStartPage,  // "/", "" and paths holding "strings/": the start page or the string maps
+        kNotFound,   // an extension other than .htm, .json and .zip: 401
+        kProxy,      // proxy mode: to the remote instance
+        kCommand,    // .json and .zip: the command name names
+        kPage,       // .htm: a page with tags
+    };
+    Lane lane = Lane::kMain;
+    Road road = Road::kRouter;
+    Target target = Target::kNotFound;
+    bool passesGate = false;  // the application gate, which the router's road needs
+    std::string path;         // the URI before any "?"
+    std::string text;         // the body, then the URI's query
+    std::string relative;     // the path below the HTML root
+    std::string contentType;  // of the relative path's extension
+    std::string name;         // the file name without its extension (a command's name)
+    std::string extension;    // from the file name's last "." on
+};
+
 struct HTTPRequest {
     std::string method;
     std::string uri;
     HeaderMap headers;
     HTTPOutputAcceptor body;      // the raw request body
     std::uint16_t localPort = 0;  // the server port the client reached (0: unknown)
-    // The handler's look on the connection's thread found no file at the path (nothing there,
-    // or a folder): the handler need not look again.
-    bool namesNoFile = false;
+    RequestRoute route;           // filled by the handler's Classify
 };
 
 struct HTTPResponse {
@@ -108,9 +145,10 @@ struct ReceiveOptions {
 bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std::string& body,
                     const ReceiveOptions& options);
 
-// One request of a client, its headers filled under serverMutex; pending as in ReceiveOptions.
+// One request of a client, its headers filled under recordMutex (the connection's own, never the
+// server's); pending as in ReceiveOptions.
 bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
-                    Common::Synchronization::RecursiveProcessMutex& serverMutex, int waitMs = 5000,
+                    Common::Synchronization::RecursiveProcessMutex& recordMutex, int waitMs = 5000,
                     std::string* pending = nullptr);
 
 }  // namespace KVTCLIENT_PRIVATE

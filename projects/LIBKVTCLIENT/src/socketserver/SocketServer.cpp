@@ -81,45 +81,59 @@ std::string StatusLine(int status) {
 
 // ---- lanes ----
 
+const LaneRow& LaneRowOf(Lane lane) {
+    static_assert(std::size(kLaneRows) == 3 && kLaneRows[0].lane == Lane::kAtOnce &&
+                      kLaneRows[1].lane == Lane::kMain && kLaneRows[2].lane == Lane::kConsole,
+                  "the rows by lane");
+    const auto index = static_cast<std::size_t>(lane);
+    return kLaneRows[index < std::size(kLaneRows) ? index : 1];
+}
+
 RequestLanes::RequestLanes(Common::shared_ptr<MethodHandler> handler,
                            RecursiveProcessMutex* serverMutex)
     : handler_(std::move(handler)), serverMutex_(serverMutex) {}
 
-void RequestLanes::Enter(Lane& lane) {
-    std::unique_lock<std::mutex> lock(lane.mutex);
-    if (!lane.busy && lane.waiting.empty()) {
-        lane.busy = true;
+void RequestLanes::Enter(Line& line) {
+    std::unique_lock<std::mutex> lock(line.mutex);
+    if (!line.busy && line.waiting.empty()) {
+        line.busy = true;
         return;
     }
     std::promise<void> turn;
     std::future<void> handed = turn.get_future();
-    lane.waiting.push_back(&turn);
+    line.waiting.push_back(&turn);
     lock.unlock();
     handed.wait();  // the lane is this request's now, still marked busy
 }
 
-void RequestLanes::Leave(Lane& lane) {
-    std::unique_lock<std::mutex> lock(lane.mutex);
-    if (lane.waiting.empty()) {
-        lane.busy = false;
+void RequestLanes::Leave(Line& line) {
+    std::unique_lock<std::mutex> lock(line.mutex);
+    if (line.waiting.empty()) {
+        line.busy = false;
         return;
     }
-    std::promise<void> next = std::move(*lane.waiting.front());
-    lane.waiting.pop_front();
+    std::promise<void> next = std::move(*line.waiting.front());
+    line.waiting.pop_front();
     lock.unlock();  // the request woken does not wait for the lock at once
     next.set_value();
 }
 
 int RequestLanes::Handle(HTTPRequest& request, HTTPResponse& response) {
-    const int asked = handler_->LaneOf(request);
-    Lane& lane = lanes_[asked >= 0 && asked < kLaneCount ? asked : kMainLane];
-    Enter(lane);
+    handler_->Classify(request);
+    int result = ReplyStatus;
+    if (handler_->HandleAtOnce(request, response, result)) return result;
+    if (request.route.lane == Lane::kAtOnce) request.route.lane = Lane::kMain;
+    const LaneRow& row = LaneRowOf(request.route.lane);
+    Line& line = lines_[static_cast<std::size_t>(row.lane)];
+    Enter(line);
     struct Turn {
         RequestLanes& lanes;
-        Lane& lane;
-        ~Turn() { lanes.Leave(lane); }
-    } turn{*this, lane};
-    return handler_->HandleRequest(request, response, *serverMutex_);
+        Line& line;
+        ~Turn() { lanes.Leave(line); }
+    } turn{*this, line};
+    std::unique_lock<RecursiveProcessMutex> server(*serverMutex_, std::defer_lock);
+    if (row.serverMutex) server.lock();
+    return handler_->HandleRequest(request, response);
 }
 
 // ---- connection ----
@@ -263,9 +277,7 @@ void IPMessageThread::Run() {
             request.body.GetStream().Write(body.data(), body.size());
             request.body.Commit();
         }
-        int result = ReplyStatus;
-        if (!handler_->HandleAtOnce(request, response, result))
-            result = lanes_->Handle(request, response);
+        const int result = lanes_->Handle(request, response);
 
         std::string head;
         std::string fileContent;

@@ -2,11 +2,11 @@
 // its own (at most maxConnections), the connection reads requests, has each handled and replies. A
 // slow client cannot hold the server: one deadline per request for head and body; every client is
 // accepted at once (a free slot, else an idle kept-alive connection's, else 503 and closed);
-// pipelined requests are answered in order. Every status line reads "HTTP/1.1 <code> <text>".
-// Requests are handled in lanes (MethodHandler::LaneOf), one at a time per lane in arrival order,
-// on their connection's thread: the first lane under the server mutex, the console's under its own
-// lock, so neither holds up the other; requests answered at once (files, keep-alive) wait for
-// neither. A connection fills its own records under its own mutex, never around a socket call. The
+// pipelined requests are answered in order. Status lines read "HTTP/1.1 <code> <text>".
+// Each request is classified once (MethodHandler::Classify) into its lane and handled there, one at
+// a time per lane in arrival order, on its connection's thread; kLaneRows says what each lane holds
+// (the main lane the server mutex, the console's only its lane); requests answered at once wait for
+// none. A connection fills its own records under its own mutex, never around a socket call. The
 // listener alone creates, joins and deletes connections, and joins them all when stopped.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <deque>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,35 +37,44 @@ enum HandlerResult {
     ReplyHeadOnly = 2,  // status and headers; no body
 };
 
-// The lanes requests are handled in (RequestLanes): the pages' and everything else's, and the
-// console's.
-inline constexpr int kMainLane = 0;
-inline constexpr int kConsoleLane = 1;
-inline constexpr int kLaneCount = 2;
+// What a request of each lane holds for the handler's run, besides its turn in the lane itself,
+// which is the lane's one lock (RequestLanes takes it, once): the one table of the server's locks.
+// Which request runs in which lane is the handler's Classify (HTTPHandler: a table of commands).
+struct LaneRow {
+    Lane lane;
+    bool serverMutex;  // the server mutex (recursive), for the handler's whole run
+    bool routerMutex;  // the router mutex, around the application router's call
+};
+inline constexpr LaneRow kLaneRows[] = {
+    // Beside everything: a plain file, the keep-alive, while another request waits on a device.
+    {Lane::kAtOnce, false, false},
+    // One at a time, in the order they came.
+    {Lane::kMain, true, true},
+    // One line at a time, in the order they came, beside the main lane's requests: a line that
+    // waits on a busy device holds up no page, a page's write no line.
+    {Lane::kConsole, false, false},
+};
+const LaneRow& LaneRowOf(Lane lane);
 
 class MethodHandler {
 public:
     virtual ~MethodHandler() = default;
-    // Fills response for request, holding serverMutex for the whole run of a request of the main
-    // lane (and the lock of its lane for another); answers a HandlerResult.
-    virtual int HandleRequest(HTTPRequest& request, HTTPResponse& response,
-                              RecursiveProcessMutex& serverMutex) = 0;
-    // The lane request is handled in: kMainLane unless it shares nothing with the main lane's
-    // requests.
-    virtual int LaneOf(const HTTPRequest& request) {
-        (void)request;
-        return kMainLane;
-    }
-    // Fills response for a request that needs no shared state (a plain file, the session's
-    // keep-alive) on the connection's own thread, without the server mutex, so that it is
-    // answered while the handler waits on a device; false, touching nothing but the request's
-    // namesNoFile, for any other request, which HandleRequest handles in turn.
+    // Decides what the request is (request.route), once, as it comes; by default a request of the
+    // main lane.
+    virtual void Classify(HTTPRequest& request) { request.route.lane = Lane::kMain; }
+    // Fills response for a plain file or a request of the lane kAtOnce (the session's keep-alive)
+    // on the connection's own thread, holding nothing, so that it is answered while the handler
+    // waits on a device; false for any other request, which then runs in its lane (the main lane
+    // for a kAtOnce it declines). It may refine request.route with what it found at the path.
     virtual bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) {
         (void)request;
         (void)response;
         (void)result;
         return false;
     }
+    // Fills response for request, called holding its turn in its lane and what the lane's row
+    // holds; answers a HandlerResult.
+    virtual int HandleRequest(HTTPRequest& request, HTTPResponse& response) = 0;
 };
 
 // The waits and the connection limit of the server; tests shorten them.
@@ -87,9 +97,10 @@ const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
 std::string StatusLine(int status);
 
-// Runs the handler for every connection's requests, one request after the other in each lane and
-// in the order they came, on the thread of the connection that asks: a request that finds its
-// lane free runs at once, with no thread between it and its reply; one that finds the lane busy
+// Runs the handler for every connection's requests: classifies each once, answers it at once
+// when the handler can, and otherwise handles it in its lane, one request after the other in each
+// lane and in the order they came, on the thread of the connection that asks: a request that finds
+// its lane free runs at once, with no thread between it and its reply; one that finds the lane busy
 // waits in line, and the request before it hands the lane on as it ends. What a request allocates
 // then comes from its connection thread's allocator arena: clients at once keep an arena each at
 // its peak (a browser opens a handful of connections), and an ended thread's arena serves the
@@ -99,12 +110,12 @@ public:
     RequestLanes(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
     RequestLanes(const RequestLanes&) = delete;
     RequestLanes& operator=(const RequestLanes&) = delete;
-    // Handles the request in its lane once the requests before it there are done; answers the
+    // Classifies the request and handles it, holding what its lane's row says; answers the
     // HandlerResult.
     int Handle(HTTPRequest& request, HTTPResponse& response);
 
 private:
-    struct Lane {
+    struct Line {
         std::mutex mutex;
         bool busy = false;  // a request runs in the lane, or the lane is handed to the next
         // The requests in line, first come first; each is woken through its promise, which the
@@ -112,12 +123,12 @@ private:
         // after it may have gone.
         std::deque<std::promise<void>*> waiting;
     };
-    void Enter(Lane& lane);
-    void Leave(Lane& lane);
+    void Enter(Line& line);
+    void Leave(Line& line);
 
     Common::shared_ptr<MethodHandler> handler_;
     RecursiveProcessMutex* serverMutex_;
-    std::array<Lane, kLaneCount> lanes_;
+    std::array<Line, std::size(kLaneRows)> lines_;  // by lane (kAtOnce's unused)
 };
 
 // What a listener and a connection share: the handler, a socket and the running flag.

@@ -150,10 +150,13 @@ public:
         std::string body;
         KVTCLIENT_PRIVATE::HeaderMap headers;
     };
+    // The request as a connection hands it on: classified, answered at once or in its lane.
     Reply Handle(KVTCLIENT_PRIVATE::HTTPRequest& request) {
-        KVTCLIENT_PRIVATE::HTTPHandler handler("kvt");
+        KVTCLIENT_PRIVATE::RequestLanes lanes(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(
+                                                  new KVTCLIENT_PRIVATE::HTTPHandler("kvt")),
+                                              &mutex_);
         KVTCLIENT_PRIVATE::HTTPResponse response;
-        const int result = handler.HandleRequest(request, response, mutex_);
+        const int result = lanes.Handle(request, response);
         return {result, response.status, response.body.GetBody(), response.headers};
     }
     // As the page does, a submission or cancel of an operation page carries the identity of the

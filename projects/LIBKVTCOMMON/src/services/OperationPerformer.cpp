@@ -1,5 +1,4 @@
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
-#include "CONFIGMOD/operations/src/ConfigKeys.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,20 +10,20 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
-#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace KVTCOMMON {
 
 namespace {
-
-constexpr char kCreateArrayOperation[] = "OPERATION_WRITE_CREATE_ARRAY";
 
 std::string FailureReasonOfResult(const Core::OperationReturn& result) {
     if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
@@ -64,8 +63,10 @@ ControllerRuns& Runs() {
     return *runs;
 }
 
-// What the outermost ControllerHold of this thread keeps; none without a hold.
+// What the outermost ControllerHold of this thread keeps, and the controllers on which its runs
+// wrote nothing; none without a hold.
 thread_local std::vector<std::string>* t_controllersHeld = nullptr;
+thread_local std::vector<Common::weak_ptr<Core::Device>>* t_wroteNothingOn = nullptr;
 
 // Holds a controller for one run, and for the thread's hold when there is one.
 class ControllerRun {
@@ -93,6 +94,38 @@ private:
     bool taken_ = false;
 };
 
+// A successful run that wrote nothing may have made an array in the tree alone: its controller
+// is looked at when the thread's hold ends.
+void NoteWroteNothing(const Common::shared_ptr<Core::Device>& device) {
+    if (t_wroteNothingOn == nullptr) return;
+    const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
+    if (!controller) return;
+    for (const Common::weak_ptr<Core::Device>& noted : *t_wroteNothingOn)
+        if (noted.Lock().Get() == controller.Get()) return;
+    t_wroteNothingOn->push_back(Common::weak_ptr<Core::Device>(controller));
+}
+
+// Drops from the tree the controller's arrays that hold no logical drive: the controller never
+// held them.
+void DropArraysMadeInTreeAlone(const Common::shared_ptr<Core::Device>& controller) {
+    if (!controller || !controller->IsValid()) return;
+    Core::DeviceList arrays;
+    {
+        Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+            *controller->GetTreeMutex());
+        for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it)
+            if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+                arrays.PushBack(*it);
+    }
+    bool forgotten = false;
+    for (const Common::shared_ptr<Core::Device>& array : arrays)
+        forgotten = ForgetArrayMadeInTreeAlone(array) || forgotten;
+    if (!forgotten) return;
+    // In full: a kept reread would find the controller's answers unchanged and keep the array.
+    DeferredReenumeratePredicate everything;
+    controller->Reenumerate(everything);
+}
+
 PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std::string()) {
     PerformResult run;
     run.availability.kind = kind;
@@ -105,18 +138,33 @@ PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std:
 ControllerHold::ControllerHold() {
     if (t_controllersHeld != nullptr) return;
     t_controllersHeld = &kept_;
+    t_wroteNothingOn = &wroteNothingOn_;
     outermost_ = true;
 }
 
 ControllerHold::~ControllerHold() {
     if (!outermost_) return;
     t_controllersHeld = nullptr;
+    t_wroteNothingOn = nullptr;
+    // Still held: no other request sees the array before it goes.
+    for (const Common::weak_ptr<Core::Device>& controller : wroteNothingOn_)
+        DropArraysMadeInTreeAlone(controller.Lock());
     for (const std::string& key : kept_) Runs().Give(key);
 }
 
+bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array) {
+    auto* made = dynamic_cast<Schema::Array*>(array.Get());
+    if (made == nullptr || !array->IsValid()) return false;
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*array->GetTreeMutex());
+    for (auto it = array->ChildrenBegin(); it != array->ChildrenEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            return false;
+    made->MarkConfigurationChanged();
+    return true;
+}
+
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
-                                            const std::string& operationName,
-                                            const std::string& pageId) {
+                                            const std::string& operationName) {
     using Kind = OperationAvailability::Kind;
     OperationAvailability availability;
     if (!device) {
@@ -129,18 +177,9 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
         availability.kind = Kind::NoRecord;
         return availability;
     }
+    availability.kind = Kind::Reason;
     availability.reason = device->GetUnavailableOperation(operationName)
                               ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
-    // The login itself never sends the user to the login.
-    if (availability.reason == ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT &&
-        device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-        pageId != kEncryptionLoginOperation)
-        availability.kind = Kind::LoginTimedOut;
-    else if (pageId == kEncryptionLogoutOperation &&
-             availability.reason == ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN)
-        availability.kind = Kind::LogoutNotLoggedIn;
-    else
-        availability.kind = Kind::Reason;
     return availability;
 }
 
@@ -224,8 +263,7 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     ReenumerateBefore(device);
     if (const Kind picked = CheckPickedDevice(device, request.picked); picked != Kind::Offered)
         return NotRun(picked);
-    const OperationAvailability availability =
-        CheckOperationOffered(device, request.operationName, request.pageId);
+    const OperationAvailability availability = CheckOperationOffered(device, request.operationName);
     if (availability.kind != Kind::Offered) return NotRun(availability.kind, availability.reason);
     const Common::shared_ptr<Core::DeviceOperation> operation =
         device->NewOperation(request.operationName);
@@ -241,19 +279,18 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
                                 tagged.name, Core::AttributeValue(tagged.value));
     PerformResult run;
     run.ran = true;
-    const std::uint64_t busyBefore = Interface::SysMod::BusyRetriesRanOut();
     run.result = device->PerformOperation(operation);
-    const bool stayedBusy = Interface::SysMod::BusyRetriesRanOut() != busyBefore;
     ReenumerateAfter(device, request.operationName, run.result);
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
     } else if (run.result.IsSuccess()) {
         run.outcome = PerformResult::Outcome::Succeeded;
+        if (Core::WroteNothing(run.result)) NoteWroteNothing(device);
     } else {
         run.outcome = PerformResult::Outcome::Failed;
         // A device that stayed busy past the retries says so, not a communication error.
-        run.failureReason =
-            stayedBusy ? kDeviceBusyFailureReason : FailureReasonOfResult(run.result);
+        run.failureReason = Core::DeviceStayedBusy(run.result) ? kDeviceBusyFailureReason
+                                                               : FailureReasonOfResult(run.result);
     }
     return run;
 }
@@ -265,18 +302,15 @@ bool OperationPerformer::LockController(const Common::shared_ptr<Core::Device>& 
 void OperationPerformer::ReenumerateBefore(const Common::shared_ptr<Core::Device>&) {}
 
 void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                                          const std::string& operationName,
-                                          const Core::OperationReturn& result) {
+                                          const std::string&, const Core::OperationReturn& result) {
+    // A run that wrote nothing (an array made in this tree alone, which reaches the controller
+    // with its first logical drive; a check) leaves the controller with nothing new to show.
+    if (Core::WroteNothing(result)) return;
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
-    // A new array is made in this tree alone and reaches the controller with its first logical
-    // drive: the controller has nothing new to show (its maker reads the new array itself). A
-    // refused one is read back as any other run.
-    if (operationName != kCreateArrayOperation || !result.IsSuccess()) {
-        // Everything below the controller is read again; a write operation is evaluated when a
-        // lookup (the outcome's texts, the next command) first asks for it.
-        RereadController(controller);
-    }
+    // Everything below the controller is read again; a write operation is evaluated when a
+    // lookup (the outcome's texts, the next command) first asks for it.
+    RereadController(controller);
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
 }
 

@@ -6,8 +6,8 @@
 // not run; CheckOperationOffered refuses one not offered; a fresh operation object runs with the
 // values (ACTION_ABSOLUTE), extra values (ACTION_SECOND_GROUP) and tagged values in order;
 // ReenumerateAfter always follows a run. No ATTR_NAME_STATUS is NoStatus, success Succeeded, else
-// Failed. Values are never logged. One Perform at a time per performer; one mutex guards the
-// controllers in a run, held only to look at them.
+// Failed (busy read from the result: Core::DeviceStayedBusy). Values are never logged. One Perform
+// at a time per performer; one mutex guards the controllers in a run, held only to look at them.
 #pragma once
 
 #include <cstdint>
@@ -37,27 +37,21 @@ using PerformValues = Common::vector<Common::pair<std::string, std::string>>;
 struct OperationAvailability {
     enum class Kind {
         Offered,
-        DeviceGone,         // no device (or, in Perform, one no longer valid)
-        DeviceChanged,      // the id or object is no longer the one the caller picked
-        NoRecord,           // not offered, and no record says why
-        LoginTimedOut,      // the controller's encryption login timed out: log in first
-        LogoutNotLoggedIn,  // a logout on a controller that is not logged in
-        Reason,             // the record's reason
+        DeviceGone,     // no device (or, in Perform, one no longer valid)
+        DeviceChanged,  // the id or object is no longer the one the caller picked
+        NoRecord,       // not offered, and no record says why
+        Reason,         // the record's reason
     };
     Kind kind = Kind::Offered;
     // The record's ATTR_NAME_UNAVAILABLE_REASON (empty without a record).
     std::string reason;
 };
 
-// Decides once why an operation is not offered, for the page's build and run and the console alike:
-// the device's unavailable-operation record says why;
-// ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT on an array controller asks for the login
-// first (never for the login itself); a logout on a controller not logged in is told apart. It
-// refreshes the device's operation lists. pageId: the operation id the caller acts for (the login
-// and logout cases read it).
+// Decides once whether an operation is offered, for the page's build and run and the console alike
+// (refreshing the device's operation lists): when not, the device's unavailable-operation record
+// says why; what a caller's pages make of a reason (a login to give first) is theirs.
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
-                                            const std::string& operationName,
-                                            const std::string& pageId);
+                                            const std::string& operationName);
 
 // The device as the caller picked it; empty id and 0: not checked; empty volumes: not compared.
 struct PickedDevice {
@@ -87,7 +81,6 @@ OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Dev
 struct PerformRequest {
     Common::shared_ptr<Core::Device> device;
     std::string operationName;
-    std::string pageId;
     PerformValues values;
     PerformValues extraValues;
     PickedDevice picked;
@@ -119,11 +112,18 @@ struct PerformResult {
     std::string failureReason;
 };
 
+// An array that holds no logical drive lives in its tree alone (the controller holds an array only
+// through its logical drives): marked so that the next reread of its controller drops it. True
+// when it is such an array (marked now).
+bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array);
+
 // A caller whose one request is several runs (a console line: its steps and their take-back) holds
 // the controllers its runs take for the whole request: while a hold lives on a thread, each
-// controller a Perform on that thread takes stays taken when the run returns, until the hold ends;
-// another thread's run for it is refused busy, nothing sent, and nobody waits. A hold inside a hold
-// keeps nothing of its own. A hold belongs to its thread and ends on it.
+// controller a Perform there takes stays taken until the hold ends; another thread's run for it is
+// refused busy, nothing sent, nobody waits. A nested hold keeps nothing of its own. Before the
+// outermost gives its controllers back, each array without a logical drive that a run there made
+// writing nothing is dropped from its tree (ForgetArrayMadeInTreeAlone). A hold belongs to its
+// thread and ends on it.
 class ControllerHold {
 public:
     ControllerHold();
@@ -134,6 +134,8 @@ public:
 private:
     // The unique ids of the controllers kept (the outermost hold of its thread only).
     std::vector<std::string> kept_;
+    // The controllers on which a run of the hold wrote nothing and succeeded.
+    std::vector<Common::weak_ptr<Core::Device>> wroteNothingOn_;
     bool outermost_ = false;
 };
 
@@ -150,8 +152,8 @@ protected:
     // The hooks' defaults are the command line's: the owning controller's lock
     // (AcquireControllerLock, held until released), nothing before the run, and after it the owning
     // controller reenumerated with everything below (writes evaluated when first looked up) and
-    // noted as written outside the page's tree (WritesElsewhere.h), except after a created array,
-    // which lives in this tree only and sent the controller nothing. The browser layer replaces
+    // noted as written outside the page's tree (WritesElsewhere.h); neither after a run whose
+    // result says it wrote its controller nothing (Core::WroteNothing). The browser layer replaces
     // them with its device manager's.
     virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);

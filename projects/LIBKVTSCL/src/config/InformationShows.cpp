@@ -23,6 +23,7 @@
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/show/ControllerShow.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
@@ -125,13 +126,14 @@ void StorageCLI::HandleShowOFAReady() {
                                            OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
         return;
     }
-    // A fresh object that only validates: no image is named, nothing is written.
+    // Only validates: no image is named, nothing is written (so nothing is read again).
     const Common::shared_ptr<Core::DeviceOperation> operation =
         controller->NewOperation(OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE);
     if (!operation) return;
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_CMD",
                             Core::AttributeValue("ATTR_VALUE_CMD_OFA_VALIDATE"));
-    const Core::OperationReturn result = controller->PerformOperation(operation);
+    const Core::OperationReturn result =
+        KVTSCL_PRIVATE::PerformChosenOperation(controller, operation);
     if (result.IsSuccess()) {
         const std::string reasons = KVTSCL_PRIVATE::JoinAttributeValueTexts(
             result, "ATTR_NAME_VALIDATE_FAILURE_REASON", ", ");

@@ -4,9 +4,8 @@
 // sets are read from these rows: a new verb is one row (with its handler and help record). This
 // header is the grammar's bottom (it needs StorageCLI declared only), so the vocabulary and
 // resolver can read the rows; VerbTable.cpp, holding the rows and reaching every handler, is the
-// module's top. Dispatch reads the verb rows (kCommand, kOpensCommand, kRefused); AddVerbRow puts a
-// row in front of them (tests' verbs; the vocabulary keeps its words).
-// Thread-safety: constant rows; rows are added before the executor runs and read on its thread.
+// module's top. Dispatch reads the verb rows (kCommand, kOpensCommand, kRefused).
+// Thread-safety: constant rows.
 #pragma once
 
 #include <span>
@@ -84,9 +83,8 @@ std::span<const VerbRow> VerbRows();
 // The row of the word, whatever its kind; null: none.
 const VerbRow* FindGrammarRow(std::string_view word);
 
-// The row the dispatcher runs for a verb: an added row first; null when the word is no verb.
+// The row the dispatcher runs for a verb; null when the word is no verb.
 const VerbRow* FindVerbRow(std::string_view verb);
-void AddVerbRow(const VerbRow& row);
 
 // The word ends a line's target words (a command word or "security").
 bool OpensCommand(std::string_view word);

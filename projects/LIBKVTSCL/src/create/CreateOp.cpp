@@ -128,19 +128,13 @@ void CCreateOp::DeleteArrayMadeHere(const Common::shared_ptr<Core::Device>& made
     if (!array ||
         CreateDetail::FindDeviceBelow(array, {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}}))
         return;
-    // Told apart from an earlier error of this command: the code is read around the delete. An
-    // array still listed afterwards (its delete not offered, or refused) is one the controller
-    // never held: said so, never left without a word.
+    // An earlier error of this command stays the command's. An array still listed afterwards (its
+    // delete not offered, or refused) is one the controller never held: it leaves the tree when
+    // the line ends (KVTCOMMON::ControllerHold).
     const std::int32_t codeBefore = g_cliErrorCode;
     g_cliErrorCode = 0;
-    const std::string id = array->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     TryDeleteArray(facade, array);
-    const bool failed = g_cliErrorCode != 0 ||
-                        CreateDetail::FindDeviceBelow(controller ? controller : made,
-                                                      {{"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_ARRAY"},
-                                                       {"ATTR_NAME_UNIQUE_ID", id}});
     if (codeBefore != 0) g_cliErrorCode = codeBefore;
-    if (failed) printer.PrintLine(LookupText(STR_CLI_CREATE_ARRAY_ROLLBACK_FAILED));
 }
 
 namespace KVTSCL_PRIVATE {

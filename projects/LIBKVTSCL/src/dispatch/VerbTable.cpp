@@ -232,11 +232,6 @@ const std::vector<const VerbRow*>& RowsByWord() {
     return *rows;
 }
 
-std::vector<VerbRow>& AddedRows() {
-    static auto* rows = new std::vector<VerbRow>();
-    return *rows;
-}
-
 bool IsVerb(const VerbRow& row) {
     return row.word == kCommand || row.word == kOpensCommand || row.word == kRefused;
 }
@@ -256,14 +251,8 @@ const VerbRow* FindGrammarRow(std::string_view word) {
 }
 
 const VerbRow* FindVerbRow(std::string_view verb) {
-    for (const VerbRow& row : AddedRows())
-        if (verb == row.verb) return &row;
     const VerbRow* row = FindGrammarRow(verb);
     return row != nullptr && IsVerb(*row) ? row : nullptr;
-}
-
-void AddVerbRow(const VerbRow& row) {
-    AddedRows().insert(AddedRows().begin(), row);
 }
 
 bool OpensCommand(std::string_view word) {

@@ -36,7 +36,6 @@ Core::OperationReturn PerformChosenOperation(
     KVTCOMMON::PerformRequest request;
     request.device = device;
     request.operationName = operation->GetNameText();
-    request.pageId = request.operationName;
     for (auto it = operation->AttributesBegin(); it != operation->AttributesEnd(); ++it) {
         const std::string value = it->second.second.ToString();
         if (it->first == Core::DeviceOperation::ACTION_ABSOLUTE)

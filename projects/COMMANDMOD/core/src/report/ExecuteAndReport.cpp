@@ -2,6 +2,8 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/ResultMarks.h"
+#include "platform/src/WinErrors.h"
 
 namespace ExecuteAndReportDetail {
 
@@ -21,6 +23,7 @@ bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result) {
     if (lowLevel != 0) {
         Record(result, ATTR_NAME_LOW_LEVEL_STATUS,
                Common::Int32ToDecimal(static_cast<int>(lowLevel)));
+        NoteStayedBusy(lowLevel, result);
     } else {
         Record(result, ATTR_NAME_SCSI_COMMAND_STATUS,
                Common::UInt16ToString(status.GetCommandStatus()));
@@ -42,3 +45,7 @@ bool ReportNoTransport(Core::OperationReturn& result) {
 }
 
 }  // namespace ExecuteAndReportDetail
+
+void NoteStayedBusy(std::uint32_t lowLevelStatus, Core::OperationReturn& result) {
+    if (lowLevelStatus == Platform::kErrorBusy) Core::MarkDeviceStayedBusy(result);
+}

@@ -4,12 +4,13 @@
 // result sends nothing and answers false; a success leaves result untouched; otherwise result gains
 // ATTR_NAME_LOW_LEVEL_STATUS when the command did not reach the device, or the command status, SCSI
 // status, sense key, ASC and ASCQ when the device refused it, and ATTR_NAME_STATUS (the status
-// tables' text, else ATTR_VALUE_STATUS_FAILURE), the answer true only for
-// ATTR_VALUE_STATUS_SUCCESS. A null device or a transport refusing without any status records a
-// failure. No retries of its own, nothing logged.
-// Thread-safety: none of its own; the calling thread.
+// tables' text, else ATTR_VALUE_STATUS_FAILURE), the answer true only for SUCCESS. A null device or
+// a transport refusing without any status records a failure. A command whose I/O control ran out of
+// its busy retries marks result (Core::MarkDeviceStayedBusy; NoteStayedBusy for a caller reporting
+// a failure itself). No retries of its own, nothing logged; the calling thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 
@@ -34,6 +35,10 @@ bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result);
 bool ReportNoTransport(Core::OperationReturn& result);
 
 }  // namespace ExecuteAndReportDetail
+
+// Marks result when lowLevelStatus, a command's transport status, says its I/O control stayed
+// busy past its retries (ERROR_BUSY, which the pass-through answers only then).
+void NoteStayedBusy(std::uint32_t lowLevelStatus, Core::OperationReturn& result);
 
 template <class Command, class Device>
 bool ExecuteAndReport(Command& command, Device* device, Core::OperationReturn& result) {

@@ -65,8 +65,12 @@ TEST_F(ExecuteAndReportTest, TransportFailureRecordsTheLowLevelStatus) {
         std::string expected;
     };
     const Row rows[] = {
+        // The pass-through answers ERROR_BUSY only once its busy retries ran out.
         {"busy", 170,
-         "ATTR_NAME_LOW_LEVEL_STATUS=170\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_"
+         "ATTR_NAME_DEVICE_STAYED_BUSY=true\nATTR_NAME_LOW_LEVEL_STATUS=170\n"
+         "ATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_ERROR\n"},
+        {"another error", 31,
+         "ATTR_NAME_LOW_LEVEL_STATUS=31\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_"
          "ERROR\n"},
         {"high bit prints negative", 0x80000001u,
          "ATTR_NAME_LOW_LEVEL_STATUS=-2147483647\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_"

@@ -13,6 +13,7 @@
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace Operations {
 
@@ -195,8 +196,8 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayCont
     if ((running || pending) &&
         (simple || cmd == ATTR_VALUE_CMD_OFA_INITIATE || cmd == ATTR_VALUE_CMD_OFA_SOFT_RESET ||
          (running && cmd == ATTR_VALUE_CMD_OFA_VALIDATE)))
-        return OfaRunningRefusal();
-    if (simple)
+        result = OfaRunningRefusal();
+    else if (simple)
         SimpleFlash(device, result);
     else if (cmd == ATTR_VALUE_CMD_OFA_VALIDATE)
         ValidateOFA(device, result);
@@ -206,6 +207,8 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayCont
         AbortOFA(device, result);
     else
         SoftResetOFA(device, result);
+    // A validation only asks: whatever it answers, the controller holds what it held.
+    if (cmd == ATTR_VALUE_CMD_OFA_VALIDATE) Core::MarkWroteNothing(result);
     return result;
 }
 

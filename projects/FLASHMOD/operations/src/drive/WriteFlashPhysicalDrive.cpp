@@ -222,6 +222,7 @@ bool ExecuteAndReportNvme(NVMECommand& command, NVMEDevice* device, Core::Operat
         result.SetAttributeFromString(
             ATTR_NAME_LOW_LEVEL_STATUS,
             std::to_string(static_cast<std::int32_t>(command.GetLowLevelStatus())));
+        NoteStayedBusy(command.GetLowLevelStatus(), result);
     } else if (device != nullptr) {
         const std::string word = std::to_string(command.GetCommandStatus());
         result.SetAttributeFromString(ATTR_NAME_SCSI_COMMAND_STATUS, word);
