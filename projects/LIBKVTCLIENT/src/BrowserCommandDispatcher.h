@@ -19,6 +19,13 @@ namespace KVTCLIENT_PRIVATE {
 
 inline constexpr char kErrorCommandNotFound[] = "STR_ERROR_COMMAND_NOT_FOUND";
 inline constexpr char kErrorInvalidParams[] = "STR_ERROR_INVALID_PARAMS";
+// Console: without the executor every console command fails with kErrorConsoleUnavailable; while a
+// window holds the session, a request whose "WN" is not its own fails with
+// kErrorConsoleOtherWindow. A request's text is its first value not named "WN" or "QID"; Continue
+// and Abort carry the question's id as "QID" (else kErrorConsoleOtherQuestion or
+// kErrorConsoleNoQuestion, nothing run). Every reply carries "ReturnCode" (1 for a refusal),
+// "Result", "OutputBuffer", "ParamOut" and "QuestionId"; BeginCLICommand's also "Echo", the line
+// with its secrets masked.
 inline constexpr char kErrorConsoleUnavailable[] = "STR_ERROR_CLI_NOT_AVAILABLE";
 inline constexpr char kErrorConsoleOtherWindow[] = "STR_ERROR_CLI_OTHER_WINDOW";
 inline constexpr char kErrorConsoleNoQuestion[] = "STR_ERROR_CLI_NO_QUESTION";
