@@ -1,45 +1,13 @@
-// KVTSAL_PRIVATE::_SALDeviceManager: the browser layer's hold on the device tree.
-//
-// It owns a private deep copy of the model root (made at start-up; when the start's top-level
-// reenumeration runs, it copies the model root as it is, undiscovered unless another caller had it
-// discovered, and what lies below controllers and host bus adapters is left out, since that
-// reenumeration drops it), remembers every device the browser has been shown under its unique id
-// (device table) together with the id of that device's master device (master-id table), keeps the
-// master device of the selection (the nearest array controller or host bus adapter; the root is its
-// own master), and decides when the tree, or a part of it, is reenumerated:
-// - SelectDevice: a master device not reenumerated in the last 10 s is reenumerated (the root at
-//   top level only, a controller with everything below it), and a device that reenumeration no
-//   longer finds is not selected (false, its entries removed); a change of master device ends the
-//   encryption login on the old one, releases its controller lock, switches off its
-//   default-duration identify LEDs and, when the root is selected, drops every registered handle
-//   but the root's until a reenumeration visits the device again;
-// - SelectDevices: several devices of the current master device, never reenumerates;
-// - RefreshDevice: a device for a refreshed page (the master device not within 2 s), answering
-//   whether anything of it could be read; its whole master device too when the refresh finds a
-//   status at or below the device changed (a task ended: the relatives' states derive from it) or
-//   the device answers again after a fault;
-// - before an operation (only after an erase of a logical drive) and after every operation: the
-//   master device;
-// - EnumerateDevices: the whole tree when the root is selected and a type below controllers is
-//   listed;
-// - ReenumerateTopLevelDevices: the command line's rescan (not within 3 s of the last one).
-// Times are whole seconds of the platform clock (Platform::Services::GetClock).
-//
-// Leaving a controller (another master device, ClearMasterDeviceSelection) deletes, while this
-// process holds the controller's lock, each of its arrays left without logical drives, but only
-// an array whose last logical-drive discovery in a reenumeration this manager started succeeded:
-// an array whose discovery failed shows no logical drives although it may hold data. Such an
-// array whose delete cannot run (another process holds the lock, the delete is refused) lives in
-// this tree alone, and its controller's next reenumeration drops it all the same.
-//
-// A change of its tables (an id naming another device, or none) or of the master device is noted
-// as a change of the tree (Core::NoteTreeChange): the pages' answers depend on them.
-//
-// Log lines ("SAL: ...") go to the application log (KVTCOMMON::Logger).
-//
-// Thread-safety: none of its own. Callers never enter it from two threads at once (the web server
-// hands the browser layer one request at a time; the command line's rescan runs while the request
-// thread waits). Reenumerations take the tree mutex of the manager's own copy of the tree.
+// KVTSAL_PRIVATE::_SALDeviceManager: the browser layer's hold on the device tree. It owns a private
+// deep copy of the model root (made at start-up, as the root then is; what lies below controllers
+// and HBAs is read later), remembers every device the browser was shown under its unique id with
+// the id of its master device (the nearest array controller or HBA; the root is its own), keeps the
+// selection's master device, and decides when the tree or a part of it is reenumerated (at each
+// call below; times are whole seconds of the platform clock). A change of its tables or of the
+// master is noted as a tree change (Core::NoteTreeChange): the pages' answers depend on them. Log
+// lines ("SAL: ...") go to the application log. Thread-safety: none of its own; callers never enter
+// it from two threads at once (one request at a time; the console's rescan runs while the request
+// thread waits). Reenumerations take the tree mutex of the manager's own copy.
 #pragma once
 
 #include <cstdint>
@@ -100,16 +68,34 @@ public:
     // without a device table entry, so FindDevice resolves id to the master's current handle.
     void AddMasterId(const std::string& id, const std::string& masterId);
 
+    // A master device not reenumerated in the last 10 s is reenumerated (the root at top level
+    // only, a controller with all below it); a device that reenumeration no longer finds is not
+    // selected (false, its entries removed). A change of master ends the old one's encryption
+    // login, releases its controller lock, switches off its default-duration identify LEDs and,
+    // when the root is selected, drops every handle but the root's until a reenumeration visits the
+    // device again. SelectDevices picks several devices of the current master and never
+    // reenumerates.
     bool SelectDevice(const std::string& id);
     bool SelectDevices(const Common::vector<std::string>& ids);
     void ClearDeviceSelection();
+    // Leaving a controller (another master, or this) deletes, while this process holds its lock,
+    // each of its arrays left without logical drives whose last logical-drive discovery by this
+    // manager succeeded (a failed one shows none though data may be there); one whose delete cannot
+    // run lives in this tree alone, and the controller's next reenumeration drops it.
     void ClearMasterDeviceSelection();
     // Whether this process may change the device's (else the master device's) controller; with
     // take, takes its lock.
     bool AcquireDeviceLock(Core::DevicePtr device, bool take);
+    // A page's refresh: the master device is not reread within 2 s; the whole master is when the
+    // refresh finds a status at or below the device changed (a task ended) or the device answers
+    // again after a fault.
     // False when the device is gone or its reenumeration could read nothing of it (its
     // attributes are then those of an earlier read).
     bool RefreshDevice(Core::DevicePtr device);
+    // Before an operation the master is reread only after an erase of a logical drive; after every
+    // operation it is. EnumerateDevices rereads the whole tree when the root is selected and a type
+    // below controllers is listed; ReenumerateTopLevelDevices is the command line's rescan (not
+    // within 3 s of the last).
     void ReenumerateBeforeOperation(Core::DevicePtr device);
     void ReenumerateAfterOperation(Core::DevicePtr device, const std::string& operationName);
     // Takes the controllers written outside this tree (the command line's writes,

@@ -1,29 +1,11 @@
-// KVTSAL_PRIVATE::_SALLEDManager: the identify-LED requests of the browser and the durations they
-// asked for, per controller.
-//
-// SetIdentificationLEDs blinks the listed devices (found below the current device, the master
-// device of the selection; an empty list blinks the current device) with the option's interval
-// and records the option under the current device's unique id. Blinking of the default duration
-// stops when the user leaves the controller (Reset(false) at a master change); blinking of the
-// default and the until-exit duration stops at shutdown (Reset(true) from the library's
-// teardown). Timed blinking (1, 4, 24 hours) is left to the devices.
-//
-// | option                | interval sent | switched off by the manager            |
-// |-----------------------|---------------|----------------------------------------|
-// | 0 LEDDurationOff      | 0             | (is the switching off)                 |
-// | 1 LEDDurationDefault  | 86400         | at a master change, and at shutdown    |
-// | 2 LEDDurationTerminate| 86400         | at shutdown                            |
-// | 3 LEDDurationTime1    | 3600          | never                                  |
-// | 4 LEDDurationTime4    | 14400         | never                                  |
-// | 5 LEDDurationTime24   | 86400         | never                                  |
-//
-// A blink is OPERATION_WRITE_DEVICE_BLINK with ATTR_NAME_BLINK_INTERVAL and ATTR_NAME_CONCATENATE
-// (false for the first device of a request, true for the later ones); its result is ignored and a
-// device without the operation is skipped.
-//
-// The destructor switches nothing off: it runs when the library unloads, after the transports
-// are gone; shutdown switches the LEDs off through Reset(true) while they still work.
-//
+// KVTSAL_PRIVATE::_SALLEDManager: the identify-LED requests of the browser and their durations, per
+// controller. SetIdentificationLEDs blinks the listed devices below the current (master) device, or
+// the current device for an empty list, with OPERATION_WRITE_DEVICE_BLINK (ATTR_NAME_CONCATENATE
+// true after the first device; result ignored, a device without it skipped) and records the option
+// under the current device's id.
+// Durations: off sends 0; default (86400) stops at a master change (Reset(false)) and at shutdown;
+// until-exit (86400) at shutdown (Reset(true)); 1, 4 and 24 hours are left to the devices.
+// The destructor switches nothing off (it runs at unload, after the transports are gone).
 // Thread-safety: none; requests come from the request thread one at a time, shutdown after the
 // server stopped.
 #pragma once

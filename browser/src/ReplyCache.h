@@ -1,18 +1,12 @@
-// KVTSAL::ReplyCache: the answers of read-only page requests (details pages, device listings),
-// kept while nothing they are built from has changed.
-//
-// A reply is kept under its request (a text the caller makes of the method and its parameters)
-// together with what the browser layer's answers depend on beyond the tree: the selection and the
-// interface language. Every reply kept belongs to one tree generation (Core::TreeGeneration): once
-// the generation has advanced, nothing kept earlier is answered again. A reply whose build saw
-// the generation advance (the build itself, or another thread, changed a tree) is not kept. The
-// caller replays on a hit whatever the build does besides answering (its log line).
-//
-// Memory is bounded: past the capacity (bytes of keys and replies) the least recently used replies
-// go first; a reply larger than half the capacity is never kept; capacity 0 keeps nothing.
-//
-// Thread-safety: every member takes the cache's own mutex. Find reads the selection and the
-// language, which only the request thread changes: call it there.
+// KVTSAL::ReplyCache: the answers of read-only page requests (details pages, listings), kept under
+// their request text with what they depend on beyond the tree (selection, language). Every kept
+// reply belongs to one tree generation (Core::TreeGeneration): once it advances nothing older is
+// answered; a reply whose build saw it advance is not kept. On a hit the caller replays what the
+// build does besides answering (its log line).
+// Bounded: past the capacity (bytes of keys and replies) the least recently used go first; a reply
+// over half the capacity is never kept; capacity 0 keeps nothing.
+// Thread-safety: every member takes the cache's mutex. Find reads selection and language, which
+// only the request thread changes: call it there.
 #pragma once
 
 #include <cstddef>

@@ -1,20 +1,13 @@
-// The browser layer's process-wide state (KVTSAL_PRIVATE::_SALGlobals), its start-up
-// (KVTSAL::RegisterOperations), its event log (KVTSAL_PRIVATE::LogSALEvent), the variables the
-// pages read when they start (KVTSAL::GetVariables) and the short version text.
-//
-// RegisterOperations runs once per process (later calls, with any arguments, change nothing): it
-// registers the application's operation sets by application name
-// (KVTCOMMON::RegisterApplicationOperations), then starts the device manager (a private copy of
-// the model root, the offline capability mask, the supported controllers, the library caches and
-// one top-level reenumeration).
-//
-// Event codes of LogSALEvent: 0 (and any code outside 1-7) devices selected, 1 reselected,
-// 2 selection cleared, 3 master device changed (the identify-LED manager first switches off the
-// old controller's default-duration LEDs, then follows the first device of the list), 4 details
-// requested, 5 devices enumerated, 6 operations enumerated, 7 filter information requested.
-//
-// Thread-safety: none of its own. Start-up runs before the web server listens; afterwards the web
-// server hands the layer one request at a time.
+// The browser layer's process-wide state (_SALGlobals), its start-up (KVTSAL::RegisterOperations),
+// its event log (LogSALEvent), the variables the pages read at start (GetVariables) and the short
+// version text.
+// RegisterOperations runs once per process (later calls change nothing): the application's
+// operation sets by name, then the device manager (a private root copy, the offline capability
+// mask, the supported controllers, the library caches, one top-level reenumeration).
+// LogSALEvent codes: 0 (and any outside 1-7) selected, 1 reselected, 2 cleared, 3 master changed
+// (the LED manager first switches off the old controller's default-duration LEDs), 4 details, 5
+// devices enumerated, 6 operations enumerated, 7 filter information. Thread-safety: none of its
+// own: start-up runs before the server listens, then one request at a time.
 #pragma once
 
 #include <string>

@@ -1,18 +1,10 @@
-// KVTSAL::SortRange: orders a range of a vector of indexes in place with a predicate object, as
-// the browser views order device lists (vectors of positions compared through the devices behind
-// them).
-//
-// An exchange sort without early stop: for pass lengths n, n - 1, ..., 2 it compares neighbours
-// from the range's start, predicate(left, right), and exchanges them when the answer is false; n
-// elements always cost n * (n - 1) / 2 calls. Stable only with a predicate that answers true for
-// elements it considers equal (two elements that are false both ways are exchanged every time
-// they meet). first and end are indexes into values; end is one past the last element. The
-// predicate is taken by value and lives for the call.
-//
-// SortRangeComparisons counts the predicate calls of every SortRange of the process (relaxed),
-// the figure the list benchmarks report.
-//
-// Thread-safety: touches only its arguments and the counter.
+// KVTSAL::SortRange: orders a range [first, end) of a vector of indexes in place with a predicate,
+// as the views order device lists. An exchange sort without early stop: passes of n, n - 1, ..., 2
+// compare neighbours, predicate(left, right), and exchange them on false, always n * (n - 1) / 2
+// calls. Stable only with a predicate true for equal elements (two false both ways are exchanged
+// every time they meet). The predicate is taken by value for the call.
+// SortRangeComparisons counts every call of the process (relaxed), the figure the list benchmarks
+// report. Thread-safety: touches only its arguments and the counter.
 #pragma once
 
 #include <atomic>

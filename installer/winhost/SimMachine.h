@@ -182,17 +182,14 @@ public:
                                         const Text& relativeKey, const Text& sourceRoot) override;
     std::uint32_t InstallServicesFromInfSection(const InfFile& inf, const Text& section) override;
 
-    // Installer: package databases are Windows Installer files, read and written through libmsi
-    // (SimInstaller.cpp). Read-only handles execute no change; a transacted one writes its changes
-    // into the file on commit only (closed without a commit, the file stays as it was). A file
-    // larger than kMaxPackageBytes, or one that is no Windows Installer database, does not open.
-    // A product install is played from the package's own tables:
-    //   SimOutcome    (Action "INSTALL" or "REMOVE", ReturnCode): the install's answer (0 without
-    //                 a row)
-    //   SimStatusFile (Action, Data): the status file the package writes, as report.file, into
-    //                 the folder the CURRENTDIR property names, whatever the answer
-    //   SimFile       (File, Target, Data): the files a successful install places and a removal
-    //                 deletes; Target is a formatted path ("[System64Folder]drivers\zkt.sys")
+    // Installer: package databases are Windows Installer files read and written through libmsi. A
+    // read-only handle changes nothing; a transacted one writes into the file on commit only. A
+    // file over kMaxPackageBytes, or not a Windows Installer database, does not open. An install
+    // plays the package's own tables:
+    //   SimOutcome    (Action "INSTALL" or "REMOVE", ReturnCode): the answer (0 without a row)
+    //   SimStatusFile (Action, Data): report.file, written into CURRENTDIR whatever the answer
+    //   SimFile       (File, Target, Data): placed by a success, deleted by a removal; Target is
+    //                 a formatted path ("[System64Folder]drivers\zkt.sys")
     // REMOVE=ALL in the property text is a removal. Every install and commit is journalled.
     static constexpr std::uint64_t kMaxPackageBytes = 0x80000000u;
     std::uint32_t OpenDatabase(const Text& path, int persist, std::uint32_t& database) override;

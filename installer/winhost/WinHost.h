@@ -1,13 +1,10 @@
 // WinHost: the Windows facilities the installer plug-in calls, one interface per facility, cut at
-// the Windows call. The plug-in reaches them only through WinHost::Current(); the one back end is a
-// simulated machine (SimMachine.h) loaded from the folder the environment variable
-// CORVINST_MACHINE names, and tests install their own with WinHost::ScopedMachine.
-//
-// Texts are UTF-16 (char16_t stands for wchar_t). Paths are Windows paths: "C:\..." lies in the
-// simulated machine, "Z:\..." is this host's own file system, and a relative path is relative to
-// the process's current directory. Every call reports failure as a Windows error number (the
-// constants below) or as false; none throws.
-//
+// the Windows call and reached only through WinHost::Current(). The one back end is a simulated
+// machine (SimMachine.h) loaded from the folder CORVINST_MACHINE names; tests install their own
+// with WinHost::ScopedMachine.
+// Texts are UTF-16 (char16_t for wchar_t). "C:\..." lies in the simulated machine, "Z:\..." is this
+// host's file system, a relative path is relative to the current directory. Every call reports
+// failure as a Windows error number (the constants below) or false; none throws.
 // Thread-safety: one caller at a time (the host calls the plug-in from one thread).
 #pragma once
 

@@ -1,16 +1,13 @@
 // The launcher's run: options, language, the library and its server, then the chosen interface
-// until the user is done; the exit code.
-//
+// until the user is done; answers the exit code.
 //   window    the launcher's own window (WindowHost.h) until it is closed
-//   browser   a 0600 launch page in $XDG_RUNTIME_DIR that sends the user's browser to the start
-//             URL, opened with xdg-open; then the wait for the page's exit command
-//   headless  the start URL on the standard output, or in the new 0600 file of -urlfile; then
-//             the wait for the page's exit command
-//
-// The access token travels only in the start URL's fragment, in a 0600 file or on the standard
-// output, never on a command line. SIGINT and SIGTERM end every interface with exit code 0, the
-// URL file and the launch page removed; "-h" prints the options. Exit code 1 when the run fails
-// (the platform, the log file, the server or the interface); 101 for a refused command line.
+//   browser   a 0600 launch page in $XDG_RUNTIME_DIR sending the browser (xdg-open) to the start
+//             URL, then the wait for the page's exit command
+//   headless  the start URL on standard output or in the new 0600 -urlfile file, then the wait
+// The access token travels only in the start URL's fragment, a 0600 file or standard output, never
+// on a command line. SIGINT and SIGTERM end every interface with exit code 0, URL file and launch
+// page removed; "-h" prints the options. Exit code 1 when the run fails, 101 for a refused command
+// line.
 #pragma once
 
 #include <string>

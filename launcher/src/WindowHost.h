@@ -1,14 +1,10 @@
-// The launcher's own window: a maximised GTK window around a WebKit view of the start URL.
-//
-// The view's signals carry the page's requests to the window: its title becomes the caption
-// (unless it begins with "http", the page's own address); a page that opens a window gets a new,
-// hidden window shown maximised once its page is ready; a page that closes its window ends that
-// window (the main one ends the run); the page's requested size and position are applied; a
-// navigation of the frame "KVTHiddenFrame" to a URL containing "diskman" starts the program
-// $KVT_DISK_TOOL (not waited for).
-//
-// Built only when WebKitGTK 4.1 is found; otherwise WindowHostBuiltIn() is false and
-// RunWindowHost fails at once.
+// The launcher's own window: a maximised GTK window around a WebKit view of the start URL. The
+// page's title becomes the caption (unless it begins with "http"); a window the page opens is shown
+// maximised once ready; a page closing its window ends it (the main one ends the run); requested
+// size and position apply; a navigation of the frame "KVTHiddenFrame" to a URL containing "diskman"
+// starts $KVT_DISK_TOOL (not waited for).
+// Built only with WebKitGTK 4.1; otherwise WindowHostBuiltIn() is false and RunWindowHost fails at
+// once.
 #pragma once
 
 #include <string>

@@ -1,12 +1,8 @@
-// Back ends of the platform services, chosen by name at start-up.
-//
-// A back end (the simulator, later the real operating system) registers an installer under a name
-// while the process starts (a static initialiser of its own library), so start-up picks one with
-// InstallFromEnvironment alone and no product code names a back end. KVT_PLATFORM selects it: the
-// value "<name>" or "<name>:<argument>" goes to the installer of that name, which loads what it
-// needs and installs its services with Services::Install. An unset or empty KVT_PLATFORM installs
-// nothing and the defaults of Services.h serve.
-//
+// Back ends of the platform services, chosen by name at start-up. A back end (the simulator, later
+// the real system) registers an installer under a name from a static initialiser of its library, so
+// no product code names one. InstallFromEnvironment reads KVT_PLATFORM, "<name>" or
+// "<name>:<argument>", and hands the argument to that installer, which installs its services with
+// Services::Install; unset or empty installs nothing and the defaults of Services.h serve.
 // Thread-safety: any thread may register or install; an installer runs outside the registry's lock
 // and serialises its own work. Both are meant for start-up.
 #pragma once

@@ -1,14 +1,9 @@
-// ConfigManager: the operating system's device configuration as discovery reads it: the present
-// device interfaces of the storage-port and disk classes, the device node behind each interface
-// (found by its instance identifier), the nodes' properties, the node tree (parent, first child,
-// next sibling) and the list of every node the system knows, present or not (what a search over
-// all device classes gives, e.g. for NVMe slots). Texts are UTF-8; instance identifiers compare
-// without regard to case.
-//
-// A node is a small number valid while the configuration it came from stands; 0 names no node.
-// Every query answers false when the node or property does not exist, so a caller shrinks its
-// answer instead of failing.
-//
+// ConfigManager: the system's device configuration as discovery reads it: the present interfaces of
+// the storage-port and disk classes, the node behind each (by instance identifier), node
+// properties, the node tree (parent, first child, next sibling) and every node the system knows,
+// present or not. Texts are UTF-8; instance identifiers compare without case.
+// A node is a small number valid while its configuration stands; 0 names none. Every query answers
+// false for a missing node or property, so a caller shrinks its answer instead of failing.
 // Thread-safety: implementations must accept calls from several threads at once.
 #pragma once
 

@@ -1,21 +1,12 @@
 // Device I/O: the open / I/O-control / close calls through which every device command leaves the
-// library, cut at the operating system's call so a back end (the simulator, a Linux pass-through,
-// a scripted fake in tests) can answer them.
-//
-// Contract of IoControl, which every back end keeps:
-//  - `in` and `out` may be the same buffer (most pass-through packets go in and out in place);
-//    the back end reads the whole input before it writes any output.
-//  - On success the back end writes at most `outLen` bytes to `out`, sets `returned` to the count
-//    written and `error` to 0, and answers true. On failure it answers false with a Windows error
-//    number (WinErrors.h) in `error`; `returned` is then 0. One exception: a control that
-//    fails with ERROR_MORE_DATA (the volume-extent query) may have written the fixed part of its
-//    answer, so the caller can size the next buffer from it.
-//  - Structures that carry a data-buffer pointer (SCSI and ATA pass-through direct, the SIS
-//    reset block) are honoured: the back end reads and writes the caller's memory they name,
-//    bounded by the transfer length of the same structure.
-//
-// Thread-safety: implementations must accept calls from several threads at once; one handle is
-// used by one thread at a time.
+// library, answered by a back end (simulator, pass-through, scripted fake). IoControl's contract:
+// - `in` and `out` may be one buffer: the whole input is read before any output is written.
+// - Success writes at most `outLen` bytes, sets `returned` and `error` 0, answers true. Failure
+//   answers false, a Windows error number (WinErrors.h) in `error`, `returned` 0; only
+//   ERROR_MORE_DATA (volume extents) may have written the fixed part, to size the next buffer.
+// - Structures carrying a data pointer (SCSI and ATA pass-through direct, the SIS reset block) are
+//   honoured, bounded by their transfer length.
+// Thread-safety: calls from several threads at once; one handle is used by one thread at a time.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,10 @@
-// In-memory platform services for tests and for back ends that describe a machine once (the
-// simulator builds its device tree, volumes, ROM image and driver files with these):
-//  - MemoryConfigManager: nodes added with their properties under a parent, interfaces added
-//    by class with the instance identifier of their node; AllNodes lists the nodes in the order
-//    added; Clear() starts over (nodes handed out before are then unknown), KeepFirst(n, i) starts
-//    over from the first n nodes and i interfaces as if they were added again.
-//  - MemoryVolumes: volume names with mount points, or a scripted error for a volume.
-//  - MemoryFirmware: firmware tables by provider and identifier.
-//  - MemoryFiles: a driver directory and version resources by path.
-//
+// In-memory platform services for tests and for back ends that describe a machine once:
+// - MemoryConfigManager: nodes with properties under a parent, interfaces by class with their
+//   node's instance identifier; AllNodes in the order added; Clear() starts over (older nodes are
+//   then unknown), KeepFirst(n, i) starts over from the first n nodes and i interfaces.
+// - MemoryVolumes: volume names with mount points, or a scripted error for a volume.
+// - MemoryFirmware: firmware tables by provider and identifier. MemoryFiles: a driver directory and
+//   version resources by path.
 // Thread-safety: all members may be called from several threads; each object has one mutex.
 #pragma once
 

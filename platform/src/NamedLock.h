@@ -1,22 +1,12 @@
-// NamedLock: system-wide locks by name, so that a second process on the same computer can tell
-// that a controller is being configured and leave it alone.
-//
-// TryAcquire never waits: when no holder has the lock of a name it takes it and answers a Hold,
-// which keeps the lock until the Hold is destroyed; it answers null when another holder has it
-// (another process, or another Hold in this process) or when the lock cannot be made at all.
-// IsHeld tells, without taking it, whether any holder has the lock of a name now. A process that
-// ends, however it ends, frees every lock it held.
-//
-// A name is a file name: it may not be empty, ".", "..", nor contain "/" or NUL. Such a name has
-// no lock (TryAcquire answers null, IsHeld false).
-//
-// FileNamedLock is the system's: one lock file per name in one directory, held by an
-// open-file-description write lock (F_OFD_SETLK) on a descriptor opened close-on-exec, so a child
-// process never inherits it and the kernel drops it when the holder dies. IsHeld asks with
-// F_OFD_GETLK. Lock files are never removed: removing one while another process opens it would
-// let two processes hold one name through two files. MemoryNamedLock keeps the same rules inside
-// one object, for tests.
-//
+// NamedLock: system-wide locks by name, so a second process can tell a controller is being
+// configured and leave it alone. TryAcquire never waits: it answers a Hold, which keeps the lock
+// until destroyed, or null when another holder (process or Hold) has it or it cannot be made.
+// IsHeld tells without taking it. A process that ends frees every lock it held.
+// A name is a file name: empty, ".", "..", or one holding "/" or NUL has no lock (null, false).
+// FileNamedLock: one lock file per name in one directory, held by an open-file-description write
+// lock (F_OFD_SETLK, close-on-exec, so no child inherits it); IsHeld asks with F_OFD_GETLK. Lock
+// files are never removed (a removal racing an open would let two processes hold one name).
+// MemoryNamedLock keeps the same rules in one object, for tests.
 // Thread-safety: every member may be called from any thread.
 #pragma once
 

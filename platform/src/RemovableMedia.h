@@ -1,17 +1,13 @@
-// Removable media: the drives a report can be saved to, named as the browser knows them by a
-// drive letter and a root path "E:\", with a medium's volume label, and a new file on a drive.
-//
-// LogicalDrives answers the letters in use (bit 0 = A); GetDriveType the kind of a root path;
-// GetVolumeLabel the label of the medium in a drive (false without a readable medium);
-// CreateNewFile a file "E:\name" to be written. A new file's bytes go to a temporary file beside
-// the target and replace the target only at Commit, so a failure leaves neither a truncated old
-// file nor a partial new one; links are not followed and a target that exists as anything but a
-// regular file is refused. Destroying a file without Commit discards it.
-//
-// The default service (LinuxRemovableMedia) lists mounted file systems on removable block devices
-// (/proc/self/mounts, /sys/block/<disk>/removable) as the letters from "E" on, in mount order.
-//
-// Thread-safety: the services may be called from any thread; a NewFile belongs to one thread.
+// Removable media a report can be saved to, named as the browser knows them: a drive letter, a root
+// path "E:\" and the medium's volume label. LogicalDrives answers the letters in use (bit 0 = A),
+// GetDriveType a root path's kind, GetVolumeLabel the label (false without a readable medium),
+// CreateNewFile a file "E:\name".
+// A new file is written beside the target and replaces it only at Commit (a failure leaves neither
+// a truncated old file nor a partial new one); links are not followed, a target that is not a
+// regular file is refused, and destruction without Commit discards it.
+// LinuxRemovableMedia lists mounted file systems on removable block devices as the letters from "E"
+// on, in mount order.
+// Thread-safety: services may be called from any thread; a NewFile belongs to one thread.
 #pragma once
 
 #include <cstddef>

@@ -1,22 +1,13 @@
-// ScriptedDeviceIo: a DeviceIo for tests that records every call and answers from a script.
-//
-// Opens succeed (handles 1, 2, ...) unless a failure was scripted for the path; an empty path
-// fails with ERROR_PATH_NOT_FOUND. I/O controls are answered like a buffered driver: the output
-// starts as a copy of the input (the size of the output buffer, zero beyond the input), the
-// next scripted Reply edits it, and `returned` bytes (default: all of the output buffer) are
-// copied to the caller. Replies are consumed in order; when none is queued the default reply
-// (success, output = echo of the input) answers. For the pass-through-direct controls the data
-// the caller sent through the structure's data pointer is recorded, and a reply can write data
+// ScriptedDeviceIo: a DeviceIo for tests that records every call and answers from a script. Opens
+// succeed (handles 1, 2, ...) unless a failure was scripted for the path; an empty path fails with
+// ERROR_PATH_NOT_FOUND.
+// An I/O control answers like a buffered driver: the output starts as a copy of the input (zero
+// beyond it), the next queued Reply edits it, and `returned` bytes (default: all of the output)
+// reach the caller; with no Reply queued the echo answers with success. For the pass-through-direct
+// controls the data sent through the structure's pointer is recorded, and a reply may write data
 // back through it.
-//
-//   Platform::ScriptedDeviceIo io;
-//   io.Push(Platform::ScriptedDeviceIo::Reply().Set8(76, 2).Set16(78, 1));  // next answer
-//   io.PushError(Platform::kErrorBusy, 3);                                 // three busy answers
-//   ... run the code under test ...
-//   ASSERT_EQ(1u, io.Calls().size()); io.Calls()[0].code; io.Calls()[0].input; ...
-//
-// Thread-safety: all members may be called from several threads; replies are taken in the order
-// in which the I/O controls arrive.
+// Thread-safety: all members may be called from several threads; replies are taken in the order the
+// I/O controls arrive.
 #pragma once
 
 #include <cstdint>

@@ -1,23 +1,13 @@
-// The process-wide platform services: device I/O, clock, configuration manager, volumes,
-// firmware tables, registry, files, named locks, identity and randomness, which the library calls
-// instead of the operating system.
-//
-// Start-up installs a back end with Services::Install; until then defaults serve that find
-// nothing: a DeviceIo whose every open fails with ERROR_FILE_NOT_FOUND, the real clock, a
-// configuration manager without interfaces or nodes, no volumes, no firmware tables, a
-// SettingsRegistry without hardware keys that keeps settings in DefaultSettingsDirectory(), no
-// driver files, the system's named locks (lock files in kDefaultLockDirectory) and the system's
-// identity, the kernel's random source. Tests override services for their own scope with
-// ScopedServices:
-//
-//   Platform::ScriptedDeviceIo io;
-//   Platform::FakeClock clock;
-//   Platform::ScopedServices scope({.deviceIo = &io, .clock = &clock});
-//
-// Services are not owned: whoever installs one keeps it alive while it is installed.
-// Thread-safety: the accessors may be called from any thread; each service pointer is switched
-// atomically. Install and ScopedServices are meant for start-up and for tests, not for swapping
-// services under running commands.
+// The process-wide platform services the library calls instead of the operating system: device I/O,
+// clock, configuration manager, volumes, firmware tables, registry, files, named locks, identity,
+// randomness.
+// Until Services::Install, defaults that find nothing serve: opens fail with ERROR_FILE_NOT_FOUND,
+// the real clock, no interfaces, volumes, firmware tables or driver files, a SettingsRegistry
+// without hardware keys in DefaultSettingsDirectory(), the system's named locks
+// (kDefaultLockDirectory), identity and random source.
+// Services are not owned: the installer keeps one alive while installed. Accessors may be called
+// from any thread (pointers switch atomically); Install and ScopedServices (a test's overrides) are
+// for start-up and tests only.
 #pragma once
 
 namespace Platform {

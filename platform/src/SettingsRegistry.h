@@ -1,19 +1,12 @@
-// SettingsRegistry: the Registry that serves as the default and that back ends extend. Settings
-// live in memory and, when a directory is set, in the file <directory>/kvt-settings: read on
-// first use, rewritten whole on every change through a temporary file that is flushed and then
-// renamed over the old one, so a crash leaves the old file or the new one, never a mix. Hardware
-// keys are whatever the owner added (AddHardwareKey); a plain machine has none.
-//
-// Several processes may share the directory: a change takes the lock file
-// <directory>/kvt-settings.lock, reads the file again under it and changes only its own setting,
-// so another process's changes are kept. The temporary file gets an unguessable name and is
-// created exclusively (never through a link an attacker planted); the lock file is never opened
-// through a link.
-//
-// File format: one setting per line, "key<TAB>name<TAB>value", with backslash, tab, CR and LF in
-// each part written as \\, \t, \r, \n; a 32-bit value has a fourth part "dword". Lines that do
-// not parse are skipped.
-//
+// SettingsRegistry: the default Registry, which back ends extend. Settings live in memory and, with
+// a directory, in <directory>/kvt-settings: read on first use, rewritten whole on each change
+// through a flushed temporary file renamed over the old one (a crash leaves old or new, never a
+// mix). Hardware keys are those added with AddHardwareKey.
+// Processes may share the directory: a change takes <directory>/kvt-settings.lock, rereads the file
+// under it and changes only its own setting. The temporary file has an unguessable name and is
+// created exclusively; the lock file is never opened through a link.
+// Format: a line per setting, "key<TAB>name<TAB>value" with backslash, tab, CR and LF written as
+// \\, \t, \r, \n; a 32-bit value has a fourth part "dword". Unparsable lines are skipped.
 // Thread-safety: all members may be called from several threads; one mutex guards the state.
 #pragma once
 

@@ -1,25 +1,11 @@
-// Fault injection: rules that make the simulated devices misbehave on purpose. A rule names the
-// commands it watches (adapter, node path, BMIC opcode, SCSI opcode, I/O-control code, only
-// state-changing commands), lets `after` matching commands pass, then acts on the next `times`
-// of them (0: on every one from then on):
-//
-//   machine.Inject(sim::Fault::FailOpen(Platform::kErrorAccessDenied).OnPath(path));
-//   machine.Inject(sim::Fault::Busy(3).OnAdapter("ctl1"));                 // ERROR_BUSY three
-//   times machine.Inject(sim::Fault::IoError(Platform::kErrorIoDevice).After(4)); // the 5th
-//   command fails machine.Inject(sim::Fault::Reject().OnBmic(0x51));                     // CHECK
-//   CONDITION, every time machine.Inject(sim::Fault::CommandStatus(4).OnBmic(0x11));             //
-//   controller rejects machine.Inject(sim::Fault::CheckCondition(0x03, 0x11, 0x00).OnScsi(0x28));
-//   machine.Inject(sim::Fault::CheckConditionWithData(0x05, 0x3A, 0x00).OnBmic(0xA0)); // and data
-//   machine.Inject(sim::Fault::Short(8).OnScsi(0xC3));                     // reply cut to 8 bytes
-//   machine.Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));                // each reply 24 bytes
-//   shorter
-//   machine.Inject(sim::Fault::Reject().OnBmic(0xE8, 6));                  // one sub-command only
-//   machine.Inject(sim::Fault::Raw(bytes).OnBmic(0x61, 0xFFFF0000));      // answers these bytes
-//   machine.Inject(sim::Fault::Status(0x28).OnScsi(0x3B).Times(5));        // TASK SET FULL 5 times
-//
-// The same rules come from a configuration's "faults" list (sim/README.md). A command counts
-// once per I/O control, so a transport's retries count again (busy N times then success).
-//
+// Fault injection: rules that make the simulated devices misbehave on purpose. A rule (sim::Fault:
+// FailOpen, Busy, IoError, Reject, CommandStatus, CheckCondition, CheckConditionWithData, Short,
+// Shrinking, Raw, Status) names the commands it watches (OnAdapter, OnPath, OnBmic with an optional
+// sub-command or parameter, OnScsi, an I/O-control code, only state-changing commands), lets
+// After(n) matching commands pass, then acts on the next Times(n) of them (0: every one from then
+// on); machine.Inject adds it.
+// The same rules come from a configuration's "faults" list (sim/README.md). A command counts once
+// per I/O control, so a transport's retries count again (busy N times, then success).
 // Thread-safety: FaultTable is used under the machine's lock.
 #pragma once
 

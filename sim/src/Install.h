@@ -1,14 +1,10 @@
-// Back-end selection for the simulator. The simulator registers itself with the platform's
-// back-end registry (platform/src/BackEnds.h) under "sim" while the process starts, so
-// Platform::InstallFromEnvironment picks it when KVT_PLATFORM is "sim" (the default
-// configuration) or "sim:<file.json>" (that one). The library's start-up (KVTCLIENT::Initialize)
-// installs the back end KVT_PLATFORM names that way; tests call the functions below directly, to
-// pick a machine of their own without the environment. Installing loads a machine and installs
-// it as the process's platform services (its DeviceIo, device tree, volumes, firmware tables,
-// hardware registry keys and driver files; settings are kept in
-// Platform::DefaultSettingsDirectory()). The machine lives until the process ends. platform/
-// knows nothing of the simulator; the dependency runs one way.
-//
+// Back-end selection for the simulator: it registers under "sim" with the platform's back-end
+// registry as the process starts, so InstallFromEnvironment picks it for KVT_PLATFORM "sim" (the
+// default configuration) or "sim:<file.json>"; tests call the functions below to pick a machine
+// without the environment. Installing loads a machine and installs it as the process's platform
+// services (DeviceIo, device tree, volumes, firmware tables, hardware keys, driver files; settings
+// in DefaultSettingsDirectory()); it lives until the process ends. platform/ knows nothing of the
+// simulator.
 // Thread-safety: meant for start-up, before commands run; calls are serialised.
 #pragma once
 

@@ -1,31 +1,13 @@
-// sim::Machine: simulated storage hardware behind Platform::DeviceIo. It is loaded from a JSON
-// configuration (Config.h, schema in sim/README.md) and answers the buffers the transport packs:
-// the controller pass-through packet, CSMI queries and SSP/SMP pass-through, the SIS ("OSTAPI")
-// requests, SCSI and ATA pass-through direct and the NVMe miniport pass-through.
-//
-// Device paths (the node path of a device address, field 4):
-//   adapters   "\\?\sim#port#<adapter id>"                (RAID controller, CSMI HBA, NVMe device)
-//   OS disks   "\\?\sim#disk#<adapter id>&<unit>"         unit: "ld<n>", "phy<n>",
-//   "<expander>-phy<n>", "ns<n>"
-//              and "\\.\PhysicalDrive<number>" for the same disk.
-// Paths compare case-insensitively. Miniport requests sent to a disk reach its adapter.
-//
-// Every I/O control is decoded into the command log (CommandLog.h) and checked against the fault
-// rules (Faults.h) before the device answers.
-//
-// Beside DeviceIo the machine provides the operating system's view of itself (Services()): the
-// device-node tree and disk interfaces (ConfigManager), volumes, the ROM image with the IPL
-// table (Firmware), the hardware registry keys and driver files. The view is rebuilt on rescan.
-//
-// Tests build one from a JSON string and install it for their scope:
-//
-//   auto loaded = sim::Machine::FromJson(R"({"controllers": [...]})", "test.json");
-//   ASSERT_TRUE(loaded.ok()) << loaded.error;
-//   Platform::ScopedServices scope({.deviceIo = loaded.machine.get()});
-//
-// Thread-safety: all members may be called from several threads. Commands to one adapter and its
-// disks run one at a time, beside those to other adapters (a pass may read controllers side by
-// side); rescans, volume controls and changes of the machine as a whole wait for all of them.
+// sim::Machine: simulated storage hardware behind Platform::DeviceIo, loaded from a JSON
+// configuration (Config.h, sim/README.md), answering the buffers the transport packs (controller
+// pass-through packet, CSMI, SIS, SCSI and ATA pass-through direct, NVMe miniport). Adapters are
+// "\\?\sim#port#<adapter id>", disks "\\?\sim#disk#<adapter id>&<unit>" (unit "ld<n>", "phy<n>",
+// "<expander>-phy<n>", "ns<n>") or "\\.\PhysicalDrive<number>", compared without case; a disk's
+// miniport requests reach its adapter.
+// Every I/O control is logged (CommandLog.h) and checked against the fault rules first. Services()
+// is the system's view of the machine, rebuilt on rescan. Tests build one with FromJson.
+// Thread-safety: commands to one adapter and its disks run one at a time, beside other adapters';
+// rescans, volume controls and whole-machine changes wait for all of them.
 #pragma once
 
 #include <atomic>

@@ -486,18 +486,9 @@ struct FeaturePageOverride {
     }
 };
 
-// The overrides of one controller's replies. The BMIC rows that answer a fixed structure apply
-// the field overrides of that structure after building their reply (ControllerFirmware.h); the
-// feature-page sense applies the page overrides. Tests change them through Machine::Modify:
-//
-//   machine.Modify([](sim::Hardware& hw) {
-//       auto& o = hw.controllers[0]->overrides;
-//       o.SetField("IDENTIFY_CONTROLLER", "dwFixedStructureLength", 268);
-//       o.Page(0x0E, 0x02).structure =
-//       "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT"; o.Page(0x0E,
-//       0x02).SetField("dwDetailBitsSupported", 1).length = 1; o.RemovePage(0x04, 0x01);
-//   });
-//
+// The overrides of one controller's replies: the BMIC rows answering a fixed structure apply that
+// structure's field overrides after building their reply (ControllerFirmware.h), the feature-page
+// sense the page overrides (Page, SetField, RemovePage). Tests change them through Machine::Modify.
 // A structure or field the catalogue does not know counts as an encoding fault when applied.
 struct ReplyOverrides {
     std::vector<FieldOverride> fields;

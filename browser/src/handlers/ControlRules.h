@@ -1,21 +1,13 @@
-// The rules a submitted value keeps for the control it fills, checked before any operation sees
-// it (a page's own checks in the browser can be skipped by anyone who sends requests):
-// - numbers (sliders, sizes, number boxes, "Integer" or "Numeric" text boxes): a whole decimal,
-//   an optional "-" and digits only (no "+", blank or trailing text), within "MINIMUM_VALUE" and
-//   "MAXIMUM_VALUE";
-// - texts ("String" text boxes, secrets, file names): at most "MAXIMUM_VALUE" and, when not
-//   empty, at least "MINIMUM_VALUE" characters; empty only when the control allows it; no control
-//   characters and valid UTF-8; "ASCII_ONLY" printable ASCII only, "HEX_ONLY" hexadecimal digits
-//   only; a text box other than a file name holds printable ASCII (the controller keeps names as
-//   ASCII: anything else would be stored changed);
-// - on the page's own execution, the pairs name at least one control of the page
-//   (a bare submission would leave every choice to what the operation fills in, such as a new
-//   array of all free space at its default level); a control left out keeps its current
-//   setting or the operation's default, as before.
-// Choices among a control's Values and drive selections are checked apart (SubmittedValues.cpp).
-// A refusal line names the control and the rule: "STR_ERROR_VALUE_REFUSED|[<label>]|[<rule>]".
-//
-// Thread-safety: pure functions.
+// The rules a submitted value keeps for the control it fills, checked before any operation sees it
+// (the page's own checks can be skipped by anyone sending requests): numbers (sliders, sizes,
+// number boxes, "Integer"/"Numeric" text boxes): a whole decimal, optional "-" and digits only,
+// within "MINIMUM_VALUE" and "MAXIMUM_VALUE"; texts: at most "MAXIMUM_VALUE" and, when not empty,
+// at least "MINIMUM_VALUE" characters; empty only where allowed; valid UTF-8 without control
+// characters; "ASCII_ONLY", "HEX_ONLY"; a text box other than a file name printable ASCII (the
+// controller keeps names as ASCII); on the page's own execution the pairs name at least one of its
+// controls (a bare submission would leave every choice to the operation's defaults); a control left
+// out keeps its setting or default. Choices among Values and drive selections are checked apart
+// (SubmittedValues.cpp). A refusal is "STR_ERROR_VALUE_REFUSED|[<label>]|[<rule>]". Pure functions.
 #pragma once
 
 #include <cstdint>

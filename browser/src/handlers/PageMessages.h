@@ -1,13 +1,10 @@
 // The notes an operation page shows above its controls (SALOperationHandler::GetMessages): one
-// group of rows per file, each row chosen by the page's operation id. A row reads the handler's
-// device, the master device, the selection, the page's controls and the operation's capability,
-// and only appends messages; the collected list then replaces the page's Notes.
-//
-// Device and user texts (array labels, identifiers) enter a note line only through Param, so a
-// label can neither add a parameter nor markup; numbers and limits go in as plain decimal text.
-// Missing data takes the negative side: an absent attribute equals nothing and reads neither true
-// nor false, a missing control or device leaves its note out.
-//
+// group of rows per file, each chosen by the page's operation id, reading the handler's device, the
+// master device, the selection, the controls and the capability and only appending; the collected
+// list replaces the page's Notes. Device and user texts enter a note only through Param (no added
+// parameter or markup); numbers go in as plain decimal text. Missing data takes the negative side:
+// an absent attribute equals nothing and reads neither true nor false, a missing control or device
+// leaves its note out.
 // Thread-safety: none; one request at a time.
 #pragma once
 

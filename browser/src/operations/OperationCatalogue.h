@@ -1,14 +1,8 @@
-// The operation catalogue: the hint key of each operation id, the menu entry built from an id,
-// and the grouping of an operation list for the menus.
-//
-// - FillOperationHints: fills the hint table of the globals (at the end of start-up).
-// - GetOperationHint: the hint key of an id; empty for an id without a row.
-// - GetOperationGroupName: the group of (view key, operation); nothing puts an entry into the
-//   group table, so it is "Default Group".
-// - AddOperationToGroups / GroupOperations: groups in the order of their first operation; within
-//   a group the list order; an empty list gives no group.
-//
-// Thread-safety: the hint table is filled before the web server listens and only read after.
+// The operation catalogue: each operation id's hint key (FillOperationHints at the end of start-up;
+// GetOperationHint, empty without a row), the menu entry built from an id, and the grouping of a
+// list for the menus: groups in the order of their first operation, list order within one, no group
+// for an empty list; GetOperationGroupName is "Default Group" (nothing fills the group table).
+// Thread-safety: the hint table is filled before the server listens and only read after.
 #pragma once
 
 #include <string>

@@ -1,28 +1,13 @@
-// The operation commands: the current operation that lasts from one request to the next (id,
-// targets, page), what a submission does for each operation id, the pages of operations on
-// several devices and the follow-up buttons after a create operation.
-//
-// - SetOperationTargets: the targets become the selection; with nothing selected, the master
-//   device alone (also selected).
-// - ExecuteOperation: with no current page, answers an empty page and creates no handler. A
-//   submission naming a button the current page lacks (its own execute, a follow-up operation, a
-//   confirming button with its operation), or one without any "Button" pair on a page that has no
-//   own execute button, runs nothing: the current page comes back with an "ERROR" validation
-//   note and stays current.
-// - AnswersWithFreshPage(page, values): a result page (a submission that ran, offering its own
-//   operation again) asked for its own execute by values: ExecuteOperation never runs the
-//   operation again then, it answers a fresh page of it to fill in.
-// - ExecuteOperationStep: a follow-up button of a create page opens that operation's page (a
-//   "Button" pair naming the page's own id is its own execute);
-//   ("Button", "ConfirmExecute") runs the operation the second pair names, but only one of the
-//   six create and spare ids (otherwise, or without a second pair, the page stays as it was);
-//   the erase pages run only on their own submission; the mode switches submit
-//   "ATTR_VALUE_HBA_MODE_ENABLE" or "ATTR_VALUE_HBA_MODE_DISABLE" as the first value. Before any
-//   execution the master controller's lock is taken again: while another process holds it the
-//   current page comes back with an "ERROR" note and nothing runs.
-// - CancelOperation drops the page only; targets and operation id stay.
-//
-// Thread-safety: as the device manager (one request at a time).
+// The operation commands: the current operation that lasts from request to request (id, targets,
+// page), what a submission does per operation id, the pages of operations on several devices, the
+// follow-up buttons of a create page. SetOperationTargets: the targets become the selection (none:
+// the master alone). ExecuteOperation: without a current page an empty page. A submission naming a
+// button the page lacks, or without a "Button" pair where the page has no execute button, runs
+// nothing and returns the page with an "ERROR" note; a result page asked for its own execute
+// answers a fresh page, never a second run. ExecuteOperationStep: a follow-up button opens its
+// page; ("Button", "ConfirmExecute") runs the second pair's operation, one of the six create and
+// spare ids only. Before any execution the master controller's lock is taken again: held elsewhere,
+// an "ERROR" note and nothing runs. CancelOperation drops the page only.
 #pragma once
 
 #include <string>

@@ -1,19 +1,13 @@
-// The operation page and its parts: KVTSAL::OperationMessage (one note), KVTSAL::OperationButton,
-// KVTSAL::OperationControl (one input control, with child controls per value) and
-// KVTSAL::OperationDetails (the page, held by Common::shared_ptr). Field names are the JSON
-// member names the protocol writes them under; PendingOperation is never written.
-//
-// Plain values: copies are deep. Names and values are compared exactly (case-sensitive).
-// - AddOperationAttribute joins a repeated name's values with "|"; SetOperationAttribute changes
-//   only an existing entry; GetOperationAttribute reads the first entry of a name.
-// - Searches (FindOperationControl) try a list's own controls before any child list, at every
-//   depth; a removed control is still found.
-// - RemoveControl and SetControlDisplayType touch the top level only; SetControlRemoved and
-//   SetControlLabel every match at every depth; SetControlTypeByName the first match of each list.
-// - InvalidateAllDeviceTypes: the twenty browser type names, "TypePhysicalDevices" left out.
-// - EscapeOperationValue: "%" to "%25", then "|" to "%7C", so values can be joined with "|".
-//
-// Thread-safety: none; a page is built and written on one request thread.
+// The operation page and its parts: OperationMessage (a note), OperationButton, OperationControl
+// (an input, with child controls per value) and OperationDetails (the page, held by
+// Common::shared_ptr); field names are the JSON member names the protocol writes (PendingOperation
+// is never written). Copies are deep; names and values compare exactly. AddOperationAttribute joins
+// a repeated name's values with "|"; SetOperationAttribute changes only an existing entry;
+// GetOperationAttribute reads a name's first entry. FindOperationControl tries a list's own
+// controls before any child list, at every depth, finding removed ones too. RemoveControl and
+// SetControlDisplayType touch the top level only, SetControlRemoved and SetControlLabel every
+// match, SetControlTypeByName each list's first. EscapeOperationValue: "%" to "%25", then "|" to
+// "%7C". InvalidateAllDeviceTypes: the twenty browser type names but "TypePhysicalDevices".
 #pragma once
 
 #include <cstdint>

@@ -1,24 +1,13 @@
-// The open operation pages of every client. Each page the browser opens (GetOperationDetails,
-// GetSettingDetails, ExecuteCombineOperation) starts a dialogue with an identity of its own, a
-// random text the page sends back as the pair ("PageId", id) with each submission
-// (ExecuteOperation) and with its cancel (CancelOperation). A dialogue keeps what the browser
-// layer's one current operation held when the page was answered: the page, the operation
-// targets, the selection, the operation id and the array the dialogue made. A submission first
-// puts that back (selecting the dialogue's devices again when another page changed the
-// selection), runs the page's step, and keeps the new state under the same identity; so a
-// submission runs only the page its own client opened, on that page's devices, whatever other
-// windows, tabs or scripts opened since. A result page asked to run again answers a fresh page of
-// its operation under a new identity and stays the result of its own: the same submission
-// repeated (a double click, a retry after a time-out) never runs twice; a new run is submitted
-// from the fresh page.
-//
-// A submission without an identity, or with one no open dialogue has (never given, cancelled,
-// or dropped as the oldest of more than kOpenDialogueLimit), runs nothing: its answer is a page
-// with one "ERROR" note, kErrorPageNotOpen, and a Dismiss button. So is one whose devices are
-// no longer there (kErrorDeviceGone). A refused page (an operation the menus do not offer) is a
-// dialogue too, and every submission of it answers the same refusal.
-//
-// Thread-safety: none; one request at a time.
+// The open operation pages of every client. Each page the browser opens starts a dialogue with a
+// random identity the page sends back as ("PageId", id) with each submission and cancel. A dialogue
+// keeps what the one current operation held when answered (page, targets, selection, operation id,
+// the array it made); a submission puts that back, runs the step and keeps the new state, so it
+// runs only its own client's page on that page's devices. A result page asked to run again answers
+// a fresh page under a new identity, so a repeated submission never runs twice.
+// A submission without a known identity (never given, cancelled, dropped past kOpenDialogueLimit)
+// runs nothing: a page with one "ERROR" note (kErrorPageNotOpen) and a Dismiss button; so does one
+// whose devices went (kErrorDeviceGone). A refused page is a dialogue whose every submission
+// answers the refusal. One request at a time.
 #pragma once
 
 #include <cstddef>

@@ -1,24 +1,13 @@
-// KVTSAL::SALOperationHandler: builds an operation's page and executes a submission of it. One
-// handler serves one request: Create picks the class by operation id (the factory installed with
-// SetHandlerFactory first; tests install recording handlers), the constructor takes the library
-// operation's name (several page ids share one) and the page's device (the first operation target).
-//
-// - GetOperationDetails: the device's operation capability made into a page (controls, buttons,
-//   notes, values); a device that no longer offers the operation gets the error page (one "ERROR"
-//   note, one default Dismiss button, every device type invalidated); a controller whose
-//   encryption login timed out answers the login page, which leads back to this operation.
-// - ExecuteOperation: checks the submitted pairs against the current page (ApplySubmittedValues);
-//   refused, the current page comes back with its notes and status and the pairs (secret values,
-//   and those of names the page has no control of, blanked) as GUIParams; accepted,
-//   PerformOperation runs a fresh operation object on the device between the device manager's
-//   reenumerations and BuildResultPage dresses a success.
-// - Slots a subclass replaces: GetControls, GetButtons, PerformOperation, BuildResultPage.
-//
-// Also here: the delete-several-arrays entry and its page, the identify-LED drive groups of a
-// controller or array, and the small predicates the page builders and value checks share
-// (handlers/HandlerHelpers.h).
-//
-// Thread-safety: none; one request at a time.
+// KVTSAL::SALOperationHandler: builds an operation's page and executes a submission, one handler
+// per request: Create picks the class by operation id (through the SetHandlerFactory factory; tests
+// install recording ones), the constructor takes the library operation's name and the page's device
+// (the first target). GetOperationDetails makes the capability a page; a device no longer offering
+// the operation gets the error page (an "ERROR" note, a Dismiss button), a controller whose
+// encryption login timed out the login page. ExecuteOperation checks the pairs against the current
+// page (ApplySubmittedValues): refused, the page returns with its notes and the pairs (secrets and
+// pairs of no control blanked); accepted, PerformOperation runs a fresh operation object between
+// the device manager's reenumerations and BuildResultPage dresses a success. Subclasses replace
+// GetControls, GetButtons, PerformOperation, BuildResultPage. One request at a time.
 #pragma once
 
 #include <cstddef>

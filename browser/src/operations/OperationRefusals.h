@@ -1,18 +1,11 @@
-// The page's operation requests checked against what the selection's menus offer. An operation
-// is offered when the selection's operation list (EnumerateOperations, with its exclusion sets)
-// names it, or, for the details page's identify tool, when it is OPERATION_WRITE_DEVICE_BLINK on
-// a device that can blink. That a device merely has an operation does not make it offered: the
-// menus leave out operations (failing a data drive, injecting faults, debug tokens, raw commands)
-// that no page may run.
-//
-// An operation the menus list among the device's refused writes (its filters refused it) is
-// answered by the operation's handler: its error page with the refusal's reason, or the
-// encryption-login page on a timed-out controller. Any other operation id (one another page
-// listed, a device that cannot do it such as identify on a device without an identification
-// LED, an id that names no operation) gets a refusal page instead: one "ERROR" note with the
-// reason (the controller in use when another process holds its lock, except for identify on a
-// device that cannot blink at all) and one Dismiss button. The refusal becomes the current page.
-//
+// The page's operation requests checked against what the selection's menus offer: offered when the
+// selection's list (EnumerateOperations with its exclusion sets) names it, or for the identify tool
+// OPERATION_WRITE_DEVICE_BLINK on a device that can blink. Merely having an operation does not make
+// it offered (the menus leave out operations no page may run).
+// An operation among the device's refused writes is answered by its handler (its error page, or the
+// encryption-login page on a timed-out controller). Any other id gets a refusal page: one "ERROR"
+// note with the reason (the controller in use when another process holds its lock) and a Dismiss
+// button, which becomes the current page.
 // Thread-safety: none; one request at a time.
 #pragma once
 

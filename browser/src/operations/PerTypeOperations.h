@@ -1,17 +1,13 @@
-// The operation lists and pages of the per-type views that the operation menus and commands call:
-// the unassigned-drive selection and the cache nodes.
-// - EnumerateUnassignedDrivesOperations: the erase, stop-erase and enable-erased operations on
-//   all drives (two or more, each offering the single-drive operation), the two create
-//   operations that can take the selection as one array, and the blink, in this order.
-// - GetUnassignedDrivesOperationDetails: the blink's page with the selected drives as targets;
-//   for an accepted create or erase operation, the page of its submission of the selected ids
-//   ("STR_MSG_SEL_PDRIVES_FOR_ARRAY", "a|b|c") with the master as target; otherwise an empty page.
-// (views/UnassignedDriveSelection.cpp.)
-// - EnumerateControllerCacheOperations: of the master device (the controller), in this order,
-//   each it offers: manage array accelerator, recover cache module, create caching array.
-// - EnumerateCacheManagerOperations: the same; then, only when the controller does not offer to
-//   create a caching array, of its first caching array: create caching logical drive when offered
-//   and delete caching array when the array offers its deletion.
+// The operation lists and pages of the per-type views: the unassigned-drive selection
+// (views/UnassignedDriveSelection.cpp) and the cache nodes.
+// - EnumerateUnassignedDrivesOperations: erase, stop-erase and enable-erased on all drives (two or
+//   more, each offering the single-drive operation), the two creates that can take the selection as
+//   one array, and the blink.
+// - GetUnassignedDrivesOperationDetails: the blink's page on the selected drives; for an accepted
+//   create or erase the page of its submission of the selected ids with the master as target; else
+//   an empty page. EnumerateControllerCacheOperations: what the controller offers of manage
+//   accelerator, recover cache module, create caching array. EnumerateCacheManagerOperations adds,
+//   when it cannot create a caching array, its first caching array's create and delete operations.
 #pragma once
 
 #include <string>

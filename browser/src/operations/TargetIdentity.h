@@ -1,21 +1,13 @@
 // The devices an operation page was built for, as they were: each target's id with the instance
-// number of the device object it named (KVTCOMMON::InstanceNumberOf). A page or request that
-// names a device which has gone, or whose id now names another device (an array re-lettered
-// after another was deleted) or which now carries another id, is refused with the reason instead
-// of acting on whatever the id names now.
-//
-// - RecordOperationTargets: remembers the current operation targets as they resolve now; called
-//   whenever the targets are renewed (a page opened) and after each submission (whose
-//   reenumeration may have made new devices the targets).
-// - ChangedTargetsReason: empty while every remembered target still resolves to the same object
-//   under the same id; else kErrorDeviceChanged, or "STR_ERROR_DEVICE_NO_LONGER_VALID" for a
-//   target that is gone.
-// - PickedTarget: the device as the targets were recorded (its pick for the shared perform frame):
-//   its id now, with the instance number recorded under that id, else its own.
-// - DeviceIdentityRefusal: the same test for one id and the instance number a page was given for
-//   it (IdentityOf); an instance text that is no number never matches.
-//
-// Thread-safety: as the device manager (one request at a time).
+// number of its device object (KVTCOMMON::InstanceNumberOf). A page or request naming a device that
+// went, whose id now names another device (a re-lettered array) or that now carries another id is
+// refused with the reason instead of acting on what the id names now.
+// - RecordOperationTargets: remembers the targets as they resolve now, whenever they are renewed
+//   and after each submission. ChangedTargetsReason: empty while every target resolves to the same
+//   object under the same id; else kErrorDeviceChanged, or "STR_ERROR_DEVICE_NO_LONGER_VALID" for
+//   one gone. PickedTarget: the device as recorded, for the shared perform frame.
+//   DeviceIdentityRefusal: the same test for one id and its page's instance number (a non-number
+//   never matches). Thread-safety: as the device manager (one request at a time).
 #pragma once
 
 #include <string>

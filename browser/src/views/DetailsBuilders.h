@@ -1,21 +1,13 @@
-// The per-type builders of details pages, one per device kind: Build<kind>Details (device, level)
-// gives "L0" (the tree entry) at level 0 and above, its detail groups at level 3 and above, and
-// no "L0" below 0. None reports a failure.
-//
-// The cache manager and controller cache pages: CacheNodes.h; the physical drive page:
+// The per-type builders of details pages, one per device kind: Build<kind>Details(device, level)
+// gives "L0" (the tree entry) from level 0, its detail groups from level 3, and no "L0" below 0;
+// none reports a failure. The cache pages are in CacheNodes.h, the physical drive page in
 // PhysicalDriveDetails.h.
-//
-// BuildControllerDetails: its UBM backplanes (below its SEPs) at every level, so level -1 gives
-// them alone; at level 3 and above it runs the manufacturing-data read when offered.
-// BuildArrayDetails and BuildLogicalDriveDetails: nothing below level 0. The controller, array
-// and logical-drive entries count the status messages of their whole subtree for the overlay,
-// which registers the devices below with the device manager.
-//
-// BuildNVMeControllerDetails: the tree entry of a host bus adapter (marketing name or
-// "ATTR_VALUE_TYPE_HBA"; an NVMe adapter's label is "Standard NVM Express Controller") at every
-// level from 0. BuildPortDetails: "STR_PORT_NAME" label and mode ("_SHORT", with the pending mode
-// while a change waits), then "STR_PORT_DETAILS". BuildNVMeSlotDetails: the id as label; at level
-// 3 and above it reenumerates the whole tree before its "STR_NVME_SLOT_DETAILS" rows.
+// BuildControllerDetails adds its UBM backplanes at every level (level -1 gives them alone) and
+// from level 3 runs the manufacturing-data read when offered. The controller, array and
+// logical-drive entries count their subtree's status messages for the overlay, registering those
+// devices. BuildNVMeControllerDetails: an HBA's entry ("Standard NVM Express Controller" for an
+// NVMe adapter). BuildPortDetails: name and mode (with the pending mode), then "STR_PORT_DETAILS".
+// BuildNVMeSlotDetails from level 3 reenumerates the whole tree before its rows.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,9 @@
-// The details dispatcher: the page of the device named (or the one selected), built by the
-// builder of its type, with its activity rows and, from level 1, its "STATUS" section.
-//
-// Levels: below 0 the builders give no "L0"; 0 the tree entry; 1 adds "STATUS" of the device
-// alone, 2 of the device and everything below it; 3 to 9 add the builders' detail groups; 10 and
-// above refresh the device first and build the page of the level minus 10. A multi-selection that
-// is not all unassigned drives gives "STR_LESS_INFO" with the number selected. An unknown id, or
-// a device of a type without builder, gives an empty page. A refresh that reads nothing of the
-// device keeps its earlier attributes but not its status: see DetailsRefresh.
-//
+// The details dispatcher: the page of the device named (or selected), built by its type's builder,
+// with activity rows and from level 1 its "STATUS" section. Levels: below 0 no "L0"; 0 the tree
+// entry; 1 "STATUS" of the device, 2 of its subtree; 3 to 9 the builders' detail groups; 10 and
+// above refresh the device first and build level minus 10. A multi-selection not all unassigned
+// drives gives "STR_LESS_INFO" with the count; an unknown id or a type without builder an empty
+// page. A refresh that reads nothing keeps earlier attributes but not the status (DetailsRefresh).
 // Thread-safety: one request at a time, as the device manager.
 #pragma once
 

@@ -1,25 +1,13 @@
-// The index predicates the browser's exchange sort (SortRange) orders device lists with, and the
-// drive and enclosure orders of the drive selectors; the device orders themselves
-// (ComparePortBoxBay and the others, SortDevicesByPortBoxBay and the other sorts) are shared with
-// the console: LIBKVTCOMMON/src/services/DeviceOrders.h.
-//
-// As those, each test answers whether a may stay before b, and true when an attribute or device it
-// needs is missing: use them with SortRange only, never with std::sort or an ordered map.
-// - The index predicates find the devices of two indexes of their id list through the device
-//   manager; LogicalDriveFirstIndexPredicate puts logical drives (by array, then data offset)
-//   first, then data drives, then the rest, each by location.
-// - CompareDriveSize (ATTR_NAME_TOTAL_KB, ties by location) and CompareDriveBay fall back to the
-//   ids' text order; GetDriveParentId is the drive's holder (its parent, or the cage's parent);
-//   GetEnclosureLabel the text enclosures are ordered by.
-// - GetDrivePortId: the id of the port the drive hangs on: a port below the master device named
-//   as the drive's ATTR_NAME_PORT, else the associated port reached through the drive's active
-//   path, else its first associated port, else "STR_UNKNOWN". While a DrivePortIdScope is alive
-//   on the thread, the master's ports are walked once for all drives (the tree must not change
-//   meanwhile: one request's page). The list of a master's ports is kept across requests until a
-//   device joins a tree.
-//
-// Thread-safety: reads attributes through the devices' locked accessors; the kept port list is
-// guarded by a mutex of its own.
+// The index predicates the browser's exchange sort (SortRange) orders lists with, and the drive and
+// enclosure orders of the drive selectors (the device orders themselves: DeviceOrders.h). Each
+// answers whether a may stay before b, true when an attribute or device is missing: SortRange only,
+// never std::sort or an ordered map. LogicalDriveFirstIndexPredicate: logical drives (by array,
+// data offset), then data drives, then the rest, by location. CompareDriveSize and CompareDriveBay
+// fall back to the ids' text order. GetDrivePortId: the port the drive hangs on (its ATTR_NAME_PORT
+// below the master, else through its active path, else its first associated port, else
+// "STR_UNKNOWN"). With a DrivePortIdScope on the thread the master's ports are walked once (the
+// tree must not change meanwhile); the port list is kept until a device joins a tree.
+// Thread-safety: locked accessors; the kept port list has a mutex of its own.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,11 @@
-// Display texts of the details pages and the row operations every per-type view uses.
-//
-// A display text is either plain (an attribute's text after EscapeHTML, so it never holds "|",
-// "[" or "]") or composed: a text key followed by parameters, each introduced by "|"; a parameter
-// in "[...]" is itself a composed text, and "|LABEL|" + id stands for that device's label. The
-// browser translates the keys; the library never produces a translated sentence. A device or
-// user text (name, label, slot, port, id, mount point) goes into a composed text only through
-// Param (escaped, LIBKVTCOMMON/src/services/EscapedText.h), so none can add markup or a separator.
-//
-// Row operations append at the end of the section and add nothing when the device lacks the
-// attribute they are about. Nothing reports a failure; numbers that do not parse read as 0.
-// Thread-safety: none of their own; they read the tree through the devices' accessors.
+// Display texts of the details pages and the row operations the per-type views use. A display text
+// is plain (an attribute's text after EscapeHTML, never holding "|", "[" or "]") or composed: a key
+// and "|"-introduced parameters, "[...]" a nested composed text, "|LABEL|" + id a device's label;
+// the browser translates keys, the library never makes a sentence. Device and user texts enter a
+// composed text only through Param (EscapedText.h), so none adds markup or a separator.
+// Row operations append at the section's end and add nothing when the device lacks the attribute.
+// Nothing reports a failure; unparsable numbers read as 0. No state; the tree is read through the
+// devices' accessors.
 #pragma once
 
 #include <string>

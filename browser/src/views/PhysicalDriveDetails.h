@@ -1,21 +1,12 @@
-// The details page of a physical drive (BuildPhysicalDriveDetails, DetailsBuilders.h), behind a
-// RAID controller or a non-RAID path (HBA, NVMe slot):
-// - "L0" (level 0 and above): size, trimmed serial number, location, bay, label, icon by protocol
-//   and media, the status overlay (worst severity of the drive's status messages and those of the
-//   devices below it), special, state, erase-task and type overlays, the sector-format, SMR and SED
-//   flags, and the type, drive type, interface, protocol and media texts;
-// - level 3 and above: "STR_PHYSICAL_DRIVE_DETAILS", "STR_PHYSICAL_DRIVE_AUTHENTICATION" (an
-//   own-make controller supporting carrier authentication), "STR_DEVICE_PATH" (always, possibly
-//   without rows), "STR_NVME_LOG_PAGE_1" and "STR_NVME_LOG_PAGE_2" (health logs the controller
-//   passes and the drive supports), "STR_LESS_INFO" (always last: status and size).
-// The controller-side conditions read the master device (the controller of the current
-// selection); without one they read as absent: no encryption, boot, boot-connector, managed-SED,
-// authentication or health-log rows, no controller path row, and the drive-type row shown.
-// Device texts (serial number, firmware revisions, rotational speed, carrier versions, log
-// numbers) enter the page escaped (Param); keys and ids as they are.
-//
-// Thread-safety: as the device manager (one request at a time); reads through the devices'
-// locked accessors.
+// The details page of a physical drive behind a RAID controller or a non-RAID path (HBA, NVMe
+// slot): "L0" (size, serial, location, bay, label, icon, the worst status of it and below, state,
+// erase, type and format overlays and texts) and from level 3 the details, authentication, device
+// path, NVMe health log and "STR_LESS_INFO" (last) sections.
+// The controller-side conditions read the master device; without one they read as absent (no
+// encryption, boot, managed-SED, authentication or health-log rows). Device texts (serial number,
+// firmware revisions, speeds, carrier versions, log numbers) enter escaped (Param); keys and ids as
+// they are.
+// Thread-safety: as the device manager (one request at a time); locked accessors.
 #pragma once
 
 #include <string>

@@ -1,36 +1,13 @@
-// The sort-list builders of the device lists and drive selectors: filters whose values hold
-// groups of named sort lists of indexes into an id list (index i is the position of ids[i]).
-//
-// Orders are applied with SortRange only (the exchange sort whose passes decide the order of
-// ties); none of them is a strict weak order, so none keys an ordered map. The maps whose key
-// order comes from a device order are insertion-ordered vectors (IndexMap):
-// - HolderMapEntry: holders by enclosure label, equal labels in order of first appearance;
-// - TrailingNumberMapEntry: array ids by the number after their last ":", a new key before the
-//   first key whose number is not less than its own;
-// - AppendedMapEntry: keys in order of first appearance (the port map).
-//
-// Builders (an empty id list leaves the filter as it is unless stated):
-// - BuildArrayTypeFilter: NAME "ATTR_NAME_ARRAY_TYPE"; "STR_ALL" (group "Array Type", one set per
-//   type) unless there is exactly one type, then one value per type (group "None", set "none");
-//   a list of one index is "None", of more "Label" by array number as text.
-// - BuildLogicalDriveTypeFilter: NAME "Drive Type"; values as above by
-// ATTR_NAME_LOGICAL_DRIVE_TYPE,
-//   each with group "None" (list order) and group "Array" (a "Location" list per array by data
-//   offset as a number).
-// - BuildDriveInterfaceFilter / BuildDriveTypeFilter: NAME "ATTR_NAME_INTERFACE" /
-//   "ATTR_NAME_DRIVE_TYPE" even for an empty list; values by that attribute, each with "STR_NONE"
-//   (one index: "STR_NONE", else "STR_SIZE" and "STR_LOCATION"), under "STR_ALL" a group per key,
-//   and "STR_ENCLOSURE" (a "Bay" list per holder holding drives of the value; left out when none
-//   does).
-// - BuildCreateArrayDriveFilter: the interface filter's shape over the drives a create-array
-//   capability offers, grouped by the ATTR_NAME_ARRAY_DRIVE text of the first capability node.
-//   Every index is the drive's position in the control's value list (ids): a drive the capability
-//   offers that the list does not hold is left out, so no sort list points at another drive.
-// - BuildConfiguredDriveSortLists: NAME "STR_SHOW"; values "STR_ALL", "STR_LOGICAL_VIEW",
-//   "STR_PHYSICAL_VIEW" (those with entries), each group "STR_ARRAY" with a set per array (by
-//   trailing number) in the configured order; a spare is in the set of every array it serves.
-//
-// Thread-safety: as the device manager (one request at a time).
+// The sort-list builders of the device lists and drive selectors: filters whose values hold groups
+// of named sort lists of indexes into an id list (index i is ids[i]'s position). Orders go through
+// SortRange only; none is a strict weak order, so maps keyed by a device order are
+// insertion-ordered vectors (IndexMap: by enclosure label, by the number after the last ":", by
+// first appearance).
+// An empty id list leaves a filter as it is, except the interface and drive-type filters, which
+// always get their NAME; a single type gives one value per type instead of "STR_ALL".
+// BuildCreateArrayDriveFilter indexes drives by their position in the control's value list and
+// leaves out a drive the list lacks, so no sort list points at another drive. A spare is in the set
+// of every array it serves. One request at a time, as the device manager.
 #pragma once
 
 #include <cstdint>

@@ -1,26 +1,13 @@
-// Status messages of a device: the record, the set one producer run fills, and its grouping by
-// severity for a details page's "STATUS" section.
-//
-// Severities: 0 info, 1 warn, 2 fail, 3 fatal. A set counts its messages per severity and keeps
-// them in the order added; the grouped form holds, per severity, (code, text + "|LABEL|" + id),
-// so the page shows the named device's label with each message.
-//
-// BuildStatusMessages(id, device, set, children) appends the messages of one device, chosen by its
-// id and kind, each carrying id:
-// - an id ending in ":EM": the encryption manager node's messages, read from the controller
-//   handed in; nothing else;
-// - an id ending in ":CC": the controller cache node's one message; nothing else;
-// - otherwise the rules of the device's ATTR_NAME_TYPE (array controller, array, logical drive,
-//   physical drive, drive behind a non-RAID path, storage enclosure, tape drive, failed
-//   controller; any other kind has none); with children, then a controller's ":EM" node (when it
-//   supports encryption or controller-managed self-encrypting drives) and each child's subtree,
-//   depth first, every child first registered with the device manager under its unique id.
-// The rule tables themselves are in StatusMessageRules.h. Nothing is merged: a text several rules
-// give is appended once per rule. Reads use the device's locked accessors; the set belongs to the
-// caller, which reads it after the call.
-//
-// Thread-safety: a set belongs to the call that created it; BuildStatusMessages runs on the
-// request thread (the device manager's registrations rely on one request at a time).
+// Status messages of a device: the record, the set one producer run fills (counts per severity 0
+// info, 1 warn, 2 fail, 3 fatal, messages in order added), and the grouped form a "STATUS" section
+// shows, (code, text + "|LABEL|" + id) per severity.
+// BuildStatusMessages(id, device, set, children) appends one device's messages, each carrying id:
+// ":EM" ids the encryption manager's (from the controller handed in), ":CC" the controller cache's
+// one message, others the rules of the device's ATTR_NAME_TYPE (StatusMessageRules.h); with
+// children then a controller's ":EM" node and each child's subtree depth first, each child
+// registered with the device manager. Nothing is merged: a text several rules give comes once per
+// rule.
+// Thread-safety: the set belongs to its caller; runs on the request thread.
 #pragma once
 
 #include <cstdint>

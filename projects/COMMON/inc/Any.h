@@ -1,19 +1,12 @@
-// Common::Any: a holder of exactly one value of one of a fixed list of types.
-//
-// A holder is empty or holds one value; copies share the held value until one of them changes it
-// (every non-const access first gives the holder a value of its own), Equals needs the same held
-// type and an equal value (two empty holders are not equal), ToString gives the value's text.
-// The held types are those with an AnyTraits specialisation (text and equality of the type):
-//   std::string, unsigned char, unsigned short, unsigned int, int, std::uint64_t, double,
-//   const char* and char* (text pointed to; equal only as the same pointer), other pointers
-//   (the address as decimal text; equal as the same pointer; never owned), shared_ptr<T> (object
-//   address and share count as "%llx:%lx"; equal as the same object), and the library's own types
-//   that add a specialisation beside their definition (attribute lists, maps and pairs).
-// Every unsigned 64-bit integer type (unsigned long, unsigned long long) is held as std::uint64_t,
-// so values built from either compare equal. Any other type is rejected at compile time.
-// No locking: a holder is used by one thread at a time or under its owner's lock. Copies of one
-// holder may be read, changed and destroyed on different threads: the share count is atomic and a
-// shared value is never written.
+// Common::Any: a holder of none or one value of a type with an AnyTraits specialisation (text and
+// equality). Copies share the value until one changes it (a non-const access first copies). Equals
+// needs the same held type and an equal value; two empty holders are not equal.
+// Held types: std::string, the unsigned integers, int, double, char pointers (equal as the same
+// pointer), other pointers (decimal address, never owned), shared_ptr<T> ("%llx:%lx" address and
+// count; equal as the same object), library types that specialise AnyTraits. unsigned long and
+// unsigned long long are held as std::uint64_t and compare equal; other types fail to compile.
+// No locking: one thread at a time, or the owner's lock; copies may live on different threads
+// (atomic share count, a shared value is never written).
 #pragma once
 
 #include <atomic>

@@ -1,16 +1,13 @@
-// The container templates of namespace Common: list, map, vector, set, pair and StringList.
-//
-// Thin layers over the standard containers with the library's own operation names.
-// - list<T>: a doubly linked list; iterators stay valid until their own element is erased.
-// - map<K,V,Less>: unique keys kept in Less order (byte-wise for strings, the shorter key first on
-//   a common prefix); Insert of a present key replaces its value and answers "not new".
-// - vector<T>: elements by index, in index order: 0..Size()-1 as PushBack, Erase and copies keep
-//   them; operator[] of an index not stored stores one default element under that index only.
-// - set<T,Less>: unique values in Less order.
-// - pair<A,B>: two values; printable base (empty text).
+// The container templates of namespace Common, thin layers over the standard ones with the
+// library's own operation names. None locks: one thread at a time or the owner's lock.
+// - list<T>: doubly linked; iterators stay valid until their own element is erased.
+// - map<K,V,Less>: unique keys in Less order (byte-wise for strings, shorter first on a common
+//   prefix); Insert of a present key replaces its value and answers "not new".
+// - vector<T>: by index 0..Size()-1; operator[] of an index not stored stores one default element
+//   under that index only.
+// - set<T,Less>: unique values in Less order. pair<A,B>: two values, printable base (empty text).
 // - StringList: strings in insertion order, optionally without duplicates, built from "*-*"-joined
 //   text.
-// None of them locks: a container is used by one thread at a time or under its owner's lock.
 #pragma once
 
 #include <algorithm>

@@ -1,21 +1,13 @@
-// Integers of 1 to 8 bytes, little- or big-endian, read from and written to byte buffers; the one
-// place the system assembles integers from bytes and takes them apart.
-//
-// Contract, for every function here:
-// - A field is `width` bytes (1 to 8) at byte `offset` of the buffer, in `order`. It is inside the
-//   buffer when offset + width <= buffer size (checked without overflow). Another width counts as
-//   never inside.
-// - ReadInteger answers the field's value, or std::nullopt when the field is not wholly inside.
-// - The fixed-width reads (GetLe16 ... GetBe64) answer the same value, and 0 when the field is not
-//   wholly inside: a short device reply then reads as "not reported", as callers of device fields
-//   expect. Use ReadInteger where a missing field must be told from a zero one.
-// - WriteInteger and the fixed-width writes (PutLe16 ... PutBe64) store the value's low `width`
-//   bytes and answer true when the field is wholly inside; otherwise they write nothing and answer
-//   false.
-// - A buffer is a std::span: a vector, an array or (pointer, length) all pass as one. A null
-//   pointer with length 0 holds no field.
-//
-// Thread-safety: no state; callers own their buffers.
+// Integers of 1 to 8 bytes, little- or big-endian, read from and written to byte buffers: the one
+// place integers are assembled from bytes. A field is `width` bytes (1 to 8; other widths are never
+// inside) at `offset`, inside the buffer when offset + width <= size (checked without overflow).
+// - ReadInteger answers the value, or std::nullopt when the field is not wholly inside.
+// - GetLe16 ... GetBe64 answer the same, and 0 when not wholly inside (a short device reply reads
+//   as "not reported"); use ReadInteger where a missing field must be told from a zero one.
+// - WriteInteger and PutLe16 ... PutBe64 store the low `width` bytes and answer true when wholly
+//   inside; otherwise they write nothing and answer false.
+// A buffer is a std::span (vector, array, pointer and length); a null pointer of length 0 holds no
+// field. No state: callers own their buffers.
 #pragma once
 
 #include <bit>

@@ -1,16 +1,11 @@
-// Mutexes of namespace Common::Synchronization.
-//
-// ProcessMutex and RecursiveProcessMutex are both re-entrant: the holding thread may lock again
-// and must unlock as often. (RecursiveProcessMutex is kept as a separate type for the tree,
-// event-source and server locks that name it.) ScopedMutexLock locks for its own lifetime.
-// Both mutexes also offer lock/unlock/try_lock, so std::lock_guard, std::unique_lock and
-// std::condition_variable_any work with them.
+// Mutexes of namespace Common::Synchronization. ProcessMutex and RecursiveProcessMutex are both
+// re-entrant (the holder unlocks as often as it locked; the second type stays for the locks that
+// name it); both offer lock/unlock/try_lock for the std locks and condition_variable_any.
+// ScopedMutexLock locks for its lifetime.
 // Lock order, outermost first: event source, device tree, debug log (innermost).
-//
-// MutexLoan: a thread that holds mutexes and waits for helper threads doing part of its work may
-// lend them the mutexes for that time: on a thread holding a loan, locking and unlocking a lent
-// mutex pass through (the lender's hold covers the helper). Helpers are not excluded from each
-// other by a lent mutex: they must work on data no other helper touches.
+// MutexLoan: a thread holding mutexes while helper threads do part of its work may lend them the
+// mutexes: on a thread holding a loan, locking a lent mutex passes through. Helpers are not
+// excluded from each other by it: they must work on data no other helper touches.
 #pragma once
 
 #include <algorithm>

@@ -1,15 +1,11 @@
-// Text, number and time helpers of namespace Common.
-//
-// Stateless free functions: decimal and hexadecimal parsing and formatting, string clean-up,
-// bounded copies into fixed buffers and simple timers. None reports errors except where a result
-// code is stated. All are safe to call from several threads at once on separate buffers.
-//
-// Decimal parsers all follow one rule: skip leading white space (isspace), accept one optional "+"
-// or "-", read decimal digits up to the first non-digit (none gives 0), wrap silently in the target
-// width, negate in that width after "-", ignore the rest of the text.
-//
-// Bounded copies take the caller's source file and line as their last two arguments (pass
-// __FILE__, __LINE__); they are for diagnostics only.
+// Text, number and time helpers of namespace Common: stateless free functions (decimal and
+// hexadecimal parsing and formatting, clean-up, bounded copies into fixed buffers, timers), safe on
+// several threads with separate buffers; none reports errors unless a result code is stated.
+// Decimal parsers: skip leading white space, take one optional "+" or "-", read digits up to the
+// first non-digit (none gives 0), wrap silently in the target width, negate in that width after
+// "-", ignore the rest.
+// Bounded copies take the caller's __FILE__, __LINE__ as their last two arguments, for diagnostics
+// only.
 #pragma once
 
 #include <cstddef>

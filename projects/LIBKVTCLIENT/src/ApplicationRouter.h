@@ -1,16 +1,12 @@
-// The application router: every request the handler does not serve as a plain file.
-//   "/", "" and paths holding "strings/": the start page (kvt.htm) or, for a name beginning
-//     with "StringMap_", the string maps of the current language (always that language,
-//     whatever the name spells): EF BB BF, then {"h": ..., "m": ...};
-//   other extensions than .htm, .json and .zip: 401;
-//   proxy mode (a remote "host:port"): the request goes to the remote instance with its Host and
-//     the token from the file KVT_REMOTE_TOKEN_FILE names (0600, ours), and its status and body
-//     come back;
-//   otherwise, after the start-up barrier: .json and .zip run the command of the file name with
-//     the query's parameters (402 for a malformed query), .htm serves a page with tags.
-// After a command or page (and the proxy road) the exit event is kept up to date.
-// Reads the road the request's route holds (RequestRoute, decided once as the request came); runs
-// holding what the request's lane holds (kLaneRows): the main lane's one request at a time.
+// The application router: every request the handler does not serve as a plain file. "/", "" and
+// paths holding "strings/": the start page (kvt.htm), or for a name beginning "StringMap_" the
+// current language's string maps (EF BB BF, then {"h": ..., "m": ...}); extensions other than .htm,
+// .json and .zip: 401; proxy mode (a remote "host:port"): the request goes to the remote instance
+// with the token from the 0600 file KVT_REMOTE_TOKEN_FILE names, its status and body come back;
+// otherwise, after the start-up barrier, .json and .zip run the file name's command with the query
+// (402 when malformed), .htm serves a page with tags. The exit event is kept up to date after each.
+// It reads the road the request's route holds (RequestRoute, decided once) and runs holding what
+// the request's lane holds (kLaneRows): the main lane's one request at a time.
 #pragma once
 
 #include <string>

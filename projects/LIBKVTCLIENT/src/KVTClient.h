@@ -1,19 +1,10 @@
-// The exports of libkvt for the programs that load it (the launcher "kvt", a console host of the
-// report tool, a headless service): start-up and teardown, the log controls, the start-up
-// barrier, the wait for the browser's exit command, the session switch and the access token.
-// The server itself is KVTCLIENT::Server (httpcommunicationserver/Server.h).
-//
-//   KVTCLIENT::Initialize("kvt", nullptr, nullptr, false, "en", nullptr, false);
-//   KVTCLIENT::Server server(0, "", "kvt");
-//   server.Listen(address, sizeof address);
-//   KVTCLIENT::GetAccessToken(token, sizeof token);  // for the browser: header X-KVT-Token
-//   KVTCLIENT::WaitForExitCommand(0);
-//   server.Shutdown();
-//   KVTCLIENT::Uninitialize();
-//
-// Every application request must carry the per-launch token made by Initialize (no token before
-// it: every such request is refused). Initialize and Uninitialize run on the host's thread while
-// no server thread runs; the other functions may be called from any thread.
+// The exports of libkvt for the programs that load it (the launcher, a report console host, a
+// headless service): start-up and teardown, log controls, the start-up barrier, the wait for the
+// browser's exit command, the session switch and the access token. The server itself is
+// KVTCLIENT::Server (httpcommunicationserver/Server.h).
+// Every application request must carry the per-launch token Initialize makes (header X-KVT-Token;
+// before Initialize every such request is refused). Initialize and Uninitialize run on the host's
+// thread while no server thread runs; the other functions may be called from any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,11 @@
-// The interface languages: their registry index, two-letter code and text key, the stored
-// preference, the user's locale, and the process's language state.
-//
-//   index  code  key                      index  code  key
-//   0      sy    STR_LANGUAGE_SYSTEM      5      it    STR_LANGUAGE_ITALIAN
-//   1      en    STR_LANGUAGE_ENGLISH     6      ja    STR_LANGUAGE_JAPANESE
-//   2      de    STR_LANGUAGE_GERMAN      7      zh    STR_LANGUAGE_CHINESE
-//   3      es    STR_LANGUAGE_SPANISH     8      pt    STR_LANGUAGE_PORTUGUESE
-//   4      fr    STR_LANGUAGE_FRENCH      9      ru    STR_LANGUAGE_RUSSIAN
-//
-// "sy" follows the user's locale; it is never what the locale lookup answers. The preference is
-// the 32-bit registry value "PreferredLanguageIndex" under kLanguageSettingsKey; a value of
-// another type reads as absent. Codes compare exactly (case-sensitive).
-//
-// The state is read and written by the start-up, the router (under its mutex) and the settings
-// page's handler, which the server serialises; it has no lock of its own.
+// The interface languages by registry index, code and text key: 0 sy (system), 1 en, 2 de, 3 es, 4
+// fr, 5 it, 6 ja, 7 zh, 8 pt, 9 ru, keys STR_LANGUAGE_<NAME> (STR_LANGUAGE_SYSTEM for sy); also the
+// stored preference, the user's locale and the process's language state. "sy" follows the locale
+// and is never what the locale lookup answers. The preference is the 32-bit registry value
+// "PreferredLanguageIndex" under kLanguageSettingsKey (another type reads as absent). Codes compare
+// case-sensitively.
+// No lock: the start-up, the router (under its mutex) and the settings page's handler, which the
+// server serialises, use the state.
 #pragma once
 
 #include <string>

@@ -1,18 +1,12 @@
-// The browser pages' text tables: key -> UTF-8 text, read from the string-table files below
-// "<parent of the HTML root>/strings/" and from an optional updates file, and written to the
-// pages as a JSON object.
-//
-// Table file (JSON object form, UTF-8, a byte-order mark accepted), one entry per line:
-//   "KEY":"text",          plain form
-//   "KEY":[3,"text"],      indexed form (the index is ignored)
-// Lines of two bytes or fewer ("{", "}", empty lines) and lines without ":" are skipped; the key
-// "STR_LAST_STRING_SENTINEL" is never stored. Texts are unescaped (UnescapeText).
-// Updates file (CSV form in a code page): KEY,"text" per line; only keys of 0-9, A-Z and "_" and
-// non-empty texts are used; texts are unescaped, then converted to UTF-8.
-// Invalid UTF-8 in a table file reads as U+FFFD, as does a byte the code page does not map.
-//
-// The three tables of the library (H base, H reply, M) are process-wide and not locked: only the
-// start-up and the router (under its mutex) touch them.
+// The pages' text tables: key -> UTF-8 text, read from "<parent of the HTML root>/strings/" and an
+// optional updates file, written to the pages as a JSON object.
+// Table file (JSON object form, UTF-8, BOM accepted), an entry per line, "KEY":"text" or
+// "KEY":[3,"text"] (index ignored); lines of two bytes or fewer and without ":" are skipped,
+// "STR_LAST_STRING_SENTINEL" never stored, texts unescaped (UnescapeText). Updates file (CSV in a
+// code page): KEY,"text" a line, only keys of 0-9, A-Z and "_" with non-empty texts. Invalid UTF-8
+// or an unmapped byte reads as U+FFFD.
+// The three tables (H base, H reply, M) are process-wide and unlocked: only start-up and the router
+// (under its mutex) touch them.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,9 @@
-// A worker thread that runs one job at a time when asked and reports back.
-//
-// The hand-off is two manual-reset events and a keep-running flag:
-//   worker (its Run):   while (Execute()) { one job }
-//   owner:              Start(); WaitReady();             -- the worker is idle
-//   requester:          set the job's inputs; RunJob();   -- returns when the job is done
-//   owner:              Stop();                           -- waits for the thread
-// Execute signals "ready", waits for "run", resets it and answers the flag, so each job runs on
-// the worker's thread and a finished job is reported by the next "ready". Inputs written before
-// RunJob and outputs written by the job are ordered by the events. Only one requester at a time.
-// A derived worker calls Stop in its own destructor (the base's is too late for its members).
+// A worker thread that runs one job at a time when asked and reports back. The worker's Run loops
+// `while (Execute()) { one job }`; the owner Start()s and WaitReady()s; a requester sets the job's
+// inputs and RunJob() returns once the job is done; Stop() waits for the thread. Execute signals
+// "ready", waits for "run" and answers the keep-running flag, so each job runs on the worker and
+// inputs and outputs are ordered by the events. One requester at a time. A derived worker calls
+// Stop in its own destructor (the base's is too late for its members).
 #pragma once
 
 #include <atomic>

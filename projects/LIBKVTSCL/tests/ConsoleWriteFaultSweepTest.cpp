@@ -61,8 +61,6 @@ struct ConsoleSweepLine {
     // Busy to every retry is tried on each of its state-changing commands too.
     bool persistentBusy = false;
     const char* machine = kSweepMachine;
-    // Stopped halfway it does not yet say what it did: swept apart, disabled, until it does.
-    bool unnamedPartial = false;
 };
 
 const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
@@ -97,11 +95,9 @@ const std::vector<ConsoleSweepLine>& ConsoleSweepLines() {
          false, kSweepSedFactoryMachine},
         {"take ownership of two SEDs", "ctrl slot=3 sedtakeownership drives=cn0:1:3,cn0:1:4", false,
          kSweepSedMachine},
-        // One import per drive: a failure after the first names neither the drive imported nor
-        // the one left foreign.
         {"import two foreign SEDs",
          "ctrl slot=3 sedimport drives=cn0:1:5,cn0:1:6 foreignmasterkey=Old#Ctl-Key9", false,
-         kSweepSedMachine, true},
+         kSweepSedMachine},
         {"revert a SED with its PSID",
          "ctrl slot=3 pd cn0:1:5 sedreverttoofswithpsid psid=PSID-CN0-1-5-SW", false,
          kSweepSedMachine},
@@ -120,7 +116,8 @@ const char* const kNamedTexts[] = {"The operation stopped halfway.",
                                    "The drive did not take",
                                    "whether it took the image is not known",
                                    "The controller's cache stays at",
-                                   "Before its last logical drive was deleted"};
+                                   "Before its last logical drive was deleted",
+                                   "Before this failure, these drives were imported"};
 
 // The images the flash lines write: another version of the controller's model, and of the
 // drives' (two segments of the default size).
@@ -207,17 +204,8 @@ std::string ConsoleSweepName(const ::testing::TestParamInfo<std::size_t>& info) 
     return simtest::SweepTestName(ConsoleSweepLines().at(info.param).name);
 }
 
-std::vector<std::size_t> SweepLineIndices(bool unnamedPartial) {
-    std::vector<std::size_t> indices;
-    for (std::size_t k = 0; k < ConsoleSweepLines().size(); ++k)
-        if (ConsoleSweepLines()[k].unnamedPartial == unnamedPartial) indices.push_back(k);
-    return indices;
-}
-
 INSTANTIATE_TEST_SUITE_P(SmallMachine, ConsoleWriteFaultSweep,
-                         ::testing::ValuesIn(SweepLineIndices(false)), ConsoleSweepName);
-// Disabled: these lines' partial runs are not named yet (the fix lies in their commands).
-INSTANTIATE_TEST_SUITE_P(DISABLED_UnnamedPartial, ConsoleWriteFaultSweep,
-                         ::testing::ValuesIn(SweepLineIndices(true)), ConsoleSweepName);
+                         ::testing::Range<std::size_t>(0, ConsoleSweepLines().size()),
+                         ConsoleSweepName);
 
 }  // namespace

@@ -151,7 +151,7 @@ namespace {
 // that command, told as such: not "not supported with the current configuration", which sends a
 // user looking for a setting when the same line works once the controller answers. Disabled: the
 // enable's failure is printed as the operation's unavailability.
-TEST(ManagedSedFromFactoryOverHttp, DISABLED_ARefusedEnableIsToldAsTheControllerFailingIt) {
+TEST(ManagedSedFromFactoryOverHttp, ARefusedEnableIsToldAsTheControllerFailingIt) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console(kFactoryMachine);
         const std::string line =

@@ -1,33 +1,13 @@
-// The report engine's interface: controller selections, report runs with their state and
-// progress, the report outputs and archive, the error findings of one controller and the
-// controllers' logs.
-//
-// - The class words (kReportClass*) choose the controllers of a report; IsReportClassWord tells
-//   them from a unique id.
-// - ListControllers(word): the unique ids of the array controllers below the root (the same for
-//   every class word; empty for another word). It registers every device it reenumerates, which
-//   SelectController requires.
-// - SelectControllers(word) replaces the selection: array controllers, failed ones and HBAs
-//   directly below the root ("SDLClassHasConsole": no HBAs); false for an unknown word (the
-//   selection is then empty). SelectController(id) adds a registered device (false otherwise).
-// - StartDiagnosticReport / StartSSDWearReport(archive, done): with done the run goes on a thread
-//   of its own and the call returns at once; false when a threaded run is in progress (done is
-//   then never called). Without done the run waits for any run in progress, then runs on the
-//   caller's thread. An empty selection reports every top-level controller.
-// - GetReportStatus: state 0 building the report (progress filled), 1 writing the archive, 2 no
-//   run, 3 cancelled (ClearReportAllowed) until the next run starts. The progress is filled only
-//   while the run builds its tree (state 0, or 3 before a cancelled run has built it); otherwise
-//   the counts are 0 and the texts empty.
-// - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text) and SaveReportArchive wait until no run
-//   is in progress. SaveReportArchive answers false (nothing written) without a whole archive.
-// - WriteRISEventLogs: the controllers' stored event logs of the current text report as JSON
-//   (ris/RISDataExport.h); nothing without a report.
-// - GetErrorReportDevices: with exactly one controller selected, its findings and those below it.
-// - CollectSerialLogs: a zip of the selected controllers' serial and basecode logs; false when
-//   nothing was written.
-//
-// Thread-safety: any thread; the run's state is atomic and its progress behind a mutex; the
-// selection is behind the engine's mutex. done runs on the run's thread.
+// The report engine's interface: controller selections, report runs, outputs and archive, findings,
+// logs. ListControllers(word) answers the array controllers' ids and registers each device, as
+// SelectController(id) requires; SelectControllers(word) replaces the selection.
+// - Start...Report(archive, done): with done the run takes a thread and returns at once (false,
+//   done never called, while one is on); without, it waits, then runs on the caller. An empty
+//   selection reports every top-level controller.
+// - GetReportStatus: 0 building, 1 writing, 2 no run, 3 cancelled. GetReportOutput and
+//   SaveReportArchive wait for the run; SaveReportArchive is false without a whole archive.
+// Thread-safety: any thread; state atomic, progress and selection behind mutexes; done runs on the
+// run's thread.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,12 @@
-// One report run: the progress sink, the run helper with its four states, the run's
-// reenumeration policy, the drive location order, the archive and the controller log reads.
-//
-// - SDReportHelper::RunReport starts a run of the selection text (ids joined with ","): with a
-//   thread of its own it answers at once, and false when a threaded run is in progress (that
-//   start is dropped, its completion never called); without one it waits for a run in progress
-//   to end and then runs on the caller's thread.
-// - State: 2 idle, 0 building the tree (progress valid), 1 writing the archive, 3 cancelled (from
-//   Cancel until the next run starts).
-// - The archive stays open after a run; Save closes it once and writes its bytes; Save and the
-//   outputs wait until no run is in progress.
-// - A selection is split on "," and each id compared exactly (IsSelected).
-//
-// Thread-safety: the progress values are behind the progress mutex, the run flags are atomic;
-// the tree, the generator and the archive belong to the run until it has ended.
+// One report run: the progress sink, the run helper with its four states, the run's reenumeration
+// policy, the drive location order, the archive and the controller log reads. RunReport starts a
+// run of the selection (ids joined by ",", compared exactly): with a thread of its own it answers
+// at once, false while a threaded run is on (that start dropped, its completion never called);
+// without, it waits for a run to end and runs on the caller. State: 2 idle, 0 building (progress
+// valid), 1 writing the archive, 3 cancelled until the next run. The archive stays open after a
+// run; Save closes it once and writes its bytes; Save and the outputs wait until no run is on.
+// Thread-safety: progress behind its mutex, run flags atomic; tree, generator and archive belong to
+// the run until it ended.
 #pragma once
 
 #include <atomic>

@@ -1,18 +1,13 @@
-// The report tree: named nodes with sorted text attributes, built once per report run and written
-// in four formats (0 HTML, 1 JSON, 2 XML, 3 text).
-//
-// Node names and attribute keys the writers recognise:
-// - the root ("ZORReport" or "SSDWearGaugeReport"): header "MetaProperty" nodes ("id", "value")
-//   first, then one "Device" per top-level controller;
-// - "Device" ("id", "marketingName", "deviceType", "isEmbedded"): "MetaStructure" and "Errors"
-//   nodes first, then attached "Device" nodes;
-// - "MetaStructure" ("id", "variation"): "MetaProperty" and "MetaPropertyStructure" nodes
-//   ("id", "value", "metaValue"; a structure holds rows of cells with the same keys);
-// - "Errors": "Message" nodes ("id", "marketingName", "severity", "message").
-// A root child with a non-empty "marketingName" is a device; any other is a header node.
-//
-// Thread-safety: a tree is built by one thread; the current root is swapped under a lock, and a
-// tree that became the current one is only read.
+// The report tree: named nodes with sorted text attributes, built once per run and written in four
+// formats (0 HTML, 1 JSON, 2 XML, 3 text). The writers know: the root ("ZORReport" or
+// "SSDWearGaugeReport") with header "MetaProperty" nodes first, then a "Device" per top-level
+// controller; "Device" ("id", "marketingName", "deviceType", "isEmbedded") with "MetaStructure" and
+// "Errors" first, then attached devices; "MetaStructure" ("id", "variation") with "MetaProperty"
+// and "MetaPropertyStructure" ("id", "value", "metaValue"; rows of cells); "Errors" with "Message"
+// nodes ("id", "marketingName", "severity", "message"). A root child with a non-empty
+// "marketingName" is a device, any other a header.
+// Thread-safety: built by one thread; the current root is swapped under a lock, and the current
+// tree is only read.
 #pragma once
 
 #include <chrono>
@@ -331,17 +326,14 @@ void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ss
 
 class ZORStateReporter;
 
-// Runs the part of the device sections that sends no command: rendering the reads' diagnostic
-// data trees into the sections' nodes and hanging nodes under their parents, and then letting the
-// trees go. The run's thread meanwhile goes on with the next device's reads. A job has a render
-// part, which fills only nodes of its own that no other job reaches yet, and a link part, which
-// may change nodes of earlier jobs: render parts run on a few threads at once, link parts one at a
-// time in the order the jobs were given, each after the job's render part and after every
-// earlier job's link part, so every change of a node the report holds happens in order.
-// Renderers that read a device take its tree mutex for the read. Run blocks while many jobs wait;
-// Finish waits until every job has run (and passes on a job's exception); so does the destructor.
-// A job that has run is let go (with the trees it holds) on the thread that calls Run, Finish or
-// the destructor next, the thread that made the trees.
+// Runs the part of the device sections that sends no command (rendering the reads' data trees into
+// the sections' nodes, hanging nodes under their parents, letting the trees go) while the run's
+// thread goes on with the next reads. A job's render part fills only nodes no other job reaches yet
+// and runs on a few threads at once; its link part may change earlier jobs' nodes and runs one at a
+// time in job order, after its render part and every earlier link part. Renderers reading a device
+// take its tree mutex. Run blocks while many jobs wait; Finish (and the destructor) waits for all
+// and passes on a job's exception. A finished job is let go on the thread that calls Run, Finish or
+// the destructor next, the one that made the trees.
 class SectionWorker {
 public:
     SectionWorker();

@@ -1,14 +1,10 @@
-// The machine configuration: a JSON text (schema in sim/README.md) that describes what an
-// administrator would see — adapters, drives by bay or phy, logical drives by RAID level and drive
-// set, spares, enclosures — compiled into the firmware state of Model.h (drive indexes, LOGICAL_
-// DRIVE_CONFIG images with their maps, offsets and block counts; arrays follow from the drive sets
-// the logical drives share) and into the fault rules of its "faults" list.
-//
-// A malformed configuration gives one error text naming the source, the JSON path in it (a JSON
-// pointer, "/controllers/0/drives/3/gb") and what is wrong; nothing is half built. No exception
-// leaves this interface.
-//
-// Thread-safety: no shared state.
+// The machine configuration: a JSON text (sim/README.md) describing what an administrator would see
+// (adapters, drives by bay or phy, logical drives by level and drive set, spares, enclosures),
+// compiled into the firmware state of Model.h (drive indexes, LOGICAL_DRIVE_CONFIG images; arrays
+// follow from shared drive sets) and the fault rules of its "faults" list.
+// A malformed configuration gives one error text naming the source, the JSON pointer
+// ("/controllers/0/drives/3/gb") and what is wrong; nothing is half built, no exception leaves. No
+// shared state.
 #pragma once
 
 #include <memory>

@@ -1,25 +1,10 @@
-// The configuration compiler: walks the JSON tree of a machine configuration section by section
-// and builds the firmware state of Model.h and the fault rules. Each section is loaded by the
-// file named after it:
-//   Config.cpp               the top level, CompileConfiguration and CompileConfigurationFile
-//   LoadAdapterIdentity.cpp  what every adapter shares: id, PCI identity, driver, state, versions
-//   LoadControllers.cpp      RAID controllers: identity, cache, power, events, limits, parameters,
-//                            ports
-//   LoadDrives.cpp           the fields every drive shares, bays, a controller's drives
-//   LoadEnclosures.cpp       a controller's enclosures, their SEPs and cage expanders
-//   LoadReportedDevices.cpp  a controller's further reported devices (tapes, expanders, ...)
-//   LoadLogicalDrives.cpp    logical drives, the arrays they form, spares, sizes and offsets
-//   LoadHbas.cpp             host bus adapters, their drives and expanders
-//   LoadNvme.cpp             NVMe devices and their namespaces
-//   LoadOtherAdapters.cpp    storage adapters without vendor commands and their disks
-//   LoadPartitions.cpp       partition tables written to the disks' media, volumes
-//   LoadFirmwareTables.cpp   the system ROM's IPL table and the SMBIOS table
-//   LoadFaults.cpp           the fault rules
-// Every step returns false on the first error, which the reader keeps; nothing is half built
-// because the hardware is handed out only when the whole tree compiled.
-//
-// Internal to the configuration loader (sim/src/config/).
-// Thread-safety: one compiler per compilation.
+// The configuration compiler: walks a machine configuration's JSON tree section by section and
+// builds the firmware state of Model.h and the fault rules; each section is loaded by the file
+// named after it (Config.cpp the top level, LoadControllers.cpp, LoadDrives.cpp,
+// LoadLogicalDrives.cpp, LoadHbas.cpp, LoadNvme.cpp, LoadFaults.cpp, ...). Every step returns false
+// on the first error, which the reader keeps; nothing is half built, as the hardware is handed out
+// only when the whole tree compiled.
+// Internal to sim/src/config/; one compiler per compilation.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,10 @@
-// The RAID controller's firmware: its BMIC commands (a table keyed by opcode, direction and, where
-// one opcode has several meanings, parameter), its LUN reports, and the encoders that turn the
-// controller's state into the firmware structures of the structure catalogue (IDENTIFY_CONTROLLER,
-// CONTROLLER_PARAMETERS, LOGICAL_DRIVE_CONFIG, ...), little-endian, through the catalogue's field
-// offsets.
-//
-// Adding a BMIC command: write one handler `void Name(BmicCall&)` in ControllerFirmware.cpp and
-// add one row to kBmicTable there. A read handler fills `call.exchange.dataIn` with the whole
-// structure (the transport truncates it to the host's room); a write handler reads
-// `call.exchange.dataOut` and changes the controller. A read row names the structure of its reply,
-// so that the controller's field overrides (ReplyOverrides in Model.h) reach it.
-//
+// The RAID controller's firmware: its BMIC commands (kBmicTable, keyed by opcode, direction and,
+// where one opcode means several things, parameter), its LUN reports, and the encoders of the
+// controller's state into the catalogue's structures (little-endian, by the catalogue's offsets).
+// A new BMIC command is one handler `void Name(BmicCall&)` in ControllerFirmware.cpp and one row in
+// kBmicTable. A read fills `call.exchange.dataIn` with the whole structure (the transport truncates
+// it); a write reads `call.exchange.dataOut` and changes the controller. A read row names its reply
+// structure, so the field overrides (ReplyOverrides) reach it.
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 

@@ -1,18 +1,13 @@
-// The controller's firmware-flash commands: background pause and resume (98h, 99h), the collect
-// buffer (D3h free, D2h collect), the image check the hardware security query answers (E3h),
-// the flash (F7h), the ROM bank toggle (FCh), the soft reset (40h) and the online activation's
-// writes (D4h: 02h initiate, 04h abort, 05h soft reset), and the activation's run on the
-// platform clock.
-//
-// Collect: CDB bytes 2-5 carry count high, segment high, count low, segment low; segment 1 sets
-// the count, later segments must follow in order with the same count (otherwise CHECK CONDITION
-// 5/2Ch). F7h takes the image only when every announced segment came and the bytes form an
-// image (FirmwareImage.h) of kind 'C' for this controller's model; it is written to the bank that
-// does not boot, which then boots next. An initiate with a delay of d minutes runs as
-// INITIATE_DELAYING for d minutes, INITIATE_PENDING for 10 s, then through the running states
-// (5 s each) and ends in NOT_RUNNING on the version of the bank that boots.
-//
-// Thread-safety: none of its own; called under the machine's lock.
+// The controller's firmware-flash commands: pause and resume (98h, 99h), the collect buffer (D3h
+// free, D2h collect), the hardware security query (E3h), the flash (F7h), the ROM bank toggle
+// (FCh), the soft reset (40h), the online activation's writes (D4h: 02h initiate, 04h abort, 05h
+// soft reset) and the activation's run on the platform clock. Collect: CDB bytes 2-5 carry count
+// high, segment high, count low, segment low; segment 1 sets the count, later ones follow in order
+// with it (else CHECK CONDITION 5/2Ch). F7h takes the image only when every segment came and the
+// bytes form a kind 'C' image (FirmwareImage.h) for this model, written to the bank that does not
+// boot, which boots next. An initiate with a delay of d minutes runs INITIATE_DELAYING d minutes,
+// INITIATE_PENDING 10 s, the running states 5 s each, and ends NOT_RUNNING on the booting bank's
+// version. Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,11 @@
-// The RAID controller's status reads beyond identity and configuration: cache and backup power,
-// feature pages, expansion ability, enclosures (bus parameters, backplanes, discovery protocol),
-// sensors, maintenance and surface status, power, management interfaces, online firmware
-// activation, managed SED (status, password state, key identifiers; no secret bytes), NVRAM,
-// manufacturing and debug data, performance samples and erase progress; per logical drive the
-// original configuration and the mirror pairs; per physical drive the extended data, monitoring
-// statistics, error log, special inquiry and NVMe health; and the event queue (notify-on-event D0h,
-// cancel D1h).
-//
-// Each handler answers one row of kBmicTable (ControllerFirmware.cpp): a read fills
-// `call.exchange.dataIn` with the whole structure built through the structure catalogue, with its
-// own length fields stating the whole; the transport cuts it to the host's room. Reads change
-// nothing but the event queue (a delivered event leaves it) and a debug log cleared on request.
-// Where the configuration says nothing, a structure reports a healthy, idle controller.
-//
+// The RAID controller's status reads beyond identity and configuration (cache and backup power,
+// feature pages, enclosures, sensors, maintenance, surface, power, management interfaces, online
+// activation, managed SED without secret bytes, NVRAM, manufacturing and debug data, performance,
+// erase progress; per logical and physical drive their extra reads; the event queue, D0h and D1h).
+// Each handler answers one row of kBmicTable: a read fills `call.exchange.dataIn` with the whole
+// structure, its own length fields stating the whole; the transport cuts it. Reads change nothing
+// but the event queue (a delivered event leaves) and a debug log cleared on request. Where the
+// configuration says nothing, a structure reports a healthy, idle controller.
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 

@@ -1,23 +1,13 @@
-// The controller's deferred drive update: a drive program arrives in 32768-byte segments (36h:
-// parameter bits 23-16 the segment count, 15-8 the segment number from 1, the drive in bits 31-24
-// and CDB byte 9), 37h with the value 2 queues it for the next reboot, and the reboot runs it
-// against the drive; 27h answers the program's 156-byte record (its status block, then its
-// request block).
-//
-// At the reboot the program is checked first: the signature 72 42 6C 43, the block sizes and
-// offsets, the instruction records and the data inside the program, and the CRC-32 of the header,
-// the status block, the request with its records, and the data. A program that fails a check is
-// not run (status 3, global status 1). Otherwise its instructions run in order: SCSI records go
-// to the drive as they are (a record with wFlags bit 0 tolerates a failure; one with a repeat
-// count is retried until it succeeds), the controller's own pause and bus device reset records do
-// nothing more here. The first failing SCSI record ends the run (status 3, global status 2, the
-// record's index in dwInstructionOffset and the drive's sense key, ASC and ASCQ); a complete run
-// gives status 2. Either way the update date and time are the machine clock's.
-//
-// Segments must come in order with one count; a segment out of order, or 37h with anything but 2
-// or before the last segment, is refused (5/24h) and leaves what came before.
-//
-// Thread-safety: none of its own; called under the machine's lock.
+// The controller's deferred drive update: a drive program comes in 32768-byte segments (36h:
+// parameter bits 23-16 count, 15-8 number from 1, the drive in bits 31-24 and CDB byte 9), 37h with
+// 2 queues it for the next reboot, which runs it; 27h answers its 156-byte record (status block,
+// request block). Segments must come in order with one count; one out of order, or 37h with another
+// value or early, is refused (5/24h), keeping what came. At the reboot the program is checked
+// (signature 72 42 6C 43, sizes and offsets, records, CRC-32s); a failed check does not run (status
+// 3, global 1). Otherwise its SCSI records go to the drive in order (wFlags bit 0 tolerates a
+// failure; a repeat count retries until success); the first failure ends the run (status 3, global
+// 2, its index in dwInstructionOffset, the sense); a complete run gives status 2, the date and time
+// the machine clock's. Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 
 #include "sim/src/controller/ControllerFirmware.h"

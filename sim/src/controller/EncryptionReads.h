@@ -1,15 +1,11 @@
-// The controller's encryption reads (BMIC 1Eh read, the sub-command in the parameter) and the
-// flags the identify data and feature page 7 sub-page 1 carry about encryption, all from the
-// controller's EncryptionState (Model.h). A controller without one answers no encryption read and
-// reports no encryption support. Passwords, keys and recovery answers are never held: the reads
-// report states and counters, and the recovery question.
-//
-// Sub-commands answered: 2 role attributes (the state's roles, at most ten), 3 recovery question,
-// 1 local key cache, 6 boot password, 9 password counters, 10 key manager, 8 boot status, 7 initial
-// key exchange (while an exchange started by the 0Ah write is under way, the state's script, step
-// by step), 13 available features (only when the state breaks the features out). Each has its own
-// row in kBmicTable, naming its reply structure, so field overrides reach it.
-//
+// The controller's encryption reads (BMIC 1Eh, sub-command in the parameter: 1 local key cache, 2
+// role attributes (at most ten roles), 3 recovery question, 6 boot password, 7 initial key exchange
+// (a scripted status while an exchange started by the 0Ah write runs), 8 boot status, 9 password
+// counters, 10 key manager, 13 available features) and the encryption flags of the identify data
+// and feature page 7/1, all from the controller's EncryptionState. Without one it answers no
+// encryption read and reports no support. No password, key or recovery answer is held: the reads
+// report states, counters and the question. Each read has its own kBmicTable row naming its
+// structure, so field overrides reach it.
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 

@@ -1,17 +1,7 @@
 // The simulated controllers' firmware image format, and a builder of images for tests and
-// benchmarks.
-//
-//   offset  size  field
-//   0       6     "SIMFW1"
-//   6       1     kind ('C': an array controller's firmware)
-//   7       1     flags (bit 0: the image carries a hardware security update)
-//   8       32    model the image is for (NUL-padded)
-//   40      4     version ("2.10", NUL-padded)
-//   44      4     payload length (little-endian)
-//   48      n     payload
-//   48 + n  4     CRC-32 of every byte before it (little-endian)
-//
-// Thread-safety: stateless.
+// benchmarks: "SIMFW1" (6 bytes), kind (1: 'C' an array controller's), flags (1: bit 0 a hardware
+// security update), model (32, NUL-padded), version (4, "2.10"), payload length (4, little-endian),
+// the payload, then the CRC-32 of every byte before it (4, little-endian). Stateless.
 #pragma once
 
 #include <cstddef>

@@ -1,15 +1,10 @@
-// A sparse byte store for the media of simulated drives and logical drives: only chunks that
-// were written take memory, everything else reads as the fill byte
-// (zeros until an erase overwrote the media). Offsets are in bytes; the owner
-// checks them against the device's capacity before it calls.
-//
-// Chunks are small and immutable once stored: a write makes a new chunk, a chunk that holds only
-// the fill byte is not kept, and chunks of equal bytes are shared by every store that holds them
-// (the configuration records a controller writes near the end of each of its drives differ in a
-// few bytes only, so a machine of a thousand drives keeps each common piece once).
-//
-// Thread-safety: none of its own for a store; the machine's lock guards every store. The pool of
-// shared chunks has a lock of its own.
+// A sparse byte store for the media of simulated drives: only written chunks take memory, the rest
+// reads as the fill byte (zeros until an erase). Offsets are in bytes; the owner checks them
+// against the capacity. Chunks are small and immutable: a write makes a new one, a chunk of only
+// the fill byte is not kept, and equal chunks are shared by every store (a thousand drives keep
+// each common configuration record once).
+// Thread-safety: the machine's lock guards every store; the shared chunk pool has a lock of its
+// own.
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,11 @@
-// What a simulated drive answers about sanitize, and the sanitize it runs: its vendor sanitize
-// page (SCSI VPD D0h, ATA log D0h), the SANITIZE service actions it reports supported, the
-// methods in IDENTIFY DEVICE word 59, and the state of the last SANITIZE it took. Tests change it
-// through Machine::Modify; the drive's SCSI and ATA emulation (ScsiDisk.h) reads and changes it.
-//
-// A started sanitize runs until a test moves it on: REQUEST SENSE answers 2/04/1B with the
-// progress while it runs and 3/31/03 once it failed (until EXIT FAILURE MODE, which a restricted
-// failure refuses with 5/24/00); SANITIZE STATUS EXT answers in progress, completed or ABORT, and
-// its CLEAR SANITIZE OPERATION FAILED is refused after a restricted failure.
-//
-// Thread-safety: none of its own; the machine's lock guards it.
+// What a simulated drive answers about sanitize and the sanitize it runs: its vendor sanitize page
+// (VPD D0h, ATA log D0h), the SANITIZE service actions and IDENTIFY word 59 methods it reports, the
+// state of its last SANITIZE. Tests change it through Machine::Modify; ScsiDisk.h reads and changes
+// it. A started sanitize runs until a test moves it on: REQUEST SENSE answers 2/04/1B with
+// progress, 3/31/03 once failed (until EXIT FAILURE MODE, which a restricted failure refuses,
+// 5/24/00); SANITIZE STATUS EXT answers in progress, completed or ABORT, refusing CLEAR SANITIZE
+// OPERATION FAILED after a restricted failure.
+// The machine's lock guards it.
 #pragma once
 
 #include <cstdint>

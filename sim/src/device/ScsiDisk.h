@@ -1,21 +1,11 @@
-// A SCSI block device as the simulated drives, logical drives and NVMe namespaces answer it:
-// TEST UNIT READY, REQUEST SENSE (the sense of a CHECK CONDITION, once, when it came
-// right before and the profile keeps it, fixed or descriptor format as DESC asks), INQUIRY
-// (standard data, VPD pages 00h, 80h, 83h, 86h, B1h, D0h and 89h on SATA drives), READ CAPACITY
-// (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE CACHE, START STOP UNIT,
-// MODE SENSE (10) (pages 01h, 04h, 08h, 0Ah, 1Ch and 3Fh for all), LOG SENSE (00h supported pages,
-// 0Dh temperature, 11h solid state media, 15h background scan, 2Fh informational exceptions, 36h
-// wear level), REPORT SUPPORTED OPERATION CODES (exactly what the unit answers, `ownOpCodes`
-// included), SANITIZE (with its progress in REQUEST SENSE, DriveSanitize.h), WRITE
-// BUFFER (microcode download: the pieces are reassembled in the device's firmware
-// image), and for SATA drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, READ LOG
-// EXT, SMART, SANITIZE STATUS, DOWNLOAD MICROCODE, SET FEATURES; descriptor sense with the ATA
-// status return descriptor).
-//
-// Replies are built whole and the transport truncates them to the host's room; allocation
-// lengths in the CDB cut them first. Block transfers are bounded by the capacity (else LBA OUT
-// OF RANGE) and by the bytes the host actually sent or can take.
-//
+// A SCSI block device as the simulated drives, logical drives and NVMe namespaces answer it: TEST
+// UNIT READY, REQUEST SENSE (a CHECK CONDITION's sense once, right after it, fixed or descriptor as
+// DESC asks), INQUIRY and its VPD pages, READ CAPACITY, REPORT LUNS, READ and WRITE, SYNCHRONIZE
+// CACHE, START STOP UNIT, MODE SENSE (10), LOG SENSE, REPORT SUPPORTED OPERATION CODES (exactly
+// what the unit answers), SANITIZE (DriveSanitize.h), WRITE BUFFER (reassembled in the firmware
+// image), and on SATA drives ATA PASS-THROUGH (16) as SAT translates it.
+// Replies are built whole; CDB allocation lengths, then the transport, cut them. Block transfers
+// are bounded by the capacity (else LBA OUT OF RANGE) and by the bytes the host sent or can take.
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 

@@ -1,16 +1,10 @@
-// Internal to the transports (sim/src/transport/): what they share (the codes they answer with,
-// the decoded request's log fields, the sense copy) and the entry point of each transport that
-// ServeMiniport picks by the request's signature. Each decodes one kind of I/O-control buffer (the
-// Windows x64 layouts of platform/src/WinIoLayouts.h), logs it, lets the fault rules act, runs the
-// command on the device and writes the answer back into the same buffer, bounded by what the
-// caller sent:
-//   CissTransport.cpp         the controller pass-through packet
-//   CsmiTransport.cpp         CSMI queries, phy information, SSP and SMP pass-through, pause/resume
-//   SisTransport.cpp          SIS ("OSTAPI") requests, SCSI request blocks direct and wrapped in
-//   BMIC NvmeTransport.cpp         the NVMe miniport pass-through PassThroughTransport.cpp  SCSI
-//   and ATA pass-through direct on disks Transports.cpp            the miniport dispatch, the bus
-//   rescan and the helpers below
-//
+// Internal to the simulator's transports: what they share (answer codes, the log fields, the sense
+// copy) and each transport's entry point, which ServeMiniport picks by the request's signature.
+// Each decodes one kind of I/O-control buffer (the Windows x64 layouts of
+// platform/src/WinIoLayouts.h), logs it, lets the fault rules act, runs the command and writes the
+// answer into the same buffer, bounded by what the caller sent; one file per kind
+// (CissTransport.cpp, CsmiTransport.cpp, SisTransport.cpp, NvmeTransport.cpp,
+// PassThroughTransport.cpp; the dispatch and bus rescan in Transports.cpp).
 // Thread-safety: used under MachineState::mutex, as everything of MachineInternal.h.
 #pragma once
 

@@ -1,26 +1,13 @@
-// Where a field of a catalogued firmware structure lies, for the code that reads or writes it:
-// taken from the structure catalogue on first use and cached for the process, so a read routine
-// holds no second copy of an offset the catalogue already states.
-//
-//     const auto& length = StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER",
-//                                                             "dwFixedStructureLength">();
-//     Read(bytes, size, length.offset, length.size)
-//
-//     const auto& serial = StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
-//                                                             "sChassisSerialNumber">();
-//     serial.Text(buffer)  // a place reads itself from a structure's bytes, bounded by them
-//
-// This is the one way code names a catalogued field. The first use registers the catalogue if
-// start-up has not (a no-op then) and looks the field up; every later use answers the cached
-// place. A structure or field the catalogue does not know is reported once to the debug log and
-// answers `FieldPlace::Nowhere()`: an offset beyond any buffer and size 0, so a bounded reader
-// reads it as 0 and a bounded writer refuses it. So that a misspelt name cannot pass for a field
-// that reads 0, every name pair a CatalogueField instance names is recorded as the program loads,
-// whether or not the code that reads it ever runs, and `UnresolvedFieldNames` lists those the
-// catalogue does not resolve (a test of the whole library expects none).
-//
-// Thread-safety: the cached place is a function-local static; safe from any thread. The record
-// of names is filled during static initialisation and read under a lock.
+// Where a field of a catalogued firmware structure lies, taken from the catalogue on first use and
+// cached for the process, so no read routine holds a second copy of an offset:
+// `CatalogueField<"STRUCTURE", "field">()` answers the place (offset, size; Text reads itself from
+// a structure's bytes, bounded by them). This is the one way code names a catalogued field.
+// The first use registers the catalogue if start-up has not. An unknown structure or field is
+// logged once and answers FieldPlace::Nowhere() (beyond any buffer, size 0: a bounded reader reads
+// 0, a bounded writer refuses). Every name pair is recorded as the program loads and
+// UnresolvedFieldNames lists those the catalogue does not resolve (a whole-library test expects
+// none).
+// Thread-safety: any thread; the record of names is filled during static initialisation.
 #pragma once
 
 #include <algorithm>

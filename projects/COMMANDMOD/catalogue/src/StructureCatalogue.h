@@ -1,22 +1,13 @@
-// The catalogue of the controller firmware's fixed-layout structures, field by field.
-//
-// A `Catalogue` holds structure records (name, total size) in registration order, the index of a
-// structure being its position, and per structure its fields in registration order (name,
-// offset, size, type text, flags). Type texts beginning "QV_" are stored without that prefix, so
-// the catalogue holds "BYTE", "WORD", "DWORD", "QWORD", "RESERVED", "char", structure names, each
-// optionally followed by " []" for an array. Names are kept whole; the first structure of a name
-// is the one every lookup finds, and a second `BeginStructure` of a present name is refused.
-//
-// The process-wide catalogue is filled once by `RegisterAll` from the eleven table groups of
-// StructureTables.h, in registration-number order; later calls change nothing. Structure views
-// over buffers are `StructureProxy` (StructureProxy.h).
-//
-// Lookups by name go through hash indexes built as the structures and fields are registered.
-//
-// Thread-safety: every member of `Catalogue` is safe to call from any thread. Readers take no
-// lock: they read the contents as the last registration left them (registration, serialised by
-// a mutex, publishes a new read-only copy and keeps the old ones until the catalogue goes, so a
-// field a reader holds stays valid). `RegisterAll` runs its work exactly once.
+// The catalogue of the controller firmware's fixed-layout structures: structure records (name,
+// total size) in registration order, the index being the position, each with its fields in order
+// (name, offset, size, type text, flags). Type texts lose their "QV_" prefix ("BYTE", "DWORD",
+// "char", structure names, " []" for arrays). The first structure of a name is the one lookups
+// find; a second BeginStructure of a present name is refused.
+// RegisterAll fills the process-wide catalogue once from StructureTables.h; later calls change
+// nothing. Views over buffers are StructureProxy.
+// Thread-safety: any member from any thread. Readers take no lock: a registration (under a mutex)
+// publishes a new read-only copy and keeps the old ones until the catalogue goes, so a field a
+// reader holds stays valid.
 #pragma once
 
 #include <cstddef>

@@ -1,21 +1,13 @@
-// A view of one catalogued firmware structure over a caller's buffer, field by field.
-//
-// The view selects the structure by name and remembers the buffer and its real length; it owns
-// nothing, so the buffer must outlive it (the name of a catalogued structure is the catalogue's
-// own, not a copy). A name the catalogue does not know gives a view that is
-// not valid: size 0, no fields, every text empty. Reads are bounded by the length given: a field
-// that does not lie wholly inside the buffer is not present and reads as empty text (never a
-// partial value). Fields flagged secret, and nested-structure fields whose structure holds a
-// secret at any depth, read as `kSecretMask` whatever their content.
-//
-// Values become text through the formatter registered for the field's stored type text
-// (TypeProxy.h); a type with no formatter reads as hex bytes (`HexTypeProxy`). A nested structure
-// is decoded by opening a view on each element (`GetElement`).
-//
-// `StructureWriter` is the same view over a writable buffer, for code that builds structures.
-//
-// Thread-safety: a view is a value used by one thread at a time; the catalogue and registry it
-// reads are safe to share.
+// A view of one catalogued structure over a caller's buffer, by name, remembering the buffer's real
+// length. It owns nothing: the buffer must outlive it. An unknown name gives a view that is not
+// valid (size 0, no fields, every text empty). A field not wholly inside the buffer is not present
+// and reads as empty text, never a partial value. Secret fields, and nested fields whose structure
+// holds a secret at any depth, read as kSecretMask.
+// Values become text through the formatter registered for the field's type text (TypeProxy.h), hex
+// bytes without one (HexTypeProxy); GetElement opens a view on a nested element. StructureWriter is
+// the same over a writable buffer.
+// Thread-safety: a view is used by one thread at a time; the catalogue and registry are safe to
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,11 @@
-// Field formatters: turn the raw bytes of a catalogued firmware field into text and back.
-//
-// One formatter serves one type text ("BYTE", "WORD []", "char", ...). Number formatters write
-// each element as "0x" and upper-case hex digits (two per byte, most significant first; the
-// bytes are little-endian), elements joined by one blank; a size that is not a multiple of the
-// element width drops the remainder. `StringTypeProxy` writes the bytes just as they are (NULs
-// included); `NullTypeProxy` writes nothing. A single value is formatted like a one-element array.
-//
-// The process-wide registry keeps formatters in registration order; the first one registered for
-// a type text wins and lookups compare the whole text. `RegisterStandardTypeProxies` adds the
-// standard set. Thread-safety: formatters are immutable; the registry is guarded by a mutex.
+// Field formatters: a catalogued field's raw bytes to text and back, one per type text ("BYTE",
+// "WORD []", "char", ...). Number formatters write each element as "0x" and upper-case hex
+// (little-endian bytes, most significant first), joined by a blank; a remainder short of an element
+// is dropped; a single value is a one-element array. StringTypeProxy writes the bytes as they are
+// (NULs included), NullTypeProxy nothing.
+// The process-wide registry keeps formatters in order; the first for a type text wins, lookups
+// compare the whole text; RegisterStandardTypeProxies adds the standard set. Formatters are
+// immutable; the registry is behind a mutex.
 #pragma once
 
 #include <cstddef>

@@ -1,19 +1,13 @@
-// The one request handler of the web server. Each request takes one of three roads:
-//  - refused (402, "Forbidden. Redirect to init page."): the request gate (RequestGate.h) fails,
-//    or the path holds "..", ".tag." (any case), a backslash or a NUL, or leads out of the HTML
-//    root or through a symbolic link;
-//  - a file of the HTML root, with cache headers, or 304 when If-Modified-Since is not older than
-//    the file;
-//  - the application router (the start page, string maps, pages with tags, commands), for paths
-//    that name no file, a folder, or hold "index.htm".
-// Files are opened beneath the root only and read whole through one descriptor. Every reply
-// carries "X-Content-Type-Options: nosniff" and "Referrer-Policy: no-referrer"; an HTML reply
-// also the Content-Security-Policy of the pages; none allows other origins.
+// The one request handler of the web server; each request takes one road: refused (402) when the
+// request gate fails or the path holds "..", ".tag." (any case), a backslash or a NUL, or leads out
+// of the HTML root or through a symbolic link; a file of the root with cache headers (304 when
+// If-Modified-Since is not older); or the application router, for paths naming no file, a folder,
+// or holding "index.htm". Files are opened beneath the root and read whole through one descriptor.
+// Every reply carries "X-Content-Type-Options: nosniff" and "Referrer-Policy: no-referrer", an HTML
+// one the pages' Content-Security-Policy; none allows other origins.
 // Each request is classified once (Classify: its route, RequestRoute.h) and every step reads that.
-// The handler runs holding what its lane's row holds (kLaneRows, SocketServer.h), and takes the
-// router mutex around the router where the row says so; files and the keep-alive hold nothing:
-// HandleAtOnce answers them on the connection's thread while the handler may be waiting on a busy
-// device.
+// The handler runs holding what its lane's row holds (kLaneRows), taking the router mutex where the
+// row says; files and the keep-alive hold nothing (HandleAtOnce, on the connection's thread).
 #pragma once
 
 #include <ctime>

@@ -1,16 +1,12 @@
-// The checks every request passes before the handler acts on it. The server answers only the
-// browser of this machine's user; a page of any other site, which that browser may also show,
-// must not reach the application (cross-site requests, DNS rebinding).
-//
+// The checks every request passes before the handler acts on it: only this machine's user's browser
+// is answered, never a page of another site it shows (cross-site requests, DNS rebinding).
 // - Method: GET, HEAD and POST only (any other: 501, nothing runs).
-// - Host: every Host header (names matched without case) exactly "127.0.0.1:<port>" or
-//   "localhost:<port>", <port> being the one the client reached. The connection has already
-//   applied an absolute URI's host to it.
-// - Application requests (everything but plain files) besides: a Host header; Origin, when
-//   present, "http://127.0.0.1:<port>" or "http://localhost:<port>"; Sec-Fetch-Site neither
-//   "cross-site" nor "same-site"; X-KVT-Token equal to the per-launch token (compared in constant
-//   time). No cookie is ever trusted.
-// A request that fails is answered 402 before any file is read or command run.
+// - Host: every Host header exactly "127.0.0.1:<port>" or "localhost:<port>" (without case), <port>
+//   the one reached; an absolute URI's host has already been applied.
+// - Application requests (all but plain files) besides: a Host header; Origin, if present,
+//   "http://127.0.0.1:<port>" or "http://localhost:<port>"; Sec-Fetch-Site neither "cross-site" nor
+//   "same-site"; X-KVT-Token equal to the per-launch token (constant-time). No cookie is trusted.
+// A failing request is answered 402 before any file is read or command run.
 #pragma once
 
 #include <string>

@@ -1,13 +1,10 @@
-// The query of a command request (or of a page tag) as the command dispatcher takes it: the
-// result member name and the positional parameters.
-//
-// A query is items joined by "&", each "name=value": "PROP" names the reply member of the main
-// result ("RequestResult" when absent), "PN<k>" and "PV<k>" give the name and the value of the
-// parameter at position k. Positions count from 0 without gaps; PN and PV of a position come in
-// either order. An empty item, or one beginning with "HTTP_", ends the query. Any other item
-// name, a non-canonical number ("PN00"), a gap or a repeated PROP, PN or PV makes the whole query
-// malformed. Each item is percent-decoded (DecodeQueryItem) before it is read; an encoded "&"
-// therefore stays inside its item.
+// The query of a command request (or page tag) as the dispatcher takes it: items joined by "&",
+// each "name=value". "PROP" names the main result's reply member ("RequestResult" when absent);
+// "PN<k>" and "PV<k>" give the name and value of the parameter at position k, counted from 0
+// without gaps, in either order. An empty item or one beginning with "HTTP_" ends the query. Any
+// other name, a non-canonical number ("PN00"), a gap or a repeated PROP, PN or PV makes the whole
+// query malformed. Each item is percent-decoded (DecodeQueryItem) before it is read, so an encoded
+// "&" stays inside it.
 // Pure functions; any thread.
 #pragma once
 

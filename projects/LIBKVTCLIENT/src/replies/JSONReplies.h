@@ -1,13 +1,10 @@
-// The JSON forms of the browser layer's values, as the pages read them under a reply's result
-// member: sort lists, operation groups, operation pages and their controls, details pages,
-// controller activities and dashboards.
-//
-// Member names and their order are fixed (the pages read them by name). Strings are quoted and
-// escaped (never escape-all); flags are the texts "TRUE"/"FALSE" or "YES"/"NO"; numbers appear
-// only in sort lists (low 32 bits). Controls of a page are numbered depth-first from 0 with one
-// counter per page; a removed (hidden) control is skipped and gets no number. Details sections
-// "L0", "L1" and "STATUS" are objects of their rows, every other section two parallel arrays.
-// Dashboard sections other than "TABLE" and "MESSAGE" are left out.
+// The JSON forms of the browser layer's values as the pages read them under a reply's result
+// member: sort lists, operation groups and pages with their controls, details pages, controller
+// activities, dashboards. Member names and order are fixed; strings quoted and escaped (never
+// escape-all); flags "TRUE"/"FALSE" or "YES"/"NO"; numbers only in sort lists (low 32 bits). A
+// page's controls are numbered depth-first from 0; a hidden control gets no number. Details
+// sections "L0", "L1" and "STATUS" are objects of their rows, others two parallel arrays. Dashboard
+// sections other than "TABLE" and "MESSAGE" are left out.
 // Pure functions; any thread.
 #pragma once
 

@@ -1,16 +1,10 @@
-// HTTP messages as the web server and the proxy client read them: the request and reply records,
-// the request-line parts and the reading of one message (head and body) from a socket.
-//
-// A message head (first line, header lines, empty line) must end within MaxHeadSize bytes; head
-// and body must arrive within one deadline together, however the client spreads its bytes; a NUL
-// byte in the head makes it unusable. Header names compare without regard to case and a repeated
-// name keeps its last value. The body length comes only from a "Content-Length" of decimal
-// digits, given once, at most MaxBodySize; the body is read to that length and grows with the
-// bytes that arrive (nothing is allocated for a length announced but not sent). A message with a
-// "Transfer-Encoding" is answered without its body: its length cannot be known here, so the
-// reader refuses it and closes the connection. Bytes after the body are kept for the next message
-// on the same connection (pipelined requests). A message that breaks any of this is refused as a
-// whole.
+// HTTP messages as the web server and the proxy client read them: request and reply records,
+// request-line parts, and reading one message from a socket. A head must end within MaxHeadSize
+// bytes; head and body must arrive within one deadline; a NUL in the head makes it unusable. Header
+// names compare without case, a repeated name keeps its last value. The body length comes only from
+// one "Content-Length" of decimal digits, at most MaxBodySize, the body growing with the bytes that
+// arrive. A message with "Transfer-Encoding" is refused and the connection closed. Bytes after the
+// body are kept for the next pipelined message. A message breaking any of this is refused whole.
 #pragma once
 
 #include <cstddef>

@@ -1,23 +1,13 @@
-// The web server's threads: the listener, which accepts clients and runs each connection on a
-// thread of its own (at most maxConnections at once), and the connection, which reads requests,
-// has each handled and sends the reply.
-//
-// A slow client cannot hold the server: each request has one deadline for its head and body
-// together, the listener accepts every client at once (a new client takes a free slot, else the
-// slot of a kept-alive connection waiting idle for its next request, else it is answered 503 and
-// closed), and requests pipelined on one connection are answered in order (KeepsConnection). Every
-// status line reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
-//
-// Each request is classified once as it comes (MethodHandler::Classify) into its lane and handled
-// in it (RequestLanes), one at a time in each lane and in the order they came, each on the thread
-// of the connection it came on; kLaneRows says what a request of each lane holds (the main lane's
-// the server mutex, the console's nothing but its lane), so a console line that waits on a busy
-// device holds up none of the pages' requests, and none of theirs a console line. A request the
-// handler answers at once (a plain file, the keep-alive) never waits for a lane. A connection's
-// own records (the request it reads) are its own: it fills them under a mutex of its own, never
-// the server's, and never around a socket call. The listener alone creates, joins and deletes
-// connections. Its owner stops it by signalling its wake event and joining its thread; the listener
-// then shuts down and joins every connection. Each connection closes its own socket.
+// The web server's threads: the listener accepts clients and runs each connection on a thread of
+// its own (at most maxConnections), the connection reads requests, has each handled and replies. A
+// slow client cannot hold the server: one deadline per request for head and body; every client is
+// accepted at once (a free slot, else an idle kept-alive connection's, else 503 and closed);
+// pipelined requests are answered in order. Status lines read "HTTP/1.1 <code> <text>".
+// Each request is classified once (MethodHandler::Classify) into its lane and handled there, one at
+// a time per lane in arrival order, on its connection's thread; kLaneRows says what each lane holds
+// (the main lane the server mutex, the console's only its lane); requests answered at once wait for
+// none. A connection fills its own records under its own mutex, never around a socket call. The
+// listener alone creates, joins and deletes connections, and joins them all when stopped.
 #pragma once
 
 #include <array>

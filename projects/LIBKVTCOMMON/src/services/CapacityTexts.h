@@ -1,16 +1,10 @@
-// Capacity texts: a size shown with a binary unit (the browser views and the command-line
-// printers), a size in both binary and decimal units, and a drive's capacity in decimal units (its
-// display name and label).
-//
-// GetCapacityUnitKey picks the unit of a size in KiB: above 2^30 KiB tera, above 2^20 KiB giga,
-// else mega (both comparisons strict). It answers the unit text ("TiB", "GiB", "MiB") when asked
-// for text, else the string-table key ("STR_TIB", "STR_GIB", "STR_MIB") with "_PERCENT" added for
-// the percent form. FormatCapacity writes the size in a unit given by any of its keys or texts:
-// tera ("STR_TB", "TB", "STR_TIB", "STR_TIB_PERCENT", "TiB") and giga ("STR_GB", "GB",
-// "STR_GIB", "STR_GIB_PERCENT", "GiB") with one decimal, rounded down; mega ("STR_MB", "MB",
-// "STR_MIB", "STR_MIB_PERCENT", "MiB") whole, rounded down. Every divisor is binary, the
-// decimal-looking keys included. Any other unit gives an empty text.
-//
+// Capacity texts: a size in a binary unit (views and console printers), in binary and decimal
+// units, and a drive's capacity in decimal units (name and label). GetCapacityUnitKey picks a
+// size's unit in KiB: tera above 2^30 KiB, giga above 2^20, else mega; it answers the text ("TiB",
+// "GiB", "MiB") or the key ("STR_TIB", ...; "_PERCENT" added for the percent form). FormatCapacity
+// takes any key or text of a unit (STR_TB, TB, STR_TIB, STR_TIB_PERCENT, TiB and the giga and mega
+// forms): tera and giga with one decimal, mega whole, rounded down, every divisor binary; any other
+// unit gives an empty text.
 // Thread-safety: stateless.
 #pragma once
 

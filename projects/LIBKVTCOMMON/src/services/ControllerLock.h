@@ -1,33 +1,12 @@
-// The per-controller system-wide lock: while this process configures a controller, no other
-// process on the computer (another instance of the application, or the command-line tool) may.
-//
-// Each controller has a named lock (Platform::NamedLock) whose name is kControllerLockPrefix
-// followed by the lock key, the controller's ATTR_NAME_UNIQUE_ID passed through EscapeLockName
-// (so the unique id "1:2 3" gives "KVT.lock.1H3A2H203"). Devices without a unique id all share
-// the lock of the bare prefix. Nothing here ever waits for a lock.
-//
-// The locks this process holds are kept in a process-wide map from lock key to a GlobalLock
-// (entries are added on the first acquire of a key and stay, empty while not held; destroying
-// the map at unload frees every lock still held).
-// - AcquireControllerLock: true when this process holds the device's lock after the call; a lock
-//   held already is kept (no second lock is taken); a lock that another process holds, or that
-//   cannot be made, gives false.
-// - IsControllerLockHeld: this process holds the device's lock.
-// - ReleaseControllerLock: frees the device's lock when this process holds it.
-// - IsControllerLockedElsewhere: this process does not hold the lock and some other holder does.
-// - TakeControllerLock(device, key): as AcquireControllerLock, and key becomes the device's lock
-//   key when this call took the lock (empty when it was held already or could not be taken), so a
-//   caller frees only what it took, with ReleaseControllerLockByKey, even once the device is gone.
-// An empty handle gives false, or does nothing.
-//
-// Callers: the browser layer's device manager holds the lock of the selected controller from the
-// listing of its operations until the selection changes or is cleared; the command-line engine
-// holds the locks of the controllers a command targets until the command is done.
-//
-// Thread-safety: every function may be called from any thread (the request thread and the
-// command-line executor thread both do). One mutex guards the map, held only for the map's own
-// work and the attempt to take a lock (which never waits). A GlobalLock object is used by one
-// thread at a time.
+// The per-controller system-wide lock: while this process configures a controller, no other may.
+// Each has a Platform::NamedLock named kControllerLockPrefix + its unique id through
+// EscapeLockName; devices without an id share the bare prefix. Nothing waits; an empty handle gives
+// false or does nothing.
+// Held locks live in a process-wide map (unload frees them). Acquire answers whether this process
+// holds the lock after the call; TakeControllerLock also answers the key it took (empty when held
+// already or refused), so a caller frees only what it took (ReleaseControllerLockByKey), even once
+// the device is gone.
+// Thread-safety: any thread; one mutex guards the map for its work and a non-waiting attempt.
 #pragma once
 
 #include <memory>

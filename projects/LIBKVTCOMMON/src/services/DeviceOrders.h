@@ -1,21 +1,13 @@
-// Device orders by location (port, box, bay), serial number, array number, unique id and slot,
-// and the exchange sorts of device lists with them, as the browser's lists and the console's
-// listings order devices.
-//
-// Each test answers whether a may stay before b, and answers true when an attribute it needs is
-// missing on either side, so such devices keep their place. Such tests are not strict weak
-// orders: use them with the exchange sort only (SortDevicesBy, STORAGEMOD/schema), never with
-// std::sort or an ordered map.
-// - ComparePortBoxBay: two-character ports ("1I", "2E") by digit and letter (E ports last, a port
-//   with a digit second after the others), other ports by length then bytes; boxes by number;
-//   bays by number, the LUN deciding between the two actuators of one multi-actuator drive.
-// - CompareSerialNumber, CompareArrayNumber, CompareUniqueId, CompareSlot: text order ("10"
-//   before "9").
-// - SortDevicesByPortBoxBay, ...BySerialNumber, ...ByUniqueId, ...BySlot: the exchange sort with
-//   those orders: equal neighbours are exchanged every time they meet, a device the order cannot
-//   place is never moved.
-//
-// Thread-safety: reads attributes through the devices' locked accessors; no state.
+// Device orders by location (port, box, bay), serial number, array number, unique id and slot, and
+// the exchange sorts by them, as both roads order devices. Each test answers whether a may stay
+// before b, true when either side lacks the attribute: not a strict weak order, so use the exchange
+// sort (SortDevicesBy), never std::sort or an ordered map.
+// - ComparePortBoxBay: two-character ports ("1I", "2E") by digit and letter (E last), others by
+//   length then bytes; boxes and bays by number, the LUN between a drive's two actuators.
+// - The other tests compare text ("10" before "9").
+// - SortDevicesBy...: equal neighbours are exchanged each time they meet; an unplaceable device
+//   never moves.
+// Thread-safety: reads through the devices' locked accessors; no state.
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"

@@ -1,17 +1,12 @@
-// The texts a physical drive is named by in the browser and on the console: its location, bay and
-// one-line label (shown in device lists, drive selectors and operation pages), the label with the
-// estimated sanitize time, the activated spare of a data drive and the total size.
-//
-// Labels are composed texts (DisplayText.h): a key and its parameters, a composed parameter in
-// "[...]". The location is "STR_PORT_BOX_BAY|port|box|bay" and its NOBOX/NOBAY forms (with a LUN,
-// counted from 1, for a multi-actuator drive); a drive without a box or without a usable port has
-// none. The label carries size (decimal units), protocol, sector-format suffix (" 4Kn", " 512e"),
-// SMR suffix, SED suffix and media type, then the location, else the serial number, else nothing.
-// Port, box, bay and serial number are device texts and enter escaped (Param, EscapedText.h).
-//
-// Nothing reports a failure: missing attributes give the empty text (sizes "0 GB", sector sizes
-// "512"); numbers that do not parse read as 0.
-// Thread-safety: stateless; reads attributes through the devices' accessors.
+// The texts a physical drive is named by on both roads: location, bay and one-line label (lists,
+// selectors, operation pages), the label with the estimated sanitize time, a data drive's activated
+// spare, the total size. Labels are composed texts (DisplayText.h). The location is
+// "STR_PORT_BOX_BAY|port|box|bay" or its NOBOX/NOBAY forms (with a LUN from 1 for a multi-actuator
+// drive); a drive without a box or usable port has none. The label carries size (decimal units),
+// protocol, sector-format, SMR and SED suffixes and media type, then the location, else the serial
+// number. Port, box, bay and serial enter escaped (Param, EscapedText.h).
+// Nothing fails: missing attributes give the empty text (sizes "0 GB", sector sizes "512"),
+// unparsable numbers read as 0. Stateless.
 #pragma once
 
 #include <string>

@@ -1,70 +1,13 @@
-// One run of a storage operation on a device, as the browser's operation pages and the command
-// line both perform it, so that a write has one frame whoever asks for it.
-//
-// Perform, in order:
-// 1. an empty device: not run (DeviceGone);
-// 2. the device's controller must not be in another run of this process (the page's and the
-//    console's writes each work on a tree of their own, side by side, and one controller's
-//    commands must not interleave): else Failed with kControllerBusyFailureReason, nothing sent;
-//    the run holds the controller until it returns, or while a ControllerHold of its thread
-//    lives until the hold ends (a run inside a run, or held, on the same thread is let through);
-//    LockController: this process must be allowed to change the device's controller (the lock
-//    other processes see); refused: not run (ControllerLocked);
-// 3. ReenumerateBefore (the caller's pending reenumeration, if any);
-// 4. a device that is no longer valid: not run (DeviceGone); one that is no longer the device the
-//    caller picked (CheckPickedDevice): not run (DeviceChanged);
-// 5. CheckOperationOffered: refreshes the device's operation lists; an operation it does not
-//    offer is not run, with the reason decided there;
-// 6. a fresh operation object (Core::Device::NewOperation: arguments another caller set on the
-//    device's own object stay out of this run), the values set on it in order with
-//    ACTION_ABSOLUTE, then the extra values with ACTION_SECOND_GROUP, then the tagged values with
-//    their own action kinds; it runs on the device;
-// 7. ReenumerateAfter, always after a run (the result texts read the state after it; the default
-//    skips the reread where the run wrote its controller nothing, see below);
-// 8. the facts: no ATTR_NAME_STATUS (NoStatus); success (Succeeded); else Failed with the failure
-//    reason: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
-//    when the status is the controller's decoded refusal of a command (the result carries its
-//    sense figures: the sense text names a field, not why), else its status when that is not
-//    ATTR_VALUE_STATUS_FAILURE (an argument status), else kUnknownFailureReason; but
-//    kDeviceBusyFailureReason when the result says an I/O control of the run ran out of its busy
-//    retries (Core::DeviceStayedBusy).
-//
-// CheckOperationOffered decides once whether an operation is offered, for the page's build and
-// run and the console alike: when not, the device's unavailable-operation record says why (what a
-// caller's own pages make of a reason, such as a login to give first, is theirs).
-//
-// CheckPickedDevice: a caller picks a device by its unique id and acts on it later, after
-// reenumerations that may re-letter devices (an array deleted, the next one takes its letter) or
-// replace their objects. The pick holds the id and the object's instance number
-// (InstanceNumberOf) as they were; a device whose object is another, or that no
-// longer carries that id, is not the one picked (a controller's manager entries ":CM", ":CC",
-// ":EM" name the controller itself). An empty pick is not checked. A reenumeration keeps the
-// object of a logical drive whose number another volume has taken meanwhile (deleted and made
-// again): the pick also holds the volumes' identity (VolumeIdentityOf), and a device whose
-// volumes are others is not the one picked either.
-//
-// The hooks' defaults are the command line's: the lock of the device's owning controller
-// (KVTCOMMON::AcquireControllerLock, held until released), nothing before the run, and after it
-// the owning controller reenumerated with everything below it (write operations evaluated when
-// first looked up) and noted as written outside the page's tree (WritesElsewhere.h); neither after
-// a run whose result says it wrote its controller nothing (Core::WroteNothing: an array made in
-// this tree alone, a check that only asks), where a reread finds nothing new. The browser layer
-// replaces them with its device manager's. Values are never logged (they may carry passwords).
-//
-// ControllerHold: a caller whose one request is several runs (a console line: its steps, their
-// take-back) holds the controllers its runs take for the whole request. While a hold lives on a
-// thread, each controller a Perform on that thread takes stays taken by the thread when the run
-// returns, until the hold ends: another thread's run for it is refused busy, nothing sent, and
-// the holder's next runs go on. Nobody waits for a held controller. A hold inside a hold on the
-// same thread keeps nothing of its own: the outer one keeps everything until it ends. Before the
-// outermost hold gives its controllers back, each array without a logical drive on a controller
-// where one of its runs succeeded writing nothing (an array made in the tree alone and never given
-// a logical drive) is dropped from that tree (ForgetArrayMadeInTreeAlone, the controller read
-// again): the controller never held it.
-//
-// Thread-safety: one Perform at a time per performer; the device model takes its own locks, and
-// one mutex guards the controllers in a run, held only to look at them. A hold belongs to the
-// thread that made it, and ends on it.
+// One run of a storage operation on a device: the one frame of every write the pages and the
+// command line perform. Perform: an empty device is not run (DeviceGone); a controller in another
+// run of this process is Failed with kControllerBusyFailureReason, nothing sent (a run inside a run
+// or a hold on the same thread passes); LockController refused: ControllerLocked;
+// ReenumerateBefore; a device no longer valid (DeviceGone) or not the one picked (DeviceChanged) is
+// not run; CheckOperationOffered refuses one not offered; a fresh operation object runs with the
+// values (ACTION_ABSOLUTE), extra values (ACTION_SECOND_GROUP) and tagged values in order;
+// ReenumerateAfter always follows a run. No ATTR_NAME_STATUS is NoStatus, success Succeeded, else
+// Failed (busy read from the result: Core::DeviceStayedBusy). Values are never logged. One Perform
+// at a time per performer; one mutex guards the controllers in a run, held only to look at them.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +47,9 @@ struct OperationAvailability {
     std::string reason;
 };
 
+// Decides once whether an operation is offered, for the page's build and run and the console alike
+// (refreshing the device's operation lists): when not, the device's unavailable-operation record
+// says why; what a caller's pages make of a reason (a login to give first) is theirs.
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
                                             const std::string& operationName);
 
@@ -123,7 +69,12 @@ std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device);
 std::string VolumeIdentityOf(const Common::shared_ptr<Core::Device>& device);
 // The pick of device as it is now.
 PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device);
-// Offered (still the device picked), DeviceGone or DeviceChanged.
+// Offered (still the device picked), DeviceGone or DeviceChanged. A caller picks a device by its
+// unique id and acts later, after reenumerations that may re-letter devices or replace their
+// objects: a device whose object is another, that no longer carries the id, or whose volumes are
+// others (a logical drive deleted and made again under its number) is not the one picked; a
+// controller's manager entries ":CM", ":CC", ":EM" name the controller. An empty pick is not
+// checked.
 OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Device>& device,
                                               const PickedDevice& picked);
 
@@ -153,7 +104,11 @@ struct PerformResult {
     OperationAvailability availability;
     // What the operation answered (when it ran).
     Core::OperationReturn result;
-    // Failed: see step 8 above.
+    // Failed: the result's ATTR_NAME_OPERATION_FAILURE_REASON, else kCommandRefusedFailureReason
+    // when the status is the controller's decoded refusal of a command (its sense names a field,
+    // not why), else the status when it is not ATTR_VALUE_STATUS_FAILURE (an argument status), else
+    // kUnknownFailureReason; kDeviceBusyFailureReason when an I/O control of the run ran out of its
+    // busy retries.
     std::string failureReason;
 };
 
@@ -162,6 +117,13 @@ struct PerformResult {
 // when it is such an array (marked now).
 bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array);
 
+// A caller whose one request is several runs (a console line: its steps and their take-back) holds
+// the controllers its runs take for the whole request: while a hold lives on a thread, each
+// controller a Perform there takes stays taken until the hold ends; another thread's run for it is
+// refused busy, nothing sent, nobody waits. A nested hold keeps nothing of its own. Before the
+// outermost gives its controllers back, each array without a logical drive that a run there made
+// writing nothing is dropped from its tree (ForgetArrayMadeInTreeAlone). A hold belongs to its
+// thread and ends on it.
 class ControllerHold {
 public:
     ControllerHold();
@@ -187,6 +149,12 @@ public:
     PerformResult Perform(const PerformRequest& request);
 
 protected:
+    // The hooks' defaults are the command line's: the owning controller's lock
+    // (AcquireControllerLock, held until released), nothing before the run, and after it the owning
+    // controller reenumerated with everything below (writes evaluated when first looked up) and
+    // noted as written outside the page's tree (WritesElsewhere.h); neither after a run whose
+    // result says it wrote its controller nothing (Core::WroteNothing). The browser layer replaces
+    // them with its device manager's.
     virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,

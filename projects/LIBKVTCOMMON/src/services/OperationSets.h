@@ -1,40 +1,12 @@
-// The storage library's start-up and the application's operation sets.
-//
-// The storage library's modules only declare their operations per device type
-// (Core::DeviceOperationRegistration); most declarations stay dormant until an application set
-// enables the pair (device type, operation). A set function runs the module registrations that
-// its set depends on and then enables its pairs in table order with
-// Core::DeviceOperationRegistration::EnableOperation. A pair that no module has declared at that
-// moment is dropped without a trace and never retried; a pair already listed stays as it is.
-//
-// - InitializeStorageLibrary: the core registrations, then the storage module; no set.
-// - RegisterDiscoveryOperations: InitializeStorageLibrary; the discovery and read set (65 pairs).
-// - RegisterDiagnosticOperations: the core ones, then the maintenance module; diagnostics (24).
-// - RegisterBootableStatusOperation: InitializeStorageLibrary; the bootable status set (2).
-// - RegisterFlashOperations: the core registrations; the flash set (1).
-// - RegisterWriteOperations: the core ones, then the configuration module; the write set (119).
-// - RegisterCommandLineOperations: InitializeStorageLibrary; the command line's on-demand pairs
-//   (2: the requery of a physical drive, the volume visibility the boot record repair switches),
-//   which its commands would otherwise enable while they run, beneath the page threads reading
-//   the operation lists.
-//
-// The core registrations are Core::Initialize with both options off, the structure catalogue with
-// command timing off, then the flash module's two registrations. Each function does its work on
-// its first call only, and each registration (the core ones as a group, each module's) runs at
-// most once per process, whichever function needs it first, so any order of first calls works.
-// Nothing is ever undone.
-//
-// RegisterApplicationOperations chooses the sets by application name (compared exactly), as the
-// browser layer's start-up and the command-line executor both need them: "kvt" and "kvtcli" the
-// write set and the command-line set (both run the command-line engine), "kvt" the flash set,
-// "kvtcli" the diagnostics set, any name the discovery and read set
-// and, offline, the line "SAL: Register Offline Operations" in the application log and the
-// bootable-status set. It does so on its first call only; later calls, with any arguments, change
-// nothing. The diagnostics engine's start-up calls RegisterDiscoveryOperations, then
-// RegisterDiagnosticOperations.
-//
-// Thread-safety: the functions may be called from any thread; one process-wide mutex serialises
-// them (a later caller waits until the first has registered everything).
+// The storage library's start-up and the operation sets. Modules declare operations per device
+// type; a set function runs the registrations its set needs, then enables its (type, operation)
+// pairs in table order; a pair no module declared by then is dropped for good. Each function works
+// on its first call only and each registration runs once per process, so any order works; nothing
+// is undone.
+// RegisterApplicationOperations picks by exact name, once: "kvt" and "kvtcli" writes and the
+// command line's set, "kvt" flash, "kvtcli" diagnostics, any name discovery and, offline, bootable
+// status.
+// Thread-safety: any thread; one process-wide mutex serialises them.
 #pragma once
 
 #include <cstddef>

@@ -1,20 +1,12 @@
-// The rules a typed text value keeps, for the pages' controls and the console's words alike (a
-// logical drive's label or name, a password, a file name), so that both refuse the same values
-// for the same reason before anything is sent.
-//
-// BrokenTextRule(value, rules) answers the first rule value breaks, as a display text
-// ("STR_RULE_*|p1"), in this order; empty when it keeps them all:
-// - empty: "STR_RULE_REQUIRED" unless rules.emptyAllowed (an empty value keeps every other rule);
-// - not UTF-8, or a control character (below 20h, or 7Fh): "STR_RULE_NO_CONTROL_CHARACTERS";
-// - rules.hexOnly and a character that is not a hexadecimal digit: "STR_RULE_HEX_ONLY";
-// - rules.asciiOnly and a character outside printable ASCII (20h to 7Eh): "STR_RULE_ASCII_ONLY";
-// - more characters (UTF-8 sequences) than rules.maximumLength: "STR_RULE_LENGTH_AT_MOST|<n>";
-// - fewer than rules.minimumLength: "STR_RULE_LENGTH_AT_LEAST|<n>".
-//
-// RefusedValueLine(name, rule): the line that refuses a value of name for rule,
-// "STR_ERROR_VALUE_REFUSED|[<name>]|[<rule>]" ("<name>: <rule>. Nothing was done.").
-//
-// Thread-safety: pure functions.
+// The rules a typed text keeps on both roads (a label or name, a password, a file name), so both
+// refuse the same values for the same reason before anything is sent. BrokenTextRule(value, rules)
+// answers the first rule broken as a display text, empty when all are kept, checked in this order:
+// empty (STR_RULE_REQUIRED unless emptyAllowed; an empty value keeps the rest), not UTF-8 or a
+// control character below 20h or 7Fh (STR_RULE_NO_CONTROL_CHARACTERS), hexOnly (STR_RULE_HEX_ONLY),
+// asciiOnly outside 20h-7Eh (STR_RULE_ASCII_ONLY), more characters than maximumLength
+// (STR_RULE_LENGTH_AT_MOST|<n>), fewer than minimumLength (STR_RULE_LENGTH_AT_LEAST|<n>). Lengths
+// count UTF-8 characters.
+// RefusedValueLine(name, rule): "STR_ERROR_VALUE_REFUSED|[<name>]|[<rule>]". Pure functions.
 #pragma once
 
 #include <cstdint>

@@ -1,51 +1,12 @@
-// What a write's result says it did, for the pages and the console alike: both answer a write
-// with the lines below (the page beside its failure reason or its success note, the console after
-// its error or its confirmation, each in its own words for the same keys), so a user learns the
-// same facts on either road.
-//
-// WhatAWriteDid(result): display texts ("KEY|p1|[KEY|...]"), in this order, for what the result
-// carries (up to the arrays deleted before only for a failed result):
-// - the operation's partly-done line (ATTR_NAME_OPERATION_PARTLY_DONE, Core::MarkPartlyDone);
-// - the logical drives a failed creation made and deleted again
-//   (ATTR_NAME_LOGICAL_DRIVES_TAKEN_BACK):
-//   "STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK|<numbers>" ("the configuration is as it was"), or
-//   "STR_NOTE_LOGICAL_DRIVES_TAKEN_BACK_SETTINGS_LEFT|<numbers>" when a setting stays changed
-//   (the cache sizes below, or the defaults the deletion of the controller's last logical drive
-//   set);
-// - the controller's cache sizes a take-back left changed (ATTR_NAME_CACHE_SIZES_LEFT, set by
-//   NoteCacheSizesLeft): "STR_NOTE_CACHE_SIZES_LEFT|<read>|<write>|<read before>|<write
-//   before>" (KiB);
-// - those it left on the controller (ATTR_NAME_LOGICAL_DRIVES_CREATED), with the array holding
-//   them (ATTR_NAME_ARRAY_LABEL of the result, "?" without one):
-//   "STR_ERROR_LOGICAL_DRIVE_CREATED_WITH_ERRORS|<numbers>|<array>";
-// - the arrays a command over several targets had deleted before this one failed
-//   (ATTR_NAME_ARRAYS_DELETED_BEFORE, their labels comma-separated) with their logical drives
-//   (ATTR_NAME_LOGICAL_DRIVES_DELETED_BEFORE): "STR_NOTE_ARRAYS_DELETED_BEFORE_FAILURE|<labels>|
-//   <numbers>" (NoteDeletedBefore sets both);
-// - the controller's settings set to their defaults before its last logical drive went
-//   (ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED: a delete that worked, or a creation whose take-back
-//   deleted that drive; a delete that failed says it in its partly-done line):
-//   "STR_NOTE_CONTROLLER_DEFAULTS_SET";
-// - what a drive flash left the drive running (ATTR_NAME_DRIVE_FIRMWARE_BEFORE, _AFTER,
-//   _DEFERRED): "STR_NOTE_DRIVE_FIRMWARE_TAKEN|<after>" when it reports another revision now,
-//   "STR_NOTE_DRIVE_FIRMWARE_DEFERRED|<after>" when it holds the image for a later activation,
-//   "STR_NOTE_DRIVE_FIRMWARE_NOT_TAKEN|<after>" when it reports the revision it had,
-//   "STR_NOTE_DRIVE_FIRMWARE_UNKNOWN|<before>" when it could not be read after the flash.
-// Numbers are the operation's (from 0) shown as users count them (from 1), comma-separated.
-// Nothing for a result that carries none of these.
-//
-// FirmwareBanksOf(controller): the firmware versions of a controller as its last read tells them:
-// the one running (ATTR_NAME_FIRMWARE_VERSION), the one in the ROM bank it starts from next
-// (ATTR_NAME_FIRMWARE_VERSION_PENDING) and the one in its other bank
-// (ATTR_NAME_INACTIVE_FIRMWARE_REVISION); empty texts where it has none.
-//
-// FirmwareBankLines(banks, flashed): what the banks hold once a flash has run: when the bank the
-// controller starts from next holds another version than the one running, after a flash that
-// worked "STR_NOTE_FIRMWARE_PENDING_ACTIVATION|<next>", after one that failed
-// "STR_NOTE_FIRMWARE_BANKS|<next>|<other>" ("?" for a version not known). Nothing when the
-// versions agree or are not known.
-//
-// Thread-safety: pure functions of their arguments.
+// What a write's result says it did, in the same keys for the page and the console.
+// WhatAWriteDid(result) answers display texts in this order (the arrays deleted before only when
+// failed): the partly-done line; logical drives a failed creation took back and the cache sizes
+// left (KiB); those left on the controller with their array; the arrays a command over several
+// deleted before this failed; the controller defaults set before its last logical drive went; what
+// a drive flash left it running. Logical drive numbers show from 1.
+// FirmwareBanksOf(controller): running, next-start and other bank versions (empty where none).
+// FirmwareBankLines(banks, flashed): the pending activation (worked) or both banks (failed; "?"
+// unknown) when the next-start bank differs from the running one. Pure functions.
 #pragma once
 
 #include <string>

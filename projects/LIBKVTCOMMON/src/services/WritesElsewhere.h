@@ -1,14 +1,8 @@
-// Controllers written through a device tree other than the page's: the command line reads the
-// machine into a tree of its own for every line, so after its writes the page's tree (the
-// browser layer's device manager) still holds what it read before them. The command line's
-// performer notes each controller it wrote to; the page's manager takes the notes before it
-// answers its next request and reads those controllers again.
-//
-// Ids are controllers' ATTR_NAME_UNIQUE_ID, the same in every tree of one machine; an id is noted
-// once however often it is written until it is taken.
-//
-// Thread-safety: safe from any thread (the console's executor notes, the web server's request
-// thread takes).
+// Controllers written through a tree other than the page's: the command line reads the machine into
+// its own tree for every line, so its performer notes each controller it wrote to, and the page's
+// device manager takes the notes before its next answer and rereads them. Ids are controllers'
+// ATTR_NAME_UNIQUE_ID (the same in every tree of one machine), noted once until taken.
+// Thread-safety: any thread (the console's executor notes, the request thread takes).
 #pragma once
 
 #include <string>

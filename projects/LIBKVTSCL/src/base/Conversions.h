@@ -1,17 +1,13 @@
-// Small text functions every part of the command-line engine shares. Stateless; none prints.
-//
-// SplitString(text, keepQuotes, delimiter) splits text into words at delimiter:
-// - a double quote starts a run that ends at the next one; the run, delimiters included, belongs
-//   to the current word (its quotes too with keepQuotes); an unterminated run ends with the text;
-// - a run of delimiters splits once; delimiters at the start give one empty first word, at the
-//   end nothing; the empty text gives no word, a text of delimiters one empty word.
-// AllCharsMatch(test, text): test (a <cctype> class test) accepts every character of text (true
-// for the empty text); each character reaches it as an unsigned byte value.
-// IsDecimalText(text): text is one or more of the digits 0-9 and nothing else.
-// FindParameterValue(first, last, name, fallback): the value of the first entry in [first, last)
-// whose name equals name exactly, else fallback.
-// SortStrings(first, last, order): sorts the strings in place by their byte order (unsigned bytes,
-// a string before every longer one it begins), ascending unless order.descending is set.
+// Small text functions every part of the command-line engine shares; stateless, none prints.
+// - SplitString(text, keepQuotes, delimiter): words at delimiter; a double-quoted run, delimiters
+//   included, belongs to the current word (its quotes too with keepQuotes; an unterminated run ends
+//   with the text); a run of delimiters splits once; leading delimiters give one empty first word,
+//   trailing ones nothing; the empty text no word.
+// - AllCharsMatch(test, text): the <cctype> test accepts every character as an unsigned byte (true
+//   for empty). IsDecimalText: one or more of 0-9 only.
+// - FindParameterValue: the first exact name's value in [first, last), else fallback.
+// - SortStrings: by unsigned byte order (a string before every longer one it begins), descending
+//   with order.descending.
 #pragma once
 
 #include <string>

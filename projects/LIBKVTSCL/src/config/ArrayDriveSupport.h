@@ -1,23 +1,11 @@
-// What the commands that change an array's drives (add, remove, the spare commands) share.
-//
-// - DriveSizeMiB(drive): ATTR_NAME_TOTAL_BLOCKS in MiB as a floating value (0 without it).
-// - kNoDriveSize: the smallest size before any drive was seen (the largest double).
-// - AssociatedDevices(device, association): the devices of that association, in order; none
-//   when the device lacks it.
-// - PrintArrayError(printer, message): the message as an error with no detail, code 1.
-// - AskArrayWarning(question): the question's text as a yes/no warning; true for yes.
-// - CommandWords(line): the words of the command line; WordAfter(line, verb): the word that
-//   follows the first word verb (empty when none does).
-// - CardinalityOf(driveClass, name): a cardinality attribute of a drive class as an unsigned
-//   number (0 when absent or not a number); IncrementOf(driveClass): its increment, at least 1,
-//   so a class that publishes none or 0 never divides by zero.
-// - DriveCountRangeLine(driveClass): "Select <max> drives maximum, <min> minimum, in increments
-//   of <increment>." and a line end, the numbers as the class holds them.
-// - PrintSpareOperationUnavailable(printer, array): why the array offers no spare operation:
-//   on a controller with predictive spare activation support and an array of one drive the
-//   failure-mode text (printed as an error form of its own, code 1), else the general
-//   unavailable report.
-//
+// What the commands that change an array's drives (add, remove, the spare commands) share: sizes
+// (DriveSizeMiB, 0 without ATTR_NAME_TOTAL_BLOCKS; kNoDriveSize the largest double), associations
+// in order (none when absent), the array error (code 1) and yes/no warning, the command's words
+// (WordAfter: empty when none follows), a drive class's cardinalities (0 when absent; IncrementOf
+// at least 1, so nothing divides by zero) and its count range line, and
+// PrintSpareOperationUnavailable: the failure-mode text (an error of its own, code 1) for a
+// one-drive array on a controller with predictive spare activation, else the general unavailable
+// report.
 // Thread-safety: the executor's thread.
 #pragma once
 

@@ -1,17 +1,10 @@
-// The pieces of the SCSI pass-through command ("passthrough", PassThroughCommand.cpp) that its
-// handler prints and parses with.
-//
-// - ScsiStatusName(status), SenseKeyName(key): the catalogue names of a SCSI status byte and of a
-//   sense key ("Unknown Error" and "Unknown" for codes without a name).
-// - PrintHexDump(length, bytes, printer): an empty line, then per 16 bytes "\n", the row offset as
-//   six lower-case hexadecimal digits and two blanks, the bytes as "%02x " (three blanks for each
-//   missing one of the last row), three blanks and the bytes as characters (0x20-0x7F as
-//   themselves, others as "."), each followed by a blank; last "\n\n" as a line.
-// - ParseCdbField(field, byte): a CDB field of one or two hexadecimal digits, with or without
-//   "0x"/"0X" in front; false for anything else (an empty field, "zz", "123", a lone "0x"), so a
-//   mistyped field never becomes another byte.
-//
-// Thread-safety: stateless.
+// The pieces of the SCSI pass-through command ("passthrough") its handler prints and parses with.
+// - ScsiStatusName, SenseKeyName: the catalogue names ("Unknown Error" / "Unknown" without one).
+// - PrintHexDump: per 16 bytes the offset as six lower-case hex digits, the bytes as "%02x " and as
+//   characters (0x20-0x7F, else "."), between empty lines.
+// - ParseCdbField(field, byte): one or two hex digits, with or without "0x"; false for anything
+//   else (empty, "zz", "123", a lone "0x"), so a mistyped field never becomes another byte.
+// Stateless.
 #pragma once
 
 #include <cstdint>

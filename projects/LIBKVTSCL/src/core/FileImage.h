@@ -1,42 +1,13 @@
 // FileImage: a file named on the command line and its image in memory (firmware images, debug
-// tokens); the flash handler's StorageCLI::FileImage.
-//
-// FileImage(name) reads the whole file at once (a debug token). FileImage::Open(name) only opens
-// and measures it (FileSize; nothing read), so that a caller refuses a file too large for its
-// target before reading any of it; ReadLayout then reads the header alone (and the segment table
-// of a segmented image) and gives ImageSize and the layout, and ReadImage reads the image once:
-// a segmented image's segments one after the other in table order, each straight into its place
-// (nothing is unpacked afterwards), else the whole file. Only a regular file is read (a FIFO, a
-// device or a folder is not; the open never blocks). OpenFailed: it could not be opened (its errno
-// in OpenError); NotRegular; Empty: no byte.
-//
-// The bytes live in one block of anonymous memory of their size and a zero byte after them, and
-// only what the file holds is read into it: a sparse file's holes are skipped (SEEK_DATA), so the
-// pages under them are never written and take no memory. A file whose size changes while it is
-// read gives no image. IsValid: a name, and at least one byte read.
-//
-// A segmented image (all fields unsigned 32-bit little-endian): @56 the file's total size, @68 the
-// number of segments n, @76 a table of n 20-byte entries, each with @4 the start and @8 the length
-// of a segment's bytes in the file. IsSegmented: the image is longer than 76 bytes, @56 equals its
-// length and the table ends before its end. UnpackSegments replaces the bytes by the segments'
-// bytes, one after the other in table order, and answers true; it answers false and leaves the
-// image unchanged when there is nothing to unpack (no bytes, no segments, segments of no bytes),
-// when the header or the table is not wholly inside the bytes read, or when a segment ends past
-// the total size or past the bytes read, or when two segments share a byte (a table naming the
-// same bytes again and again would unpack to many times the file). ReadLayout's Layout: Whole
-// (not segmented, no segments, or segments of no bytes: the file is the image), Segments (the
-// segments are the image), SegmentsOutside or SegmentsOverlap (a broken table: ReadImage reads
-// nothing). ImageSize is the segments' sum whenever the table names bytes, so that a caller names
-// what a file would unpack to before anything is allocated: without overlaps inside the file it
-// is never more than the file's size. Sums are 64-bit, so no field can wrap past a check.
-// HeaderWord(offset): the segmented image's header word at 40, 44, 48, 52 or 92 as read (it
-// stays after unpacking); none for another offset, for an image that is not segmented, and for a
-// word not wholly inside the bytes read (the word at 92 of an image of 77 to 95 bytes).
-//
-// NamesNonFolder(path): the path names something that exists and is not a folder (the refusal
-// of a file that did not load tells "does not exist" from "cannot be opened" by it).
-//
-// Thread-safety: one owner.
+// tokens). FileImage(name) reads it whole; Open only opens and measures it, so a caller refuses a
+// too-large file first; ReadLayout reads the header (and a segmented image's table) and gives
+// ImageSize; ReadImage reads the image once, segments straight into place. Only a regular file is
+// read (the open never blocks); OpenFailed (OpenError), NotRegular and Empty say why not. A file
+// changing size while read gives no image.
+// A segmented image: @56 total size, @68 segment count n, @76 n 20-byte entries (@4 start, @8
+// length), 32-bit little-endian. Layout Whole, Segments, SegmentsOutside or SegmentsOverlap
+// (broken: ReadImage reads nothing). ImageSize sums in 64 bits. HeaderWord: the word at 40, 44, 48,
+// 52 or 92, none when not wholly read. NamesNonFolder(path): it exists and is no folder. One owner.
 #pragma once
 
 #include <array>
@@ -66,6 +37,10 @@ public:
 
     virtual bool IsValid() const;
     bool IsSegmented() const;
+    // Replaces the bytes by the segments' bytes in table order; false, the image unchanged, when
+    // nothing unpacks (no bytes, no segments, empty segments), the header or table is not wholly
+    // inside the bytes, a segment ends past the total size or the bytes, or two segments share a
+    // byte.
     bool UnpackSegments();
     std::optional<std::uint32_t> HeaderWord(std::size_t offset) const;
 

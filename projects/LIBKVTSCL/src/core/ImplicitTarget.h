@@ -1,21 +1,13 @@
-// CImplicitTarget: the console session's target, and the session commands it answers before a
-// line is dispatched.
-//
-// ApplyToCommandLine(line, viewPhysical, exitOnError): a line that begins with "set target "
-// prints that the command has no effect when run non-interactively; "clear target" empties the
-// session target and says so; "show target" (and nothing after) prints the session target or
-// "Target not set."; "show view" prints "   view=physical" or "   view=logical"; "show
-// exitonerror" (or "show eoe") prints "   exitonerror=enabled" or "=disabled"; each between empty
-// lines, consuming the line (the result is empty). Any other line is returned, with the session
-// target and a blank in front when its target words do not begin with "controller" (a single blank
-// while no target is set).
-//
-// LacksControllerTarget(line): the words before the first command verb are none, or do not begin
-// with "controller". CheckCommandWords(words): the first offending word of the command words (from
-// the verb on): a second command verb (a "help" before the verb not counted; the last one found),
-// else a parameter name given twice (the last repetition); empty when none.
-//
-// Thread-safety: one command line, on the executor's thread.
+// CImplicitTarget: the console session's target and the session commands answered before dispatch.
+// ApplyToCommandLine(line, viewPhysical, exitOnError) consumes (answers empty for) "set target ..."
+// (no effect non-interactively), "clear target", "show target" ("Target not set." without one),
+// "show view" and "show exitonerror" / "show eoe", each printed between empty lines. Any other line
+// comes back, with the session target and a blank in front when its target words do not begin with
+// "controller".
+// LacksControllerTarget(line): no words before the first verb, or not beginning with "controller".
+// CheckCommandWords(words): the first offending word from the verb on: a second verb (the last
+// found; a "help" before the verb not counted), else a repeated parameter name; empty when none.
+// Thread-safety: one line, on the executor's thread.
 #pragma once
 
 #include <string>

@@ -1,30 +1,13 @@
-// Taking a command's parameters and asking its questions.
-//
-// TakeParameter(parameters, name, fallback): the value of the first entry named exactly name,
-// which leaves the list (an entry without a value gives the empty text); fallback when none.
-// TakeFlag(parameters, name): true, and the entry leaves the list, when an entry named exactly
-// name has no value; an entry of that name with a value ("forced=yes") stays.
-// Neither interprets the value ("?", quotes and numbers come back as typed) nor prints.
-//
-// The questions go through the executor's prompt hand-over to the console page that sent the
-// command (CommandExecutor.h):
-// - AskUser(question, true, answer): a yes/no warning, wrapped at 79 columns behind "Warning: "
-//   (continuation lines behind nine blanks), kind 6; true for an answer "y" or "yes" (letter
-//   case ignored, surrounding blanks dropped); every other answer, a declined question and a stop
-//   are no. A yes acts on the command's targets as the question found them: their controllers
-//   are read again, and a target that has gone or is another device by then (its number taken by
-//   a new one; the perform frame's KVTCOMMON::CheckPickedDevice on its pick when asked) turns the
-//   yes into a refusal (an error naming the device, code 1).
-// - AskUser(question, false, answer): a question wrapped at 79 columns, a line end and the
-//   catalogue's text of ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER followed by ": ", kind 7; answer is
-//   set only when the browser answered; false.
-// - AskPassword(prompt): the prompt as it is, kind 8; the text typed, or empty when the question
-//   was declined or not answered. The answer is never kept: it lives in the caller's text only.
-// - AskSecretAnswer(question): the question and its answer label laid out as AskUser's text
-//   form, asked as a password (kind 8: typed into a password field, never echoed); the text typed
-//   or empty, as AskPassword.
-//
-// Thread-safety: on the executor's thread.
+// Taking a command's parameters and asking its questions. TakeParameter(parameters, name,
+// fallback): the first exact name's value, which leaves the list (no value: empty text). TakeFlag:
+// true, and the entry leaves, when an entry of that name has no value ("forced=yes" stays). Neither
+// interprets nor prints. Questions go through the executor's hand-over to the page that sent the
+// line (CommandExecutor.h): AskUser(question, true, answer): a yes/no warning behind "Warning: "
+// (79 columns), kind 6; yes for "y" or "yes" (any case, trimmed), all else no. A yes rereads the
+// targets' controllers, and a target that went or is another device by then (CheckPickedDevice)
+// turns it into a refusal (code 1). AskUser(question, false, answer): with the recovery answer
+// label, kind 7; answer set only when answered. AskPassword, AskSecretAnswer: kind 8 (a password
+// field, never echoed); the text typed, or empty when declined; never kept.
 #pragma once
 
 #include <string>

@@ -1,19 +1,13 @@
-// The steps every single setting of the per-command context shares (StorageUTILS.h), one target
-// and one of its own operations at a time.
-//
-// - TakeSettingOperation(printer, target, name): the target's operation of that name with no
-//   argument left on it; empty, after the unavailable-operation report, when the target does not
-//   offer it.
-// - FindArgumentClass(capability, attribute): the first class of that argument at any depth of
-//   the tree (depth first); empty when none.
-// - PrintSettingOptions(printer, target, operation, attribute, name): the answer to "?": the
-//   options text of that argument's class under name, as a line.
-// - PerformSetting(facade, target, operation): performs the operation with the arguments set on
-//   it through the shared perform frame and prints the outcome (nothing on success).
-// - SettingArguments: held while a setting sets arguments; whatever it returns by, the operation
-//   keeps none afterwards.
-//
-// Thread-safety: the executor's thread.
+// The steps every single setting of the per-command context shares (StorageUTILS.h), one target and
+// one of its operations at a time.
+// - TakeSettingOperation: the target's operation of that name without arguments; empty, after the
+//   unavailable report, when not offered.
+// - FindArgumentClass: the first class of that argument at any depth; empty when none.
+//   PrintSettingOptions: the answer to "?", that class's options text.
+// - PerformSetting: performs with the arguments set through the shared perform frame and prints the
+//   outcome (nothing on success).
+// - SettingArguments: held while a setting sets arguments; however it returns, the operation keeps
+//   none afterwards. Thread-safety: the executor's thread.
 #pragma once
 
 #include <string>

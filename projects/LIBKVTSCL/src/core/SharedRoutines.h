@@ -1,20 +1,13 @@
 // Routines several command handlers share.
-//
-// - JoinStrings(first, last, separator): the texts joined by separator (empty for none).
-// - SplitAtWhiteSpace(text): the pieces between runs of blanks, CRs and LFs, each trimmed; a
-//   separator at the start gives an empty first piece, separators at the end none.
-// - ReplaceAll(text, searched, replacement): replaces every occurrence, searching on after each
-//   replacement, so a replacement that holds the searched text ends too.
-// - GetSlotArgumentRange(operation, device, minimum, maximum): the minimum and maximum of the
-//   operation's ATTR_NAME_SLOT argument for the device; both unchanged when it has none.
-// - IsCacheWriteRatioAboveMax(controller): the write share of the controller's cache ratio (the
-//   number after the last "_" of ATTR_NAME_CACHE_RATIO) exceeds its
-//   ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT; false without either attribute.
-// - BuildCacheRatioPrompt(controller): the yes/no question before the ratio is forced down to that
-//   maximum ("... adjusted to 75% read / 25% write. Continue? (y/n)"); a maximum above 100 is
-//   100 (0% read), as the setting then sets it.
-//
-// Thread-safety: stateless; the device functions read the device as the caller holds it.
+// - JoinStrings: texts joined by separator. SplitAtWhiteSpace: pieces between runs of blanks, CRs
+//   and LFs, trimmed (a leading separator gives an empty first piece). ReplaceAll: every
+//   occurrence, searching on after each replacement.
+// - GetSlotArgumentRange: the operation's ATTR_NAME_SLOT range for the device; unchanged without
+//   one.
+// - IsCacheWriteRatioAboveMax: the cache ratio's write share exceeds
+//   ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT; false without either. BuildCacheRatioPrompt: the
+//   yes/no question before the ratio is forced down to that maximum (above 100 counts as 100).
+//   Stateless; the device functions read the device as the caller holds it.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,11 @@
-// StorageCLI: the parser and dispatcher of one command line, and the class every command handler
-// is a member of. The handler folders define its members and the verb table's rows
-// (dispatch/VerbTable.cpp) name them, so this header stays beneath them all.
-//
-// ParseCommandLine answers the lines a row lets stand alone ("help", "version") and hands the rest
-// to DispatchCommand, which splits the target words from the command words, resolves the targets
-// and runs the verb's row. A modifying verb holds the controller locks while its handler runs and
-// frees them after; nothing runs after a syntax error.
-//
-// The view and exit-on-error flags and the session target come in from the console state and go
-// back to it (CommandRun.h). Every error goes through CLIPrinter::PrintError (code 1).
-//
+// StorageCLI: the parser and dispatcher of one command line, and the class every command handler is
+// a member of; the handler folders define its members and the verb table's rows
+// (dispatch/VerbTable.cpp) name them, so this header stays beneath them all. ParseCommandLine
+// answers the lines a row lets stand alone ("help", "version") and hands the rest to
+// DispatchCommand, which splits target from command words, resolves the targets and runs the verb's
+// row; a modifying verb holds the controller locks while its handler runs; nothing runs after a
+// syntax error. The view, exit-on-error flags and session target come from the console state and go
+// back to it. Every error goes through PrintError (code 1).
 // Thread-safety: one command line, on the executor's thread.
 #pragma once
 

@@ -1,26 +1,13 @@
-// StorageUTILS: the per-command context, one per command line, and the routines the handlers
-// share through it. Its members are defined beside what they serve (TargetFilters.cpp,
-// OperationRoutines.cpp, ControllerSettings.cpp, LogicalDriveSettings.cpp here, the create
-// commands in src/create), so a handler folder needs only this header.
-//
-// Invariants a handler relies on:
-// - parameters keep the order typed; a handler takes what it uses, and what is left is reported
-//   as an unknown parameter, the values of secret ones masked.
-// - A target's refreshed flag is set once a show has reenumerated it in this command; sorting
-//   keeps the flag, a filter clears it. A show reenumerates none that the line's target resolution
-//   read already (ReadInLine): the line sees the controller once, as it was when the line began.
-// - A failure flag belongs to the calling handler: set, a routine does nothing; a routine that
-//   reports sets it; none clears it. Errors go through CLIPrinter::PrintError (code 1).
-// - Sorting is bytewise and stable, and the spare placements start empty for each sort, so a
-//   spare shared by arrays is listed under each of them; a list that begins with a port keeps its
-//   order.
-// - An operation object carries no argument after a call here, whether it ran, stopped or was
-//   refused: the perform frame takes the arguments into its own run.
-// - When CreateArrayR0 or CreateCachingLogicalDrive answers false, the caller reenumerates the
-//   first target's controller; a cache array the caching create made is deleted again when nothing
-//   was created on it.
-//
-// Thread-safety: one command line, on the executor's thread.
+// StorageUTILS: the per-command context, one per line, and the routines handlers share through it,
+// defined beside what they serve (TargetFilters.cpp, OperationRoutines.cpp, ControllerSettings.cpp,
+// LogicalDriveSettings.cpp, src/create), so a handler folder needs only this header. A handler
+// relies on: parameters keep the typed order; what a handler leaves is reported as unknown, secret
+// values masked; a target's refreshed flag is set once a show reread it (sorting keeps it, a filter
+// clears it); a show rereads none the line's target resolution read already (ReadInLine); a failure
+// flag belongs to the calling handler: set, a routine does nothing; a reporting routine sets it;
+// none clears it; sorting is bytewise and stable, spare placements start empty each sort; an
+// operation carries no argument after a call here; after a false CreateArrayR0 or
+// CreateCachingLogicalDrive the caller rereads the first target's controller.
 #pragma once
 
 #include <initializer_list>

@@ -1,34 +1,13 @@
-// TargetResolver: turns the target words of a command line (the words before its verb, after
-// abbreviation expansion) into the target list, checks every controller it selects, and holds
-// the controller locks of a modifying command while its handler runs.
-//
-// Target grammar: "controller", then one identification word (slot=, serialnumber=, index=,
-// first, all, nonqv, or iocabinet= with iobay= and iochassis=), then optionally "array" and a
-// label or "all", then optionally a device keyword with one selector word (Selectors.cpp), or
-// "security". A target holds at most one wildcard (all, allunassigned, allspares, alldata) and
-// nothing after it. Every refusal is printed as an error (code 1) through the resolver's printer.
-//
-// ResolveCommandTargets(line, first, last, quiet, modifying, verb) starts the target list from
-// copies of [first, last), prints nothing while quiet (errors still set g_cliErrorCode) and
-// resolves the line's target with the verb. CopyTargetsTo appends the list to another.
-//
-// Controller checks (AddCheckedControllers): every controller any identification selects is
-// tested once: one another process has locked (modifying commands) is an error and leaves the
-// command without targets; one needing a firmware change, a newer application or a cache module
-// fix is refused (shown as the plain show shows it, then its explanation; no error code) and is no
-// target, unless the line asks for "show config detail"; warnings (surface analysis firmware,
-// locked SEDs, SEDs) only print. A named controller (slot, serial number, IPF) is refreshed (caches
-// reset, reenumerated). CopyReadsTo tells the per-command context what the last resolution read
-// afresh: the devices it refreshed, and whether its root lookup ran the process's first full
-// discovery.
-//
-// Locks: AcquireControllerLocks takes the lock of each accepted array controller (modifying
-// commands); a lock this process held already (the browser's selection) is left alone.
-// ReleaseControllerLocks frees only the locks this resolver took, by the key kept when taking
-// them, so a device gone meanwhile is freed too; the destructor frees what is left.
-// GetResolvedText is the array label the physical-drive selection last recorded.
-//
-// Thread-safety: one command line, on the executor's thread.
+// TargetResolver: turns a line's target words (before its verb, expanded) into the target list,
+// checks each controller it selects and holds a modifying command's controller locks while its
+// handler runs. Grammar: "controller", one identification (slot=, serialnumber=, index=, first,
+// all, nonqv, or iocabinet= with iobay= and iochassis=), optionally "array" and a label or "all",
+// optionally a device keyword with one selector (Selectors.cpp), or "security"; at most one
+// wildcard, nothing after it. Refusals are errors (code 1; quiet: unprinted).
+// Each selected controller is checked once: locked by another process (modifying commands) is an
+// error leaving no targets; one needing a firmware change, a newer application or a cache fix is
+// shown and refused unless the line is "show config detail"; warnings only print. A named
+// controller is refreshed (CopyReadsTo). Only the locks it took are freed.
 #pragma once
 
 #include <string>

@@ -1,15 +1,10 @@
-// The grammar of the command line: one row per word a command can begin with, per word that is a
-// line of its own and per help topic. The vocabulary's command words, the words that end a line's
-// target part, the lines answered before dispatch, the dispatcher's flags, the topic lists of the
-// bare "help" and the keyword sets of "help <word>" are all read from these rows: a new verb is
-// one row (and its handler and help record).
-//
-// This header is the bottom of the grammar (it needs StorageCLI declared only), so the vocabulary
-// and the target resolver below the parser can read the rows; VerbTable.cpp, which holds the rows
-// and so reaches every handler, is the top of the module.
-//
-// Dispatch reads the rows of verbs (kCommand, kOpensCommand, kRefused).
-//
+// The grammar of the command line: a row per word a command can begin with, per word that is a line
+// of its own and per help topic. The vocabulary's command words, the words ending a line's target
+// part, the lines answered before dispatch, the dispatcher's flags and the help topics and keyword
+// sets are read from these rows: a new verb is one row (with its handler and help record). This
+// header is the grammar's bottom (it needs StorageCLI declared only), so the vocabulary and
+// resolver can read the rows; VerbTable.cpp, holding the rows and reaching every handler, is the
+// module's top. Dispatch reads the verb rows (kCommand, kOpensCommand, kRefused).
 // Thread-safety: constant rows.
 #pragma once
 

@@ -1,27 +1,13 @@
 // CCreateOp: the command-line create of a logical drive on a controller (with the array it needs,
-// made from the drives named) or on an array, and the settings that exist only once the drive
-// does (the array's SSD I/O bypass, the drive's caching and volatile encryption keys). It takes
-// back what it made when a later step of the same command refuses it.
-//
-// The create handler builds one per command (BuildCreateOp from the typed parameters), copies
-// the presence of "forced" into forced and runs it once with RunForTarget on the first target.
-// Perform always answers false: every write is performed, and its outcome printed, inside it.
-//
-// Perform(device), in order: the drive type checked and rewritten to its key; a controller in HBA
-// mode refused; volatileencryptionkeys refused without the controller's feature; the array
-// (ResolveArrayTarget: the target array, the existing array of the data drives named, or a new
-// one from unassigned drives: CreateArrayFromDrives); the logical drive (CreateLogicalDrive);
-// an array made by this command is deleted again when no drive was made on it (a failure to do
-// so is printed); then, on the new drive, the bypass mode of the array, the stripe checks (which
-// may delete the drive again: RAID 5 over the controller's safe full stripe), caching (through
-// StorageUTILS::SetLogicalDriveCaching) and the volatile keys (logging the crypto user in first
-// when a password was given).
-//
-// Every write goes through the shared perform frame (PerformChosenOperation), which moves the
-// arguments to its own run: no argument, password included, stays on a device's operation. The
-// arguments of a step that stops before performing are never set on the operation.
-//
-// Thread-safety: the executor's thread; questions block it until the console page answers.
+// made from the drives named) or on an array, and the settings that exist only once the drive does
+// (bypass, caching, volatile keys), taking back what it made when a later step refuses. The handler
+// builds one per command (BuildCreateOp), sets forced and runs it once on the first target; Perform
+// always answers false: every write is performed, and printed, inside it. Perform: the drive type
+// made a key; HBA mode refused; volatile keys refused without the feature; the array (the target,
+// the array of the drives named, or a new one); the logical drive; a new array left without a drive
+// deleted again; then the bypass mode, the stripe checks (RAID 5 over the safe full stripe deletes
+// the drive again), caching and volatile keys. Every write goes through PerformChosenOperation,
+// which moves the arguments into its run: none, password included, stays on an operation.
 #pragma once
 
 #include <cstdint>

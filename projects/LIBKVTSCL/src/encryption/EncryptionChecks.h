@@ -1,36 +1,13 @@
-// What the encryption set-up commands share: the state checks every one of them makes on its
-// target, the length checks against the limits an operation's capability publishes, and the
-// handling of the secrets they pass to operations.
-//
-// - EncryptionStateRefusal(target, needEnabled): the catalogue key of the first check the target
-//   fails, in this order: encryption supported, encryption enabled (only with needEnabled), not
-//   in HBA mode (IsInHBAMode); null when it passes them all.
-// - LengthLimitRefusal(node, name, value): the "Invalid parameters. "<name>" - The value entered
-//   contains less/more than ..." message when value (counted in bytes) is shorter than the node's
-//   ATTR_NAME_MINIMUM_VALUE or longer than its ATTR_NAME_MAXIMUM_VALUE, naming the limit as
-//   published; empty when it fits, for an empty node and for a limit that is not a decimal number.
-// - OperationArgument(device, operation, name): the class of the named operation's capability for
-//   device whose ATTR_NAME_ATTRIBUTE_NAME is name (a direct child of the root); empty when the
-//   device does not offer the operation or the capability has no such class.
-// - PrintMasterKeyNotice(printer): the reminder to record a master key that was just set, wrapped
-//   at 79 columns.
-// - FirstTargetOf(context): the command's first target; empty when it has none.
-// - PerformAndWipe(device, operation, pairs): performs the device's named operation with the
-//   (name, value) pairs through the shared perform frame (which clears them from the operation),
-//   then wipes the values of the pairs; the operation's outcome.
-// - IsEncryptionLoggedIn(controller): an account (crypto officer or user) is logged in;
-//   IsCryptoOfficerLoggedIn(controller): the crypto officer is;
-//   IsExpressLocalEncryption(controller): the controller is in express local encryption mode. False
-//   for an empty handle.
-// - OnOffOptions(): "\nAvailable options are:\n   on\n   off"; IsOnOrOff(word).
-// - ModeKeyLengthRefusal(modeClass, mode, key): below the instance of the key-management class
-//   (ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) whose value is mode, the first length refusal
-//   of the master key against a child that publishes a maximum; empty when it fits or there is
-//   no such class.
-// - ErrorRecord: prints each error reported to it (CLIPrinter::PrintError, code 1) and remembers
-//   that one was; Report answers false, so that a check can end with "return errors.Report(...)".
-//
-// Thread-safety: the executor's thread.
+// What the encryption set-up commands share: the state checks on their target, the length checks
+// against an operation's published limits, and the handling of the secrets they pass on.
+// - EncryptionStateRefusal(target, needEnabled): the key of the first failing check (supported,
+//   enabled with needEnabled, not in HBA mode); null when all pass.
+// - LengthLimitRefusal(node, name, value): the "less/more than" message when value's bytes fall
+//   outside the node's limits; empty when it fits, for an empty node or a non-decimal limit.
+//   ModeKeyLengthRefusal: the same for the master key under a key-management mode. PerformAndWipe:
+//   performs with the pairs through the shared perform frame, then wipes their values. ErrorRecord
+//   prints each error reported (code 1), Report answering false. The other helpers (argument class,
+//   login state, on/off options, the master-key notice) say what they do. The executor's thread.
 #pragma once
 
 #include <string>

@@ -197,7 +197,10 @@ void StorageCLI::HandleSedImport() {
         }
         printer_.PrintLine(LookupText(STR_CLI_SED_IMPORT_NOTICE));
         bool imported = true;
-        std::string unsupported;
+        std::string unsupported, importedTitles, leftTitles;
+        const auto addTitle = [](std::string& titles, const Core::DevicePtr& drive) {
+            titles += (titles.empty() ? "" : ", ") + GetDeviceTitle(drive, 0);
+        };
         for (const Core::DevicePtr& drive : selected) {
             if (!HasChildWithUniqueId(node, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
                 unsupported += "   " + GetDeviceTitle(drive, 0) + "\n";
@@ -206,11 +209,17 @@ void StorageCLI::HandleSedImport() {
             // Each drive takes the keys in the form its own history asks for.
             const bool remoteForm =
                 drive->IsAttributeTrue("ATTR_NAME_DRIVE_MANAGED_SED_USED_UNDER_REMOTE");
-            if (!drive->HasOperation(kImportOperation) ||
-                !performOn(drive, ImportKeyPairs(remoteForm, foreignKey.Text(), resetKey.Text())))
-                imported = false;
+            const bool took =
+                drive->HasOperation(kImportOperation) &&
+                performOn(drive, ImportKeyPairs(remoteForm, foreignKey.Text(), resetKey.Text()));
+            addTitle(took ? importedTitles : leftTitles, drive);
+            imported = imported && took;
         }
         done(imported);
+        // One import per drive: when some went through before one failed, say which.
+        if (!imported && !importedTitles.empty())
+            printer_.PrintLine(
+                FormatString(STR_CLI_SED_IMPORTED_BEFORE_FAILURE, {importedTitles, leftTitles}));
         if (imported && !unsupported.empty()) {
             errors.Report(LookupText(STR_CLI_SED_SOME_DRIVES_ONLY));
             printer_.PrintLine(LookupText(STR_CLI_SED_UNSUPPORTED_DRIVES) + unsupported);

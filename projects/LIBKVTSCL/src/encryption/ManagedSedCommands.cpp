@@ -266,8 +266,10 @@ void StorageCLI::HandleEnableSedEncryption() {
     const bool passwordSet = on && !remote && !password.Text().empty();
     const Core::OperationReturn outcome = PerformAndWipe(controller, operation, pairs);
     CreateDetail::ReenumerateDevice(controller);
+    // The operation was offered and ran: a refusal is the controller's, told as its own error
+    // rather than as the operation being unavailable.
     if (!outcome.IsSuccess()) {
-        printer_.PrintOperationUnavailable(target, operation);
+        context.facade.PrintOperationReturn(outcome);
         return;
     }
     if (!on) return;

@@ -1,31 +1,13 @@
 // Password and master-key entry (StorageCLI::EnterPassword) and the master-key information block
-// (StorageCLI::PrintMasterKeyInfo), shared by every encryption command that takes a secret.
-//
-// StorageCLI::EnterPassword(value, repeated, enforceRules, operationName):
-// - The kind is a master key when operationName is OPERATION_MANAGED_SED_ENABLE or _DISABLE and
-//   the owning controller of the first target offers it; a password otherwise. The length limits
-//   are those the operation's capability (OPERATION_WRITE_SET_ENCRYPTION_LOGIN for an empty
-//   name) publishes for ATTR_NAME_MANAGED_SED_MASTER_KEY (master key) or
-//   ATTR_NAME_CURRENT_PASSWORD (password); 8 and 32 when the operation or the node is missing.
-// - A value given outside the limits is kept as it is without enforceRules; with enforceRules it
-//   is the password rules error. An empty value is asked for: once ("Enter Password: ") or, with
-//   repeated, as a new value with its confirmation, at most three times (a line per mismatch, an
-//   error after the third). An answer outside the limits is the rules error of the kind, with
-//   enforceRules only.
-// - With enforceRules the value needs an upper-case and a lower-case letter, a digit and a
-//   character that is none of these, all ASCII; the first rule broken is the error.
-// - A question declined or answered with nothing ends the entry silently (false, nothing
-//   printed): an empty secret is never handed on, so no attempt of the controller is spent on it.
-// - Every error goes through CLIPrinter::PrintError (code 1); the value is never printed.
-// - True when the value may be used.
-//
-// StorageCLI::PrintMasterKeyInfo(device): the block the user is told to record after a master key
-// was set: "Master Key Info:", the host name ("Unknown" when it cannot be found), the heading of
-// the device's controller and its serial number when it has one. The key itself is not printed.
-//
-// The helpers below are what both use; they print nothing.
-//
-// Thread-safety: the executor's thread; a question blocks it until answered.
+// (PrintMasterKeyInfo), shared by every encryption command taking a secret. EnterPassword(value,
+// repeated, enforceRules, operationName): a master key for OPERATION_MANAGED_SED_ENABLE / _DISABLE
+// when the controller offers it, else a password; limits from the operation's capability, 8 and 32
+// without one. An empty value is asked for (with repeated as a new value and its confirmation, at
+// most three times); with enforceRules a value outside the limits, or without an upper- and
+// lower-case letter, a digit and another character (all ASCII), is the rules error. A declined or
+// empty answer ends silently (false): an empty secret never spends a controller attempt. Errors go
+// through PrintError (code 1); the value is never printed. PrintMasterKeyInfo: "Master Key Info:",
+// the host name ("Unknown"), the controller's heading and serial number; never the key.
 #pragma once
 
 #include <cstdint>

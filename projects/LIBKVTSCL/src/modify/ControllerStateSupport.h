@@ -1,22 +1,13 @@
-// What the modify command's controller-state handlers share (ConfigurationClearing.cpp,
-// RebuildMode.cpp, AdvancedParameterSwitches.cpp, DriverNotification.cpp, ControllerLockup.cpp,
-// OutOfBandInterface.cpp):
-//
-// - RunFirstTarget(run): the command's first target; empty when the list is empty.
-// - WordOptions(words): "Available options are:" followed by "\n   word" for each word, in order
-//   (no line end after the last).
-// - RefuseWordValue(printer, parameter, value, words): for a value "?" the WordOptions line
-//   (printed, no error); for any other the error "Invalid parameters. <parameter>\n" + WordOptions
-//   (code 1).
-// - OfferedOperation(printer, device, operationName): the device's operation of that name; empty,
-//   after the unavailable-operation report, when the device does not offer it.
-// - PerformWithPairs(device, operationName, pairs): the device's operation of that name performed
-//   through the shared perform frame (PerformChosenOperation) with each pair set as an argument
-//   (action kind 8, in order; a name may repeat); the outcome, printed by nobody. The operation
-//   object keeps no argument afterwards. A device that does not offer the operation answers the
-//   frame's failure.
-//
-// Thread-safety: the executor's thread.
+// What the modify command's controller-state handlers share.
+// - RunFirstTarget: the command's first target, empty for an empty list. WordOptions: "Available
+//   options are:" and "\n   word" per word (no final line end).
+// - RefuseWordValue: for "?" the WordOptions line (no error); otherwise the error "Invalid
+//   parameters. <parameter>\n" + WordOptions (code 1).
+// - OfferedOperation: the device's operation of that name; empty, after the unavailable report,
+//   when not offered. PerformWithPairs: that operation through the shared perform frame
+//   (PerformChosenOperation) with each pair as an argument (action 8, in order, names may repeat);
+//   the outcome unprinted; the object keeps no argument; not offered answers the frame's failure.
+//   Thread-safety: the executor's thread.
 #pragma once
 
 #include <initializer_list>

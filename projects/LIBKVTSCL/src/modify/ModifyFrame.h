@@ -1,22 +1,13 @@
-// The modify command: "<target> modify <param>[=<value>] ... [forced]".
-//
-// StorageCLI::HandleModify (ModifyFrame.cpp) takes "forced" (a flag: "forced=yes" is a word of
-// its own), refuses a line with nothing else, lets the first target's unsupported configurations
-// be listed and asks the data-loss question unless forced, refuses an SSD cache volume or an
-// array holding one (except for writepolicy, led, logicaldrivelabel and reenable), then hands the
-// command to the handler of the first parameter word. The handler runs to its end and the
-// command ends; a word without a row is "Invalid parameters.".
-//
-// Handlers. A handler is a free function of this namespace taking the run below; it takes its
-// parameters from the context (TakeParameter, TakeFlag), reports left-overs and a wrong target
-// kind before it changes anything, asks its questions unless forced (a no ends it silently,
-// the return code unchanged) and performs the devices' own write operations, printing errors
-// only through CLIPrinter::PrintError (code 1). A success prints nothing.
-//
-// Adding a handler: define it in a file of its own below src/modify, declare it here and put
-// its name in its row of the word table (ModifyWords.cpp); the table keeps the words' order.
-//
-// Thread-safety: one command line, on the executor's thread.
+// The modify command: "<target> modify <param>[=<value>] ... [forced]". HandleModify takes "forced"
+// (a flag: "forced=yes" is a word of its own), refuses a line with nothing else, lists the first
+// target's unsupported configurations and asks the data-loss question unless forced, refuses an SSD
+// cache volume or an array holding one (except writepolicy, led, logicaldrivelabel, reenable), then
+// hands the command to the first parameter word's handler; a word without a row is "Invalid
+// parameters.". A handler takes its parameters from the context, reports left-overs and a wrong
+// target kind before changing anything, asks unless forced (a no ends it silently, the return code
+// unchanged), performs the devices' own write operations and prints errors only through PrintError
+// (code 1); a success prints nothing. A new handler is a file below src/modify, its declaration
+// here and its name in its row of the word table (ModifyWords.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,12 @@
-// What the port settings of the modify command (portmode, discoveryprotocol,
-// portmaxphyratelimit) share about their targets.
-//
-// - FindPortTargets(first): the owning controller of the command's first target (the target
-//   itself when it is a controller) and every port below it, in tree order; both empty without
-//   a first target or controller.
-// - NamesEveryPort(targets, found): the targets are exactly the controller's ports: as many
-//   entries as it has ports, each a port of it, none named twice (compared by unique id). Only
-//   then does a command stand for all ports at once; a list that merely has as many entries
-//   (a port twice, an array among them) keeps its targets.
-// - IsPortDevice(device): the device is a controller port.
-// - TranslatedWordOrEmpty(name, word): the attribute value a command-line word stands for under
-//   name; empty for a word the translation table has no row for (CLIValueToAttributeValue hands
-//   such a word back unchanged).
-//
+// What the port settings of the modify command (portmode, discoveryprotocol, portmaxphyratelimit)
+// share about their targets.
+// - FindPortTargets(first): the first target's owning controller (itself when a controller) and
+//   every port below it in tree order; both empty without one.
+// - NamesEveryPort(targets, found): the targets are exactly the controller's ports, each once (by
+//   unique id); only then does a command stand for all ports; as many entries alone (a port twice,
+//   an array among them) keep their targets.
+// - IsPortDevice: a controller port. TranslatedWordOrEmpty: the value a word stands for under name;
+//   empty for a word without a row.
 // Thread-safety: reads the devices as the caller holds them, on the executor's thread.
 #pragma once
 

@@ -1,21 +1,13 @@
 // Small decisions about a controller, an array or its drives that several commands share.
-//
-// - IsInHBAMode(device): the device's controller is in HBA mode or about to be: its mode is HBA,
-//   HBA mode is enabled (a change to it pending), or one of its ports is in HBA port mode or has
-//   HBA mode pending.
-// - CheckBootConnectorDrives(facade, array, drives, error): whether the array's place (on the boot
-//   connector or not) is that of all the drives; drives on both kinds of port are an error
-//   (printed, code 1, error set true), the answer then compares the array with false.
-// - HasCacheLogicalDrive(device): a logical drive below it is a cache logical drive.
-// - TryDeleteArray(facade, array): performs its delete operation, when it offers one, through the
-//   shared perform frame; a failure is printed through the facade (code 1), a success is silent.
-// - DevicesOfTypeBelow(under, type): the devices of that type below under, in tree order (none
-//   below no device).
-// - GetPercentFree, GetPercentUsed: the attribute trimmed, else "Unknown"; GetFreeSpaceMB: the
-//   free kilobytes / 1024 as a whole number, else "0"; GetUsedSpace: the used kilobytes as a
-//   size text, else "Unknown".
-//
-// Thread-safety: the executor's thread.
+// - IsInHBAMode: the controller's mode is HBA, HBA mode is enabled (pending), or a port is or will
+//   be in HBA port mode.
+// - CheckBootConnectorDrives(facade, array, drives, error): whether the array's place (boot
+//   connector or not) is that of all the drives; drives on both kinds print an error (code 1), set
+//   error, and compare the array with false.
+// - TryDeleteArray: performs its delete, when offered, through the shared perform frame; a failure
+//   printed (code 1), a success silent. DevicesOfTypeBelow: tree order. GetPercentFree / Used:
+//   trimmed, else "Unknown"; GetFreeSpaceMB: free KiB / 1024 whole, else "0"; GetUsedSpace: a size
+//   text, else "Unknown". Thread-safety: the executor's thread.
 #pragma once
 
 #include <string>

@@ -1,27 +1,13 @@
-// CMFacade: the command line's printing facade, a copy of the command's printer (same stream,
-// same enabled flag) through which outcomes and the shared functions' answers are printed.
-//
-// PrintOperationReturn(outcome) tells the user whether a performed operation worked: for a
-// success (handlers print their own confirmations) only what it did besides what was asked
-// (PrintWhatWasDone: the controller's defaults set before its last logical drive went, a drive's
-// firmware), as a note of its own; for ATTR_VALUE_STATUS_COMMUNICATION_ERROR
-// the catalogue text of that status as the error; for a run refused because another request of
-// this process is changing the controller (ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY)
-// that reason's text; for any other status, or none, the generic "This command did not complete
-// properly. ..." error. Either error sets the command's code to 1 (also when printing is
-// disabled). What a failed write had done before it failed follows the error's first line, as
-// the pages name it (KVTCOMMON::WhatAWriteDid, in the catalogue's words): the step that
-// went halfway, the logical drives made and deleted again or left.
-//
-// WhatWasDone(outcome): those lines (KVTCOMMON::WhatAWriteDid), each behind a line feed; empty
-// when there are none. PrintWhatWasDone prints them wrapped, between empty lines, when there are.
-//
-// RefuseValue(word, value, rules): a typed value the pages would refuse (KVTCOMMON::
-// BrokenTextRule) is refused here too, with the same reason in the catalogue's words: the error
-// "<word>: <rule>. Nothing was done." (code 1) and true; false, printing nothing, for a value
-// that keeps the rules.
-//
-// Thread-safety: the executor's thread only, like the printer.
+// CMFacade: the command line's printing facade, a copy of the command's printer (same stream and
+// flag). PrintOperationReturn(outcome): for a success only what it did besides what was asked
+// (PrintWhatWasDone; handlers print their own confirmations); for
+// ATTR_VALUE_STATUS_COMMUNICATION_ERROR that status's text as the error, for _CONTROLLER_BUSY
+// (another request of this process changing the controller) that reason's, for any other the
+// generic "did not complete properly" error. Either error sets code 1, also when printing is
+// disabled, and is followed by what the failed write had done before (KVTCOMMON::WhatAWriteDid).
+// WhatWasDone: those lines, each behind a line feed. RefuseValue(word, value, rules): a value the
+// pages would refuse (BrokenTextRule) prints "<word>: <rule>. Nothing was done." (code 1) and
+// answers true; false, printing nothing, otherwise. The executor's thread only.
 #pragma once
 
 #include <string>

@@ -1,20 +1,12 @@
 // What the command line reads of an operation's capability tree: the root's children are classes,
-// one per argument (ATTR_NAME_ATTRIBUTE_NAME); a class's children are instances, one per allowed
-// value; an instance may hold the classes of arguments that depend on it. Nothing here changes a
-// tree or a device.
-//
-// Not obvious from the names:
-// - Searches that pick an instance or a child take the last match; "default" and "current"
-//   match the marked instance, not a text.
-// - SelectCapabilityInstance answers the capability itself when nothing matches, never an empty
-//   handle, so a caller can keep descending.
-// - Values reach the matchers already turned into attribute values (CLIValueToAttributeValue).
-//   Open range classes (sizes, cache ratios, thresholds, durations, addresses) match by range; a
-//   cache-ratio increment of 0 matches nothing.
-// - ResolveVolumeSizeKB answers KiB as decimal text, "0" when the size does not fit 64 bits or no
-//   bound is found.
-// - The validating calls print their refusal as an error (code 1) only where they say they print.
-//
+// one per argument (ATTR_NAME_ATTRIBUTE_NAME); a class's children instances, one per allowed value;
+// an instance may hold the classes of arguments depending on it. Nothing here changes a tree or a
+// device. Searches that pick an instance or child take the last match; "default" and "current"
+// match the marked instance, not a text. SelectCapabilityInstance answers the capability itself
+// when nothing matches, never an empty handle. Values arrive as attribute values
+// (CLIValueToAttributeValue); open range classes match by range; a cache-ratio increment of 0
+// matches nothing. ResolveVolumeSizeKB answers KiB as decimal text, "0" when it does not fit 64
+// bits or no bound is found. Validating calls print their refusal (code 1) only where they say so.
 // Thread-safety: the executor's thread; trees are the caller's.
 #pragma once
 

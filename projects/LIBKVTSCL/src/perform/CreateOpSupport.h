@@ -1,19 +1,13 @@
-// Small helpers the create command's steps share (CreateOp*.cpp).
-//
-// - FindDeviceBelow(root, criteria): the first device at or below root carrying every (name,
-//   value), empty when none (or for an empty root).
-// - ReenumerateDevice(device): the device reenumerated with the default policy, its write
-//   operations evaluated when a later step first looks them up; results dropped.
-// - HbaModeKey(controller): the HBA-mode refusal, naming encryption when the controller has it on.
-// - FeatureText(device, vantorKey, otherKey): the catalogue text of the key for the device's
-//   controller's maker (the maker's own names for some features).
-// - PerformWith(device, operation, arguments): sets the (name, value) arguments (action 8) on the
-//   operation and performs it at once through the shared perform frame, which clears them.
-// - VolatileKeyArguments(capability, word): the arguments of the drive-options operation (its
-//   capability given) that turn volatile keys on or off: ATTR_NAME_VOLATILE_KEY from the word,
-//   and for "on", where the key's "on" value offers a backup, the backup action before it.
-//
-// Thread-safety: the executor's thread.
+// Small helpers the create command's steps share.
+// - FindDeviceBelow: the first device at or below root carrying every (name, value); empty when
+//   none.
+// - ReenumerateDevice: with the default policy, write operations evaluated at their first lookup;
+//   results dropped.
+// - HbaModeKey: the HBA-mode refusal, naming encryption when on. FeatureText: the key's text for
+//   the controller's maker. PerformWith: sets the (name, value) arguments (action 8) and performs
+//   at once through the shared perform frame, which clears them. VolatileKeyArguments: the
+//   drive-options arguments turning volatile keys on or off (for "on" with a backup offered, the
+//   backup action first). Thread-safety: the executor's thread.
 #pragma once
 
 #include <initializer_list>

@@ -1,17 +1,12 @@
-// CDeleteOp: the delete command's choice for one device. Perform, in this order:
-// - a device offering OPERATION_WRITE_CLEAR_CONFIGURATION (a controller with a configuration):
-//   the clear is performed at once, with ATTR_NAME_CLEAR_CONFIGURATION_FORCED "true" when forced,
-//   and its outcome printed (a failed clear is an error, code 1); answers false;
-// - one offering OPERATION_WRITE_DELETE_ARRAY, then OPERATION_WRITE_DELETE_LOGICAL_DRIVE: hands
-//   that operation back (true); CPerformOp::Run performs it and prints its outcome;
-// - otherwise nothing is deleted and the reason is printed (code 1): for a controller "Could not
-//   clear configuration. ..."; for a logical drive the message of its caching and write-policy
-//   case, then "Reason: " and the text of the device's reason for not offering the delete; for
-//   anything else (an array) the message of its case, no reason line. The SSD caching feature is
-//   named "Vantor Lumbrel" on the maker's controllers, "Tessivo 4.0" elsewhere. Answers false.
-// It asks nothing and reads no command parameter: the delete handler does (and passes forced
-// true); the create command builds one with forced false to take back a new logical drive.
-//
+// CDeleteOp: the delete command's choice for one device. A device offering
+// OPERATION_WRITE_CLEAR_CONFIGURATION (a configured controller) is cleared at once
+// (ATTR_NAME_CLEAR_CONFIGURATION_FORCED "true" when forced), its outcome printed (a failure code
+// 1), answering false. One offering OPERATION_WRITE_DELETE_ARRAY, then _DELETE_LOGICAL_DRIVE hands
+// that operation back (true) for CPerformOp::Run. Otherwise nothing is deleted and the case's
+// reason is printed (code 1; a logical drive's with "Reason: " and the device's own), answering
+// false.
+// It asks nothing and reads no parameter: the delete handler does (forced true); the create builds
+// one with forced false to take back a new logical drive.
 // Thread-safety: the executor's thread.
 #pragma once
 

@@ -1,38 +1,13 @@
-// Device headings: the short text that names a device in every command-line message, prompt and
-// list ("logicaldrive 2", "physicaldrive 1I:1:3", "array A", "Storage Enclosure at Port 1E, Box
-// 1", "Port 1I", a controller's display name), and the display text of one attribute.
-//
-// - ZeroPad(text, width): width - 1 - length zeros before the text when width exceeds length + 1
-//   (width 6: "7" gives "00007"), else the text; the sort keys use width 6, messages 0.
-// - GetLogicalDriveTitle: "logicaldrive " + the one-based drive number (else the volume number);
-//   empty without either.
-// - GetPhysicalDriveTitle(device, width, withPrefix): "physicaldrive " (a shingled drive: its
-//   recording word, "SMR-HM ") + port:box:bay (each part as the drive has it), a multi-actuator
-//   drive's LUN right after the bay (bay 3, LUN 1: "31"); empty for a drive without box or bay.
-// - GetArrayTitle: "array " + the label of the device or its nearest ancestor with one; empty
-//   outside an array.
-// - GetEnclosureTitle(device, withStatus): the heading of the storage enclosure holding the
-//   device (its marketing name, else its product id, else "Storage Enclosure"; "Internal Drive
-//   Cage" for an internal one unless named and serial-numbered), " at Port P", ", Box B",
-//   " (Index I)"; with the status three blanks before, ", OK" (or ", Not OK: ...") and a line
-//   end after; without it, an enclosure with a box index adds ", Box Index I". Empty outside an
-//   enclosure.
-// - GetEnclosureBoxTitle: the indented status line of that enclosure by box ("... at Box B, OK").
-// - GetSepTitle: "Expander N" for an expander; a SEP's marketing name + " N", or "SEP" /
-//   "Enclosure SEP" (below a storage enclosure) + " (Vendor ID V, Model M) N".
-// - GetPortTitle: "Port " + a port's name; empty for other devices.
-// - GetDeviceTitle(device, width): the heading by type (controllers and storage systems their
-//   display name); the unique id when no heading applies or the heading is empty.
-// - FormatAttributeForDisplay(device, name): the trimmed display text of the attribute;
-//   ATTR_NAME_TOTAL_BLOCKS as the decimal capacity of blocks x block size (512 without one; a
-//   product beyond 64 bits is held at the largest count); empty when the device lacks it.
-//
-// - DisplayTexts: FormatAttributeForDisplay for a listing of many devices that share few values
-//   (ports, boxes, protocols, media, states): the text of each name and value made once and kept
-//   by both (the capacity of ATTR_NAME_TOTAL_BLOCKS by the blocks and the block size), so a
-//   changed value gets its own text.
-//
-// Thread-safety: pure functions of the tree at the time of the call; the executor's thread.
+// Device headings: the short text naming a device in every command-line message, prompt and list
+// ("logicaldrive 2", "physicaldrive 1I:1:3", "array A", "Storage Enclosure at Port 1E, Box 1",
+// "Port 1I", a controller's display name), and the display text of one attribute. Each title is
+// empty for a device it does not apply to; GetDeviceTitle picks by type and falls back to the
+// unique id. ZeroPad(text, width): width - 1 - length zeros before the text when width exceeds
+// length + 1 (sort keys use 6, messages 0). FormatAttributeForDisplay: the trimmed display text;
+// ATTR_NAME_TOTAL_BLOCKS as the decimal capacity of blocks x block size (512 without one, held at
+// the largest count beyond 64 bits); empty when absent. DisplayTexts does the same for a listing of
+// many devices, each name and value's text made once. Thread-safety: pure functions of the tree at
+// the call; the executor's thread.
 #pragma once
 
 #include <array>

@@ -1,25 +1,13 @@
-// Questions the command line keeps asking of the device tree. None changes a device or prints.
-// Absence shows in the result: false, an empty text, an empty handle, or the argument itself.
-//
-// Not obvious from the names:
-// - FindOwningEnclosure and FindArrayOfDevice answer the device itself when there is nothing
-//   above it to find.
-// - GetEffectiveDriveType hides or exposes a drive unsupported for RAID by the HBA and mixed
-//   modes of its controller and port. EffectiveDriveTypeText gives the same without a copy of
-//   the drive's own type; it and AttributeTextOf (an attribute's text as AttributeEquals compares
-//   it, empty when absent; ValueTextOf the same of a value looked up) view the device's value
-//   or the text they made in made, which must outlive the view, as the value must stay
-//   unchanged.
-// - GetRelatedDevices lists a device reached twice twice.
-// - LocationLess answers true as soon as either side lacks an attribute it compares, so it is no
-//   strict order: sort with SortDeviceListByLocation (an exchange sort) only, never std::sort or
-//   an ordered map.
-// - Increment/DecrementNumberText truncate toward zero and saturate at 32 bits ("2.7" gives "3"
-//   and "1").
-//
-// FindOwningController is KVTCOMMON::FindOwningController.
-//
-// Thread-safety: the executor's thread; each read takes the device's own lock.
+// Questions the command line keeps asking of the device tree; none changes a device or prints.
+// Absence shows in the result: false, an empty text or handle, or the argument itself.
+// - FindOwningEnclosure and FindArrayOfDevice answer the device itself when nothing is above it.
+// - GetEffectiveDriveType hides or exposes a drive unsupported for RAID by its controller's and
+//   port's HBA and mixed modes; EffectiveDriveTypeText, AttributeTextOf and ValueTextOf give views
+//   into the device's value or the text they made in made, which must outlive them.
+// - GetRelatedDevices lists a device reached twice twice. LocationLess is true when either side
+//   lacks an attribute: sort with SortDeviceListByLocation only, never std::sort or an ordered map.
+// - Increment/DecrementNumberText truncate toward zero and saturate at 32 bits ("2.7" gives "3" and
+//   "1").
 #pragma once
 
 #include <cstdint>

@@ -1,28 +1,13 @@
-// From a parsed drive list (ParseDriveListSyntax) to the physical drives of one controller, and
-// from drives to the existing array they name.
-//
-// ResolveDriveList(facade, drives, controller, error, text, driveType, allUnassigned,
-// rangeUnassigned, aliases) fills drives (emptied first) and answers them:
-// - a word (all, allunassigned, alldata, allspares; empty is all): the controller's physical
-//   drives of that kind; with a drive type only those of the type (with managed self-encrypting
-//   drives its key exactly, else any variant of the family) that are usable for RAID and not
-//   failed; drives in predictive failure dropped when the predictive spare rebuild is on.
-//   allUnassigned: every drive left is unassigned.
-// - ids joined by ",": each looked up by location (its alternate from aliases when none answers);
-//   ids that came from a range (ending in "*") may name nothing or a drive of another type; an id
-//   named explicitly must name a usable drive of the type asked for, once (drives compared by
-//   their unique ids). rangeUnassigned: a range id found an unassigned drive; allUnassigned:
-//   every explicit id named an unassigned drive (false without explicit ids).
-// At most one refusal, written to error (nothing printed); drives then holds what came before it.
-//
-// IsDriveWildcard(word): the word is one of the drive wildcards above (all, allunassigned, alldata,
-// allspares; not the empty text): the one list of them, which the target and drive-list parsers
-// read too.
-//
-// FindArrayOfDrives(facade, array, drives, error) answers the one existing array whose data drives
-// are exactly the drives; otherwise error tells why (the HBA-mode refusal is printed instead).
-//
-// Thread-safety: the executor's thread.
+// From a parsed drive list (ParseDriveListSyntax) to one controller's physical drives, and from
+// drives to the array they name. ResolveDriveList(facade, drives, controller, error, text,
+// driveType, allUnassigned, rangeUnassigned, aliases) fills drives (emptied first): a word (all,
+// allunassigned, alldata, allspares; empty is all) gives the controller's drives of that kind, with
+// a drive type only those of the type (its exact key with managed SEDs, else the family) usable for
+// RAID and not failed, predictive failures dropped while predictive spare rebuild is on; ids joined
+// by "," are looked up by location (the alias when none answers): range ids may name nothing or
+// another type, an explicit id must name a usable drive of the type once. At most one refusal goes
+// into error (nothing printed). FindArrayOfDrives: the one array whose data drives are exactly the
+// drives; else error says why. The executor's thread.
 #pragma once
 
 #include <string>
@@ -34,11 +19,16 @@
 
 namespace KVTSCL_PRIVATE {
 
+// allUnassigned: for a word every drive left is unassigned, for ids every explicit id named an
+// unassigned drive (false without explicit ids). rangeUnassigned: a range id (ending in "*") found
+// an unassigned drive. Drives compare by unique id; after a refusal drives holds what came before.
 Core::DeviceList ResolveDriveList(const CMFacade& facade, Core::DeviceList& drives,
                                   Common::shared_ptr<Core::Device> controller, std::string& error,
                                   const std::string& text, std::string driveType,
                                   bool& allUnassigned, bool& rangeUnassigned,
                                   const StringMap& aliases);
+// The word is a drive wildcard (all, allunassigned, alldata, allspares; not the empty text): the
+// one list of them, which the target and drive-list parsers read too.
 bool IsDriveWildcard(std::string_view word);
 Common::shared_ptr<Core::Device> FindArrayOfDrives(const CMFacade& facade,
                                                    Common::shared_ptr<Core::Device>& array,

@@ -1,15 +1,9 @@
-// Texts made of a physical drive's own attributes, kept by drive with the lookups they were made
-// from: a listing of a thousand drives is typed again and again while the drives keep what those
-// texts read, and makes each drive's texts (its sort title, its entry) every time.
-//
-// A text is kept when every lookup its making made went to the drive itself (another device may
-// change or go unseen). It is handed out again while each of those lookups finds what it found:
-// at once while the drive answers the content stamp of the last check (a stamp names one content
-// of one source, never another), else by looking each up again, value by value. A reread mostly
-// hands a drive the entries it held through other contents, a new stamp each time; and the texts
-// read a few of a drive's attributes, so a change of the others keeps them too.
-//
-// Thread-safety: safe from any thread (one mutex); the drive is read as a listing reads it.
+// Texts made of a physical drive's own attributes (its sort title, its entry), kept by drive with
+// the lookups they were made from, since large listings are typed again while the drives keep what
+// the texts read. A text is kept only when every lookup of its making went to the drive itself. It
+// is handed out again while each lookup finds what it found: at once while the drive answers the
+// content stamp of the last check, else by looking each up again.
+// Thread-safety: any thread (one mutex); the drive is read as a listing reads it.
 #pragma once
 
 #include <cstdint>

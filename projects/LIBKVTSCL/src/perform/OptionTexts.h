@@ -1,16 +1,9 @@
-// The texts that show a user what a parameter accepts (the answer to "?" and the detail of a
-// refused value), and the small array and drive functions the command handlers share around them.
-//
-// Not obvious from the names:
-// - Option lines are built per kind of class (ranges show their bounds, some settings have lines
-//   of their own); lines that need the device show nothing of it when none is given.
-// - The array counts answer -1 for a device that is not an array, so "none" and "not an array"
-//   stay apart.
-// - SelectableIds builds the capability once, for checking many drives against one state;
-//   IsSelectableDevice builds it per call.
-// - CheckOptionRange replaces an empty value by the range node's minimum before the facade's
-//   CheckNumericOptionRange checks it.
-//
+// The texts that show what a parameter accepts (the answer to "?", the detail of a refused value),
+// and the small array and drive functions the handlers share around them. Option lines are built
+// per kind of class; lines needing the device show nothing of it without one. The array counts
+// answer -1 for a device that is not an array. SelectableIds builds the capability once for many
+// drives; IsSelectableDevice per call. CheckOptionRange puts the range's minimum in for an empty
+// value before CheckNumericOptionRange.
 // Thread-safety: the executor's thread; nothing is changed.
 #pragma once
 

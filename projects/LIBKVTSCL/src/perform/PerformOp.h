@@ -1,30 +1,9 @@
-// CPerformOp: the base of the command-line objects that act on one target device (create,
-// delete, status, show). A command handler builds one with the command's printer and applies it
-// to its targets with Run (a device it holds) or RunForTarget (a target-list entry, left as it
-// is).
-//
-// Run(device, note): Perform (the derived class) decides what to do with the device and may hand
-// back one of the device's own operations, answering true; Run then performs it through
-// PerformChosenOperation, lets note (when given) add to the outcome what the caller knows of it,
-// and prints the outcome through a CMFacade copied from this object's printer (for a success
-// only what it did besides what was asked). When Perform answers false nothing more happens:
-// whatever it printed stands, and note is not called. The base's Perform answers false and
-// leaves the operation empty.
-//
-// PerformChosenOperation(device, operation) is the one perform step of the command line: every
-// write it makes on a device goes through the shared perform frame (KVTCOMMON::OperationPerformer:
-// the owning controller's lock, a fresh operation object, the controller reenumerated after the
-// run), the write the browser's pages perform too. The arguments set on operation (tag
-// ACTION_ABSOLUTE as the frame's values, ACTION_SECOND_GROUP as its extra values, any other tag
-// with its own kind) are moved to
-// that run and cleared from operation first, so none outlives the call. A controller lock the
-// command held before the call stays held; one taken for the call is freed after it. It answers
-// the operation's result; ATTR_VALUE_STATUS_DEVICE_DELETED for a device gone; a failure (with
-// ATTR_NAME_OPERATION_FAILURE_REASON when the device gives one) when the operation is not offered
-// or the controller is locked by another process. A run refused before it reached the device
-// (not offered, the device gone or changed, the controller locked or busy) has the owning
-// controller read again.
-//
+// CPerformOp: the base of the command-line objects acting on one target device (create, delete,
+// status, show). Run(device, note): Perform (the derived class) may hand back one of the device's
+// own operations (true); Run performs it through PerformChosenOperation, lets note add what the
+// caller knows, and prints the outcome through a CMFacade (for a success only what it did besides
+// what was asked). On false nothing more happens and note is not called; the base's Perform answers
+// false. RunForTarget does the same for a target-list entry, left as it is.
 // Objects are copyable; a copy shares the console stream. Thread-safety: the executor's thread.
 #pragma once
 
@@ -61,7 +40,15 @@ protected:
 
 namespace KVTSCL_PRIVATE {
 
-// Performs operation (one of device's own, with its arguments set) on device; see above.
+// Performs operation (one of device's own, its arguments set) on device: the command line's one
+// perform step: every write goes through the shared perform frame (KVTCOMMON::OperationPerformer:
+// controller lock, a fresh operation object, the reread after the run), as the pages' writes do.
+// The arguments set on operation (ACTION_ABSOLUTE as values, ACTION_SECOND_GROUP as extra values,
+// others with their own kind) move to that run and are cleared first, so none outlives the call. A
+// lock held before stays held; one taken for the call is freed. Answers the operation's result,
+// ATTR_VALUE_STATUS_DEVICE_DELETED for a device gone, or a failure (with the device's reason) when
+// not offered or locked by another process; a run refused before it reached the device has the
+// controller read again.
 Core::OperationReturn PerformChosenOperation(
     const Common::shared_ptr<Core::Device>& device,
     const Common::shared_ptr<Core::DeviceOperation>& operation);

@@ -1,16 +1,11 @@
-// CStatusOp: the "show status" summary of one target device, by its type: one line for a physical
-// drive, a logical drive, an array or a storage enclosure (drive cages included), a block for a
-// controller (its name, then its controller, cache, battery/capacitor and pairing status lines as
-// far as it has them, then an empty line). Any other device gets the error "Cannot show status for
-// this device." (code 1), and the handler goes on with its next target. Only the device itself is
-// printed; the target list decides which devices and in what order. Perform never hands back an
-// operation.
-//
-// A spare drive is printed once per command however often the targets list it (a spare shared by
-// several arrays): g_printedSpareIds keeps the unique ids of the spares printed since the last
-// CStatusOp was built (the handler builds one per command). It is searched and extended also when
-// printing is disabled.
-//
+// CStatusOp: the "show status" summary of one target device by type: a line for a physical drive,
+// logical drive, array or storage enclosure, a block for a controller (name, then controller,
+// cache, battery/capacitor and pairing status lines as it has them, then an empty line). Any other
+// device is the error "Cannot show status for this device." (code 1) and the handler goes on. Only
+// the device itself is printed; Perform never hands back an operation.
+// A spare is printed once per command however often the targets list it: g_printedSpareIds keeps
+// the spares printed since the last CStatusOp was built (one per command), also while printing is
+// disabled.
 // Thread-safety: the executor's thread; g_printedSpareIds has no lock.
 #pragma once
 

@@ -1,18 +1,10 @@
-// What the controller show's stretches share (ControllerShow.cpp, ControllerSecurityShow.cpp,
-// ControllerClosingShow.cpp, FailedControllerShow.cpp), and the keys of the texts they print.
-//
-// ControllerListing: the values the full listing of one controller computes before its lines
-// and reads in several stretches: the controller, whether its mode is HBA (modeIsHBA) and whether
-// it counts as in HBA mode at all (inHBAMode: modeIsHBA or IsInHBAMode, a port that is or will be
-// HBA included), the NVRAM status text ("OK" or one of the three checksum messages), the array
-// controllers of its subtree (itself first) and whether it has logical drives.
-//
-// KeyLabel(key): the catalogue text of the key followed by ": ".
-// PciAddressLine(device): "   PCI Address (Bus:Device.Function): BB:DD.f", or with a domain
-// "   PCI Address (Domain:Bus:Device.Function): dddd:BB:DD.f" (domain digits and the function in
-// lower case, bus and device in upper case; the function's low four bits); empty when the device
-// lacks the bus, device or function.
-//
+// What the controller show's stretches share and the keys of their texts. ControllerListing: what
+// the full listing of one controller computes once: the controller, modeIsHBA, inHBAMode (modeIsHBA
+// or IsInHBAMode, a port that is or will be HBA included), the NVRAM status text, the array
+// controllers of its subtree (itself first), whether it has logical drives.
+// KeyLabel(key): the key's text and ": ". PciAddressLine: "   PCI Address (Bus:Device.Function):
+// BB:DD.f", with a domain "(Domain:Bus:Device.Function): dddd:BB:DD.f" (domain and function lower
+// case, bus and device upper case); empty without bus, device or function.
 // Thread-safety: the executor's thread.
 #pragma once
 

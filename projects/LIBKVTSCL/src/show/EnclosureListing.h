@@ -1,16 +1,11 @@
-// What the enclosure, backplane and SEP printers share (EnclosureShow.cpp).
-//
-// - FindDevicesBelow(device, pairs): every device at or below device carrying all (name, value)
-//   pairs, depth first in tree order; empty for an empty handle.
-// - SumDriveBays(device): the ATTR_NAME_DRIVE_BAYS of the drive cages at or below device, summed
-//   (32 bits, each read as an unsigned decimal).
-// - ShowDriveInListing(owner, drive): the drive's (or tape drive's) one-line entry through a
-//   listing operation of its own: no detail, no controller heading of the drive's own controller
-//   (the owner's remembered heading is copied in), an empty line before a tape drive.
-// - CurrentDevice(anchor, device): device while it is still in the tree; else the device below
-//   anchor of the same type and unique id (a reenumeration took it out of the tree and may have
-//   put a new one in its place); empty when gone.
-//
+// What the enclosure, backplane and SEP printers share.
+// - FindDevicesBelow: every device at or below carrying all pairs, depth first; empty for an empty
+//   handle.
+// - SumDriveBays: the cages' ATTR_NAME_DRIVE_BAYS at or below, summed (32 bits, unsigned decimals).
+// - ShowDriveInListing: a drive's one-line entry through a listing of its own (no detail, the
+//   owner's controller heading copied in, an empty line before a tape drive).
+// - CurrentDevice(anchor, device): device while still in the tree, else the one below anchor of the
+//   same type and unique id (a reenumeration replaced it); empty when gone.
 // Thread-safety: the executor's thread.
 #pragma once
 

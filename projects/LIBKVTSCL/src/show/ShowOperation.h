@@ -1,47 +1,13 @@
 // CShowOp: the show operation. A show command builds one with its printer and flags and runs it
-// over its sorted targets (RunOnTargets); Perform picks the printer by the device's ATTR_NAME_TYPE
-// and prints, never handing back an operation. Nothing here reads hardware: the printers turn the
-// attributes the reads published into lines through the text catalogue.
-//
-// Flags (public; built from ShowOptions, a command sets targetArrayLabel and backplaneView after
-// construction):
-// - detail: full listings instead of one-line entries.
-// - configView: the "show config" tree: no controller headings, blank-line markers below.
-// - ldBlankLineDone / pdBlankLineDone / arrayBlankLineDone: the tree's markers: the blank line
-//   before an array's logical drives, before a run of physical drives, and no extra blank line
-//   due before the next array (starts true).
-// - physicalView: the console's physical view: drives under their enclosures, no group headings.
-// - ssdInfo / ssdSummary: "show ssdinfo" (no controller heading above drives) and its summary.
-// - configListing: entries of a multi-device configuration listing.
-// - backplaneView: the target words named "backplane".
-// - targetArrayLabel: the array label the target resolver recorded (a shared spare is headed
-//   under that array only).
-//
-// Headings are printed once per run of devices that share them: NewControllerHeading(heading)
-// answers heading + "\n" when it differs from the last one given (empty in the config view),
-// NewEnclosureHeading(device) "\n" + enclosure title + "\n\n" when the title differs from the
-// last one, PhysicalDriveGroupHeading(device) the array or drive-kind heading when the group
-// changes (DriveGroupHeadings.cpp).
-//
-// PrintAttributeLine(device, name, label, suffix, indent, width): for each "*-*" entry of the
-// attribute's trimmed display text, indent x three blanks + label + entry + suffix, padded to
-// width; nothing when the device lacks the attribute or its text is empty.
-//
-// RunOnTargets starts the spare rotation empty (every array a shared spare serves gets its
-// heading in the run, whatever the sort of the targets recorded before). A built object in
-// summary mode starts the SSD totals at zero; copies keep them and the remembered headings, so a
-// nested listing continues the outer one.
-//
-// Controllers are shown as one-line entries, full listings or, in the "show ssdinfo" mode, their
-// name and SSD summary; failed controllers by their heading with the reason (in full also driver
-// and PCI address), unmanaged adapters by their name line (and the SSD summary in that mode).
-// Storage enclosures (EnclosureShow.cpp, or BackplaneShow.cpp in the backplane view), SEPs and
-// expanders (SepShow.cpp) and tape drives (TapeDriveShow.cpp) have printers of their own; the
-// detail listings of enclosures and SEPs run the device's discovery and read operations on the
-// spot. A device of no known kind gets the error "Cannot show this device. Not supported by show
-// command." (code 1) and the run goes on.
-//
-// Thread-safety: the executor's thread; the object is not shared.
+// over its sorted targets (RunOnTargets); Perform picks the printer by ATTR_NAME_TYPE and prints,
+// never handing back an operation. Only the detail listings of enclosures and SEPs read hardware
+// (their reads, on the spot). The public flags come from ShowOptions (targetArrayLabel and
+// backplaneView set after construction). Headings print once per run of devices sharing them (the
+// New...Heading calls answer text only when it changes). PrintAttributeLine: a padded line per
+// "*-*" entry of the attribute's trimmed text. RunOnTargets starts the spare rotation empty; a new
+// object in summary mode starts the SSD totals at zero, and copies keep totals and headings, so a
+// nested listing continues the outer one. A device of no known kind is the error "Cannot show this
+// device. Not supported by show command." (code 1) and the run goes on.
 #pragma once
 
 #include <cstdint>

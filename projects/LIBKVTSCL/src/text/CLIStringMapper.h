@@ -1,14 +1,10 @@
-// The command-line text catalogue: the English texts of the keys the engine prints (ATTR_NAME_*,
-// ATTR_VALUE_*, STR_*), from htmlroot/strings/CLIStrings.json, compiled into the library when it
-// is configured and packed into one table on first use.
-//
-// The file has HStrings.json's line form ("KEY":"text" or "KEY":[0,"text"], the second marking a
-// text this project wrote itself) and the catalogue's placeholders "<" digit name ">" ("<0Gen>").
-//
-// GetCLIStringMapper hands out the one process-wide catalogue; LookupText and FormatString read
-// it. A key without a text reads as the key itself, the empty key as the empty text.
-//
-// Thread-safety: built once under the runtime's static-initialisation lock, then read-only.
+// The command-line text catalogue: the English texts of the keys the engine prints, from
+// htmlroot/strings/CLIStrings.json, compiled into the library when configured and packed into one
+// table on first use. The file has HStrings.json's line form ("KEY":"text" or "KEY":[0,"text"], the
+// second marking this project's own text) and placeholders "<" digit name ">" ("<0Gen>").
+// GetCLIStringMapper hands out the one catalogue; a key without a text reads as itself, the empty
+// key as the empty text.
+// Thread-safety: built once under the static-initialisation lock, then read-only.
 #pragma once
 
 #include <optional>

@@ -1,24 +1,13 @@
-// Display texts of attribute values and sizes for the command-line output, through the text
-// catalogue (CLIStringMapper.h).
-//
-// FormatAttributeValue(name, value, deviceType) gives a value's display text:
-// - ATTR_NAME_VOLUME_SIZE_KB, ATTR_NAME_USED_KB: the KiB count as a size text (SizeTextFromKiB);
-// - ATTR_NAME_FREE_KB: KiB / 1024, truncated, a blank and the text of STR_MB (" MB": "1023  MB");
-// - expand, fault-tolerance rebuild and extended parity-initialisation progress: the number with
-//   two decimals and "%" ("37.50%"); the other progress and cache-hit rates without decimals;
-// - the six cache-size attributes (KiB): GiB with one decimal and no unit ("4.0");
-// - ATTR_NAME_DRIVE_NUMBER: the zero-based number plus one ("0" gives "1");
-// - any other value: its catalogue text, or the value itself when it is no key (unique ids,
-//   counters, group numbers, sectors, stripe sizes).
-// FormatAttributeValueWithMapper does the same with another catalogue.
-//
-// Sizes are counts of 512-byte blocks for ConvertSize (unit 0 blocks, 1 TiB, 2 GiB, 3 MiB, 4 KiB)
-// and ConvertSizeText (the count as decimal text). SizeTextFromKiB writes a size with a binary
-// unit under the words "TB", "GB", "MB" (KVTCOMMON::FormatCapacity: one decimal for TB and GB,
-// whole MB) and "KB" below 1 MiB ("512 MB", "1.5 GB", "4 KB"); ConvertSizeToText is that text of a
-// block count.
-//
-// Thread-safety: stateless apart from the catalogue, which is read-only.
+// Display texts of attribute values and sizes for the command-line output, through the catalogue.
+// FormatAttributeValue(name, value, deviceType): sizes in KiB as size texts (ATTR_NAME_FREE_KB as
+// whole MB), progress with two decimals and "%" where partial progress matters ("37.50%") and
+// without elsewhere, the six cache sizes as GiB with one decimal and no unit,
+// ATTR_NAME_DRIVE_NUMBER plus one, any other value its catalogue text or itself when no key.
+// FormatAttributeValueWithMapper takes another catalogue.
+// ConvertSize counts 512-byte blocks (unit 0 blocks, 1 TiB, 2 GiB, 3 MiB, 4 KiB); SizeTextFromKiB
+// writes binary units under the words "TB", "GB", "MB" (one decimal for TB and GB) and "KB" below 1
+// MiB.
+// Thread-safety: stateless apart from the read-only catalogue.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,11 @@
-// The error analysis: the attributes a device's reads published, turned into plain-language
-// findings of severity "Critical", "Warning" or "Info". It reads attributes only; it sends no
-// command and changes nothing, so callers reenumerate first when they want current values.
-//
-// - AnalyzeDeviceErrors(device, result) adds, for the device alone, message text -> severity text
-//   to result (not cleared first). A text found under two severities keeps the later of Critical,
-//   Warning, Info. Devices of a type without rules add nothing.
+// The error analysis: a device's published attributes turned into plain-language findings of
+// severity "Critical", "Warning" or "Info". It reads attributes only (no command, no change):
+// reenumerate first for current values.
+// - AnalyzeDeviceErrors(device, result) adds the device's own message text -> severity to result
+//   (not cleared); a text under two severities keeps the later of Critical, Warning, Info.
 // - CollectErrorReportDevices(device, entries) appends one entry per finding of the device and of
-//   every device below it, in depth-first pre-order, each device's findings sorted by text.
-//
-// Thread-safety: stateless; runs on the caller's thread and takes only the locks of the device
-// tree's own lookups.
+//   every device below it, depth-first pre-order, each device's findings sorted by text.
+// Stateless; on the caller's thread, taking only the tree's own lookup locks.
 #pragma once
 
 #include <cstdint>

@@ -1,23 +1,13 @@
-// Attribute composites: named values with child values, the diagnostic data tree.
-//
-// An AttributeComposite is a (name, value) pair with an ordered list of child composites that it
-// owns through counted handles. Children keep insertion order; the same child may be added twice.
-// Removal compares object identity and takes only the first match. The composite's own text
-// conversion is empty. Diagnostic readers that produce composites derive from
-// AttributeCompositePublisher.
-//
-// Compact leaves: a producer of many alike childless children (the members of a decoded
-// structure) may add them as leaves: an entry of a vector the composite keeps instead of a child
-// node, holding the entries the leaves share (one attribute map, shared by its holders) and the
-// leaf's own text under one more key, which sorts after the shared keys. A leaf is the child node
-// (kind, shared map + (key, text)) it stands for: the first walk of the children through
-// ChildrenBegin/ChildrenEnd, a RemoveComposite or ExpandLeaf makes the nodes, so every reader of
-// the children sees nodes as before; readers that want none made (the report renderer) read the
-// entries through LeafCount/LeafAt. Once a composite holds a leaf, every later child is kept as
-// an entry too, so that the children keep their order.
-//
-// Thread-safety: no locks; a tree belongs to one thread at a time (a const walk of the children
-// may make the leaves' nodes).
+// Attribute composites, the diagnostic data tree: a (name, value) pair owning an ordered list of
+// child composites by counted handle. Children keep insertion order (one may be added twice);
+// removal compares identity and takes the first match; its own text is empty. Diagnostic readers
+// derive from AttributeCompositePublisher.
+// Compact leaves: many alike childless children may be added as leaves, entries sharing one
+// attribute map plus their own (key, text), the key sorting after the shared ones.
+// ChildrenBegin/ChildrenEnd, RemoveComposite or ExpandLeaf make their nodes, so readers see nodes
+// as before; LeafCount/LeafAt read entries without making any. Once a composite holds a leaf, later
+// children are kept as entries too, so order holds.
+// Thread-safety: no locks; a tree belongs to one thread at a time (a const walk may make nodes).
 #pragma once
 
 #include <memory>

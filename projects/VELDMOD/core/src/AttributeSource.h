@@ -1,24 +1,12 @@
-// Attribute sources: the one data carrier of the device model.
-//
-// An AttributeSource maps attribute names (ATTR_NAME_* texts) to Core::AttributeValue, one entry
-// per name, in byte-wise name order (a name before every longer name that begins with it). Lookups
-// never fail: an absent name reads as an empty value, empty text or false. Devices, operation
-// results, filter answers and capability nodes hold their attributes this way.
-//
-// Yes/no attributes: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or ATTR_VALUE_<X>_FALSE. The tests
-// compare only what follows the first (length of the name + 1) characters of the value's text.
-//
-// The entries sit in one sorted vector: a name is held as a reference to its process-wide interned
-// text (InternAttributeName) and a value shares its held value with its copies, so copying a source
-// (device copies, whole-tree clones) copies no text. A value key set as a text value is stored as
-// the one shared holder of that text (SharedValueText). Each entry also keeps its name's search
-// key (AttributeNameKey): a lookup compares numbers held in the vector and reads the text of a
-// name only where keys tie and to confirm a long name.
-//
-// Thread-safety: no locks. Lookups do not change the source, so concurrent readers are safe; any
-// writer must be serialised with every other access by the owner (for devices, the tree mutex).
-// A write may move every entry (an insert shifts the vector), so even a reader of another name
-// races with it.
+// Attribute sources, the one data carrier of the device model: ATTR_NAME_* names mapped to
+// Core::AttributeValue, one entry per name, in byte-wise name order. Lookups never fail: an absent
+// name reads as an empty value, empty text or false.
+// Yes/no attributes: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or _FALSE; tests compare only what
+// follows the first (length of the name + 1) characters.
+// Entries sit in one sorted vector with interned names, shared values and a numeric search key, so
+// a copy copies no text and a lookup reads name text only where keys tie.
+// Thread-safety: no locks; concurrent readers are safe; the owner serialises every writer with
+// every other access (devices: the tree mutex), since a write may move every entry.
 #pragma once
 
 #include <atomic>

@@ -1,16 +1,12 @@
-// Capabilities: the self-description of an operation's parameters on one device.
-//
-// A tree of Core::Capability nodes: a plain root (kind ATTR_NAME_CAPABILITY) whose children are
-// classes (Core::CapabilityClass, one parameter: argument name, instance type, cardinality, action,
-// instance range), whose children are instances (Core::CapabilityInstance, one allowed value,
-// possibly current and/or default), which may hold further classes that apply only when that
-// instance is chosen. Adding an instance to a class stores its value under the class's argument
-// name and replaces an earlier instance of the same value. Nodes own their children by handle.
-//
-// ToText(step) gives the tree's text form, its indentation widened by step at each level (the
-// diagnostics report uses 3); the depth travels as a parameter, so conversions on several threads
-// do not disturb one another.
-//
+// Capabilities: the self-description of an operation's parameters on one device, a tree of
+// Core::Capability nodes. The root (ATTR_NAME_CAPABILITY) holds classes (Core::CapabilityClass: one
+// parameter's argument name, instance type, cardinality, action, range), which hold instances
+// (Core::CapabilityInstance: an allowed value, possibly current and/or default), which may hold
+// classes that apply only when that instance is chosen. Adding an instance stores its value under
+// the class's argument name and replaces an earlier instance of the same value. Nodes own their
+// children by handle.
+// ToText(step) gives the text form, indentation widened by step per level; the depth is a
+// parameter, so threads do not disturb each other.
 // Thread-safety: no locks; a tree belongs to the thread that asked for it.
 #pragma once
 

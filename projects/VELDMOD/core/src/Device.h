@@ -1,54 +1,13 @@
-// Core::Device: the node of the device tree.
-//
-// A node carries its attributes (Core::AttributeSource), receives discovered devices
-// (Core::DeviceSubscriber) and associations (Core::DeviceAssociationSubscriber), and offers its
-// operations and accepts visitors (Core::OperationSource). Besides its place in the tree (parent,
-// children of Core::DeviceComposite) it keeps the operations that may run on it now, one record
-// (Core::AttributeSource) per operation whose filter refused it, and a handle on the tree mutex.
-// The records are const and shared between devices with equal ones (Core::ShareRefusalRecord);
-// GetUnavailableOperation hands out a copy.
-//
-// Operations: every device holds its own operation objects, made from its class's prototype list
-// (DeviceOperationRegistration::CreateLike) when an operation is first listed or run on it, so
-// arguments set for a run on one device never meet a run on another device or another tree. An
-// operation its filter refuses keeps no object on the device: the filter is asked through a
-// fresh object, dropped with the refusal (an association operation, which holds nothing between
-// runs, keeps its object either way). Callers that run an operation on request take a fresh
-// object with NewOperation (or hold the tree mutex from setting the arguments to reading the
-// result): PerformOperation clears the arguments after each run.
-//
-// Reenumeration (Reenumerate with a ReenumeratePredicate policy; Refresh, Reset; defined in
-// Reenumeration.cpp) brings the subtree up to date: association clearing, top-down (discovery and
-// reads, pruning of children not found again), associations, bottom-up reads, write-operation
-// evaluation (optionally deferred to the first lookup of the operation lists); a policy may leave
-// a subtree as the reread before left it (LeavesAsIs), for a reread that knows what it changed, so
-// that the rest of a large tree costs it nothing. A child that is no longer found leaves the tree
-// with its subtree: every device of it is marked deleted (IsValid false, PerformOperation answers
-// ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations, so removed devices never keep one
-// another alive.
-//
-// Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards a whole
-// tree; every public operation takes it for its whole run (Reenumerate and PerformOperation too,
-// so an operation may reenumerate), and iterators stay valid only while the caller holds it
-// (GetTreeMutex). Attribute reads and writes (Core::AttributeSource) take no lock: operations run
-// under the tree mutex; other callers hold it. Lock order, outermost first: tree-change event
-// source, device factory, a tree's mutex, debug log.
-//
-// Work on one tree never waits for work on another: each tree of the process (the model root's,
-// and each copy made of it, such as the browser layer's) has a mutex of its own, and what trees
-// share beneath them (the command cache, the transports, the devices themselves) guards itself.
-// So an operation that waits on a busy device holds up only its own tree. An operation on a copy
-// may reach the model root's tree (a write that reads the model root) and take its mutex inside
-// the copy's; nothing holding the model root's mutex takes a copy's, so two trees' mutexes are
-// always taken in that order.
-//
-// Side by side: when the policy allows it (ReenumeratePredicate::AllowsSideBySide), consecutive
-// children that answer ReadsBesideSiblings (controllers) go through the top-down, bottom-up and
-// write-operation passes on helper threads, at most one per processor, while the reenumerating
-// thread waits; the association pass stays on that thread. The helpers borrow the tree mutex it
-// holds (Common::Synchronization::MutexLoan), so operations on two such subtrees run at once: an
-// operation reads and changes only its own subtree, and guards with a mutex of its own any
-// process-wide state it keeps. Results keep the order a run in turn gives.
+// Core::Device: the node of the device tree: attributes, received devices and associations,
+// operations and visitors, its place (DeviceComposite), the operations runnable now, a shared const
+// record per refused operation and its tree mutex. Reenumerate brings the subtree up to date by a
+// policy. Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards
+// a whole tree; every public operation takes it for its whole run (Reenumerate and PerformOperation
+// too); iterators are valid only while it is held. Attribute access takes no lock: operations run
+// under the tree mutex, other callers hold it. Lock order, outermost first: tree-change event
+// source, device factory, a tree's mutex, debug log. Each tree has its own mutex and what trees
+// share guards itself, so one tree never waits for another; an operation on a copy may take the
+// model root's mutex inside the copy's, never the other way round.
 #pragma once
 
 #include <array>
@@ -118,10 +77,13 @@ public:
         // device that nothing since that reread has changed, and whose reads would find what
         // they found then. Asked first by every pass that reaches device; the base answers false.
         virtual bool LeavesAsIs(const Common::shared_ptr<Device>& device);
-        // Siblings that read beside each other (ReadsBesideSiblings) may go through the top-down,
-        // bottom-up and write-operation passes on helper threads side by side. Only a policy
-        // whose answers hold on any thread and in any order between such subtrees may allow it:
-        // the base policy (stateless) does; a derived one answers false unless it overrides this.
+        // Siblings that read beside each other (ReadsBesideSiblings: controllers) may go through
+        // the top-down, bottom-up and write-operation passes on helper threads, at most one per
+        // processor, while the reenumerating thread waits (the association pass stays on it); the
+        // helpers borrow its tree mutex (MutexLoan), so each operation must change only its own
+        // subtree and guard any process-wide state with a mutex of its own; results keep the
+        // in-turn order. Only a policy whose answers hold on any thread and in any order may allow
+        // it: the base (stateless) does; a derived one answers false unless it overrides this.
         virtual bool AllowsSideBySide();
     };
 
@@ -192,7 +154,12 @@ public:
     virtual void CreateOperations();
     // Forgets the subtree: no operation runs, every child leaves, no write operation is offered.
     virtual OperationReturnList Reset();
-    // Under the tree mutex; results of every operation run, then its own entry.
+    // Under the tree mutex; results of every operation run, then its own entry. The passes:
+    // association clearing, top-down (discovery and reads, pruning children not found again),
+    // associations, bottom-up reads, write-operation evaluation (optionally deferred to the first
+    // lookup). A child not found again leaves with its subtree: every device of it is marked
+    // deleted (IsValid false, PerformOperation answers ATTR_VALUE_STATUS_DEVICE_DELETED) and drops
+    // its associations, so removed devices never keep one another alive.
     virtual OperationReturnList Reenumerate(ReenumeratePredicate& policy);
     // What a reenumeration of the subtree with write evaluation deferred comes to when nothing
     // has changed the subtree since the reenumeration before and every read would find what that
@@ -272,7 +239,11 @@ public:
     void ClearAssociations();
 
     // A fresh operation object of the class of the runnable operation of that name, for one
-    // caller's run (set its arguments, then PerformOperation); empty when none is runnable.
+    // caller's run (set its arguments, then PerformOperation); empty when none is runnable. A
+    // caller running an operation on request takes one (or holds the tree mutex from setting the
+    // arguments to reading the result), since the device's own objects, made from its class's
+    // prototypes when first listed or run, are shared by every caller of that device; an operation
+    // its filter refuses keeps no object (an association operation keeps its object either way).
     Common::shared_ptr<DeviceOperation> NewOperation(const std::string& operationName);
     // Deep copy of the subtree: attributes and shape, one new mutex, no associations or operations.
     // With copiesChildren, the children of a device it answers false for are left out.

@@ -1,29 +1,13 @@
-// Associations: named relations from one device to a list of other devices (the data drives of an
-// array, its spares, the devices on a port, ...), outside the containment of the device tree.
-//
-// Core::DeviceAssociation keeps its ASSOCIATION_* name and the related devices in the order
-// received; it shares ownership of them and does not look for duplicates (the association
-// operations do that, see DeviceAssociationOperation::Link). A device keeps at most one association
-// per name; it receives them as a Core::DeviceAssociationSubscriber.
-//
-// Core::DeviceAssociationOperation is the base of the association operations (kind 3, action mask
-// 7): it keeps the partner type (the ATTR_NAME_TYPE value of the devices it relates, or empty),
-// searches the tree for partners of a source device (Associate, AssociateWithType, AssociateAll:
-// every device of the partner type below the root, in the finder's depth-first order, the source
-// itself not excluded, is offered to a predicate) and offers Link, the publish step every
-// association ends with. A predicate names the association and says on which side it is recorded:
-// flag 2 lists the partner in the source's association, flag 1 the source in the partner's, 3
-// both. A second run over an unchanged tree adds nothing, as Link looks for the member first.
-//
-// Core::AssociationIndexScope: while one is alive on a thread (the reenumeration holds one around
-// its association pass, where the tree keeps its shape), the searches of that thread find the
-// candidates of a root and type once and reuse the list, and a predicate that offers keys
-// (SourceKeys, CandidateKey) is handed only the candidates whose key the source names, still in
-// the finder's order; under a TypeSnapshotScope too, the candidates are taken from its lists by
-// type. Without a scope every search walks the tree, as it always did.
-//
-// Thread-safety: no locks; associations are built during reenumeration under its lock, and are
-// read under the tree mutex of the device that holds them.
+// Associations: named relations from a device to a list of others (an array's data drives, its
+// spares, a port's devices ...) outside the tree's containment. DeviceAssociation keeps its
+// ASSOCIATION_* name and the devices in the order received, sharing ownership, without a duplicate
+// check; a device keeps one association per name. DeviceAssociationOperation is the base of the
+// association operations (kind 3, action mask 7): it keeps the partner type, searches a source's
+// partners (every device of the type below the root, depth first, the source not excluded) and ends
+// with Link, which looks for the member first, so a rerun adds nothing. A predicate's flag 2
+// records the partner in the source's association, 1 the source in the partner's, 3 both.
+// AssociationIndexScope: while one lives on a thread, searches reuse a root's candidates and a
+// keyed predicate gets only those whose key the source names. No locks of their own.
 #pragma once
 
 #include <cstdint>

@@ -1,23 +1,13 @@
-// Core::DeviceComposite: a device that owns a list of child devices, and
-// Common::CloneableInherit, through which each device class gets its Clone.
-//
-// Every device class of the storage schema derives from
-// Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Class> and from
-// its own DeviceOperationRegistry<Class>, and supplies a copy constructor, GetIdText,
-// IsSameDevice and accept. A copy (Clone, Core::Device::CloneTree) carries the attributes and the
-// share flag only, with a new mutex and no children.
-//
-// Destroying a composite first drops the associations of its whole subtree (so devices that
-// associations tie together can be freed), then releases its children; a child that outlives it
-// (another handle holds it) is left without parent and marked deleted.
-//
-// The children are indexed by object and by identity key (Core::Device::GetIdentityKey), so a
-// known device is found, a child's place looked up and a child removed without walking the list;
-// the answers are those of the walk (the first entry in order), which serves the rare object or
-// key that is held twice.
-//
-// Thread-safety: AddChild, InsertChild and RemoveChild take no lock of their own; their callers
-// (ReceiveDevice, RemoveDevice, CloneTree) hold the tree mutex, as do the lookups' callers.
+// Core::DeviceComposite: a device owning a list of child devices; Common::CloneableInherit gives
+// each device class its Clone. Schema device classes derive from
+// CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Class> and
+// DeviceOperationRegistry<Class>, and supply a copy constructor, GetIdText, IsSameDevice and
+// accept. A copy carries attributes and share flag only, with a new mutex and no children.
+// Destruction drops the subtree's associations first, then releases the children; a child another
+// handle keeps is left without parent and marked deleted. Children are indexed by object and
+// identity key; lookups answer what the walk would (the first entry).
+// Thread-safety: AddChild, InsertChild and RemoveChild take no lock; their callers (ReceiveDevice,
+// RemoveDevice, CloneTree) and the lookups' callers hold the tree mutex.
 #pragma once
 
 #include <cstddef>

@@ -1,23 +1,13 @@
-// Core::DeviceFactory: gives every caller the process's one root of the device tree.
-//
-// The root is made once, on the first call of either entry:
-// - CreateRoot answers a discovered tree: when the root has not been discovered yet (made by this
-//   call, or by an earlier CreateRefreshedRoot), it runs a full reenumeration of it (discovery
-//   included) before it answers; later calls return the same root.
-// - CreateRefreshedRoot answers the root as it is: when there is none yet, it makes one and
-//   refreshes it (the root's own attributes read, nothing discovered below it). It serves a caller
-//   that discovers what it needs in a copy of its own (the browser layer's start): the full
-//   discovery is then left to the first CreateRoot, when something needs the discovered tree.
-// The full discovery reads everything; each device's write operations are evaluated when a lookup
-// of its operation lists first asks for them (as after any deferring reenumeration).
-// RootDiscovered tells whether the full discovery has run, so a caller about to call CreateRoot
-// knows whether that call reads the whole tree.
-// The root lives until the library unloads.
-//
-// Thread-safety: once the root is discovered, CreateRoot takes no lock. Until then both entries
-// take the re-entrant factory lock and hold it through the reenumeration they run (two first
-// calls at once get the same root, discovered once). The factory lock sits outside the tree
-// mutexes: do not make the first call while holding a tree mutex on another thread's behalf.
+// Core::DeviceFactory: gives every caller the process's one root of the device tree, made on the
+// first call of either entry and living until the library unloads. CreateRoot answers a discovered
+// tree (running a full reenumeration first when the root is not discovered yet; write operations
+// are then evaluated at their first lookup); CreateRefreshedRoot answers the root as it is (made
+// and refreshed, nothing discovered below, when there is none yet), for a caller that discovers in
+// a copy of its own. RootDiscovered tells whether the full discovery has run, so a caller knows
+// whether CreateRoot will read the whole tree. Thread-safety: once discovered, CreateRoot takes no
+// lock; until then both entries hold the re-entrant factory lock through their reenumeration (two
+// first calls get one root, discovered once). The factory lock sits outside the tree mutexes: do
+// not make the first call while holding a tree mutex on another thread's behalf.
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"

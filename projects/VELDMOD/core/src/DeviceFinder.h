@@ -1,15 +1,11 @@
-// Device finders: locate devices by what they carry.
-//
-// A Core::DeviceFinder starts at one device and searches in a direction: DIRECTION_UP (the device,
-// then its parent, up to the root) or DIRECTION_DOWN (the device, then its descendants depth first,
-// each device before its children); any other direction examines the start device alone. A device
-// matches when it carries every criterion attribute with an equal text (one value per name; adding
-// a name again replaces it), offers every required operation, holds every required association
-// and passes every added test. Devices marked deleted, and everything reached through them, are
-// invisible; Core::DeletedDeviceFinder's FindAll sees them too.
-//
-// Thread-safety: a search holds the start device's tree mutex, so the tree cannot change under it.
-// A finder object belongs to one thread.
+// Core::DeviceFinder: finds devices by what they carry, from a start device DIRECTION_UP (the
+// device, then its parents to the root) or DIRECTION_DOWN (the device, then descendants depth
+// first, each before its children); any other direction examines the start alone. A device matches
+// when it carries every criterion attribute with an equal text (adding a name again replaces it),
+// offers every required operation, holds every required association and passes every added test.
+// Devices marked deleted, and all reached through them, are invisible; DeletedDeviceFinder's
+// FindAll sees them.
+// Thread-safety: a search holds the start device's tree mutex; a finder belongs to one thread.
 #pragma once
 
 #include <cstdint>

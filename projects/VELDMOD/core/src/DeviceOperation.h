@@ -1,21 +1,12 @@
-// Operations: everything the system does to a device.
-//
-// A Core::DeviceOperation carries its arguments as tagged entries (tag, (name, value)) in the
-// order set, is guarded by a filter (pFilterImpl), describes its parameters as a capability tree
-// (GetCapability) and reaches the device's concrete class by double dispatch: the base visit hands
-// the operation to the device's accept (Core::OperationSource), which calls the visit of the
-// class-specific visitor interface (Schema::Visitor*) when the operation implements it and answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE otherwise.
-//
-// EnAction is a 32-bit bit set. As the operation's action mask it selects the reenumeration passes
-// (1 or 2 top-down, 4 association, 8 bottom-up; masks in use 0, 7, 15). As an argument tag:
-// 8 absolute value, 1 relative choice on, 4 relative choice off, 2 the browser's second group.
-// Lookups by name see the first entry of the name whatever its tag.
-//
-// Thread-safety: no locks. One operation object is used by one thread at a time; arguments live
-// for one run (the device clears them after it). Create an object per device or per caller from
-// the registry's creators (DeviceOperationRegistration) so that one thread's arguments never reach
-// another thread's run.
+// Core::DeviceOperation: everything the system does to a device. Arguments are tagged entries (tag,
+// (name, value)) in the order set; a filter (pFilterImpl) guards it; GetCapability describes its
+// parameters. The base visit hands it to the device's accept, which calls the class's visitor
+// (Schema::Visitor*) when implemented, else answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
+// EnAction is a 32-bit bit set: as action mask the reenumeration passes (1 or 2 top-down, 4
+// association, 8 bottom-up; masks in use 0, 7, 15); as argument tag 8 absolute, 1 relative on, 4
+// relative off, 2 the browser's second group. Name lookups see the first entry whatever its tag.
+// Thread-safety: no locks; one thread per object, arguments live for one run. Take a fresh object
+// per device or caller from the registry's creators, so arguments never cross threads.
 #pragma once
 
 #include <cstdint>

@@ -1,34 +1,13 @@
-// Tree-change events: named event sources and the library's one source, which reports devices that
-// appear or disappear below a watched device and attributes that change.
-//
-// Core::EventSourceRegistry keeps (name, creator) entries in the order registered; a second
-// registration under a name is dropped. Core::Initialize registers EventSourceVELDModTreeDelta as
-// EVENT_SOURCE_VELDMOD_TREE_DELTA; a client takes the creator by name (Find) and creates a source.
-//
-// EventSourceVELDModTreeDelta runs one poller thread per watched device (shared by that device's
-// subscribers). Every poll interval the poller reenumerates a private copy of the watched device's
-// subtree (taken from a copy of its whole tree when the poller starts), compares the copy before
-// and after, and hands each subscriber, in the order subscribed, one event per device that appeared
-// or disappeared (its non-empty attributes; a removed or new subtree parent first) and one per
-// attribute that was removed, added or changed (same held type and value, else changed: text 1 and
-// number 1 differ). Every event carries ATTR_NAME_EVENT_TIME_STAMP (local time,
-// "YYYY:MM:DD:HH:MM:SS"), ATTR_NAME_TYPE, ATTR_NAME_EVENT_QUALIFIER and ATTR_NAME_UNIQUE_ID; a
-// changed-device event adds ATTR_NAME_ATTR_NAME, ATTR_NAME_OLD_VALUE and ATTR_NAME_NEW_VALUE (each
-// only when not empty).
-//
-// The poll interval (milliseconds, one for all pollers of a source) starts unset (kIntervalNotSet,
-// which polls every 301 s). Subscribe's option ATTR_NAME_POLL_INTERVAL_DELAY sets it while it is
-// unset and lowers it afterwards; an absent, empty or 0 option leaves it as it is, so a poller
-// never reenumerates the hardware without pause. Waiting and time stamps use Platform::Services'
-// clock (tests install a fake one). A poller ends when its last subscriber leaves (Unsubscribe
-// joins it), or by itself when the watched device leaves its tree.
-//
-// Thread-safety: one process-wide event-source mutex (outermost lock of the library) guards every
-// source's subscriptions; a poller holds it for a whole pass (copy, reenumeration, comparison,
-// delivery), so subscribers receive events on the poller's thread with it held: ReceiveEvent must
-// not unsubscribe the last subscriber of its own device nor wait for a thread that subscribes or
-// unsubscribes. Unsubscribe joins a poller only after releasing the mutex. The registry has a mutex
-// of its own. Destroying a source stops and joins the pollers still running.
+// Tree-change events. Core::EventSourceRegistry keeps (name, creator) entries (a second one under a
+// name is dropped); Core::Initialize registers EVENT_SOURCE_VELDMOD_TREE_DELTA. Its source runs a
+// poller thread per watched device that each interval reenumerates a private copy of the subtree
+// and hands each subscriber an event per device that came or went and per attribute removed, added
+// or changed, stamped ATTR_NAME_EVENT_TIME_STAMP.
+// The interval (ms) starts unset (every 301 s); ATTR_NAME_POLL_INTERVAL_DELAY sets it, then only
+// lowers it. A poller ends with its last subscriber or when its device leaves the tree.
+// Thread-safety: the process-wide event-source mutex (the outermost lock) is held for a whole pass,
+// so events arrive on the poller's thread with it held: ReceiveEvent must not unsubscribe its
+// device's last subscriber nor wait for a thread that subscribes.
 #pragma once
 
 #include <atomic>

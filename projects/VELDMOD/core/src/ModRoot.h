@@ -1,15 +1,10 @@
-// Schema::ModRoot: the root of the device tree.
-//
-// Its id text is "MR:" and a process-wide counter (the first root is "MR:0"; a copy keeps the id
-// of its source, so a copy and its source are the same device). It publishes ATTR_NAME_TYPE =
-// ATTR_VALUE_TYPE_MOD_ROOT, ATTR_NAME_UNIQUE_ID = the id and ATTR_NAME_VELDMOD_VERSION = library
-// version, blank, build date. Its operations are those registered for ATTR_VALUE_TYPE_MOD_ROOT
-// (DeviceOperationRegistry<Schema::ModRoot>).
-//
+// Schema::ModRoot: the root of the device tree. Its id is "MR:" and a process-wide counter ("MR:0"
+// first; a copy keeps its source's id, so the two are the same device). It publishes ATTR_NAME_TYPE
+// = ATTR_VALUE_TYPE_MOD_ROOT, ATTR_NAME_UNIQUE_ID = the id and ATTR_NAME_VELDMOD_VERSION (version,
+// blank, build date); its operations are those registered for its type.
 // A root owns itself through the handles GetSelf hands out: create it on the heap and hold it
-// through GetSelf (ModRoot::Create does both); it is destroyed with the last of those handles.
-// Core::DeviceFactory keeps the process's one root.
-//
+// through GetSelf (ModRoot::Create does both); the last handle destroys it. Core::DeviceFactory
+// keeps the process's one root.
 // Thread-safety: as Core::Device (the tree mutex); GetSelf and the id need no lock.
 #pragma once
 

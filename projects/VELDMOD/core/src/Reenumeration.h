@@ -1,15 +1,10 @@
-// The process-wide objects that every reenumeration shares. Reenumeration.cpp also defines the
-// reenumeration itself, members of Core::Device (Device.h): the policy's defaults, Refresh, Reset,
-// Reenumerate and its passes (association clearing, top-down, associations, bottom-up,
-// write-operation evaluation).
-//
+// The process-wide objects every reenumeration shares (Reenumeration.cpp also defines the
+// reenumeration itself, members of Core::Device):
 // - DefaultReenumerateContext: phase 1, no settings; every operation gets it back after a
-//   reenumeration has handed it that reenumeration's own context.
-// - GlobalDeviceEventPublisher: told about every device that is reenumerated (before it starts).
-//
-// Thread-safety: the publisher guards its subscriber list with a mutex of its own that it holds
-// only to copy or change the list (never while calling a subscriber). The default context is
-// never changed after load.
+//   reenumeration handed it its own context.
+// - GlobalDeviceEventPublisher: told about every device before it is reenumerated.
+// Thread-safety: the publisher's mutex is held only to copy or change the subscriber list, never
+// while calling a subscriber. The default context never changes after load.
 #pragma once
 
 #include <mutex>

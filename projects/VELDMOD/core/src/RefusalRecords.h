@@ -1,14 +1,9 @@
-// Core::ShareRefusalRecord: one immutable record per distinct refusal.
-//
-// A device keeps a record (Core::AttributeSource) per operation its filter refused: the operation
-// name and the reasons the filter gave. Most of them are equal between devices of a class (the
-// same operation refused for the same reason on every drive), so the devices hold one const record
-// per distinct content instead of a copy each. The table only observes the records: a record no
-// device holds any more is freed, and its entry goes at a later sweep.
-//
-// Thread-safety: the table has its own mutex, taken for the lookup alone and never around
-// anything else (a leaf of the lock order); the records are const once shared, so any thread may
-// read them.
+// Core::ShareRefusalRecord: one immutable record per distinct refusal. A device keeps a record
+// (operation name and the filter's reasons) per operation its filter refused; most are equal
+// between devices of a class, so devices share one const record per distinct content. The table
+// only observes: a record no device holds is freed, its entry goes at a later sweep.
+// Thread-safety: the table's mutex is taken for the lookup alone (a leaf of the lock order); shared
+// records are const, so any thread may read them.
 #pragma once
 
 #include <cstddef>

@@ -1,17 +1,12 @@
-// The generation of the device trees: a number that advances after any change of a device that
+// The generation of the device trees: a process-wide number that advances after any change that
 // could alter what is read from a tree (attributes, children, associations, deleted marks,
-// operation lists), after every reenumeration and after every operation run (whose answer comes
-// from the hardware). Answers built from a tree stay good while the
-// generation they were built under is still the current one (the browser layer's reply cache).
-//
-// Device mutators call NoteTreeChange once they have made their change; TreeGeneration answers
-// the generation, advancing it when a change was noted since the last call. A change noted after
-// a mutation has returned is therefore seen by every TreeGeneration call that starts later. The
-// number is process-wide (one for every tree: a change in any of them counts).
-//
-// Thread-safety: both are safe from any thread. NoteTreeChange is a load and, only on the first
-// change after a TreeGeneration call, a store: writers in parallel passes share the flag's cache
-// line read-only once it is set.
+// operation lists), every reenumeration and every operation run. Answers built under a generation
+// stay good while it is current (the browser layer's reply cache).
+// Device mutators call NoteTreeChange after their change; TreeGeneration answers the generation,
+// advancing it when a change was noted since the last call, so every later call sees a finished
+// mutation.
+// Thread-safety: both are safe from any thread; NoteTreeChange stores only on the first change
+// after a TreeGeneration call, so parallel writers share the flag's cache line read-only.
 #pragma once
 
 #include <atomic>

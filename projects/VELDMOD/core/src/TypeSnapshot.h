@@ -1,35 +1,13 @@
-// Core::TypeSnapshot: the devices of one type at or below a start device, as a DeviceFinder with
-// the criterion ATTR_NAME_TYPE = type finds them (depth first, each device before its children),
-// for searches that a reenumeration runs once per device and that would otherwise walk the
-// whole controller each time.
-//
-// While a TypeSnapshotScope is alive on the thread (a reenumeration holds one), the list of a
-// start and type is found once and reused until a device of that type joins a tree on the thread
-// (Device::ReceiveDevice counts every new child by the types in its subtree; one without a type
-// counts for every type); without a scope it is found afresh on every call. One walk below a start
-// makes the lists of every type there, and answers every type while no device at all joined since.
-// Such a list also holds the devices marked deleted (a reenumeration marks children until their
-// discovery finds them again), and a device that left the tree after the list was made is still in
-// it: callers keep only the devices IsReachedFrom accepts, which gives exactly what a new walk
-// would give.
-//
-// While Core::DecodedReadsKept is open as well (rereads that come again soon, a configuration
-// change rereading its controller after every step), the thread keeps the last walks past the
-// scope's end, and a later walk of the same start begins from one: when every device that joined
-// a tree since (on any thread) joined on this thread through ReceiveDevice (a few dozen at most),
-// none of those now below the start was listed before, and the way up from each to the start
-// passes no device marked deleted, each joined subtree is fitted into the kept lists where a new
-// walk meets it (found from the lists' ends within a few comparisons), which is what a new walk
-// lists; anything else walks anew. Devices that left meanwhile stay listed, as above. The kept
-// walks go when the thread's last DecodedReadsKept closes.
-//
-// PassMemo keeps, under the same scope, what a reenumeration's operations read once and need
-// again at several devices of the pass (the maps of a controller's logical drives, which the
-// controller and each of its boxes use): a reenumeration sends reads only, so a value found at the
-// first device holds for the rest of the pass, until a command that is not a read is sent. Without
-// a scope nothing is kept.
-//
-// Thread-safety: the scope, its lists and memos belong to one thread; callers hold the tree mutex.
+// Core::TypeSnapshot: the devices of one type at or below a start, as a DeviceFinder on
+// ATTR_NAME_TYPE finds them. While a TypeSnapshotScope is alive on the thread, one walk lists every
+// type below a start, reused until a device of the type joins a tree on this thread; without a
+// scope each call walks afresh. Lists hold deleted-marked devices and devices that left: callers
+// keep only those IsReachedFrom accepts.
+// With Core::DecodedReadsKept open too, the thread keeps the walks past the scope and fits subtrees
+// joined on this thread into them where it can, until the last DecodedReadsKept closes.
+// PassMemo keeps, under the scope, what a pass reads once and needs at several devices (a
+// controller's logical-drive maps), until a command that is not a read is sent.
+// Thread-safety: scope, lists and memos belong to one thread; callers hold the tree mutex.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,9 @@
-// VisitorDebugXML: writes a device and its subtree as nested XML elements to a stream.
-//
-// Per device: "<TYPE>", one "<Attribute NAME="value" />" per attribute, one "<Operation Name=...>"
-// per runnable operation (with its capability tree when that has classes), one
-// "<UnavailableOperation .../>" per refused operation, one "<Association name=...>" per
-// association listing the partners' unique ids, then the children, then "</TYPE>". Names and
-// values are XML-escaped (device texts may hold "<" or "&"). The text of one visit is collected
-// and written in one piece.
-//
-// Thread-safety: a visit holds the visited device's tree mutex; the visitor itself belongs to one
-// thread.
+// VisitorDebugXML: writes a device and its subtree as nested XML to a stream: per device "<TYPE>",
+// an "<Attribute NAME="value" />" per attribute, an "<Operation Name=...>" per runnable operation
+// (with its capability tree when it has classes), an "<UnavailableOperation .../>" per refused one,
+// an "<Association name=...>" listing the partners' unique ids, the children, "</TYPE>". Names and
+// values are XML-escaped; one visit's text is written in one piece.
+// Thread-safety: a visit holds the device's tree mutex; the visitor belongs to one thread.
 #pragma once
 
 #include <string>

@@ -1,21 +1,11 @@
 // Device address tables: what discovery holds of the devices behind a controller or disk, as
-// DeviceAddress texts, filled through the command cache (which keeps one copy per controller
-// while caching is on).
-//   PhysicalDeviceTable  kind code (0 drive, 1 tape, 5 expander, 6 SEP, 7 external controller) ->
-//                        addresses, in report order; all addresses joined in ascending kind order;
-//                        lookup by device number (address field 19).
-//   LogicalDeviceTable   the controller's logical-device addresses and logical drive number ->
-//                        address; a number the controller did not report gets a locally formed
-//                        address of a local logical drive. FindByNumber answers a position that
-//                        callers test against NumbersEnd().
-//   DiskPartitionList    the partitions of a disk (the drive-layout query).
-//   ChildDeviceList      the child nodes of an adapter.
-//   PhysicalDeviceAddressing  parts of a drive's address text.
-// A table is built from a controller's SCSI transport (its address text) or from the text itself,
-// for one discovery pass. A query that fails leaves the table empty: lookups then answer empty
-// texts, end positions or 0; PhysicalDeviceTable::Answered tells it from a controller that
-// reported nothing, so that discovery can fail instead of dropping the devices it knew.
-//
+// DeviceAddress texts, filled through the command cache: PhysicalDeviceTable (kind code 0 drive, 1
+// tape, 5 expander, 6 SEP, 7 external controller -> addresses in report order), LogicalDeviceTable
+// (logical drive number -> address; an unreported number gets a locally formed one; test
+// FindByNumber against NumbersEnd()), DiskPartitionList, ChildDeviceList, PhysicalDeviceAddressing.
+// A table serves one discovery pass. A failed query leaves it empty (lookups answer empty texts,
+// end positions or 0); PhysicalDeviceTable::Answered tells that from a controller that reported
+// nothing, so discovery can fail instead of dropping the devices it knew.
 // Thread-safety: a table belongs to the thread that built it.
 #pragma once
 

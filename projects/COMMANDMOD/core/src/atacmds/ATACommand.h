@@ -1,15 +1,11 @@
-// ATACommand: base of the ATA commands sent to SATA drives, directly or inside an ATA
-// PASS-THROUGH exchange (the operating-system interface decides).
-//
-// It carries the register values to send in its Interface::SysMod::Command::ATARequest and, after
-// Execute, a copy of the eleven returned registers. It answers the status interface in its simple
-// form: the request's low-level status, command and SCSI status 0, not a known status, an empty
-// text. Subclasses set the task files in their constructor and may override Complete (run only
-// after a successful send). After Execute the request's length is the number of data bytes that
-// moved; the next Execute asks for the full length again. A read that moved fewer bytes than
-// RequiredLength fails with low-level status kShortTransfer (Complete does not run). The cache
-// flags are handed to the transport (the cache passes ATA commands straight on).
-//
+// ATACommand: base of the ATA commands sent to SATA drives, directly or inside ATA PASS-THROUGH. It
+// carries the registers in its ATARequest and, after Execute, the eleven returned registers; its
+// status is the simple form (the request's low-level status, command and SCSI status 0, no known
+// status, empty text). Subclasses set the task files in their constructor and may override Complete
+// (run only after a successful send).
+// After Execute the request's length is the bytes that moved (the next Execute asks for the full
+// length again); a read that moved fewer than RequiredLength fails with kShortTransfer and Complete
+// does not run. The cache flags go to the transport.
 // Thread-safety: a command object belongs to one thread.
 #pragma once
 

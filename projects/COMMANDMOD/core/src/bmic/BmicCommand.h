@@ -1,36 +1,13 @@
-// BmicCommand: abstract base of every controller-firmware (BMIC) command.
-//
-// A BMIC command is one opcode, a 32-bit parameter, a 16-bit unit and an optional data buffer,
-// carried to a RAID controller in a 10-byte vendor CDB that the operating-system interface builds
-// from the embedded Interface::SysMod::Command::BMICRequest (0x26 for direction 0, 0x27 for every
-// other direction). The base owns the request, the cache flags, the timeout and the retry policy;
-// the trait templates (BmicCommandTemplates.h) fill the request in Send.
-//
-// Execute: reset the status, supply a 32-byte sense buffer for the call, Prepare once, then send;
-// a CHECK CONDITION with UNIT ATTENTION, or NOT READY / ILLEGAL REQUEST with ASC 4, is repeated
-// up to retryCount times (default 60) after a "BMIC COMMAND RETRY" debug-log line and a 2000 ms
-// pause on the platform clock; Complete once; then the result: false on a transport failure, the
-// last send's result on GOOD status, and otherwise true only for a data underrun or overrun that
-// the device completed with GOOD status (a CHECK CONDITION is a failure).
-//
-// After Execute the request's length is the number of data bytes that moved (the transport
-// lowers it on a short transfer); the next Execute asks for the full length again. A read that
-// moved fewer bytes than RequiredLength (the fields its caller goes on to read) fails with
-// transport status kShortTransfer, however the device completed it.
-//
-// A request whose transfer length does not fit the CDB's 16-bit length field (a length or a block
-// count above 65535) is never sent, since it would go out as a shorter or empty transfer: Deliver
-// refuses it with transport status kCommandRefused.
-//
-// A BmicRetryBudget in scope on the calling thread caps the pauses all its commands may spend on
-// retries together: a retry goes ahead only while the budget still holds its 2000 ms pause, and
-// once it is spent every further command of that thread goes once.
-//
-// A command whose data is secret (encryption and managed-SED keys and passwords) is marked so by
-// its trait; the transport keeps it out of the command cache.
-//
-// Thread-safety: a command object belongs to the thread that builds it; Execute blocks that
-// thread for the exchanges and the retry pauses.
+// BmicCommand: base of every controller-firmware command (opcode, 32-bit parameter, 16-bit unit,
+// optional data in a vendor CDB built from its BMICRequest; the traits fill it in Send).
+// Execute: Prepare, send, repeat a UNIT ATTENTION or NOT READY / ILLEGAL REQUEST with ASC 4 up to
+// retryCount times (60) 2000 ms apart, Complete. False on a transport failure; on GOOD the send's
+// result; otherwise true only for an underrun or overrun completed with GOOD.
+// A read that moved fewer bytes than RequiredLength fails with kShortTransfer; the request's length
+// shows the bytes moved. A length or block count above 65535 is never sent (kCommandRefused).
+// A BmicRetryBudget in scope caps the retry pauses of its thread's commands; once spent, each goes
+// once. A secret command stays out of the command cache.
+// Thread-safety: one thread per command; Execute blocks it for the exchanges and pauses.
 #pragma once
 
 #include <cstdint>

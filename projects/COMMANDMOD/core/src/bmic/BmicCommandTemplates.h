@@ -1,28 +1,13 @@
-// Controller and logical-drive command templates over a BMIC trait (BmicTrait.h).
-//
-// ControllerCommand<Trait> addresses the controller (and, through the drive index in the unit's
-// high byte, one of its physical drives); LogicalDriveCommand<Trait> addresses one logical drive
-// (unit = its number, parameter 0). Both are abstract; the wrappers choose the direction and the
-// byte-order step:
-//   SenseControllerCommand / SenseLogicalDriveCommand           read (0), Complete to host order
-//   SetControllerCommand / SetLogicalDriveCommand               write (2), Prepare to controller
-//   order NoTransferControllerCommand / NoTransferLogicalDriveCommand no data (5)
-//   SensePhysicalDriveCommand<T,N> / SetPhysicalDriveCommand<T,N>  by drive index: low byte in
-//       parameter bits 24-31, high byte in the index; N = 1 takes a selector byte for bits 16-23.
-// Family classes (SenseEncryptionClass, SenseManagedSEDClass, SenseOFAClass,
-// SenseBPDiscoveryProtocolClass) set the sub-command N into the parameter at send time; the
-// encryption and managed-SED families are secret.
-//
-// Send of a read agrees the transfer size with the device: the size the device remembers for the
-// opcode, else the trait's size (recorded, except by a fixed read sharing its opcode with a
-// self-sizing structure, SharedOpcodeBmicTrait); a self-sizing trait first sends a probe and
-// records the size the reply states (bounded by the CDB's 16-bit transfer length), then sends again
-// with a grown buffer when it needed more room. A logical-drive trait probes only on a device with
-// more than 32 logical or 128 physical drives, and then always sends twice. The buffer only grows;
-// its old contents are not kept. The caller reads the reply in place after Execute (GetData,
-// GetBytes). A read that moved less than its structure (RequiredLength) fails with kShortTransfer.
-//
-// Thread-safety: a command object belongs to one thread; the device's size map has its own lock.
+// Controller and logical-drive command templates over a BMIC trait. ControllerCommand<Trait>
+// addresses the controller (a physical drive by index), LogicalDriveCommand<Trait> a logical drive
+// (unit = number). The Sense (read, host order in Complete), Set (write, controller order in
+// Prepare) and NoTransfer wrappers pick the direction. Family classes set their sub-command at send
+// time; encryption and managed-SED families are secret. A read sizes itself: the size remembered
+// for the opcode, else the trait's (recorded unless SharedOpcodeBmicTrait); a self-sizing trait
+// probes, records the stated size and sends again with a grown buffer when needed (a logical-drive
+// trait only above 32 logical or 128 physical drives). The buffer only grows, old contents not
+// kept; read the reply in place (GetData). A short read fails with kShortTransfer. Thread-safety:
+// one thread per command; the device's size map has its own lock.
 #pragma once
 
 #include <algorithm>

@@ -1,33 +1,8 @@
-// Named BMIC commands: the classes that fix a trait's parameter, unit byte or index (and a few
-// that carry fields of their own), over the wrappers of BmicCommandTemplates.h and the traits of
-// BmicTraits.h. Unless a class says otherwise, its fixed parameter is set at send time, whatever
-// its constructor received, and a write class takes the data to send as its first argument.
-//
-//   power (EEh)        GetPowerMode 1, GetDefaultPowerMode 3, SetSurvivalMode 2; GetTotalBoardPower
-//                      (EDh) 0; GetValidationRemaining (7Bh) 3
-//   identity           GetSenseFeaturePages (61h, page selector, discovery FFFF0000h),
-//                      GetManufacturingData (82h, parameter 1, format code in the index)
-//   out of band (80h)  SenseI2CInfo 10000h, SenseMCTPInfo 20000h, SenseOOBMessageInterface 60000h,
-//                      SetMCTPInfo 30000h, SetOOBMessageInterface 50000h, SetI2CInfo (first data
-//                      byte << 24, second data byte in the unit's low byte)
-//   SSD cache (C0/C1h) unit low byte 1, parameter (sub-command << 16) | logical unit
-//   debug log (77h)    SenseDebugLogInfo: selector, index, parameter and the caller's buffer
-//   drives             GetExtendedDriveData (84h), SenseMNPStatistics / ResetMNPStatistics (A0h),
-//                      SetMNPStatistics (F3h): drive index as physical-drive commands, selectors
-//                      in parameter bits 16-23 and 8-15 (bits 0-7 for GetExtendedDriveData)
-//   monitoring         SamplePMSData (A8h): records the drive maxima, lays the reply out
-//   component flash    CollectBufferComponent (D2h), FreeCollectBufferComponent (D3h): index 1
-//   SED                SEDSecurityStatusRefresh (1Fh): target index low byte << 24, high byte index
-//   sensors            SenseSensorInfoTemps (78h): sensor group in the index
-//   backplane (83h)    SetBPDiscoveryProtocolNextReboot: parameter 2, both ways
-//   OFA (D4h)          SetOFAAbort 4; SetOFAInitiate 2 and SetOFASoftReset 5, both ways
-//   SPDM (EBh)         sub-command << 24 | slot << 16
-//   debug token (6Fh)  ValidateDebugToken 2, InvalidateDebugToken 1 (the token's bytes as data)
-//   managed SED (E8h)  write sub-commands 1-8, 0Ah, 10h; foreign-key reads 3 and 7 with the drive
-//                      index low byte in the unit's low byte
-//   encryption (1Eh)   write sub-commands 0Ah-22h
-// Encryption, SED and managed-SED classes are secret (never cached or dumped).
-//
+// Named BMIC commands: the classes that fix a trait's parameter, unit byte or index (and a few with
+// fields of their own) over the wrappers of BmicCommandTemplates.h and the traits of BmicTraits.h,
+// grouped below by opcode family. Unless a class says otherwise, its fixed parameter is set at send
+// time whatever its constructor received, and a write class takes the data to send as its first
+// argument. Encryption, SED and managed-SED classes are secret (never cached or dumped).
 // Thread-safety: a command object belongs to one thread.
 #pragma once
 

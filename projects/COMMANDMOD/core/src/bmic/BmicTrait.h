@@ -1,27 +1,10 @@
-// BMIC command traits: the compile-time description of one controller command.
-//
-// A trait is a type with
-//   kOpcode              the BMIC opcode (std::uint8_t);
-//   kSize                the buffer size in bytes, 1 to 65536 (the zero-filled reply buffer of a
-//                        read, the declared size of a write's structure);
-//   Structure            the structure that travels in the buffer (a byte block of kSize when the
-//                        trait names none);
-// and optionally
-//   LengthField()        self-sizing reads: where the reply holds its own 32-bit little-endian
-//                        length (a StructureCatalogue::FieldPlace);
-//   kSecret = true       the data holds passwords, keys or other secrets: the command is never
-//                        cached, looked up in the cache or dumped;
-//   kRecordsNoSize = true
-//                        a fixed-size read on an opcode that a self-sizing structure also uses:
-//                        it reads with the opcode's remembered size but never records its own
-//                        (SharedOpcodeBmicTrait);
-//   SwapFields(bytes, n) big-endian builds only: swaps the structure's multi-byte fields.
-// Traits carry no run-time data. Define them from the helpers:
-//
-//   struct IdentifyControllerTrait : CatalogueSizedBmicTrait<0x11, 1024, "IDENTIFY_CONTROLLER"> {};
-//   struct SetEncryptionPasswordTrait : SecretBmicTrait<0x1E, 512> {};
-//
-// Thread-safety: types only.
+// BMIC command traits, the compile-time description of one controller command: kOpcode; kSize (1 to
+// 65536: a read's zero-filled reply buffer, a write's structure size); Structure (a byte block of
+// kSize when none is named); optionally LengthField() (a self-sizing read's own 32-bit
+// little-endian length), kSecret (never cached, looked up or dumped), kRecordsNoSize (a fixed read
+// sharing its opcode with a self-sizing structure: uses the remembered size, never records its own)
+// and SwapFields (big-endian builds). Traits carry no run-time data; define them from the helpers
+// (CatalogueSizedBmicTrait, SecretBmicTrait, ...).
 #pragma once
 
 #include <bit>

@@ -1,25 +1,13 @@
-// The catalogue of BMIC command traits: every controller command the system sends, with its
-// opcode, buffer size, the reply's own length field for self-sizing reads, and whether its data
-// is secret. Use a trait through a wrapper of BmicCommandTemplates.h (Sense / Set / NoTransfer,
-// Controller / LogicalDrive / PhysicalDrive) or through the named classes of
-// BmicNamedCommands.h, which fix parameters, unit bytes and indexes.
-//
-// Addressing (C controller, L logical drive) and directions, by trait family:
-//   logical drive (L): AcceptMediaExchange, BypassVolumeState, ChangeLogicalDriveConfiguration,
-//     IdentifyLogicalDrive, JoinSplitLogicalDrive, LabelLogicalDrive, MirrorDrivePairInfo,
-//     Read/WriteLogicalDrive<Buffer>, SenseLogicalDriveConfiguration, SenseLogicalDriveStatus,
-//     SenseOriginalLogicalDriveConfiguration, SetLogicalDriveConfiguration; all others address
-//     the controller (and through the drive index its physical drives).
-//   Secret traits (their structures hold passwords, keys, PSIDs or access ids): encryption (1Eh),
-//   SED status refresh (1Fh), managed SED (E8h), the controller parameters (64h read, 63h write:
-//   the option-ROM utility's password and access id) and the local NVRAM reads (43h) of the
-//   families whose NVRAM holds the access id. Their commands are never cached, looked up or
-//   dumped; the flag is the one answer the cache and the packet dumps read (it travels in the
-//   request). SecretCommandsTest checks it against the catalogue's secret fields.
-//
-// This header is a long list: include it only where commands are built.
-//
-// Thread-safety: types only.
+// The catalogue of BMIC command traits: every controller command the system sends, with opcode,
+// buffer size, the reply's length field for self-sizing reads, and whether its data is secret. Use
+// a trait through a wrapper of BmicCommandTemplates.h or the named classes of BmicNamedCommands.h.
+// The logical-drive traits (named for logical drives) address one logical drive; all others the
+// controller (and through the drive index its physical drives).
+// Secret: encryption (1Eh), SED status refresh (1Fh), managed SED (E8h), controller parameters
+// (64h, 63h: the option-ROM password and access id) and the local NVRAM reads (43h) of families
+// whose NVRAM holds the access id; never cached, looked up or dumped (SecretCommandsTest checks the
+// flags against the catalogue's secret fields).
+// A long list: include it only where commands are built.
 #pragma once
 
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"

@@ -1,19 +1,12 @@
-// First-block updates of a new logical drive, made through the controller (BMIC 20h read, 30h
-// write of block 0), without the operating system:
-//   StampDiskSignature<Buffer>  writes the drive's configuration signature (dwSignature, most
-//                               significant byte first) into the master boot record's disk
-//                               signature field (bytes 440-443) when that field is all zero; with
-//                               a non-zero field nothing is written. The rest of the block goes
-//                               back as read.
-//   ClearFirstBlock<Buffer>     zeroes the first wBlockSize bytes of block 0 (never more than the
-//                               block) and writes it back.
-// Buffer is _READ_WRITE_BUFFER_512 or _READ_WRITE_BUFFER_4K; the caller picks it by the drive's
-// wBlockSize. Both commands carry a block count of 1 (0 for StampDiskSignature with its flag
-// set). The read is sent once (no retries) and past the command cache, so a stale block is never
-// written back; a failed read means nothing is written; the write's result is not examined.
-// dwSignature and wBlockSize are read through the structure catalogue's LOGICAL_DRIVE_CONFIG.
-//
-// Thread-safety: runs on the caller's thread; no state of its own.
+// First-block updates of a new logical drive through the controller (BMIC 20h read, 30h write of
+// block 0), without the operating system. StampDiskSignature<Buffer> writes the drive's dwSignature
+// (most significant byte first) into the master boot record's disk signature (bytes 440-443) only
+// when that is all zero, the rest as read; ClearFirstBlock<Buffer> zeroes the first wBlockSize
+// bytes of block 0 (never more than the block). Buffer is _READ_WRITE_BUFFER_512 or _4K by
+// wBlockSize.
+// The read is sent once, past the command cache, so a stale block is never written back; a failed
+// read writes nothing; the write's result is not examined. Fields are read through the catalogue's
+// LOGICAL_DRIVE_CONFIG. No state; the caller's thread.
 #pragma once
 
 #include <algorithm>

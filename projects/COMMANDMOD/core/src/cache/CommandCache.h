@@ -1,37 +1,13 @@
-// CommandCache: the process-wide cache of controller read answers and discovery results between
-// the concrete transports and the operating-system interface (SysModTransport.h).
-//
-// While switched on, a device whose controller has an enabled state gets its BMIC and SCSI reads
-// answered from memory: a repeated read reaches the transport once. Any BMIC or SCSI command that
-// is not a read (write, both ways, no data) drops everything the controller's state holds before
-// it is sent. States are keyed by the controller path of the device address (field 3), so a
-// controller and the drives addressed through it share one; they are created by adapter
-// discovery with the secondary switch as their enabled flag.
-//
-// What is kept: only answers that succeeded (delivered, SCSI status GOOD, command status 0 or a
-// data underrun / overrun), never a CHECK CONDITION; never the answer of a request flagged secret
-// (its command's trait says so) nor of a SCSI security-protocol or ATA security command (those are
-// neither stored nor looked up). A BMIC entry is keyed by unit, parameter and opcode; a SCSI entry
-// by the target and the CDB with its allocation length zeroed, so reads that differ only in
-// allocation length share one entry (a shorter read is served from a longer answer with command
-// status 3, data overrun). ATA, CSMI, SMP, NVMe and logical-I/O requests pass straight through.
-//
-// Adapter discovery runs every time (a later adapter list is never frozen behind the first) and
-// gives new adapters a state; switching the cache off drops every state, and switching it on
-// again caches again once discovery has run. What an adapter answers of itself (the storage
-// property probe, its driver, status and configuration queries) is kept while the cache is on
-// and the adapter's state (or, before it has one, the flag new states get) is enabled, so a
-// repeat listing of an unchanged machine sends no I/O control at all. Those answers are dropped
-// by a bus rescan (RescanBus, which also drops every state's operating-system disks), by a storage
-// port arriving or leaving, and by a reset (the switch, Clear, Invalidate, disabling the state).
-//
-// Sends take the device address split once (DeviceAddress::Parsed, as the concrete transports
-// hold it); the text forms split it first. With the cache off a send goes straight down: no key,
-// no lock.
-//
-// Thread-safety: every function may be called from any thread. One mutex guards the state; it is
-// held only for the map work, never across a send or a discovery query. An answer whose send
-// overlapped an invalidation of its controller is not stored.
+// CommandCache: the process-wide cache of controller read answers and discovery results between the
+// concrete transports and the system interface. While on, a device whose controller state is
+// enabled gets its BMIC and SCSI reads answered from memory; any BMIC or SCSI command that is not a
+// read drops the controller's state first. States are keyed by the address's controller path (field
+// 3), shared with its drives, and made by adapter discovery. Kept are only successful answers,
+// never a secret or security command's; SCSI entries key on the CDB with its allocation length
+// zeroed (a shorter read is served from a longer answer). ATA, CSMI, SMP, NVMe and logical I/O pass
+// through. An adapter's answers about itself stay until a bus rescan, a port change or a reset.
+// With the cache off a send goes straight down, lock-free. Any thread; one mutex, for the map work
+// only; an answer overlapping an invalidation is not stored.
 #pragma once
 
 #include <cstdint>
@@ -141,22 +117,14 @@ void Clear(const std::string& path);
 // LogicalDriveReadScope keeps for the controller.
 void Invalidate(const std::string& path);
 
-// LogicalDriveReadScope: for a write that rereads its controller between steps that each change
-// only the logical drives they address (array after array of the quick configuration), so that
-// each reread sends the controller's sweeps over its logical drives only for the drives the last
-// step changed. While a scope of the controller is alive, its answers to the logical-drive reads
-// (50h configuration, 55h original configuration, 12h status) that the thread which opened the
-// first scope sends are kept, with the cache on or off, and a repeated read is served from them,
-// until a command may change what they say:
-//   - a write addressed to one logical drive (51h set configuration, 57h label, 30h block write)
-//     drops the answers about that drive; a 51h that deletes it (no assigned drives), which may
-//     end the SSD-cache pair it belongs to, drops them all;
-//   - the writes of controller-wide settings (C0h cache configuration of unit 0, 63h parameters,
-//     60h surface-analysis delay), which no logical-drive read reports, keep them;
-//   - any other BMIC or SCSI command to the controller that is not a read, from any thread, and
-//     Clear or Invalidate of the controller drop them all.
-// They go when the last scope of the controller ends. A change the firmware makes on its own
-// (a drive failing below a logical drive) shows in the first read after that.
+// LogicalDriveReadScope: for a write rereading its controller between steps that each change only
+// the logical drives they address (the quick configuration's array after array). While a scope of
+// the controller lives, its answers to the logical-drive reads (50h, 55h, 12h) sent by the thread
+// that opened the first scope are kept, cache on or off, and repeats served from them, until a
+// command may change them: a write to one logical drive (51h, 57h, 30h) drops that drive's (a
+// deleting 51h all); the controller-wide settings writes (C0h unit 0, 63h, 60h) keep them; any
+// other non-read to the controller, from any thread, and Clear or Invalidate drop all. They go with
+// the last scope; a change the firmware makes itself shows in the first read after it.
 class LogicalDriveReadScope {
 public:
     explicit LogicalDriveReadScope(const std::string& path);

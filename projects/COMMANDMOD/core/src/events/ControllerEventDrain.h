@@ -1,23 +1,13 @@
-// ControllerEventDrain: reads a controller's event queue, on a thread of its own, and hands each
-// line of console text to a callback, until the queue is idle or the owner stops it.
-//
-// The drain repeats the notify-on-event read (BMIC D0h, parameter 18001h, never cached) on the
-// controller's BMICDevice transport and reads the NOTIFY_ON_EVENT reply through the structure
-// catalogue: class 11 is a text line (sMessage up to its first NUL, at most 80 characters) for
-// the callback; other non-zero classes are dropped; class 0 with sub-class 0 and detail 0 to 2 is
-// an idle queue, which ends the drain when stopWhenIdle is set and otherwise pauses it 500 ms.
-// A failed read ends the drain when stopWhenIdle is set and is repeated otherwise.
-//
-// Stop clears keepGoing, sends the cancel command (D1h, no data) once so that an outstanding
-// notify returns, and waits until the drain has left its loop. A Stop that comes before the drain
-// is running sends nothing; the drain then ends at its first idle answer or failed read, as if
-// stopWhenIdle were set, so no owner waits forever for a drain that was told to stop.
-//
-// Lifecycle: the owner fills device, callback, userData and stopWhenIdle, calls Start (or runs
-// Run on a thread of its own), may call Stop, then Join, then reads what the callback collected.
-//
-// Thread-safety: the owner and the drain thread share the context; the flags are atomic and the
-// start / stop handshake takes the context's mutex. The callback runs on the drain thread.
+// ControllerEventDrain: reads a controller's event queue (BMIC D0h, never cached) on a thread of
+// its own and hands each console text line to a callback until the queue is idle or the owner stops
+// it. With stopWhenIdle an idle answer or failed read ends it; otherwise idle pauses 500 ms and a
+// failure repeats.
+// Stop clears keepGoing, sends the cancel (D1h) once so an outstanding notify returns, and waits
+// for the loop; a Stop before the drain runs sends nothing and the drain ends at its first idle
+// answer or failure, so no owner waits forever.
+// Owner: fill device, callback, userData, stopWhenIdle; Start (or Run on its own thread); maybe
+// Stop; Join; read the results. Thread-safety: flags atomic, the handshake under the context's
+// mutex; the callback runs on the drain thread.
 #pragma once
 
 #include <atomic>

@@ -1,23 +1,11 @@
-// NVMe firmware update admin commands.
-//
-// NVMEFirmwareDownload is Firmware Image Download (11h): the image in pieces of the chunk length
-// (in dwords), each a request of its own with NUMD (CDW10) = dwords - 1 and OFST (CDW11) = the
-// piece's dword offset from the image start; it stops at the first piece that fails, and an empty
-// image sends nothing and succeeds. Each piece is copied into the command's own buffer, so the
-// image is only read.
-// NVMEFirmwareCommit is Firmware Commit (10h), no data: CDW10 = slot (bits 2:0) | action (bits
-// 4:3), so action 1 with slot 2 gives 0Ah; its time-out goes into the request.
-//
-// The WindowsSDK10 pair hands the same work to the operating system's NVMe driver: they open the
-// drive's device path and send IOCTL_SCSI_MINIPORT with the "FIRMWARE" requests. The download
-// sends pieces of 4096 bytes, each with its byte Offset and BufferSize, every one flagged 1 (the
-// controller), the first also 4 and the last 2 (the last-segment flag replaces the first-segment
-// one: a one-segment image is flagged 3); when that pass fails the whole transfer runs once more
-// without flags. The commit activates the slot (flag 1). A request fails when the open or the I/O
-// control fails or the driver's ReturnCode is not 0; the low-level status and the status word
-// then stay 0, except that a commit answered "power cycle required" (20h) gets the status word
-// 0111h (firmware accepted, a reset activates it).
-//
+// NVMe firmware update admin commands. NVMEFirmwareDownload (11h) sends the image in chunk-length
+// pieces (NUMD = dwords - 1, OFST = dword offset), stops at the first failure; an empty image sends
+// nothing and succeeds. NVMEFirmwareCommit (10h): CDW10 = slot (bits 2:0) | action (bits 4:3).
+// The WindowsSDK10 pair hands the same to the system's NVMe driver (IOCTL_SCSI_MINIPORT
+// "FIRMWARE"): 4096-byte pieces flagged first / last (one segment: both), the transfer repeated
+// once without flags after a failure; the commit activates the slot. A failed open, I/O control or
+// non-zero ReturnCode fails the request with statuses 0, except "power cycle required" (20h) on a
+// commit: status word 0111h (accepted, a reset activates it).
 // Thread-safety: a command object belongs to one thread.
 #pragma once
 

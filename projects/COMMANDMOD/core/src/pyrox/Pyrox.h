@@ -1,16 +1,11 @@
-// Pyrox: builder of the drive instruction program that a deferred drive firmware update hands
-// to the controller, and the program's text dump.
-//
-// An image is one self-contained program: a 48-byte header with CRC-32 checksums, a 44-byte
-// status block, a 112-byte request naming the target drive and the builder, the 40-byte
-// instruction records (SCSI commands for the drive, actions of the controller) and the firmware
-// bytes that the WRITE BUFFER instructions send. Subclasses supply the drive's identity texts and
-// append instructions of their own (slots 6 to 9 and BuildInstructions).
-//
-// Build refuses arguments that cannot make a program (a transfer size of 0 where pieces are
-// needed, an image beyond the int range, a mode the CDB's 5-bit mode field cannot hold): it
-// answers false and leaves no image.
-//
+// Pyrox: builder of the drive instruction program a deferred drive firmware update hands the
+// controller, and its text dump. An image is one program: a 48-byte header with CRC-32s, a 44-byte
+// status block, a 112-byte request naming the drive and builder, 40-byte instruction records (SCSI
+// commands for the drive, controller actions) and the firmware bytes the WRITE BUFFER instructions
+// send. Subclasses supply the drive's identity texts and their own instructions (slots 6 to 9,
+// BuildInstructions).
+// Build refuses arguments that cannot make a program (a transfer size of 0 where pieces are needed,
+// an image beyond the int range, a mode the CDB's 5-bit field cannot hold): false, no image.
 // Thread-safety: a builder belongs to one thread; DumpImage and FormatHexDump are pure.
 #pragma once
 

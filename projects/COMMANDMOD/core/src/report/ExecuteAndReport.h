@@ -1,28 +1,13 @@
-// ExecuteAndReport: run one command on a device and leave a failure on record in the calling
-// operation's result.
-//
-//   SenseControllerCommand<IdentifyControllerTrait> identify;
-//   if (!ExecuteAndReport(identify, controller, result)) return result;
-//   ... read identify.GetData() ...
-//
-// The command is a BmicCommand (sent through the device's BMICDevice transport) or a ScsiCommand
-// (through its SCSIDevice transport); device is the transport itself or any device class that
-// carries that transport as a base. The answer is the one signal a caller tests: it equals
-// result.IsSuccess() after the call, so true means the command was sent and the reply may be read.
-// Steps: when result is already a failure, nothing is sent, nothing recorded, and the answer is
-// false; when the command succeeds, true and result untouched; otherwise result gains
-// ATTR_NAME_LOW_LEVEL_STATUS (the transport status, "%d") when the command did not reach the
-// device, or ATTR_NAME_SCSI_COMMAND_STATUS, _SCSI_STATUS, _SCSI_SENSE_KEY, _SCSI_ASC and
-// _SCSI_ASCQ (decimal) when the device refused it, and ATTR_NAME_STATUS (the status tables' text
-// when they know the outcome, else ATTR_VALUE_STATUS_FAILURE); the answer is true only when that
-// text is ATTR_VALUE_STATUS_SUCCESS. A null device sends nothing and records a failure; so does a
-// transport that refuses the command without any status (no figures are recorded then). A command
-// whose I/O control ran out of its busy retries marks result as such (Core::MarkDeviceStayedBusy:
-// the frame that ran the operation tells it from other failures); NoteStayedBusy does the same
-// for a caller that reports a command's failure itself.
-// No retries of its own, nothing written to the logs.
-//
-// Thread-safety: none of its own; runs on the calling thread.
+// ExecuteAndReport: runs one BmicCommand or ScsiCommand on a device (its transport, or a class
+// carrying it) and leaves a failure on record in the calling operation's result. The answer equals
+// result.IsSuccess() afterwards: true means sent and the reply may be read. An already failed
+// result sends nothing and answers false; a success leaves result untouched; otherwise result gains
+// ATTR_NAME_LOW_LEVEL_STATUS when the command did not reach the device, or the command status, SCSI
+// status, sense key, ASC and ASCQ when the device refused it, and ATTR_NAME_STATUS (the status
+// tables' text, else ATTR_VALUE_STATUS_FAILURE), the answer true only for SUCCESS. A null device or
+// a transport refusing without any status records a failure. A command whose I/O control ran out of
+// its busy retries marks result (Core::MarkDeviceStayedBusy; NoteStayedBusy for a caller reporting
+// a failure itself). No retries of its own, nothing logged; the calling thread.
 #pragma once
 
 #include <cstdint>

@@ -1,20 +1,12 @@
-// CdbCommand: the shared send of the SCSI command catalogue (ScsiCommands.h,
-// EnclosureCommands.h, FirmwareDownload.h).
-//
-// A catalogue command holds its CDB (at most 16 bytes, multi-byte fields big-endian), its data
-// direction and the caller's buffer; Send points the request at them, hands the command to
-// SCSIDevice::SendScsi and succeeds when that did and the SCSI status is GOOD; Complete (the
-// post-processing: big-endian reply fields to host order, parsing) runs only after a success.
-// A command whose arguments cannot be expressed in its CDB (a block size of 0, a length past its
-// length field, an unknown service action or mode) is refused: nothing is sent, and Execute
-// reports the transport status kCommandRefused, so a refusal can never read as success.
-//
-// A read that moved fewer bytes than RequiredLength fails with transport status kShortTransfer
-// before Complete runs; the request's length shows the bytes that moved.
-//
-// Buffers belong to the caller and must hold at least the transfer length; the command keeps
-// only the pointer.
-//
+// CdbCommand: the shared send of the SCSI command catalogue (ScsiCommands.h, EnclosureCommands.h,
+// FirmwareDownload.h). A command holds its CDB (at most 16 bytes, big-endian fields), direction and
+// the caller's buffer (which must hold the transfer length; only the pointer is kept). Send hands
+// it to SCSIDevice::SendScsi and succeeds on GOOD status; Complete (reply to host order, parsing)
+// runs only after a success.
+// Arguments the CDB cannot express (block size 0, a length past its field, an unknown service
+// action or mode) are refused: nothing is sent and Execute reports kCommandRefused. A read that
+// moved fewer bytes than RequiredLength fails with kShortTransfer before Complete; the request's
+// length shows the bytes moved.
 // Thread-safety: a command object belongs to one thread.
 #pragma once
 

@@ -1,31 +1,13 @@
-// Firmware downloads to drives and enclosure processors over SCSI.
-//
-// SCSIWriteBuffer is WRITE BUFFER(10): 3B mode id offset(3) length(3) 00, the image as data out.
-// FlashPhysicalDriveFirmware and FlashSESFirmware derive from it; FlashATAPhysicalDriveFirmware
-// derives from SCSIATADownloadMicrocode, an ATA PASS-THROUGH(16) carrying DOWNLOAD MICROCODE
-// (85 0A 06 00 sub 00 C0 00 C1 00 O0 00 O1 00 92 00, count and offset in 512-byte blocks).
-//
-// A segmented download sends the image in pieces of the segment size, each with its offset from
-// the image start and its own length, the shorter remainder last, and stops at the first piece
-// that fails; Execute's status is the last piece's. Per class:
-//   FlashPhysicalDriveFirmware     modes 4, 5, 15 one command; 1, 6, 7, 14 segmented.
-//   FlashATAPhysicalDriveFirmware  modes 7, 15 one command; 3, 14 segmented (segments whole
-//   blocks). FlashSESFirmware               modes 5, 15 one command; 1, 7, 14 segmented, each piece
-//   under
-//                                  DownloadMutex and followed by a 50 ms pause when full; 0x107
-//                                  and 0x10E an S-record text image (CDB mode 07h / 0Eh) sent in
-//                                  chunks of whole records of up to 11264 characters. Every send
-//                                  retries UNIT ATTENTION (10 times) and TASK SET FULL (12000
-//                                  times, 50 ms apart, and never for more than 60 s in one Send:
-//                                  the caller holds the device lock meanwhile); the INFORMATION
-//                                  field of a final failure is kept (GetSenseInformation).
-// Refused, with nothing sent: any other mode, a segment size of 0, an image whose offsets or
-// lengths do not fit the CDB, and an S-record image that is malformed anywhere (a record that
-// does not start with "S", a count that is not hexadecimal, a record running past the image):
-// the whole image is checked before the first chunk goes out.
-//
-// Thread-safety: a command object belongs to one thread; DownloadMutex serialises the segments
-// of every enclosure download in the process.
+// Firmware downloads to drives and enclosure processors over SCSI: WRITE BUFFER(10) (drives, SES)
+// and ATA DOWNLOAD MICROCODE in PASS-THROUGH(16) (count and offset in 512-byte blocks).
+// A segmented mode sends segment-size pieces with their offsets, remainder last, stopping at the
+// first failure; Execute's status is the last piece's. SES pieces go under DownloadMutex with a 50
+// ms pause after a full one; modes 0x107 / 0x10E send an S-record image in chunks of whole records.
+// SES sends retry UNIT ATTENTION 10 times and TASK SET FULL for at most 60 s (the caller holds the
+// device lock); a final failure's INFORMATION field is kept.
+// Refused, nothing sent: another mode, segment size 0, offsets or lengths the CDB cannot hold, an
+// S-record image malformed anywhere (checked whole first). Thread-safety: one thread per command;
+// DownloadMutex serialises every enclosure download's segments.
 #pragma once
 
 #include <cstdint>

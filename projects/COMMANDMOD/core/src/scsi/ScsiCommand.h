@@ -1,22 +1,12 @@
-// ScsiCommand: base of every SCSI command sent to a disk, tape, enclosure processor, expander or
-// a controller's SCSI target.
-//
-// A command carries one Interface::SysMod::Command::SCSIRequest that its transport (SCSIDevice)
-// hands on through the command cache to the operating-system interface. A subclass builds its
-// CDB and points the request at its buffer in an override of Send; Execute resets the status,
-// supplies a 32-byte sense buffer for the duration of the call, makes exactly one call to Send
-// and decodes fixed or descriptor sense. Execute succeeds on GOOD status (with Send's result), or
-// on a data underrun / overrun that the device completed with GOOD status; a CHECK CONDITION is a
-// failure whatever the command status word says.
-//
-// The transport leaves the request's length at the number of data bytes that moved. A read that
-// moved fewer bytes than RequiredLength (the fields its caller goes on to read) fails with
-// transport status kShortTransfer, however the device completed it (CdbCommand checks it before
-// its post-processing runs).
-//
-// Commands that carry secrets (security protocol data, passwords) mark themselves secret: the
-// transport then keeps them out of the command cache.
-//
+// ScsiCommand: base of every SCSI command to a disk, tape, enclosure processor, expander or
+// controller target. It carries one SCSIRequest its transport hands through the command cache to
+// the system. A subclass builds its CDB and points the request at its buffer in Send; Execute
+// supplies a 32-byte sense buffer, calls Send once and decodes fixed or descriptor sense. It
+// succeeds on GOOD (with Send's result) or an underrun / overrun completed with GOOD; a CHECK
+// CONDITION fails whatever the command status says.
+// The request's length is left at the bytes that moved; a read that moved fewer than RequiredLength
+// fails with kShortTransfer. A command carrying secrets marks itself secret and stays out of the
+// command cache.
 // Thread-safety: a command object belongs to one thread.
 #pragma once
 

@@ -1,19 +1,11 @@
-// The SCSI command catalogue for disks, tapes and controller targets: inquiry and VPD pages,
-// request sense, mode pages, capacity, block reads and writes, supported operation codes, log
-// pages, sanitize and the controller scan. Enclosure-processor commands are in
-// EnclosureCommands.h, firmware downloads in FirmwareDownload.h.
-//
-// Every class fixes one CDB (CdbCommand.h); constructors take the arguments in the order listed
-// per class and the caller's buffer, which must hold the transfer length. Replies are read from
-// the caller's buffer after ScsiCommand::Execute; where a class says "to host order", the named
-// big-endian reply fields are rewritten in host order in place after a successful send. Parsing
-// classes (VPDPage83, VolumeIdentification, ModeSense10) use buffers of their own and never read
-// past the bytes they asked for, whatever lengths the device states.
-//
-// A length that does not fit its CDB field, a block size of 0, a block transfer of no whole
-// block or an unknown sanitize service action is refused (CdbCommand::IsRefused): nothing is
-// sent and Execute fails with transport status kCommandRefused.
-//
+// The SCSI command catalogue for disks, tapes and controller targets; enclosure commands are in
+// EnclosureCommands.h, firmware downloads in FirmwareDownload.h. Each class fixes one CDB
+// (CdbCommand.h) and takes its arguments and the caller's buffer (holding the transfer length);
+// replies are read from it after Execute, "to host order" fields rewritten in place after a
+// success. Parsing classes (VPDPage83, VolumeIdentification, ModeSense10) never read past the bytes
+// they asked for.
+// A length that does not fit its CDB field, a block size of 0, a transfer of no whole block or an
+// unknown sanitize service action is refused: nothing is sent, Execute fails with kCommandRefused.
 // Thread-safety: a command object belongs to one thread.
 #pragma once
 

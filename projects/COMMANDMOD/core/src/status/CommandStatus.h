@@ -1,17 +1,12 @@
-// Command status: what every executed command answers about its last execution.
-//
-// CommandStatus is the interface: transport status (0 = the request reached the device), the
-// command status word, the SCSI status byte, and the ATTR_VALUE_STATUS_* text of the outcome.
-// SCSIStatus implements it for SCSI and BMIC commands from the figures of one exchange, through
-// two process-wide translation tables (low-level status -> text, and command status / SCSI status
-// / sense key / ASC / ASCQ -> text) whose first matching row wins. 0xFFFF in the command-status
-// column and 0xFF in a byte column match any value. Built-in rows come first; other modules add
-// rows at start-up with SCSIStatus::AddStatusMapping. A data underrun or overrun (command status 2
-// or 3) counts as success only when the device reported GOOD: an underrun carrying a CHECK
-// CONDITION is a failure.
-//
-// Thread-safety: the tables are guarded by a reader-writer lock (registrations write, lookups
-// read). A command object and its status fields belong to one thread.
+// Command status: what every executed command answers about its last execution. CommandStatus gives
+// the transport status (0: the request reached the device), command status word, SCSI status byte
+// and the ATTR_VALUE_STATUS_* text. SCSIStatus implements it from one exchange through two
+// process-wide tables (low-level status -> text; command status, SCSI status, sense key, ASC, ASCQ
+// -> text), first matching row winning, 0xFFFF / 0xFF matching any value; built-in rows first,
+// modules add theirs at start-up (AddStatusMapping). An underrun or overrun (status 2 or 3) is
+// success only with GOOD.
+// Thread-safety: the tables are behind a reader-writer lock; a command and its status belong to one
+// thread.
 #pragma once
 
 #include <cstdint>

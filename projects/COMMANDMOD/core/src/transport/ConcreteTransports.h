@@ -1,22 +1,11 @@
-// Concrete transports: the transport interfaces (Transports.h) of a device that has an address.
-//
-// Each holds the device's address, split once at construction (DeviceAddress::Parsed), and
-// forwards every command with it to the command cache's send of the same kind (which answers from
-// memory or passes the request on to the operating-system interface), with the command's
-// bypass-cache and do-not-cache flags for BMIC, SCSI and ATA commands; a command marked secret
-// travels with both flags set. Bus rescan, the expander test and the miniport control go straight
-// to the operating-system interface (a bus rescan through the cache, which forgets what it may
-// change). The BMIC, SCSI, ATA and NVMe sends are kept in the thread's open send journal
-// (SendJournal.h); the others make it unfit. While the command-timing switch is on, every send
-// writes its duration to the debug log ("BMIC Opcode 0x%02X took %s seconds" in category 16, the
-// others in category 1); while it is off the clock is not read.
-//
-// ConcreteBMICDevice also keeps the controller's drive maxima and the per-opcode transfer sizes
-// that sense commands learn (opcode -> bytes the controller returns); copying the device copies
-// all of it.
-//
-// Thread-safety: the transfer-size map has its own mutex, held only for the map work; the rest is
-// fixed at construction. The timing switch is set at start-up and only read afterwards.
+// Concrete transports: the transport interfaces of a device with an address, split once
+// (DeviceAddress::Parsed). Each command goes to the command cache's send of its kind with its cache
+// flags (a secret command has both set); bus rescan, expander test and miniport control go straight
+// to the system (a rescan through the cache, which forgets what it may change). BMIC, SCSI, ATA and
+// NVMe sends are kept in the thread's open send journal; others make it unfit. With command timing
+// on, every send logs its duration; off, the clock is not read.
+// ConcreteBMICDevice also keeps the drive maxima and per-opcode transfer sizes; a copy copies them.
+// Thread-safety: the size map has its own mutex; the rest is fixed at construction.
 #pragma once
 
 #include <cstdint>

@@ -1,30 +1,13 @@
-// SendJournal: the device commands one thread sends while a journal is open, kept so that they can
-// go out again later exactly as they went and their answers be compared byte for byte.
-//
-// A reader that keeps what it decoded from a device's answers opens a journal around the decoding
-// (Recording). On the next read it sends the journal's commands again (Resend) instead of
-// decoding: when every answer equals the one before, what it decoded then is what decoding now
-// would give. When an answer differs, it decodes afresh with the answers Resend already fetched
-// handed out in place of sending those commands a second time (Recording with served entries), so
-// the device sees every command once, in the order decoding sends them.
-//
-// Kept are the concrete transports' BMIC, SCSI, ATA and NVMe sends (ConcreteTransports.h), with
-// their address and cache flags; they go out again through the command cache the same way. A
-// journal is unfit for resending when, while it was open, a send of another kind went out, a BMIC
-// command was retried after a pause, the command-timing switch was on, or another journal was
-// opened inside it.
-//
-// A tap (Tap) keeps, above the journals, everything one thread asks while it is open: every send
-// that goes out (those of journals opened inside it and of their resends too; not those a journal
-// serves from its served entries, which did not go out) and every question that is no send of a
-// concrete transport (Queried: a controller's device listing, a disk's properties), in the order
-// they were asked, so that a whole reread of a controller can be asked again (Replay) and its
-// answers compared. A tap is unfit on the same sends as a journal, and when a tap is opened inside
-// it; the journals opened inside it do not make it unfit.
-//
-// Thread-safety: a journal belongs to the thread that records it, and a finished one may be read
-// (resent) from any thread; sends are as thread-safe as the command cache. The same holds for a
-// tap and its record; a query is run on the thread that replays it.
+// SendJournal: the device commands one thread sends while a journal is open, kept to go out again
+// exactly as they went and have their answers compared byte for byte. A reader keeping what it
+// decoded opens one around the decoding (Recording); next time it resends the commands (Resend)
+// instead: with every answer equal, the old decoding stands; otherwise it decodes afresh with the
+// fetched answers served in place of second sends, so the device sees each command once, in
+// decoding order. Kept are the concrete transports' BMIC, SCSI, ATA and NVMe sends with address and
+// cache flags. A journal is unfit when, while open, another kind of send went out, a BMIC command
+// was retried after a pause, command timing was on, or another journal was opened inside it.
+// Thread-safety: a journal or tap belongs to the thread recording it; a finished one may be resent
+// or replayed from any thread (a query runs on the replaying thread).
 #pragma once
 
 #include <functional>
@@ -87,6 +70,9 @@ struct TapRecord {
     bool fit = true;
 };
 
+// A tap keeps, above the journals, everything one thread asks while open (every send that goes out,
+// a journal's resends too; every other question, through Queried), in order, so a whole reread can
+// be asked again (Replay) and compared; unfit on a journal's grounds or a tap opened inside it.
 // Opens a tap on this thread for its lifetime. into is emptied and receives every step (a secret
 // read as a keyed digest of its answer). served:
 // answers for the first questions, in order, each handed out (nothing sent, no query run) when

@@ -1,15 +1,11 @@
-// The operating-system interface as the command layer reaches it: one small interface of the
-// entry points below the command cache (the Interface::SysMod::Command sends, bus rescan,
-// expander test and miniport control, and the discovery queries whose results the cache keeps).
-//
-// Every downward call of the command cache and the concrete transports goes through the
-// installed SysModTransport. By default that is the operating-system interface itself (its
-// sends and its discovery: AdapterDiscovery.h, OsDisks.h, PhysicalDeviceDiscovery.h); tests
-// install a scripted stand-in for their scope with ScopedSysModTransport, so nothing above the
-// seam needs the simulator or a device back end.
-//
-// Thread-safety: GetSysModTransport may be called from any thread; the installed object must
-// accept concurrent calls. Installing is for start-up and tests, not under running commands.
+// The operating-system interface as the command layer reaches it: the entry points below the
+// command cache (the command sends, bus rescan, expander test, miniport control, and the discovery
+// queries whose results the cache keeps). Every downward call of the cache and the concrete
+// transports goes through the installed SysModTransport: by default the system interface itself;
+// tests install a scripted stand-in with ScopedSysModTransport, so nothing above needs the
+// simulator.
+// Thread-safety: GetSysModTransport from any thread; the installed object must accept concurrent
+// calls. Installing is for start-up and tests only.
 #pragma once
 
 #include <cstdint>

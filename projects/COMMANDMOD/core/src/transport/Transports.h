@@ -1,15 +1,9 @@
-// Transport interfaces: what a device object offers the command objects sent to it.
-//
-// A command never talks to the operating system itself; it is handed to the transport of the
-// device it addresses. Device classes inherit the interfaces they serve: a controller node is a
-// BMIC and a SCSI transport, a logical drive adds logical I/O, an HBA drive or NVMe drive is a
-// SCSI, ATA, CSMI and NVMe transport. The concrete transports (ConcreteTransports.h) carry the
-// commands through the command cache to the operating-system interface.
-//
-// Every send returns false for a failed send and leaves the details in the command's request,
-// which the command's Execute turns into status. Nothing is thrown.
-//
-// Thread-safety: as stated by each implementation; the interfaces add nothing.
+// Transport interfaces: what a device object offers the commands sent to it; a command never talks
+// to the system itself. Device classes inherit the interfaces they serve (a controller node BMIC
+// and SCSI, a logical drive adds logical I/O, an HBA or NVMe drive SCSI, ATA, CSMI and NVMe). The
+// concrete transports carry the commands through the command cache to the system.
+// Every send returns false for a failed send and leaves the details in the command's request, which
+// Execute turns into status; nothing is thrown. Thread-safety: as each implementation states.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,11 @@
 // The parameter tree of a new logical drive on an array (OPERATION_WRITE_CREATE_LOGICAL_DRIVE's
-// capability): visibility, the RAID levels the array's drives allow with their parity-group
-// counts, stripe sizes, sector geometries, size ranges and volume counts, parity options, name.
-// Built from the device model on every call; nothing is sent to the controller.
-//
-// RAID levels and stripe sizes come from the controller's own list (the capability of its
-// OPERATION_READ_ARRAY_CONTROLLER_INFO: an ATTR_NAME_RAID class whose level instances hold an
-// ATTR_NAME_STRIPE_SIZE_KB class), filtered by the drive count, the safe full-stripe and NVMe
-// stripe limits and the free space. Inputs that never come from the reads are made safe: a block
-// size of 0 counts as 512, an alignment below one block as one block, and a level whose layout
-// leaves no data drive is not offered.
-//
+// capability): visibility, the RAID levels the drives allow with parity-group counts, stripe sizes,
+// sector geometries, size ranges, volume counts, parity options, name. Built from the device model
+// on every call; nothing is sent.
+// Levels and stripe sizes come from the controller's OPERATION_READ_ARRAY_CONTROLLER_INFO
+// capability, filtered by drive count, the safe full-stripe and NVMe stripe limits and free space.
+// Inputs never read are made safe: block size 0 counts as 512, an alignment below a block as one
+// block, a level leaving no data drive is not offered.
 // Thread-safety: reads the tree under the caller's tree mutex.
 #pragma once
 

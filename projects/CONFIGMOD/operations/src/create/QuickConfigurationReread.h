@@ -1,22 +1,13 @@
-// The logical reread between two arrays' logical drives of the quick configuration (one array and
-// one RAID 0 logical drive on each chosen drive): the controller, its array discovery and its
-// ports as the logical reread reads them, but below the arrays only those the last step changed
-// (the array that just received its logical drive), the one the next step works on and any the
-// discovery numbered again. Every other array, with its logical drives, is left as the reread
-// before left it (nothing since has changed it), and so is each storage enclosure: what it reports
-// (its box, paths and identity) and its association with its ports no logical drive changes. The
-// ports are read (their read also sets the controller's reboot flag) but keep their associations,
-// with the drives and enclosures on them, which none of the steps changes either. No write
-// operation is evaluated before a lookup asks for it. The discovery numbers the arrays in the
-// order of their first logical drive: a new one taking a free number below a user's array moves
-// both, so the arrays of the run are named by their drive (its device number), which no reread
-// changes.
-//
-// One predicate serves every step of a run (NextStep): its table of the controller's arrays is
-// made once and brought up to date at each step, not made again.
-//
-// Thread-safety: one reread at a time, under the controller's tree mutex (the passes do not run
-// its devices side by side).
+// The logical reread between two arrays' logical drives of the quick configuration (an array and a
+// RAID 0 logical drive per chosen drive): the controller, its array discovery and ports, but below
+// the arrays only the one the last step changed, the one the next step works on and any the
+// discovery renumbered. Other arrays and every storage enclosure stay as the reread before left
+// them (no step changes them); ports are read (setting the reboot flag) but keep their
+// associations. No write operation is evaluated before a lookup asks.
+// The discovery letters arrays by their first logical drive, so the run names its arrays by their
+// drive's device number, which no reread changes. One predicate serves every step (NextStep), its
+// array table brought up to date each step.
+// Thread-safety: one reread at a time, under the controller's tree mutex.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,11 @@
-// The undo record base and the process-wide undo/redo history of configuration changes.
-//
-// VeldapiCommand is a base of each undoable operation (array creation, logical-drive creation and
-// deletion): Undo performs the inverse of the recorded change, Redo performs it again,
-// GetDescription names it. UndoRedoHistory keeps, per controller unique id, a stack of records
-// that can be undone and one of records that can be redone; undoing moves the newest record to
-// the redo stack (whatever its Undo answered) and redoing moves it back. Nothing places a record
-// in the history from outside, so it stays empty; OPERATION_WRITE_UNDO / _REDO therefore report
+// The undo record base and the process-wide undo/redo history. VeldapiCommand is a base of each
+// undoable operation: Undo performs the inverse, Redo performs it again, GetDescription names it.
+// UndoRedoHistory keeps, per controller unique id, an undo stack and a redo stack; undoing moves
+// the newest record to redo (whatever its Undo answered), redoing moves it back. Nothing places a
+// record from outside, so the history stays empty and OPERATION_WRITE_UNDO / _REDO report
 // themselves unavailable.
-//
-// Thread-safety: the history is shared by the request and console threads; its own mutex guards
-// the stacks. A record's Undo/Redo runs outside that mutex (it performs operations on the tree).
+// Thread-safety: shared by request and console threads; its mutex guards the stacks, and a record's
+// Undo/Redo runs outside it.
 #pragma once
 
 #include <cstdint>

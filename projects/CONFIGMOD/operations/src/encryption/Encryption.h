@@ -1,38 +1,13 @@
-// Encryption: the controller encryption engine: its login store, role checks and the encryption
-// commands (BMIC 1Eh, the sub-command in the parameter).
-//
-// An engine is built on the stack for one array controller (not owned; the caller keeps it
-// alive) and dropped after a few calls. The login store is process-wide: one record per
-// controller, keyed by the controller's ATTR_NAME_UNIQUE_ID, holding the remembered crypto-officer
-// or user password (16 bytes, zero-padded; at most one of the two is set) and the login time in
-// whole seconds of the platform's monotonic clock (-1 after a logout or a failed verification),
-// so a change of the wall clock neither stretches nor ends a login. A role counts as logged in
-// while its password is remembered; a controller without ATTR_NAME_UNIQUE_ID never does. A login
-// stays current for 1200 s from its time; IsLoginCurrent publishes
-// ATTR_NAME_ENCRYPTION_LOGIN_STATUS = ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT on the controller
-// when it notices an expired record. An ended login (expired, or the other role's verification
-// failed) keeps its role, so the controller still counts as logged in but not current (callers
-// report the timeout), while its password is wiped at once and commands carry nobody's login.
-// Every command that carries the login restarts a current window.
-//
-// Commands that carry the login put the role (1 user, else 0 crypto officer, else 0xFFFFFFFF with
-// 16 zero bytes: nobody) and the remembered password into their structure. Every command goes
-// through ExecuteAndReport with the caller's result: nothing is sent on a result that has already
-// failed, a failure is recorded there. Texts longer than their field are cut to it; a password
-// longer than 16 bytes is never verified (IsPasswordTooLong: the callers refuse it as an argument).
-//
-// The role check reads the controller's role attributes (sub-command 2, sent anew on each call):
-// entry 0 the crypto officer, entry 1 the user, entry 2 the services open to a caller who is not
-// logged in. Mask 0 needs no permission and sends nothing; mask 8 is granted to a caller who is not
-// logged in.
-//
-// Remembered passwords stay in this process's memory only: never logged, cached or written; they
-// and every buffer that held one are wiped when dropped (logout, replacement, expiry of the
-// command, release).
-//
-// Thread-safety: the store has its own mutex, held only for the store's work (the request and
-// console threads both log in); an engine object belongs to one thread, and attribute writes on
-// the controller happen under the caller's hold of the controller.
+// The controller encryption engine: login store, role checks, encryption commands (BMIC 1Eh); built
+// on the stack for one array controller (not owned). The process-wide store keeps per controller
+// unique id the remembered crypto-officer or user password (16 bytes, at most one) and the login
+// time on the monotonic clock; a controller without an id is never logged in. A login is current
+// for 1200 s, restarted by each command carrying it; IsLoginCurrent publishes the timeout status on
+// an expired one, which keeps its role (logged in, not current) while its password is wiped.
+// Login-carrying commands put the role (1 user, 0 crypto officer, 0xFFFFFFFF nobody) and password
+// in their structure; all go through ExecuteAndReport. A password over 16 bytes is never verified.
+// The role check reads the role attributes afresh (mask 0 sends nothing; mask 8 needs no login).
+// Passwords stay in memory only, never logged, cached or written, wiped when dropped.
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,10 @@
-// Key management of a controller that runs controller-based encryption, for a caller who logged in
-// before (the volume and drive forms) or who gives the boot password (the unlock): crypto erase,
-// volatile data keys (WriteSetEncryptionDriveOptions switches them, WriteSetEncryptionVolatileKey
-// backs them up, restores or removes them), key rescan, volume unlock, the local key cache, the
-// boot-password skip and the foreign local key import. Their classes are declared in
-// EncryptionOperations.h; this header holds their filters and the per-drive checks they share.
-//
-// Bodies that send a login-carrying command fail with
-// ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT, nothing sent, without a current login.
-// A device without an owning array controller (a drive behind a host bus adapter) is refused as
-// ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE and nothing is sent. Texts that do not fit their
-// command field (a boot password over 32 bytes, a key name over 32) are refused as arguments
-// instead of being cut to another secret.
-//
+// Key management of a controller running controller-based encryption, for a caller logged in before
+// (volume and drive forms) or giving the boot password (unlock): crypto erase, volatile data keys,
+// key rescan, volume unlock, the local key cache, the boot-password skip and the foreign local key
+// import. Classes are in EncryptionOperations.h; here their filters and shared per-drive checks.
+// A login-carrying body without a current login fails with _ENCRYPTION_TIMEOUT, nothing sent. A
+// device without an owning array controller is _NOT_APPLICABLE. Texts too long for their field
+// (boot password or key name over 32 bytes) are refused as arguments, never cut to another secret.
 // Thread-safety: one thread per operation object; the login store has its own lock.
 #pragma once
 

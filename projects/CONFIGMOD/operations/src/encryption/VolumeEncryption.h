@@ -1,17 +1,11 @@
-// The volume encryption operations of a controller that runs controller-based encryption: rekey
-// (WriteSetEncryptionRekey: the controller key, a logical drive's key, the keys of an array's
-// encrypted volumes), encode (WriteSetEncryptionEncode: plaintext volumes made encrypted, keeping
-// their data or not) and encryption removal (WriteSetEncryptionDisableOnUnit: registered, offered
-// on no device). Their classes are declared in EncryptionOperations.h; this header holds their
-// filters and the volume lists their filters, capabilities and bodies share.
-//
-// Login: a password given as ATTR_NAME_ENCRYPTION_PASSWORD (role ATTR_NAME_ENCRYPTION_MYROLE) is
-// verified for this one operation and the controller logged out at the end; a current login made
-// before is used as it is. A password over 16 bytes is refused as
-// ATTR_VALUE_STATUS_ARGUMENT_INVALID before anything is sent, and so is a chosen unique id that is
-// not one of the array's eligible volumes (encodable, resp. encrypted): a request names volumes
-// only among those it was offered.
-//
+// The volume encryption operations: rekey (WriteSetEncryptionRekey: the controller key, a logical
+// drive's, an array's encrypted volumes'), encode (WriteSetEncryptionEncode: plaintext volumes made
+// encrypted, data kept or not) and removal (WriteSetEncryptionDisableOnUnit: offered on no device).
+// Classes are in EncryptionOperations.h; here their filters and shared volume lists.
+// A password given as ATTR_NAME_ENCRYPTION_PASSWORD (role ATTR_NAME_ENCRYPTION_MYROLE) is verified
+// for this operation and logged out at the end; a current login is used as it is. A password over
+// 16 bytes, or a unique id not among the array's eligible volumes, is ARGUMENT_INVALID before
+// anything is sent.
 // Thread-safety: one thread per operation object; the login store has its own lock.
 #pragma once
 

@@ -1,28 +1,13 @@
-// Shared filters on the state of the controller that owns a device, and on the kind of an array
-// or logical drive (FilterShape.h gives their common shape).
-//
-//   FilterAbnormalVolumeState     the owning controller has no logical drive in an abnormal state.
-//   FilterConfiguredController    starts unavailable (CONTROLLER_NOT_CONFIGURED); available once
-//       the owning controller has a non-zero ATTR_NAME_LOGICAL_DRIVE_COUNT and a physical drive
-//       below it is OK (else one in predictive failure).
-//   FilterControllerStatus        the owning controller's status is OK (chained
-//       FilterControllerStatusNoEncryptionLockoutCheck), it is not locked by a missing boot
-//       password and not waiting for the managed-SED adapter password, whether the filter is
-//       applied to the controller or to an array or logical drive below it.
-//   FilterIsNotCaching            the owning controller has no caching array or caching volume.
-//   FilterCacheStatus             the owning controller's cache allows a transformation; with
-//       requireBackupPower also a backup power source and a good battery; no array of the
-//       controller (the device's own first) is transforming.
-//   FilterIsCacheVolumeStatusOK   the cache volume named by the device's ATTR_NAME_CACHE_LUN is OK.
-//   FilterIsDataLogicalDevice     an array is a data array (a cache array with cacheArray), a
-//       logical drive a data volume; other devices pass.
-//   FilterIsNotBackupLogicalDevice  an array or logical drive is not a split-mirror backup.
-//   FilterIsNotBackupSet          a logical drive, or any logical drive of an array, is not a
-//       split-mirror backup.
-// A device without an owning controller answers ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR where
-// a test reads the controller.
-//
-// Thread-safety: filters keep only their constructor flags; an answer belongs to the asking thread.
+// Shared filters on the state of a device's owning controller and on the kind of an array or
+// logical drive (FilterShape.h gives their shape). Their names say the test; the ones that need
+// more: FilterConfiguredController starts unavailable and passes once the controller has logical
+// drives and an OK (else predictive-failure) drive; FilterControllerStatus also refuses a
+// controller locked by a missing boot password or waiting for the managed-SED adapter password,
+// applied to it or below it; FilterCacheStatus with requireBackupPower also needs backup power and
+// a good battery, and no transforming array; FilterIsDataLogicalDevice lets other devices pass (a
+// cache array with cacheArray). A device without an owning controller answers
+// ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR where a test reads it. Thread-safety: filters keep
+// only their constructor flags; an answer belongs to the asking thread.
 #pragma once
 
 #include "VELDMOD/core/src/Filter.h"

@@ -1,26 +1,13 @@
-// Shared filters on creating new storage (FilterShape.h gives their common shape).
-//
-//   FilterCreateArray(bootConnector)   a new array on the device's controller: no abnormal volume,
-//       boot-connector support (with the flag), not in HBA mode, encryption allows volume
-//       creation, controller status, no firmware activation, fewer arrays and fewer logical drives
-//       than the adapter's maximum logical-drive count, and an unassigned candidate drive (OK, or
-//       in predictive failure while predictive spare rebuild is off; on the requested side of the
-//       boot connector on controllers that have one; no unusable self-encrypting drive).
-//   FilterCreateLogicalDrive(skipCountLimit, cachingVolume)  a new logical drive in the array:
-//       volume kind, controller state, array status, encryption and managed-SED state, space
-//       published, the logical-drive maximum (unless skipped), the 2 TiB offset limit without
-//       large-drive support, and a minimum size (MinimumCreationBlocks).
-//   FilterConfigureUnassignedPhysicalDrive  FilterCreateArray on the drive's owning adapter.
-//   FilterConfigureUnusedSpace   starts SPACE_FOR_CREATION_NOT_AVAILABLE; the first array at or
-//       below the device that allows a new logical drive makes it available, else the last
-//       array's answer stands.
-//   FilterSEDIssues              an array (or a logical drive's array) holds no locked or foreign
-//       self-encrypting drive, a physical drive is not locked; the device does not wait for the
-//       managed-SED adapter password.
-// A device without the owning controller, adapter or array a test reads answers
-// ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR.
-//
-// Thread-safety: filters keep only their constructor flags; an answer belongs to the asking thread.
+// Shared filters on creating new storage (FilterShape.h gives their shape); a device lacking what a
+// test reads answers _INTERNAL_ERROR; filters keep only their flags.
+// - FilterCreateArray(bootConnector): no abnormal volume, not HBA mode, encryption allows it,
+//   controller status, no activation, below the maximum counts, an unassigned usable drive on the
+//   asked side of the boot connector.
+// - FilterCreateLogicalDrive(skipCountLimit, cachingVolume): volume kind, controller, array,
+//   encryption and managed-SED state, space, the maximum (unless skipped), the 2 TiB offset limit,
+//   MinimumCreationBlocks.
+// - FilterConfigureUnusedSpace: the first array allowing a logical drive, else the last one's.
+// - FilterSEDIssues: no locked or foreign SED, no wait for the adapter password.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,10 @@
-// Preconditions of deleting logical drives and arrays (FilterShape.h gives the common shape).
-//
-//   FilterDeleteableLogicalDrive  a logical drive can go now: the controller is not waiting for a
-//       password or the master key, SSD-caching pairs leave from the end of the cache array, and a
-//       drive that is not its array's last deletable one needs the controller to move the drives
-//       above it (transformation, array status, move support, failed drives, stripe size).
-//       The cache drive of a primary is tested one level deep only (followPartner false there),
-//       so a pairing the device reports as a cycle cannot recurse.
-//   DeleteableArrayFilter         an array can go with its logical drives: the controller is not
-//       waiting, no write-back cache volume, and the cache volumes serving its primaries sit at the
-//       highest offsets of the cache array.
-//
+// Preconditions of deleting logical drives and arrays (FilterShape.h gives the shape).
+// - FilterDeleteableLogicalDrive: the controller waits for no password or master key, SSD-caching
+//   pairs leave from the end of the cache array, and a drive that is not its array's last needs the
+//   controller to move those above it. A primary's cache drive is tested one level deep only, so a
+//   reported cycle cannot recurse.
+// - DeleteableArrayFilter: the controller waits for nothing, no write-back cache volume, and the
+//   cache volumes of its primaries sit at the cache array's highest offsets.
 // Thread-safety: filters keep only their constructor flags; an answer belongs to the asking thread.
 #pragma once
 

@@ -1,16 +1,11 @@
-// The common shape of the configuration module's shared filters.
-//
-// A filter runs its tests in order and each later test only while the answer is still available,
-// so the reason, comment and advice of an unavailable answer are those of the first test that
-// failed. A failing test sets the reason, then the comment, then the advice (a null text is not
-// set). A chained filter is built as a temporary, applied to the device its table names, and its
-// whole answer (attributes and flag) replaces this one's.
-//
-// A filter that needs a device it cannot find above the one it is applied to (no owning
-// controller, adapter or array where a test reads one) answers
+// The common shape of the configuration module's shared filters: tests run in order, each later one
+// only while the answer is still available, so an unavailable answer carries the reason, comment
+// and advice of the first failing test (set in that order; a null text is not set). A chained
+// filter is built as a temporary, applied to the device its table names, and its whole answer
+// (attributes and flag) replaces this one's. A filter that cannot find a device it needs above the
+// one it is applied to (owning controller, adapter or array) answers
 // ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR and reads nothing through the missing handle.
-//
-// Thread-safety: stateless helpers; an answer belongs to the asking thread.
+// Stateless helpers; an answer belongs to the asking thread.
 #pragma once
 
 #include <cstdint>

@@ -1,23 +1,13 @@
-// Shared filters on transforming existing arrays and logical drives and on splitting mirrors
-// (FilterShape.h gives their common shape).
-//
-//   FilterArrayLDStatus              no failed logical drive at or below the device, no logical
-//       drive in an encryption state that locks the configuration or restoring its data keys, no
-//       managed-SED array waiting on the master key, no abnormal volume on the controller.
-//   FilterArrayLDTransformStatus,
-//   FilterArrayTransformationCapable no logical drive at or below the device whose full stripe is
-//       too large for the transformation memory (the same test, different comments).
-//   FilterTransformationCapable      the owning array exists and is not transforming, its logical
-//       drives are not busy with keys (controllers with encryption support), a logical drive is
-//       not encrypted with encryption off nor unconfigured, the controller has transformation
-//       memory (or powerless transformation), and no locked self-encrypting drive.
-//   FilterSplitMirrorSupported       the owning controller can split a mirror (online unless the
-//       offline capability switch is on); the scripted split-and-join switch makes it available
-//       whatever it found. Reasons only.
-// A device without the owning controller a test reads answers
-// ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR.
-//
-// Thread-safety: stateless; FilterSplitMirrorSupported reads two process-wide atomic switches.
+// Shared filters on transforming arrays and logical drives and on splitting mirrors (FilterShape.h
+// gives their shape); a device without the controller a test reads answers _INTERNAL_ERROR.
+// - FilterArrayLDStatus: no failed logical drive at or below, none locked or restoring keys by
+//   encryption, no managed-SED array waiting on the master key, no abnormal volume.
+// - FilterArrayLDTransformStatus, FilterArrayTransformationCapable: no full stripe too large for
+//   the transformation memory.
+// - FilterTransformationCapable: the array is not transforming, no drive busy with keys or
+//   encrypted with encryption off, transformation memory present, no locked SED.
+// - FilterSplitMirrorSupported: the controller can split (offline with its switch; the scripted
+//   switch always). Reasons only; reads two atomic switches.
 #pragma once
 
 #include "VELDMOD/core/src/Filter.h"

@@ -1,14 +1,10 @@
-// Operations::WriteResetController: asks the controller's driver to reset the controller (IOP
-// reset code 1, driver soft reset 2, full reset 3, from ATTR_NAME_RESET_CONTROLLER_TYPE) through a
-// miniport control request on the controller's SCSI transport.
-//
-// Offered only on controllers run by one of the known driver files (compared exactly), and not
-// while an online firmware activation runs or is pending. A missing type is
-// ATTR_VALUE_STATUS_ARGUMENT_MISSING; an unknown type sends nothing and is
-// ATTR_VALUE_STATUS_ARGUMENT_INVALID; a request the driver refuses or cannot deliver is
-// ATTR_VALUE_STATUS_FAILURE. The operation neither waits for the controller nor reenumerates.
-//
-// Thread-safety: runs under the controller's lock; one thread at a time per object.
+// Operations::WriteResetController: asks the controller's driver to reset it
+// (ATTR_NAME_RESET_CONTROLLER_TYPE: IOP reset 1, driver soft reset 2, full reset 3) by a miniport
+// control request on its SCSI transport. Offered only for the known driver files (compared exactly)
+// and not while an online activation runs or is pending. A missing type is ARGUMENT_MISSING, an
+// unknown one ARGUMENT_INVALID (nothing sent), a refused or undelivered request FAILURE. It neither
+// waits for the controller nor reenumerates.
+// Thread-safety: under the controller's lock; one thread at a time per object.
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"

@@ -1,24 +1,13 @@
-// Drive erase: Operations::WriteEraseDrive starts a controller erase (one of the controller's
-// overwrite patterns) or a sanitize of a physical drive that belongs to no configuration;
-// Operations::WriteEnableErasedDrive returns a drive whose erase completed to service.
-//
-// The erase request is one 16-bit erase code (Sanitize.h) written into the controller's erase
-// table: the table is read (E5h), both code arrays cleared, the drive's entry set to the code with
-// state 1, and the table written back (E4h). A sanitize on a controller that does not sanitize
-// goes to the drive directly through the Sanitize engine.
-//
-// Safety beyond the plain request: the erase filter is applied again right before anything is
-// sent, and a data drive or spare (by drive type or association) is always refused; a table that
-// cannot be read, carries no code arrays or has no place for the drive fails the request with
-// nothing written. On a logical drive (performed regardless of the filter) the BIOS-disable bit
-// and the empty spare map written first are put back when the erase request fails or is not
-// sent.
-//
-// The shared tests (IsEraseAvailable, IsSanitizeAvailable, IsSanitizeFreezeLocked, GetDeviceType,
-// FindPortOfDrive) read the device's attributes and those of its owning controller and port.
-//
-// Thread-safety: operations run under the device's recursive lock; the helpers read attributes
-// only.
+// Drive erase: WriteEraseDrive starts a controller erase (one of its overwrite patterns) or a
+// sanitize of a drive in no configuration; WriteEnableErasedDrive returns an erased drive to
+// service. The request is one 16-bit erase code (Sanitize.h) in the controller's erase table: read
+// (E5h), code arrays cleared, the drive's entry set with state 1, written back (E4h). A sanitize on
+// a controller that does not sanitize goes to the drive through the Sanitize engine.
+// The filter is applied again right before anything is sent, and a data drive or spare is always
+// refused; an unreadable table, one without code arrays or without a place for the drive fails with
+// nothing written. On a logical drive the BIOS-disable bit and empty spare map written first are
+// put back when the request fails or is not sent.
+// Thread-safety: under the device's recursive lock; the shared tests read attributes only.
 #pragma once
 
 #include <string>

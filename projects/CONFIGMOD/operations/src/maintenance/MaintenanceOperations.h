@@ -1,19 +1,13 @@
-// The configuration module's operations of maintenance and drive erase (registered by
-// CONFIGMOD::RegisterOperations).
-//
-// Each class derives from the visitor interfaces of the device classes it serves (the first is
-// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
-// reads) and, where its bases list it, Core::CapabilityPublisher. Performed on a device class it
-// has no visit for, it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. An operation without a
-// filter of its own is available wherever its pair is enabled (Core::NullFilter).
-//
-// The debug-token pair (DebugTokens.cpp) sends the whole token file, 1 to 65536 bytes, with 6Fh
-// (2 validates, 1 invalidates); the file is opened without blocking and only a regular file is
-// read. WriteModifyRIS (ModifyRis.cpp) resets or erases a drive's monitoring statistics (A0h) or
-// sets or clears their predictive-failure count in both sets (A0h read, F3h write).
-//
-// Thread-safety: one thread at a time per object; create one per device or caller through the
-// registry's creators.
+// The configuration module's operations of maintenance and drive erase. Each class derives from the
+// visitor interfaces of the device classes it serves (the first its primary base), then
+// Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor reads) and, where listed,
+// Core::CapabilityPublisher. On a device class without a visit it answers PERFORM_NOT_REACHABLE;
+// without a filter of its own it is available wherever enabled.
+// The debug-token pair sends the whole token file, 1 to 65536 bytes, with 6Fh (2 validates, 1
+// invalidates), opened without blocking, regular files only. WriteModifyRIS resets or erases a
+// drive's monitoring statistics (A0h) or sets or clears their predictive-failure count in both sets
+// (A0h, F3h).
+// Thread-safety: one thread at a time per object; one per device or caller.
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"

@@ -1,17 +1,11 @@
-// Tape boot-recovery mode: Operations::WriteEnableZRNTMode and Operations::WriteDisableZRNTMode
-// send MODE SELECT(6) with the vendor mode page 3Eh (byte 6 bit 0: the mode on) to a tape drive.
-//
-// Enabling first disables the mode on every device of the tree that offers the disable operation
-// (depth-first from the root, the tape itself included), so that the enabled tape is the only one
-// left in the mode; the first failed disable ends the enable with its result and nothing is sent
-// to the tape. The candidates are collected before any is performed, so no other tape's lock is
-// taken while the tree is being searched.
-//
-// Filters read ATTR_NAME_ZRNT_MODE: a tape without it, or that reports the mode unsupported, is
-// refused (ATTR_VALUE_UNAVAILABLE_REASON_ZRNT_NOT_SUPPORTED); enabling an enabled tape or
-// disabling a disabled one is refused with the state as reason.
-//
-// Thread-safety: runs under the tape's recursive lock; each disable takes its own device's lock.
+// Tape boot-recovery mode: WriteEnableZRNTMode and WriteDisableZRNTMode send MODE SELECT(6) with
+// vendor page 3Eh (byte 6 bit 0) to a tape drive. Enabling first disables the mode on every device
+// of the tree offering the disable (the tape included), so the enabled tape is the only one; the
+// first failed disable ends the enable with its result and nothing goes to the tape. Candidates are
+// collected before any is performed, so no other tape's lock is taken while searching.
+// A tape without ATTR_NAME_ZRNT_MODE or reporting it unsupported is refused (_ZRNT_NOT_SUPPORTED);
+// enabling an enabled tape or disabling a disabled one is refused with the state as reason.
+// Thread-safety: under the tape's recursive lock; each disable takes its own device's lock.
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"

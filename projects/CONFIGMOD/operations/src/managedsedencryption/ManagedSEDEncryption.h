@@ -1,21 +1,13 @@
 // ManagedSEDEncryption: the engine through which the managed self-encrypting-drive operations talk
-// to a controller. It builds the managed-SED writes (BMIC E8h, the sub-command in the parameter,
-// direction write, index 0) as zero-filled blocks with text fields copied as raw bytes (no
-// terminator) and multi-byte numbers little-endian, and sends each through ExecuteAndReport with
-// the caller's result: nothing is sent on a result that has already failed, a failure is recorded
-// there.
-//
-// Every text goes into a 32-byte field. A text longer than its field is refused as
-// ATTR_VALUE_STATUS_ARGUMENT_INVALID for the parameter it came from, and nothing is sent: a cut
-// key or password would set a secret other than the one the user typed. A drive map is 128 bytes,
-// one bit per device number (bit n mod 8 of byte n / 8); a device number past 1023 has no bit and
-// is refused likewise (SetDriveBit answers false).
-//
-// Keys, passwords and PSIDs travel only in the command's buffer, which is wiped after the send;
-// none is logged, cached or kept.
-//
-// Thread-safety: an engine belongs to one thread and lives for one operation call; the random
-// source of GenerateRandomPassword is the process-wide one.
+// to a controller. It builds the managed-SED writes (BMIC E8h, sub-command in the parameter) as
+// zero-filled blocks, texts as raw bytes without terminator, numbers little-endian, and sends each
+// through ExecuteAndReport with the caller's result (nothing sent on a failed result).
+// Every text goes into a 32-byte field; a longer one is ARGUMENT_INVALID for its parameter and
+// nothing is sent (a cut key would set another secret than the one typed). A drive map is 128
+// bytes, one bit per device number; a number past 1023 is refused likewise (SetDriveBit false).
+// Keys, passwords and PSIDs travel only in the command's buffer, wiped after the send; none is
+// logged, cached or kept. Thread-safety: an engine belongs to one thread for one call;
+// GenerateRandomPassword uses the process-wide random source.
 #pragma once
 
 #include <array>

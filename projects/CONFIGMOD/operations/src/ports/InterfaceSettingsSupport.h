@@ -1,14 +1,9 @@
-// What the hardware-interface settings share: closed sets of argument texts mapped to the codes
-// the firmware takes, and the capability class built from such a set.
-//
-//   Choice        one accepted text and its code.
-//   ChooseCode    the code of the operation's argument among the choices; an argument the set
-//       does not hold (an empty text included) becomes ATTR_VALUE_STATUS_ARGUMENT_INVALID naming
-//       it, so a misspelt text never takes a branch nobody asked for.
-//   ChoiceClass   a closed, single-choice class of the texts in order; an instance is current when
-//       its text's counterpart equals current, and default when its text equals defaultText.
-//
-// Thread-safety: no state; the caller holds the device.
+// What the hardware-interface settings share: closed sets of argument texts mapped to firmware
+// codes (Choice), ChooseCode (the argument's code; an argument outside the set, empty included,
+// becomes ARGUMENT_INVALID naming it, so a misspelt text takes no branch) and ChoiceClass (a closed
+// single-choice class in order, an instance current when its counterpart equals current, default
+// when it equals defaultText).
+// No state; the caller holds the device.
 #pragma once
 
 #include <cstddef>

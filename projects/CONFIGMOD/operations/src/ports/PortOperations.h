@@ -1,14 +1,11 @@
-// The configuration module's operations of ports, links and hardware interfaces (registered by
-// CONFIGMOD::RegisterOperations).
-//
-// Each class derives from the visitor interfaces of the device classes it serves (the first is
-// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
-// reads, which only their callers perform) and, where its bases list it,
-// Core::CapabilityPublisher. Every argument is checked before the first command goes: a refused
-// one (ATTR_VALUE_STATUS_ARGUMENT_INVALID or _MISSING naming it) sends and changes nothing.
-//
-// Thread-safety: one thread at a time per object; create one per device or caller through the
-// registry's creators.
+// The configuration module's operations of ports, links and hardware interfaces. Each class derives
+// from the visitor interfaces of the device classes it serves (the first its primary base), then
+// Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor reads, which only their
+// callers perform) and, where listed, Core::CapabilityPublisher. Every argument is checked before
+// the first command: a refused one (ARGUMENT_INVALID or _MISSING naming it) sends and changes
+// nothing.
+// Thread-safety: one thread at a time per object; one per device or caller through the registry's
+// creators.
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"

@@ -1,27 +1,12 @@
-// The configuration module's operations of controller, cache, boot and volume settings (registered
-// by CONFIGMOD::RegisterOperations).
-//
-// Where they live: the controller parameters and advanced parameters (ControllerParameters.cpp,
-// AdvancedControllerParameters.cpp), the sanitize lock, spare mode, drive write cache policy and
-// HBA mode (ControllerModes.cpp), the rebuild mode and a rebuild started by hand (RebuildMode.cpp)
-// and the surface-scan task (SurfaceScanTask.cpp); each checks its
-// arguments before it sends a command, reads CONTROLLER_PARAMETERS fresh and writes it back whole.
-// The boot volumes (BootVolume.cpp), the system-ROM settings (SystemRomSettings.cpp), a logical
-// drive's name (LogicalDriveName.cpp), its visibility and drive-type mix flag
-// (VolumeVisibility.cpp: LOGICAL_DRIVE_CONFIG read fresh and written back whole). The cache
-// settings: the array accelerator (ArrayAccelerator.cpp), the flush and disable of the controller
-// cache (FlushDisableCache.cpp), the acceleration of an SSD array's volumes
-// (LogicalDriveAcceleration.cpp) and the SSD-cache pair's policy and its end (SsdCaching.cpp), on
-// the shared functions of CacheConfiguration.h; each checks its arguments before the first command.
-//
-// Each class derives from the visitor interfaces of the device classes it serves (the first is
-// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
-// reads) and, where its bases list it, Core::CapabilityPublisher. Performed on a device class it
-// has no visit for, it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. An operation without a
-// filter of its own is available wherever its pair is enabled (Core::NullFilter).
-//
-// Thread-safety: one thread at a time per object; create one per device or caller through the
-// registry's creators.
+// The configuration module's operations of controller, cache, boot and volume settings, one file
+// per setting (ControllerParameters.cpp, ControllerModes.cpp, BootVolume.cpp, VolumeVisibility.cpp,
+// SsdCaching.cpp, ...). Each checks its arguments before the first command and reads the structure
+// it writes fresh and writes it back whole; the cache settings share CacheConfiguration.h.
+// Each class derives from the visitor interfaces of the device classes it serves (the first its
+// primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where listed, Core::CapabilityPublisher. On a device class without a visit it answers
+// PERFORM_NOT_REACHABLE; without a filter of its own it is available wherever enabled.
+// Thread-safety: one thread at a time per object; one per device or caller.
 #pragma once
 
 #include <optional>

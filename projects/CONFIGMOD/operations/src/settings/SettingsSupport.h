@@ -1,25 +1,13 @@
-// What the controller-setting operations share: the parse of their numeric arguments, the
-// capability nodes they build, and the parameter block read and written whole.
-//
-//   ParseArgumentNumber  decimal text, read wide: blanks around it and one leading "+" allowed,
-//       nothing else; a value too large for 64 bits saturates. Empty for a sign "-", no digits or
-//       any other character, so "-1" or "300" never wrap into a small valid value.
-//   ParseLeadingNumber   the decimal number a text begins with: leading blanks and one "+"
-//       allowed, then at least one digit; what follows the digits is not read ("12s" is 12,
-//       "65.000000" 65); saturating like ParseArgumentNumber. Empty for a text without digits
-//       there (a "?" or an empty text is no 0).
-//   NumericArgument      the operation's argument through ParseArgumentNumber; on a text it
-//       refuses, or a value above `maximum` when `clamp` is false, the result becomes
-//       ATTR_VALUE_STATUS_ARGUMENT_INVALID naming it. With clamp a larger value becomes maximum.
-//   LeadingNumericArgument  the same through ParseLeadingNumber, for the arguments whose number
-//       the command line passes with text behind it (as typed, or written with "%f").
-//   NewClass / AddInstance  a single-choice, absolute capability class and its instances.
-//   SenseParameters      the 512-byte CONTROLLER_PARAMETERS read fresh (the command cache is
-//       bypassed), its failure recorded in result; false when nothing usable was read.
-//   SetParameters        the block written back whole (63h).
-//   SendSurfaceDelay     the surface analysis delay and parallel scan count (60h).
-//
-// Thread-safety: no state; the caller holds the controller.
+// What the controller-setting operations share.
+// - ParseArgumentNumber: decimal text, blanks around and one leading "+" allowed, saturating at 64
+//   bits; empty for "-", no digits or another character, so "-1" never wraps into a valid value.
+// - ParseLeadingNumber: the number a text begins with ("12s" is 12, "65.000000" 65); empty without
+//   digits there.
+// - NumericArgument / LeadingNumericArgument: a refused text, or a value above `maximum` without
+//   `clamp`, makes the result ARGUMENT_INVALID naming it; with clamp it becomes maximum.
+// - SenseParameters: CONTROLLER_PARAMETERS read fresh, its failure in result; false when nothing
+//   usable was read.
+// No state; the caller holds the controller.
 #pragma once
 
 #include <cstdint>

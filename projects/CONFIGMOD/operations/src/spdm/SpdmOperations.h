@@ -1,29 +1,13 @@
-// The controller's SPDM endpoint: four reads (its information and capabilities, one slot's
-// status, one slot's certificate chain written to a file, the authority key identifier) and two
-// writes (import a certificate chain from a file into a slot, invalidate a slot).
-//
-// What the reads learn is published on the controller itself: the information and the capability
-// flags (only those that hold, each _TRUE), ATTR_NAME_SPDM_AUTHORITY_KEY_ID (40 upper-case
-// hexadecimal digits), and per slot n ATTR_NAME_SPDM_SLOT_<n>_VALID / _AVAILABLE (status 0: valid,
-// 1: available, other: neither). Slot queries never come from the command cache; every EBh write
-// drops the controller's cached replies.
-//
-// Parameters: ATTR_NAME_SLOT (reads: 0-7; writes: 1-7, plain decimal) and ATTR_NAME_FILE_NAME.
-// The chain is written to a temporary file beside the named one and renamed into place only when
-// complete, so a failure leaves an existing file as it was; a length the controller states past
-// its chain field or past the bytes received fails. The import reads a regular file of 1 to 32764
-// bytes (opened without blocking: a FIFO or device is refused as ATTR_VALUE_STATUS_ARGUMENT_INVALID
-// for ATTR_NAME_FILE_NAME); an empty or larger file fails with nothing sent.
-//
-// Filters (all six): the online-firmware-activation filter on the owning controller, then its
-// ATTR_NAME_STATUS OK (else ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK), then the
-// operation's ATTR_NAME_SPDM_*_SUPPORTED (else ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED); the
-// chain read, the import and the invalidation then scan the slots for one valid (chain read,
-// invalidation; slots 1-7 for the invalidation) or available (import, slots 1-7), else
-// ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE. Their capabilities offer those slots.
-//
-// Thread-safety: one thread at a time per object; create one per device or caller through the
-// registry's creators.
+// The controller's SPDM endpoint: four reads (information and capabilities, a slot's status, a
+// slot's certificate chain to a file, the authority key id) and two writes (import a chain from a
+// file into a slot, invalidate a slot). Reads publish on the controller: the capability flags that
+// hold, ATTR_NAME_SPDM_AUTHORITY_KEY_ID, per slot ATTR_NAME_SPDM_SLOT_<n>_VALID / _AVAILABLE. Slot
+// queries bypass the command cache; every EBh write drops the controller's cached replies.
+// ATTR_NAME_SLOT (reads 0-7, writes 1-7) and ATTR_NAME_FILE_NAME. The chain goes to a temporary
+// file renamed into place when complete; a stated length past the bytes received fails. The import
+// reads a regular file of 1 to 32764 bytes (without blocking; else ARGUMENT_INVALID). Filters:
+// online activation, controller status OK, the operation's ATTR_NAME_SPDM_*_SUPPORTED, then a valid
+// or available slot where one is needed (_NOT_APPLICABLE). One thread at a time per object.
 #pragma once
 
 #include <cstdint>

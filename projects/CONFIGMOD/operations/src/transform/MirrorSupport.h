@@ -1,15 +1,11 @@
 // What the mirror operations (split, join, mirror an array, split-mirror backups) share: the
-// LOGICAL_DRIVE_CONFIG read and the join/split and set commands that carry it back, drive maps
-// laid into it at the controller's place, the logical-drive numbers in use, the logical drives of
-// an array in data-offset order, the cross-matching signatures of two split halves and the drive
-// choices a capability offered.
-//
-// Every command goes through ExecuteAndReport with the caller's result: nothing is sent on a
-// result that has already failed, and each helper answers false then. A map that does not fit the
-// configuration read (an extended map whose offset field puts it past the bytes received) makes
-// the fill fail before anything is sent.
-//
-// Thread-safety: no state; callers hold the device tree (operations run under it).
+// LOGICAL_DRIVE_CONFIG read and the join/split and set commands carrying it back, drive maps laid
+// into it at the controller's place, the logical-drive numbers in use, an array's logical drives in
+// data-offset order, the cross-matching signatures of two split halves and the drive choices a
+// capability offered. Every command goes through ExecuteAndReport with the caller's result (nothing
+// sent after a failure; the helper answers false). A map that does not fit the configuration read
+// fails before anything is sent.
+// No state; callers hold the device tree.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,11 @@
-// The configuration module's operations of array and logical-drive transformations and mirrors
-// (registered by CONFIGMOD::RegisterOperations).
-//
-// Each class derives from the visitor interfaces of the device classes it serves (the first is
-// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
-// reads) and, where its bases list it, Core::CapabilityPublisher. Performed on a device class it
-// has no visit for, it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. An operation without a
-// filter of its own is available wherever its pair is enabled (Core::NullFilter).
-//
-// Thread-safety: one thread at a time per object; create one per device or caller through the
-// registry's creators.
+// The configuration module's operations of array and logical-drive transformations and mirrors.
+// Each class derives from the visitor interfaces of the device classes it serves (the first its
+// primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where listed, Core::CapabilityPublisher. On a device class without a visit it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE; without a filter of its own it is available wherever its
+// pair is enabled.
+// Thread-safety: one thread at a time per object; one per device or caller through the registry's
+// creators.
 #pragma once
 
 #include <cstdint>

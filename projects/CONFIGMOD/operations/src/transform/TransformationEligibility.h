@@ -1,19 +1,13 @@
-// Which transformations of an array's data drives are possible now, and with which drives and
-// counts: the eligibility filters, the drive searches and count plans, and the drive choices the
-// manage-data-drives capability offers. Everything here reads the device tree and builds answers
-// or capability nodes; nothing sends a command and nothing is kept between calls.
-//
-// Values of ATTR_NAME_TRANSFORMATION_TYPE: EXPAND_ARRAY (no parity groups), EXPAND_ARRAY_NDPG
-// (drives added to every parity group), EXPAND_ARRAY_NPG (whole parity groups added), the three
-// SHRINK_ARRAY forms likewise, MOVE_ARRAY (same count of other drives on the array's side of the
-// boot connector), MOVE_ARRAY_ACROSS_BOOT_CONNECTOR, REPLACE_ARRAY (and its across form) and
-// MIRROR_ARRAY (as many new drives as data drives, every logical drive RAID 0).
-//
-// Sizes: a drive's usable KiB is ATTR_NAME_BLOCK_SIZE x (ATTR_NAME_TOTAL_BLOCKS -
-// ATTR_NAME_RIS_BLOCKS) >> 10. Attributes a device lacks read as 0 or empty, so a missing limit
-// refuses rather than allows.
-//
-// Thread-safety: reads the device tree; callers hold the tree mutex (as operations do).
+// Which transformations of an array's data drives are possible now, with which drives and counts:
+// the eligibility filters, drive searches and count plans, and the manage-data-drives capability's
+// choices; reads the tree and builds answers, sends nothing, keeps nothing.
+// ATTR_NAME_TRANSFORMATION_TYPE: EXPAND_ARRAY (no parity groups), _NDPG (drives added to every
+// parity group), _NPG (whole groups added), the three SHRINK_ARRAY forms likewise, MOVE_ARRAY (as
+// many other drives on the array's side of the boot connector) and its across form, REPLACE_ARRAY
+// (and across), MIRROR_ARRAY (as many new drives as data drives, every logical drive RAID 0).
+// A drive's usable KiB is ATTR_NAME_BLOCK_SIZE x (ATTR_NAME_TOTAL_BLOCKS - ATTR_NAME_RIS_BLOCKS) >>
+// 10. Missing attributes read as 0 or empty, so a missing limit refuses rather than allows.
+// Callers hold the tree mutex (as operations do).
 #pragma once
 
 #include <cstdint>

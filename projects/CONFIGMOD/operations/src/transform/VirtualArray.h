@@ -1,24 +1,13 @@
-// VirtualArray: the in-memory plan of one array and its logical drives, on which every layout
-// change is planned before anything reaches the controller, and its application.
-//
-// A virtual array is projected from a Schema::Array device and its logical drives
-// (VirtualLogicalDrive: current values read from the attributes, planned values that the planning
-// calls change). Every planning call lays the logical drives out again in list order (blocks per
-// drive, alignment, data offset); none sends a command. Validate checks a plan (levels and drive
-// counts, usable size against blocks per drive, stripes, full-stripe and transformation-memory
-// limits, offsets, fit on the drives, extents strictly apart). ApplyConfiguration validates, orders
-// the changed logical drives so that none is rewritten into blocks another still holds, and sends
-// one Change Logical Drive Configuration (54h) per changed drive, each built from a fresh Sense
-// (50h). Sizes and offsets are in blocks of the array's physical-drive block size, alignments in
-// bytes, stripe sizes in blocks.
-//
-// The process-wide cache holds one virtual array per array device object. Use a Lease: it takes
-// the array's entry (GetOrCreate) and drops it (Forget) when it goes out of scope, whatever the
-// outcome. A lease owns its entry alone: a second lease on the same array while the first lives
-// gets a fresh, uncached plan, so two threads never plan on one object.
-//
-// Thread-safety: the cache is guarded by its own mutex; one virtual array belongs to one thread at
-// a time. ApplyConfiguration runs under the caller's device lock (PerformOperation).
+// VirtualArray: the in-memory plan of one array and its logical drives (current values from the
+// attributes, planned ones the planning calls change), on which every layout change is planned
+// before anything reaches the controller. Each planning call lays the drives out again in list
+// order and sends nothing. Validate checks levels, counts, sizes, stripes, memory limits, offsets
+// and that extents stay apart. ApplyConfiguration validates, orders the changed drives so none is
+// rewritten into blocks another still holds, and sends one 54h per changed drive, each from a fresh
+// Sense (50h). Sizes and offsets are in the drives' blocks, alignments in bytes. The process-wide
+// cache holds one plan per array object; use a Lease, which drops its entry when it goes. A second
+// lease on the same array meanwhile gets a fresh uncached plan, so two threads never plan on one
+// object. The cache has its own mutex; ApplyConfiguration runs under the caller's device lock.
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,12 @@
-// The backplane NVRAM pages behind an array controller, through the I2C NVRAM pass-through
-// (BMIC 46h: parameter byte 3 the I2C id, byte 2 1 to write and 0 to read).
-//
-// Operations::WriteFlashNVRAM (OPERATION_WRITE_FLASH_NVRAM) writes a lent image
-// (FirmwareImageRegistry) in one request, reads it back into a buffer of at least 256 bytes and
-// compares the bytes both hold; a difference is ATTR_VALUE_STATUS_FAILURE ("NVRAM Flash
-// verification failed (data mismatch)" in the log). Operations::ReadNVRAM (OPERATION_READ_NVRAM)
-// reads one 256-byte page into ATTR_NAME_OUTPUT_FILE_NAME; a file that cannot be written whole is
-// ATTR_VALUE_STATUS_FAILURE with ATTR_NAME_OPERATION_FAILURE_REASON_ERRNO.
-//
-// The I2C ids a controller offers: 1 for the TRASKEN, PERVAN and OEM1 families, 4 and 5 when bus 0
-// or 1 reports bays (65h), 8 (the flash only) for PORTELL, PERVAN and OEM1; none at all makes the
-// operation unavailable with _NVRAM_NOT_FOUND. Both need a controller in order of one of six
-// families; the flash is withheld by any activation, the read only by a running one and by
-// controller firmware below 0.02.
-//
+// The backplane NVRAM pages behind an array controller, through the I2C NVRAM pass-through (BMIC
+// 46h: parameter byte 3 the I2C id, byte 2 1 to write, 0 to read). WriteFlashNVRAM
+// (OPERATION_WRITE_FLASH_NVRAM) writes a lent image (FirmwareImageRegistry) in one request and
+// reads it back to compare; a difference is ATTR_VALUE_STATUS_FAILURE. ReadNVRAM
+// (OPERATION_READ_NVRAM) reads one 256-byte page into ATTR_NAME_OUTPUT_FILE_NAME; a file not
+// written whole is ATTR_VALUE_STATUS_FAILURE with ATTR_NAME_OPERATION_FAILURE_REASON_ERRNO.
+// The I2C ids offered depend on the controller family and the bays buses 0 and 1 report (65h); none
+// makes the operation unavailable (_NVRAM_NOT_FOUND). Both need a controller in order of one of six
+// families; any activation withholds the flash, a running one or firmware below 0.02 the read.
 // Thread-safety: one thread at a time per object, under the controller's lock.
 #pragma once
 

@@ -1,15 +1,12 @@
-// Operations::WriteFlashBackplanePIC (OPERATION_WRITE_FLASH_BACKPLANE_PIC): a lent image
-// (FirmwareImageRegistry) into the PIC of a backplane, through the enclosure's owning controller.
-//
-// A backplane of UBM version 5 or later behind a controller that accepts chunked UBM firmware
-// takes an image of more than 16384 bytes in 16 KiB segments through the component collect buffer
-// (D3h, then D2h per segment, both with index byte 1), then the component flash request (6Ch)
-// without data; while an online activation is pending or running that way is refused with
-// _OPERATION_FAILURE_REASON_OFA_RUNNING and nothing is sent. Otherwise the image goes in one 6Ch
-// request (at most 65535 bytes, WriteFlashFBWC.h). Available when no activation is pending or
-// running and the enclosure reports its PIC. Without an owning array controller the enclosure is
-// not reachable (ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE).
-//
+// WriteFlashBackplanePIC (OPERATION_WRITE_FLASH_BACKPLANE_PIC): a lent image
+// (FirmwareImageRegistry) into a backplane's PIC through the enclosure's owning controller. A
+// backplane of UBM version 5 or later behind a controller taking chunked UBM firmware gets an image
+// over 16384 bytes in 16 KiB segments through the component collect buffer (D3h, D2h per segment),
+// then the component flash (6Ch) without data; that way is refused with
+// _OPERATION_FAILURE_REASON_OFA_RUNNING while an activation is pending or running. Otherwise one
+// 6Ch request (at most 65535 bytes).
+// Available with no activation pending or running and the PIC reported; without an owning array
+// controller ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
 // Thread-safety: one thread at a time per object, under the enclosure's lock.
 #pragma once
 

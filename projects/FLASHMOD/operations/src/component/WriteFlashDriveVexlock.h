@@ -1,13 +1,10 @@
-// Operations::WriteFlashDriveVexlock (OPERATION_WRITE_FLASH_DRIVE_VEXLOCK): a lent image
-// (FirmwareImageRegistry) into the carrier that holds a physical drive, in one component flash
-// request (6Ch, component 1, WriteFlashFBWC.h) addressed by the drive's device number: its low byte
-// in the parameter's target byte, its high byte in the index byte. At most 65535 bytes.
-//
-// Available when no online activation is pending or running on the drive's array controller, the
-// controller's firmware family is QUELLAN or DOSKER (_OPERATION_NOT_SUPPORTED) and the carrier has
-// authenticated (_CARRIER_AUTHENTICATION_STATUS_NOT_OK); each refusal carries its comment. A drive
-// without an array controller is not reachable (ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE).
-//
+// WriteFlashDriveVexlock (OPERATION_WRITE_FLASH_DRIVE_VEXLOCK): a lent image
+// (FirmwareImageRegistry) into the carrier holding a physical drive, in one component flash request
+// (6Ch, component 1, at most 65535 bytes) addressed by the drive's device number.
+// Available when no online activation is pending or running on the drive's array controller, its
+// family is QUELLAN or DOSKER (_OPERATION_NOT_SUPPORTED) and the carrier has authenticated
+// (_CARRIER_AUTHENTICATION_STATUS_NOT_OK). Without an array controller
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
 // Thread-safety: one thread at a time per object, under the drive's lock.
 #pragma once
 

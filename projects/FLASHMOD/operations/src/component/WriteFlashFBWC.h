@@ -1,20 +1,13 @@
-// The component flash request (BMIC 6Ch) and the cache module flash that owns it.
-//
-// One 6Ch command programs one controller component: parameter byte 3 the target (0 for the cache
-// module, a backplane's box index, the low byte of a drive carrier's device number), byte 2 the
-// component code, the index byte the high byte of a carrier's device number; the image travels as
-// data in one request, whose CDB announces its length in 16 bits, so an image of more than 65535
-// bytes cannot go in one and is refused before anything is sent.
-//
-// Operations::WriteFlashFBWC (OPERATION_WRITE_FLASH_FBWC) writes a lent image
-// (FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS the lease's handle, ATTR_NAME_BUFFER_SIZE the
-// bytes of it) into the controller's flash-backed cache module. Available when the controller is
-// in order, no online activation is pending or running, its firmware family is QUELLAN or DOSKER
-// (else _OPERATION_NOT_SUPPORTED) and it supports (_WRITE_CACHE_NOT_SUPPORTED) and has
-// (_WRITE_CACHE_NOT_INSTALLED) the module. Its capability names a file, which a caller reads and
-// lends.
-//
-// Thread-safety: one thread at a time per object, under the controller's lock.
+// The component flash request (BMIC 6Ch) and the cache module flash that owns it. One 6Ch command
+// programs one component: parameter byte 3 the target (0 cache module, a backplane's box index, a
+// carrier's device number low byte), byte 2 the component code, the index byte a carrier's number
+// high byte; the image goes in one request whose CDB length is 16 bits, so one over 65535 bytes is
+// refused before anything is sent. WriteFlashFBWC (OPERATION_WRITE_FLASH_FBWC) writes a lent image
+// (ATTR_NAME_BUFFER_ADDRESS the lease's handle, ATTR_NAME_BUFFER_SIZE its bytes) into the
+// flash-backed cache module. Available when the controller is in order, no activation is pending or
+// running, its family is QUELLAN or DOSKER (_OPERATION_NOT_SUPPORTED) and it supports
+// (_WRITE_CACHE_NOT_SUPPORTED) and has (_WRITE_CACHE_NOT_INSTALLED) the module. Thread-safety: one
+// thread at a time per object, under the controller's lock.
 #pragma once
 
 #include <cstdint>

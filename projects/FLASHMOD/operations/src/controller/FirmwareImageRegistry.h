@@ -1,18 +1,13 @@
-// Operations::FirmwareImageRegistry: firmware images that code inside this process lends a flash
-// operation. A caller registers its bytes and passes the lease's handle as
-// ATTR_NAME_BUFFER_ADDRESS; the operation looks the handle up. A handle is an unguessable number,
-// never a memory address, so a request from outside the process (the browser's submitted pairs)
-// cannot point the flash at memory: it names no live lease and is refused.
-//
-//   FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(bytes);
-//   operation->SetAttribute(..., ATTR_NAME_BUFFER_ADDRESS, lease.Handle());
-//
-// The caller keeps the bytes unchanged while the lease lives; the lease ends with its object.
-// A buffer an operation is to fill (the deferred-update status read) is lent writable; the
-// operation finds it with FindWritable, and only a writable lease answers there.
-//
-// Thread-safety: safe from any thread (one mutex guards the table). A looked-up image stays valid
-// only while its lease lives.
+// Operations::FirmwareImageRegistry: firmware images code inside this process lends a flash
+// operation. The caller registers its bytes (Lend) and passes the lease's Handle() as
+// ATTR_NAME_BUFFER_ADDRESS; the operation looks it up. A handle is an unguessable number, never an
+// address, so a request from outside the process cannot point the flash at memory: it names no live
+// lease and is refused.
+// The caller keeps the bytes unchanged while the lease lives; the lease ends with its object. A
+// buffer an operation fills is lent writable (LendWritable) and found with FindWritable, where only
+// a writable lease answers.
+// Thread-safety: any thread (one mutex guards the table); a looked-up image is valid only while its
+// lease lives.
 #pragma once
 
 #include <cstdint>

@@ -1,26 +1,12 @@
-// Operations::WriteFlashArrayControllerFirmware (OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE):
-// updates an array controller's firmware and drives its online firmware activation. ATTR_NAME_CMD
-// picks the sub-command: absent, empty or ATTR_VALUE_CMD_SIMPLE_FLASH the simple flash;
-// ATTR_VALUE_CMD_OFA_VALIDATE, _INITIATE, _ABORT, _SOFT_RESET the activation's requests (D4h).
-// Any other text is refused with ATTR_VALUE_STATUS_ARGUMENT_INVALID and nothing is sent.
-//
-// While an activation is pending (INITIATE_DELAYING, INITIATE_PENDING) only validate and abort
-// run; while it runs (INITIATE_PENDING and the running states) only abort. Anything else answers
-// ATTR_VALUE_STATUS_FAILED with ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING and sends nothing.
-// The state is the controller's as its last reenumeration left it.
-//
-// Simple flash: the image comes from the file ATTR_NAME_FIRMWARE_FILE_NAME (a regular file, read
-// whole) or, when ATTR_NAME_BUFFER_ADDRESS or ATTR_NAME_BUFFER_SIZE is given, from an image the
-// caller lent through FirmwareImageRegistry (the address is the lease's handle, never a memory
-// address; an unknown handle, or a size that is not a positive number within the lent image,
-// answers ATTR_VALUE_STATUS_ARGUMENT_INVALID and sends nothing). Sequence: pause (98h, 0), free
-// (D3h), segments of 16 KiB (D2h, CDB bytes 2-5 count high, segment high, count low, segment
-// low), the hardware security query (E3h) when the controller offers it, the flash (F7h,
-// parameter 2 for ATTR_VALUE_TOFU_ENABLE, else 0), then free (file form only) and resume (99h, 0).
-// The pause, free and resume outcomes are not looked at, and they are sent whatever failed in
-// between. ATTR_VALUE_ACTION_VALIDATE leaves out the flash. An image needing more than 65535
-// segments is refused (ARGUMENT_INVALID) before anything is read or sent.
-//
+// WriteFlashArrayControllerFirmware: an array controller's firmware and its online activation.
+// ATTR_NAME_CMD: absent, empty or ATTR_VALUE_CMD_SIMPLE_FLASH the flash; _OFA_VALIDATE, _INITIATE,
+// _ABORT, _SOFT_RESET the activation's requests (D4h); another text is ARGUMENT_INVALID. While an
+// activation is pending only validate and abort run, while it runs only abort; else _OFA_RUNNING,
+// nothing sent. The flash takes ATTR_NAME_FIRMWARE_FILE_NAME or a lent image
+// (ATTR_NAME_BUFFER_ADDRESS / _SIZE; unknown handle or size outside the lease: ARGUMENT_INVALID):
+// pause (98h), free (D3h), 16 KiB segments (D2h), the security query (E3h), the flash (F7h,
+// parameter 2 for ATTR_VALUE_TOFU_ENABLE), free, resume (99h); pause, free and resume go whatever
+// failed. ATTR_VALUE_ACTION_VALIDATE leaves out the flash; over 65535 segments is refused first.
 // Thread-safety: one thread at a time per object, under the controller's device mutex.
 #pragma once
 

@@ -1,35 +1,13 @@
-// The deferred drive firmware update: a physical drive behind an array controller takes its new
-// firmware at the next reboot, from a drive program the controller's deferred-update engine runs.
-//
-// Operations::PhysicalDriveWriteDeferredUpdate (OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE)
-// builds the program (PhysicalDrivePyrox: the image, the drive's identity, the WRITE BUFFER
-// pieces and the steps that make the drive take the new code up), sends it to the controller in
-// 32768-byte segments (36h) and queues it (37h with the value 2). The image is one lent through
-// FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS is the lease's handle and ATTR_NAME_BUFFER_SIZE
-// the bytes to use (1 up to the lent length). ATTR_NAME_SCSI_WRITE_BUFFER_MODE is 5 (one piece),
-// 7 (the default) or 14 (pieces, then an activating WRITE BUFFER);
-// ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE the piece length, 1 to 131072 (default 32768). Refused with
-// ATTR_VALUE_STATUS_ARGUMENT_INVALID before any command: an unknown handle, a size outside the lent
-// image, another mode (239 among them: no engine runs its EFh WRITE BUFFERs), a transfer size out
-// of range, and a program of more than 255 segments (the segment number and count travel in one
-// byte each). A drive whose controller is missing or unreachable answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. A failed segment ends the transfer (no 37h) and writes
-// the program's dump to the debug log.
-//
-// Operations::SenseDeferredUpdate (OPERATION_SENSE_DEFERRED_UPDATE_STATUS) reads the controller's
-// 156-byte record of the drive's update (27h) into a buffer lent writable
-// (FirmwareImageRegistry::LendWritable; ATTR_NAME_BUFFER_SIZE must be 156, and the lent buffer at
-// least that long). It interprets nothing; a failed read leaves the buffer as it was.
-//
-// Both filters find the drive's array controller below its owning adapter and check the
-// controller's status and online activation (a pending activation blocks only the update) and the
-// engine: ATTR_NAME_DDFF_VERSION present (else _DDFF_VERSION_NOT_AVAILABLE, also without a
-// controller) and taking the drive's protocol (else _DRIVE_TYPE_NOT_SUPPORTED_BY_DDFF). The update
-// also needs ATTR_NAME_DRIVE_TYPE (_DRIVE_TYPE_UNAVAILABLE), a drive not in HBA use
-// (_DRIVE_TYPE_HBA), and a firmware revision of at most 4 characters
-// (_FW_REVISION_LENGTH_NOT_SUPPORTED_BY_DDFF, which replaces _DRIVE_TYPE_HBA).
-//
-// Thread-safety: one thread at a time per object, under the drive's device mutex.
+// The deferred drive firmware update: a drive behind an array controller takes new firmware at the
+// next reboot from a program the controller's engine runs. PhysicalDriveWriteDeferredUpdate builds
+// it from a lent image (ATTR_NAME_BUFFER_ADDRESS / _SIZE; write-buffer mode 5, 7 or 14, transfer
+// size 1 to 131072), sends it in 32768-byte segments (36h) and queues it (37h). Bad arguments or
+// over 255 segments are ARGUMENT_INVALID before any command; an unreachable controller
+// PERFORM_NOT_REACHABLE; a failed segment ends it (no 37h).
+// SenseDeferredUpdate reads the 156-byte update record (27h) into a buffer lent writable.
+// Both need the controller in order and its engine (ATTR_NAME_DDFF_VERSION) taking the drive's
+// protocol; a pending activation blocks only the update, which also needs a known drive type, no
+// HBA use and a revision of at most 4 characters. Under the drive's device mutex.
 #pragma once
 
 #include <cstdint>

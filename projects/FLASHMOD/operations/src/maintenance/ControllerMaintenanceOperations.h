@@ -1,23 +1,12 @@
-// The small controller and device operations a flash needs.
-//
-// WriteToggleActiveRomImage (OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE): one FCh command, no data;
-// a failure is reported as ExecuteAndReport records it. Available when FilterControllerStatus and
-// FilterOFAStatus (pending activations block too) allow it, and the controller does not report
-// ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE
-// (ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED).
-//
-// WriteSoftResetArrayController (OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER): one 40h command,
-// no data; always ATTR_VALUE_STATUS_SUCCESS (a controller that resets may not answer). Available
-// when FilterOFAStatus (pending blocks) allows it.
-//
-// WriteBackgroundActivity (OPERATION_WRITE_SET_BACKGROUND_ACTIVITY_STATE): on an array
-// controller 98h (ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE) or 99h (_ENABLE) with the hot-plug
-// flag as parameter (1 unless ATTR_NAME_DISABLE_HOTPLUG_EVENTS is given and is not _TRUE); other
-// state texts send nothing. On a SEP or a non-Quorvex drive behind a CSMI host bus adapter the
-// CSMI pause (anything but _ENABLE) or resume. A missing state answers
-// ATTR_VALUE_STATUS_ARGUMENT_MISSING; the command's outcome is not reported.
-//
-// None publishes a capability but the background operation. Action mask 7, kind on request.
+// The small controller and device operations a flash needs (action mask 7, kind on request).
+// - WriteToggleActiveRomImage: one FCh command; offered when the controller and activation filters
+//   allow (pending blocks) and the recovery ROM is supported.
+// - WriteSoftResetArrayController: one 40h command, always ATTR_VALUE_STATUS_SUCCESS (a resetting
+//   controller may not answer); blocked by any activation.
+// - WriteBackgroundActivity: on an array controller 98h (_DISABLE) or 99h (_ENABLE) with the
+//   hot-plug flag (1 unless ATTR_NAME_DISABLE_HOTPLUG_EVENTS is not _TRUE); on a SEP or a drive
+//   behind a CSMI HBA the CSMI pause or resume. A missing state is ARGUMENT_MISSING; the outcome is
+//   not reported.
 // Thread-safety: one thread at a time per object, under the device's mutex.
 #pragma once
 

@@ -1,20 +1,11 @@
 // Waiting for an enclosure processor after it activated new firmware: it restarts, drops off its
-// controller and comes back, perhaps at another address.
-//
-// WaitForDeviceAfterReset: 15 s, then up to 25 tests 15 s apart (the last 390 s after the start);
-// it stops at the first test that answers true, else writes "WARNING: Device did not answer ping
-// after 375 seconds!" (category 2). It changes no result.
-//
-// DeviceWaiter records a SEP's identity before the flash from the controller's identify data (15h:
-// SAS address, connector and box, and with multi-path support the active path's connector and
-// box) and Ping looks for it afterwards among the SEPs the controller reports: the same SAS
-// address, or the same connector and box (the active path's when recorded). Behind a host bus
-// adapter nothing is recorded and Ping answers false. An address of sixteen zeros (a failed
-// identify read) matches nothing, and a path number of 8 or more (the identify data keep eight
-// paths) names no active path.
-//
-// Thread-safety: the thread that performs the flash, under its device lock; the pauses go to the
-// platform clock.
+// controller and may come back at another address. WaitForDeviceAfterReset waits 15 s, then up to
+// 25 tests 15 s apart, stopping at the first true, else logs a warning; it changes no result.
+// DeviceWaiter records a SEP's identity from the controller's identify data (15h: SAS address,
+// connector and box, the active path's with multi-path) and Ping looks for the same SAS address or
+// connector and box among the SEPs reported. Behind an HBA nothing is recorded and Ping answers
+// false; an all-zero address matches nothing, a path number of 8 or more names no active path.
+// Thread-safety: the flashing thread, under its device lock; pauses go to the platform clock.
 #pragma once
 
 #include <cstdint>

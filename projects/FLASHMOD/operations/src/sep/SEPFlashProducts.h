@@ -1,15 +1,10 @@
-// What a SEP's product says about flashing it: the product key, the per-product flash record
-// (FlashProductInfo), the lowest firmware revision a SEP must run before it may be flashed, and
-// the product lists the flash workers read (raw images, recognition by product, the shifted
-// address after a reset).
-//
-// The key is the SEP's product identifier as EnclosureModelName gives it (16 characters, blanks
-// kept), compared whole and exactly. While the any-SEP-flash switch
-// (WriteSetCapabilityMask::AnySepFlash) is on, a SEP whose key has no row is the generic product
-// "GENERIC SEP     ": mode 239, raw image, 135000 ms after its reset, no minimum revision.
-//
-// Thread-safety: the tables are filled once, on first use (std::call_once), and only read
-// afterwards; every function may run on any thread.
+// What a SEP's product says about flashing it: the product key, the per-product record
+// (FlashProductInfo), the lowest revision a SEP must run to be flashed, and the product lists the
+// workers read. The key is the product identifier as EnclosureModelName gives it (16 characters,
+// blanks kept), compared exactly. With the any-SEP-flash switch on
+// (WriteSetCapabilityMask::AnySepFlash), a SEP without a row is "GENERIC SEP     ": mode 239, raw
+// image, 135000 ms after reset, no minimum.
+// Thread-safety: tables filled once on first use (std::call_once), then only read; any thread.
 #pragma once
 
 #include <cstdint>

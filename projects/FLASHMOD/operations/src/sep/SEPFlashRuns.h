@@ -1,14 +1,9 @@
-// The pieces of the SEP flash runs (WriteFlashSEPFirmware) that stand on their own: the order in
-// which a list flash takes its SEPs.
-//
-// A product with an ordered flash takes its SEPs by device number, ascending, when it is one of
-// the device-number products; otherwise by ATTR_NAME_ACTIVE_PATH_BOX, descending, when every SEP
-// has one; otherwise by ATTR_NAME_BOX, descending, when every SEP has one; otherwise as selected.
-// Values read as unsigned 16-bit decimals (absent: 0). The sort swaps neighbours until the order
-// holds, and swaps two SEPs of equal value on every pass that reaches them, as the flash always
-// has.
-//
-// Thread-safety: pure functions of their arguments (the devices' attributes are read).
+// The order in which a SEP list flash takes its SEPs: a product with an ordered flash by device
+// number ascending (the device-number products), else by ATTR_NAME_ACTIVE_PATH_BOX descending when
+// every SEP has one, else by ATTR_NAME_BOX descending when every SEP has one, else as selected.
+// Values read as unsigned 16-bit decimals (absent: 0). The sort swaps neighbours until ordered and
+// swaps equal ones on every pass that reaches them, as the flash always has.
+// Pure functions of their arguments.
 #pragma once
 
 #include <optional>

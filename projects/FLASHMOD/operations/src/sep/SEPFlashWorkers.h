@@ -1,24 +1,13 @@
-// The SEP flash workers: one carries a firmware image into one SEP with WRITE BUFFER, as the
-// SEP's product asks (SEPFlashProducts.h):
-//   Mode7SEPFlashThreadable  mode 7 (download and save), 4096-byte segments;
-//   ModeESEPFlashThreadable  mode 0Eh (download, save, defer activation), the product's segments;
-//   ModeEFSEPFlashThreadable mode 0Eh (raw 4096-byte segments, or S-record text in chunks of
-//                            whole records for products without a raw image), then ResetDevice
-//                            activates it (0Fh) and IsDeviceBack looks for the SEP afterwards: by
-//                            its SAS address, by its product (products found again by product),
-//                            by the address moved by 8 in the last byte (the address-shift product:
-//                            up at revision 1.42 or lower, down above it), or by its connector and
-//                            box (the same product there).
-// The caller (the serial or parallel flash) runs the steps: Run (or PauseActivity and Flash),
-// then for mode 239 ResetDevice and IsDeviceBack when the product's reset rule says so, then
-// ResumeActivity, and reads GetResult. A worker behind an array controller leaves pausing to
-// its caller; behind a host bus adapter it pauses and resumes the SEP itself (CSMI).
-//
-// The image is the caller's and must outlive the worker; every command goes through
-// ExecuteAndReport, so the result keeps the first failure and later steps are skipped.
-//
-// Thread-safety: one worker per thread; workers share nothing but the debug log and the segment
-// lock of FlashSESFirmware.
+// The SEP flash workers, each carrying an image into one SEP with WRITE BUFFER as its product asks:
+// Mode7 (4096-byte segments), ModeE (mode 0Eh, the product's segments), ModeEF (mode 0Eh raw or
+// S-record, then ResetDevice (0Fh) and IsDeviceBack, which finds the SEP by SAS address, product,
+// the shifted address or connector and box). The caller runs Run (or PauseActivity and Flash), then
+// for mode 239 ResetDevice and IsDeviceBack when the product's rule says so, then ResumeActivity,
+// and reads GetResult. Behind an array controller the caller pauses; behind an HBA the worker
+// pauses and resumes the SEP itself (CSMI). The image is the caller's and must outlive the worker;
+// every command goes through ExecuteAndReport, so the result keeps the first failure and later
+// steps are skipped. Thread-safety: one worker per thread; workers share only the debug log and
+// FlashSESFirmware's segment lock.
 #pragma once
 
 #include <cstdint>

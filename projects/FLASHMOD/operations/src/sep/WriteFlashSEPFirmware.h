@@ -1,25 +1,13 @@
-// Operations::WriteFlashSEPFirmware (OPERATION_WRITE_FLASH_SEP_FIRMWARE): new firmware for one
-// SEP, or for a selection of the SEPs behind an array controller or a CSMI host bus adapter.
-//
-// Its precondition is built: a host bus adapter must be a CSMI one (else
-// ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE); an array controller must have no online
-// activation pending or running and be in order; a SEP must have a product row
-// (_SEP_NOT_FLASHABLE) and run at least its product's minimum revision
-// (_SEP_FIRMWARE_BELOW_MINIMUM_REVISION), a controller at least one such SEP below it; behind an
-// array controller the controller's firmware family and version must allow it
-// (_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE).
-//
-// On a SEP the image comes from ATTR_NAME_FIRMWARE_FILE_NAME, or from a lent image
-// (FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS is its handle, ATTR_NAME_BUFFER_SIZE may shorten
-// it); one worker flashes it with the controller's background activity paused, and a
-// deferred-activation product is reset and waited for (WaitForDeviceAfterReset). On a controller
-// or adapter (the list flash) a lent image goes to the SEPs chosen by ATTR_NAME_PRODUCT_ID or by
-// ATTR_NAME_UNIQUE_ID entries, one after the other or in parallel batches of
-// ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE threads; the failed SEPs' results come back in
-// ATTR_NAME_OPERATION_RETURN_LIST under ATTR_VALUE_STATUS_OPERATION_RETURN_LIST. Every SEP is reset
-// or resumed on its own result, and a pause sent is always followed by its resume.
-//
-// Thread-safety: one thread at a time per object.
+// WriteFlashSEPFirmware: new firmware for one SEP, or a selection of those behind an array
+// controller or CSMI HBA. Needs a CSMI HBA (else _NOT_APPLICABLE) or a controller in order with no
+// activation and firmware that allows it (_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE); a SEP with a
+// product row (_SEP_NOT_FLASHABLE) at its minimum revision (_SEP_FIRMWARE_BELOW_MINIMUM_REVISION),
+// a controller at least one such SEP. On a SEP the image is ATTR_NAME_FIRMWARE_FILE_NAME or a lent
+// one, flashed with background activity paused; a deferred-activation product is reset and waited
+// for. On a controller a lent image goes to the SEPs chosen by ATTR_NAME_PRODUCT_ID or
+// ATTR_NAME_UNIQUE_ID, serially or in batches of ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE threads;
+// failed SEPs' results come back in ATTR_NAME_OPERATION_RETURN_LIST. Every pause is followed by its
+// resume. Thread-safety: one thread at a time per object.
 #pragma once
 
 #include <cstdint>

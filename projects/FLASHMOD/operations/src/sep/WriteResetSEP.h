@@ -1,14 +1,9 @@
-// Operations::WriteResetSEP (OPERATION_WRITE_RESET_SEP): tells a SEP to activate its deferred
-// firmware, one WRITE BUFFER mode 0Fh without data; nothing waits for the SEP to come back.
-//
-// Offered when the SEP's adapter has no online activation pending or running, a controller is in
-// order (not checked behind a host bus adapter), the SEP's product flashes with deferred
-// activation (mode 239, else ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET), the SEP runs at
-// least its product's minimum revision (else _SEP_FIRMWARE_BELOW_MINIMUM_REVISION), and behind an
-// array controller the controller's firmware family and version allow it (else
-// _REQUIRE_CONTROLLER_FIRMWARE_UPGRADE; a SEP without an owning adapter, or behind one without an
-// array controller, is refused with that reason too).
-//
+// WriteResetSEP (OPERATION_WRITE_RESET_SEP): tells a SEP to activate its deferred firmware (WRITE
+// BUFFER mode 0Fh, no data); nothing waits for it to return. Offered when the adapter has no
+// activation pending or running, a controller is in order (not checked behind an HBA), the product
+// flashes with deferred activation (mode 239, else _SEP_CANNOT_BE_RESET), the SEP runs its
+// product's minimum revision (_SEP_FIRMWARE_BELOW_MINIMUM_REVISION) and the controller's firmware
+// allows it (_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE, also without an owning array controller).
 // Thread-safety: one thread at a time per object, under the SEP's device mutex.
 #pragma once
 

@@ -1,25 +1,13 @@
-// Operations::WriteFlashSESFirmware (OPERATION_WRITE_FLASH_SES_FIRMWARE): a firmware image into an
-// enclosure services processor (a Schema::SEP) by WRITE BUFFER through the SEP's own transport.
-//
-// The caller names the mode (ATTR_NAME_SCSI_WRITE_BUFFER_MODE): 1, 7 and 14 send the image in
-// segments of ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE (4096 by default), 5 in one command, 15 only
-// activates (no image), 239 sends it with 14 and then activates with 15 unless the SEP refused it
-// (then ATTR_NAME_ADDITIONAL_STATUS carries the sense INFORMATION). The image is a lent one
-// (FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS is the lease's handle, ATTR_NAME_BUFFER_SIZE
-// the bytes of it to send); a size beyond the lease, a segment size of 0 or less, or an image
-// longer than a WRITE BUFFER length can say (16777215 bytes) is refused before anything is sent.
-// After a success behind an array controller the flash waits up to 390 s for the controller to
-// report the SEP again (DeviceWaiter); the wait never changes the result.
-//
-// The precondition: behind a host bus adapter only a CSMI one; behind an array controller no
-// online activation pending or running, the controller in order and its firmware family and
-// version those the SEP flash needs (SEPControllerFirmware.h).
-//
-// GetWriteBufferMaxTransferSize and BuildWriteBufferTransferSizeClass serve the tape drive flash
-// too: 258048 bytes behind a controller whose driver is "dravhba.sys" or "ostraid", otherwise
-// 16777215 (also for a device without an owning controller).
-//
-// Thread-safety: one thread at a time per object.
+// WriteFlashSESFirmware: a lent image (ATTR_NAME_BUFFER_ADDRESS, _SIZE) into an enclosure services
+// processor by WRITE BUFFER through the SEP's transport. Modes: 1, 7, 14 segmented
+// (ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, 4096), 5 one command, 15 activation only, 239 = 14 then 15
+// unless refused (ATTR_NAME_ADDITIONAL_STATUS then carries the sense INFORMATION). A size beyond
+// the lease, a segment size of 0 or less or an image over 16777215 bytes is refused before anything
+// is sent. After a success behind a controller it waits up to 390 s for the SEP, never changing the
+// result. Needs a CSMI HBA, or a controller in order with no activation and the firmware
+// SEPControllerFirmware.h requires. GetWriteBufferMaxTransferSize (also the tape flash's): 258048
+// bytes behind a "dravhba.sys" or "ostraid" controller, else 16777215. Thread-safety: one thread at
+// a time per object.
 #pragma once
 
 #include <cstdint>

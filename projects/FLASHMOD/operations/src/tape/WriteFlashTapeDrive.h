@@ -1,16 +1,10 @@
-// Operations::WriteFlashTapeDrive (OPERATION_WRITE_FLASH_TAPE_DRIVE): a lent image
-// (FirmwareImageRegistry) into a tape drive by WRITE BUFFER through the drive's own transport.
-//
-// Mode ATTR_NAME_SCSI_WRITE_BUFFER_MODE (7 when absent): 4 and 5 send the whole image in one
-// command; 6, 7 and 14 in segments of ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE (32768 when absent); 239
-// with 14, then activates with 15, every command with the caller's buffer id. Each command's status
-// goes to the debug log. A size beyond the lease, a segment size of 0 or less, or an image longer
-// than a WRITE BUFFER length can say is refused before anything is sent; another mode is
-// ATTR_VALUE_STATUS_ARGUMENT_INVALID.
-//
-// Available when the drive's controller is in order and runs no online activation (pending ones
-// included).
-//
+// WriteFlashTapeDrive (OPERATION_WRITE_FLASH_TAPE_DRIVE): a lent image (FirmwareImageRegistry) into
+// a tape drive by WRITE BUFFER through its transport. ATTR_NAME_SCSI_WRITE_BUFFER_MODE (7 when
+// absent): 4 and 5 one command; 6, 7, 14 in segments of ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE (32768);
+// 239 = 14 then 15, every command with the caller's buffer id, each status logged. A size beyond
+// the lease, a segment size of 0 or less or an image too long for WRITE BUFFER is refused before
+// anything is sent; another mode is ARGUMENT_INVALID.
+// Available when the controller is in order and runs no online activation (pending ones included).
 // Thread-safety: one thread at a time per object, under the drive's lock.
 #pragma once
 

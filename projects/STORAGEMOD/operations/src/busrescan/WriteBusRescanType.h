@@ -1,22 +1,13 @@
-// Operations::WriteBusRescanType: switches the bus rescans that the library asks the operating
-// system for, through the parameter ATTR_NAME_BUS_RESCAN_TYPE:
-//
-//   ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED        rescans after changes on, discovery rescans on
-//   ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED rescans after changes on, discovery rescans off
-//   ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED       both off
-//
-// On-request operation (kind 1, action mask 7) of the tree's root (Schema::ModRoot only; other
-// devices answer ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE). The flags themselves are
-// Operations::BusRescanSettings (process-wide, both on at start); AllowBusScans and
-// AllowDiscoveryBusScans read them for the operations that rescan. The browser's device manager
-// turns all rescans off around its reenumeration of the top-level devices and on again after it.
-//
-// A missing parameter answers ATTR_VALUE_STATUS_ARGUMENT_MISSING (flags and log untouched); a value
-// that is none of the three (exact, case-sensitive) answers ATTR_VALUE_STATUS_ARGUMENT_INVALID and
-// keeps the flags. Every present value writes "Rescan flags updated. AllowBusScans: ...,
-// AllowDiscoveryBusScans: ..." to the debug log (category 1).
-//
-// Thread-safety: one thread at a time per object; the flags are one atomic word.
+// Operations::WriteBusRescanType: switches the bus rescans the library asks the system for, by
+// ATTR_NAME_BUS_RESCAN_TYPE: ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, _DISCOVERY_DISABLED (rescans
+// after changes only) or _ALL_DISABLED. The flags are Operations::BusRescanSettings (process-wide,
+// one atomic word, both on at start). The device manager turns all rescans off around its
+// reenumeration of the top-level devices.
+// A missing parameter is ARGUMENT_MISSING (nothing changed); a value other than the three (exact)
+// is ARGUMENT_INVALID, flags kept. Every present value logs "Rescan flags updated. ..." (category
+// 1).
+// On request (kind 1, action mask 7) of the root only (Schema::ModRoot; others
+// PERFORM_NOT_REACHABLE). One thread at a time per object.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,18 +1,11 @@
-// What the diagnostic collectors and structure decoders read with: the controller command
-// instances they send, the per-drive arrays they pick out of controller structures, and the
-// filter that tells whether a controller keeps extended drive maps.
-//
-// Commands: the identify-physical-drive read (15h, 3072 bytes, drive number and selector), the
-// three local-NVRAM reads (43h; 1 KiB, 4 KiB, 8 KiB by controller family) and the online-firmware-
-// activation validation read (D4h sub-command 1, 16 bytes). Each agrees its transfer size with the
-// transport (BmicCommandTemplates.h).
-//
-// Per-drive arrays (DriveMap.h's family): each chooses its place in its constructor, from the
-// controller's maximum drive counts or from the structure's own fixed length, and reads zero
-// (count as chosen) when the place lies outside the reply. A legacy place holds the first drives;
-// the extended place is found through an offset field and grows with the controller.
-//
-// Thread-safety: types; the filter keeps no state.
+// What the diagnostic collectors and decoders read with: the controller commands they send
+// (identify physical drive 15h, the three local-NVRAM reads 43h of 1, 4 or 8 KiB by family, the
+// activation validation read D4h/1), each agreeing its transfer size with the transport; the
+// per-drive arrays they pick out of controller structures, each placed in its constructor from the
+// controller's maxima or the structure's length and reading zero when outside the reply (a legacy
+// place holds the first drives, an extended one is found through an offset field); and the filter
+// telling whether a controller keeps extended drive maps.
+// Types; the filter keeps no state.
 #pragma once
 
 #include <cstdint>

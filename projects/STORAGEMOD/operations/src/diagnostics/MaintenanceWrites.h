@@ -1,21 +1,13 @@
-// The single-command maintenance writes and the logical-drive refresh, performed on request.
-//
-// - WriteFailPhysicalDrive: F1h with the drive's drive-map index (16 bits, little-endian) at the
-//   start of a zeroed 512-byte buffer, through the run-and-report routine. Filter: the controller
-//   status and online-firmware-activation checks, and no logical drive may fail with the drive
-//   (one of its arrays already lacking a drive, or a RAID 0 array).
-// - WriteRescanPhysicalDrives: pause (98h) then resume (99h) of the controller's background
-//   activity; the resume goes even when the pause failed, and a failed resume is reported.
-//   Filter: online-firmware activation, pending included.
-// - WriteRecoverCacheModule: C3h through the run-and-report routine. Filter: online-firmware
-//   activation (pending included), then ATTR_NAME_FIRMWARE_ALLOWS_RECOVER_CACHE_MODULE true.
-// - WriteRefreshLogicalDrives: for each logical drive of an array with a failed drive, reads its
-//   configuration (50h) and status (12h), then writes the configuration back (51h) when the status
-//   code is 1, or re-submits it as a change (54h) followed by a volume-state bypass (52h). The
-//   first failure stops the walk; later logical drives are untouched.
-//
-// All on request (kind 1), action mask 7, no parameters. Thread-safety: one thread at a time per
-// object.
+// The single-command maintenance writes and the logical-drive refresh, on request (kind 1, action
+// mask 7, no parameters).
+// - WriteFailPhysicalDrive: F1h with the drive's map index; needs controller status and no
+//   activation, and no logical drive failing with the drive (an array already short of a drive, or
+//   RAID 0). WriteRescanPhysicalDrives: pause (98h) then resume (99h); the resume goes even after a
+//   failed pause, and a failed resume is reported. Blocked by any activation.
+//   WriteRecoverCacheModule: C3h; no activation, ATTR_NAME_FIRMWARE_ALLOWS_RECOVER_CACHE_MODULE
+//   true. WriteRefreshLogicalDrives: for each logical drive of an array with a failed drive, reads
+//   50h and 12h, then writes 51h back (status 1) or re-submits a change (54h) and a volume-state
+//   bypass (52h); the first failure stops the walk. One thread at a time per object.
 #pragma once
 
 #include "STORAGEMOD/schema/src/common/Visitors.h"

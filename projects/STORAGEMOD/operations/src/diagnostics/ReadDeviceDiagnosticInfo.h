@@ -1,53 +1,13 @@
 // Operations::ReadDeviceDiagnosticInfo: the device diagnostic read, and what its collectors and
-// decoders share to build a diagnostic data tree.
-//
-// Performed on a device, the read answers ATTR_VALUE_STATUS_SUCCESS with the device's tree under
-// ATTR_NAME_DIAGNOSTIC_DATA (a Common::shared_ptr<Core::AttributeComposite>). The root node is
-// ("ATTR_NAME_DIAGNOSTIC_DATA", {ATTR_NAME_TYPE: the device's type word as const char*,
-// ATTR_NAME_ASSOCIATION: its unique-id key}). The tree lives on the result, never on the device.
-// Failed commands show in the tree, never in the status. The collectors (collectors/) add the
-// structures of array controllers, logical drives, external array controllers, drive cages,
-// expanders, host bus adapters, physical drives (both kinds), SEPs, storage enclosures and tape
-// drives below the root; an array's visit writes the root alone.
-//
-// Tree form: every node is a Core::AttributeComposite named by its kind (ATTR_NAME_STRUCTURE,
-// ATTR_NAME_MEMBER, ATTR_NAME_MEMBER_STRUCTURE, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, ...) whose
-// value is a Core::AttributeMap; children keep attachment order, and a producer attaches a node
-// before it fills it. A decoded structure keeps its value members as leaves
-// (Core::AttributeComposite::ReceiveLeaf: one entry each, sharing the field's map of TYPE, SIZE,
-// OFFSET and NAME), which read as member nodes; FindChildByName makes the node of the member it
-// finds only, so the annotations change that node in place.
-//
-// Structure decoding (DecodeStructure) walks a catalogued structure's fields in catalogue order
-// within the bytes received: a member node {TYPE std::string, SIZE, OFFSET std::uint64_t, NAME
-// const char* into the catalogue, VALUE std::string as the field's formatter writes it}; a
-// nested structure a member-structure node (no VALUE) with one instance node per whole element
-// ({OFFSET element x element size, SIZE}), decoded into it with offsets from the element's first
-// byte. Left out, without a trace: reserved fields, fields that do not lie wholly inside the bytes,
-// fields the catalogue flags secret (whatever the device), and fields the exclusion list names
-// for the device's controller. An uncatalogued structure name adds nothing.
-//
-// Field exclusions: built once per operation object, on the first decoding with a device, from the
-// owning controller: without ATTR_NAME_ENCRYPTION_SUPPORTED true the encryption members of
-// PHYSICAL_DRIVE_STATUS, without ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT true its
-// authentication members. No controller (a drive under a host bus adapter) excludes nothing.
-// ResetFieldExclusions makes the next decoding with a device build the list anew.
-//
-// The operation is on-request only (action mask 0, kind 0): no reenumeration pass performs it.
-// Its filter answers unavailable (ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE) while an online
-// firmware activation of the array controller at or above the device runs or is about to start.
-// The first construction registers the standard field formatters once per process.
-//
-// Decoding aside: while a DecodingAside is open on the reading thread, the drive decoders whose
-// nodes the read does not look at again (the drive status with its annotations, the monitoring
-// statistics, the serial error log, the extended drive data, the NVMe health log) attach their
-// structure node at once and leave its filling, from a copy of the bytes and of the exclusions, to
-// the list; whoever takes the list runs it in order, on one thread, before reading the tree. A
-// report run reads a thousand drives on one thread and renders them on others: the decoding goes
-// with the rendering.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on; a tree
-// belongs to the thread that builds it. The static helpers keep no state.
+// decoders share. It answers SUCCESS with the device's tree under ATTR_NAME_DIAGNOSTIC_DATA (root
+// {ATTR_NAME_TYPE, ATTR_NAME_ASSOCIATION}); the tree lives on the result, never the device; failed
+// commands show in the tree, never the status. The collectors (collectors/) add each device kind's
+// structures; an array's visit writes the root alone.
+// Nodes are AttributeComposites named by kind; children keep attachment order (attached before
+// filled). Value members are leaves (ReceiveLeaf), read as member nodes; FindChildByName makes only
+// the node it finds, so annotations change it in place.
+// On request only (action mask 0, kind 0); unavailable (_OFA_ACTIVE) while an activation of the
+// controller above runs or is about to. One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include <array>
@@ -88,7 +48,12 @@ struct PageRow;
 
 namespace Operations {
 
-// The decoding left aside on this thread while it is open (see above); they nest.
+// The decoding left aside on this thread while it is open; they nest. The drive decoders whose
+// nodes the read does not look at again (drive status with its annotations, monitoring statistics,
+// serial error log, extended drive data, NVMe health log) attach their structure node at once and
+// leave its filling, from a copy of the bytes and exclusions, to the list; whoever takes it runs it
+// in order, on one thread, before reading the tree (a report reads on one thread and renders on
+// others).
 class DecodingAside {
 public:
     using Jobs = std::vector<std::function<void()>>;
@@ -109,6 +74,7 @@ private:
     DecodingAside* outer_;
 };
 
+// The first construction registers the standard field formatters once per process.
 class ReadDeviceDiagnosticInfo : public Schema::VisitorArray,
                                  public Schema::VisitorArrayController,
                                  public Schema::VisitorExternalArrayController,
@@ -163,8 +129,15 @@ public:
     Core::OperationReturn visit(Schema::StorageEnclosure& device) override;
     Core::OperationReturn visit(Schema::TapeDrive& device) override;
 
-    // Structure decoding of the `length` bytes at `data` into `node` (see above); `device` may be
-    // empty (then only an exclusion list built before applies).
+    // Decodes a catalogued structure's fields in catalogue order within the `length` bytes at
+    // `data` into `node`: a member node {TYPE, SIZE, OFFSET, NAME into the catalogue, VALUE as the
+    // field's formatter writes it}; a nested structure a member-structure node with an instance
+    // node per whole element ({OFFSET, SIZE}), offsets from the element's first byte. Left out
+    // without a trace: reserved fields, fields not wholly inside, secret fields, and those excluded
+    // for the device's controller (the encryption members of PHYSICAL_DRIVE_STATUS without
+    // encryption support, its authentication members without that support; built once per object
+    // from the owning controller, none without one). An uncatalogued name adds nothing; `device`
+    // may be empty (then only a list built before applies).
     void DecodeStructure(const char* name, const void* data, std::uint64_t length, Node node,
                          Core::DevicePtr device);
     // The same over another catalogue and formatter registry.

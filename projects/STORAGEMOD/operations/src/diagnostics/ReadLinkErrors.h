@@ -1,21 +1,12 @@
-// Operations::ReadLinkErrors: reads the four link-error counters of each of the controller's SAS
-// PHYs.
-//
-// The PHY count is the number of set bits in the sixteen connector PHY maps of the subsystem
-// information (66h: internal ports, then external ones), published as ATTR_NAME_PHY_COUNT. PHYs 0
-// to count - 1 are then asked in turn with the link-error request of the controller's CSMI
-// interface, carried in a BMIC 68h write (control code 22, never resetting the counters), sent to
-// the controller past the command cache's lookup. Each PHY that answers gives
-// INVALID_DWORD_COUNT_PHY_<n>, RUNNING_DISPARITY_ERROR_COUNT_PHY_<n>,
-// LOSS_OF_DWORD_SYNC_COUNT_PHY_<n> and PHY_RESET_PROBLEM_COUNT_PHY_<n>; a PHY whose request fails
-// or whose return code is not 0 makes the status ATTR_VALUE_STATUS_FAILURE and the others are still
-// read. A failed subsystem information read leaves the run-and-report status and publishes nothing.
-//
-// Filter: only an array controller (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE otherwise), then
-// the online-firmware-activation filter (a pending activation does not block).
-//
-// On request (kind 1); action mask 0; no parameters. Thread-safety: one thread at a time per
-// object.
+// Operations::ReadLinkErrors: the four link-error counters of each SAS PHY of the controller. The
+// PHY count (set bits of the sixteen connector PHY maps of 66h) is published as
+// ATTR_NAME_PHY_COUNT; each PHY is asked in turn with the CSMI link-error request in a BMIC 68h
+// write (never resetting, past the cache's lookup) and publishes INVALID_DWORD_COUNT_PHY_<n>,
+// RUNNING_DISPARITY_ERROR_COUNT_PHY_<n>, LOSS_OF_DWORD_SYNC_COUNT_PHY_<n>,
+// PHY_RESET_PROBLEM_COUNT_PHY_<n>. A failing PHY makes the status FAILURE and the others are still
+// read; a failed 66h publishes nothing.
+// Only on an array controller (_NOT_APPLICABLE) without a running activation. On request (kind 1,
+// action mask 0); one thread at a time per object.
 #pragma once
 
 #include <cstdint>

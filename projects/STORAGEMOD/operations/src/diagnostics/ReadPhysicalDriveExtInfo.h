@@ -1,14 +1,10 @@
-// Operations::ReadPhysicalDriveExtInfo: a drive's wear and usage figures, read on request.
-//
-// A SAS drive answers from its SCSI log pages (00h list, 36h wear level, 11h and 15h standard
-// endurance and power-on time), a SATA drive from its ATA logs (00h directory, B6h wear level,
-// 04h device statistics pages 1 and 7); any other protocol reads nothing. A firmware revision
-// beginning "ZL" marks a drive that carries the wear-level page without listing it. Each figure is
-// published on the drive only when its command succeeded; the answer is always
-// ATTR_VALUE_STATUS_SUCCESS. Drives behind a controller and on a non-RAID path run the same steps.
-//
-// On request (kind 1); action mask 7; no parameters; always available. Thread-safety: one thread
-// at a time per object.
+// Operations::ReadPhysicalDriveExtInfo: a drive's wear and usage figures. A SAS drive answers from
+// its log pages (00h, 36h wear, 11h and 15h), a SATA drive from its ATA logs (00h, B6h wear, 04h
+// statistics pages 1 and 7); other protocols read nothing. A firmware revision beginning "ZL"
+// carries the wear page without listing it. Each figure is published only when its command
+// succeeded; the answer is always SUCCESS, the same behind a controller and on a non-RAID path.
+// On request (kind 1, action mask 7, no parameters), always available; one thread at a time per
+// object.
 #pragma once
 
 #include "STORAGEMOD/schema/src/common/Visitors.h"

@@ -1,20 +1,11 @@
-// Operations::ReadSEPInfo: the identity and log records of an enclosure's I/O module and first
-// backplane, or one expander card's ASIC revision, read through its SEP on request and published on
-// the SEP.
-//
-// The SEP's model (its enclosure model name) picks the reads from one table: the expander card
-// reads its ASIC revision (READ BUFFER D0h, through the run-and-report routine) into
-// ATTR_NAME_ASIC_REVISION; the others read the sub-component NVRAM images (READ BUFFER 20h for the
-// I/O module, 01h for backplane 1) and publish the ATTR_NAME_IO_MODULE_* and
-// ATTR_NAME_BACKPLANE_1_* records. A failed NVRAM read publishes nothing and is not reported. An
-// image is walked from byte 0 and, when it holds a pointer item below 256, again from there; no
-// item is read past the 256 bytes of the image.
-//
-// Filter: the SEP has ATTR_NAME_PRODUCT_ID and its model is one of the table
-// (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE otherwise).
-//
-// On request (kind 1); action mask 7; no parameters. Thread-safety: one thread at a time per
-// object.
+// Operations::ReadSEPInfo: through a SEP, the identity and log records of its enclosure's I/O
+// module and first backplane (READ BUFFER 20h and 01h NVRAM images: ATTR_NAME_IO_MODULE_*,
+// ATTR_NAME_BACKPLANE_1_*), or an expander card's ASIC revision (READ BUFFER D0h:
+// ATTR_NAME_ASIC_REVISION), as its model's table row says, published on the SEP. A failed NVRAM
+// read publishes nothing and is not reported. An image is walked from byte 0 and again from a
+// pointer item below 256; nothing is read past its 256 bytes.
+// Available when the SEP has ATTR_NAME_PRODUCT_ID and a model in the table (else _NOT_APPLICABLE).
+// On request (kind 1, action mask 7); one thread at a time per object.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,10 @@
 // Operations::ReadSSDCacheStats: the SSD cache hit and miss counters of one logical drive taking
-// part in SSD caching, with hit rates, in the operation result.
-//
-// The statistics read (C1h, sub-command 1) names the cache logical drive: a cache logical drive's
-// own number, or a cached (primary) logical drive's ATTR_NAME_CACHE_LUN. Layout revisions above 98
-// give locked-miss counts and totals of their own; older ones total the three miss counters. A
-// hit rate is published only when hits plus misses is not 0. A failed read leaves the result
-// ATTR_VALUE_STATUS_SUCCESS with no counters.
-//
-// Filter: the owning controller has SSD caching enabled
-// (ATTR_VALUE_UNAVAILABLE_REASON_FEATURE_NOT_SUPPORTED), the logical drive is a cache or primary
-// logical drive (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE).
-//
-// On request (kind 1); action mask 0; no parameters. Thread-safety: one thread at a time per
-// object.
+// part in SSD caching, with hit rates, in the result. The read (C1h/1) names the cache logical
+// drive: its own number, or a primary's ATTR_NAME_CACHE_LUN. Layouts above revision 98 have
+// locked-miss counts of their own. A hit rate is published only when hits plus misses is not 0; a
+// failed read leaves SUCCESS without counters.
+// Needs SSD caching on the controller (_FEATURE_NOT_SUPPORTED) and a cache or primary logical drive
+// (_NOT_APPLICABLE). On request (kind 1, action mask 0); one thread at a time per object.
 #pragma once
 
 #include <cstdint>

@@ -1,38 +1,13 @@
-// The rules by which the association operations relate a visited device to a candidate.
-//
-// Each predicate names its association and the sides it is recorded on (the flags of
-// Core::DeviceAssociationOperation::AssociationPredicate) and answers Match(visited, candidate).
-// A missing attribute, a device of the wrong class or a failed command answers false; command
-// failures go into local results only.
-//
-//   ArrayControllerUnassignedDrivePredicate  the candidate's ATTR_NAME_DRIVE_TYPE is UNASSIGNED
-//       (HBA-mode drives are not linked).
-//   DataDrivePredicate, SpareDrivePredicate, TransientDataDrivePredicate  the drive's map index
-//       is set in the array's data, spare or transient data map.
-//   DataDriveMirrorGroupPredicate, DataDriveParityGroupPredicate  the group's member list holds
-//       the drive's map index.
-//   ActiveSparePredicate  a spare and a data drive, and some logical drive below the spare's
-//       adapter lists the spare as an active spare standing in for that data drive
-//       (ActiveSpareReplacementMap, one Sense Logical Drive Status per logical drive).
-//   MADrivePredicate  two distinct multi-actuator drive devices (different unique ids) at the
-//       same port, box and bay.
-//   PortDevicePredicate  built with the port's controller: in mixed mode the drive's Identify
-//       Physical Drive names the port's connection number among its four connector bytes (a
-//       connection number not held as an 8-bit value counts as 0); otherwise the port's name
-//       equals the drive's ATTR_NAME_PORT.
-//   StorageEnclosurePortPredicate  the port's name is the connector of one of the enclosure's
-//       paths, as Sense Bus Parameters (65h) of its box reports them.
-//   StorageVolumeLogicalDrivePredicate  logical drives and remote volumes by the volume's unique
-//       identifier; physical drives by model (a part of the drive's trimmed model) and serial
-//       number, else by WWID; a multi-actuator drive only for the volume of its LUN.
-//   RemoteVolumeExternalControllerPredicate  equal ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX texts.
-//
-// Inside an association index scope the array and group predicates preselect drives by drive map
-// index, logical drives and remote volumes are preselected by a hash of the volume's unique
-// identifier, and the active-spare and multi-actuator predicates try no candidate for a source
-// that cannot match any.
-//
-// Thread-safety: built and used on the reenumeration thread; no shared state.
+// The rules by which the association operations relate a visited device to a candidate: each
+// predicate names its association and the sides it is recorded on and answers Match(visited,
+// candidate); a missing attribute, a wrong class or a failed command answers false. Matches: a
+// controller's unassigned drives (no HBA-mode ones); an array's data, spare and transient drives by
+// its maps; group members; an active spare and the drive it stands in for; a multi-actuator drive's
+// LUNs (same location, other ids); a port's drives (mixed mode by connection number, else port
+// name); an enclosure's ports (its paths' connectors); a volume's logical drives and remote volumes
+// (unique identifier) or physical drives (model part and serial, else WWID; a multi-actuator drive
+// only for its LUN's volume); a remote volume's external controller (box index). Inside an
+// association index scope candidates are preselected. On the reenumeration thread; no shared state.
 #pragma once
 
 #include <cstdint>

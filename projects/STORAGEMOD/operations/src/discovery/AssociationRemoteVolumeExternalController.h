@@ -1,14 +1,8 @@
-// Operations::AssociationRemoteVolumeExternalController: links a remote volume to the external
-// controller that serves it.
-//
-// Links a remote volume and the external array controller of its remote enclosure box, both
-// ways ("ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER"). Always ATTR_VALUE_STATUS_SUCCESS.
-//
-// Association operation (kind 3); action mask 7: it runs in the association pass of a
-// reenumeration. Its partners are of several types (empty partner type). It visits every device
-// class itself.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::AssociationRemoteVolumeExternalController: links a remote volume and the external
+// array controller of its remote enclosure box, both ways
+// ("ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER"). Always SUCCESS.
+// An association operation (kind 3, action mask 7) of the association pass, its partners of several
+// types; it visits every device class itself. One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

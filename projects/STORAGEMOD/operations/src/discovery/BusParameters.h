@@ -1,19 +1,13 @@
-// What the discoveries behind an array controller share about the Sense Bus Parameters reply
-// (BMIC 65h, SENSE_BUS_PARAMETERS) and the character fields of controller replies.
-//
-// Every read is bounded by the bytes received: a number field not wholly inside reads 0, a text
-// field keeps only the bytes inside. Field places come from the structure catalogue.
-//
-//   ReplyNumber / ReplyText / ReplyChars  a field's value; its text up to the first NUL
-//       (MakeStringFromField); all its bytes.
-//   BoxAnswers  a box answers when bInquiryValid, bBayCount or bExpanderCount is non-zero.
-//   LongConnectorName  entry `path` of an eight-entry, eight-character name array, cut at the
-//       first NUL and trimmed; empty for a path of 8 or more, which names no entry.
-//   BusPortName  the port of a box: with long connector names, the long name of the active path;
-//       when that is empty (or not supported, or the active path is 8 or more) the two characters
-//       of sPhysicalPort up to the first NUL.
-//
-// Thread-safety: no state.
+// What the discoveries behind an array controller share about the Sense Bus Parameters reply (BMIC
+// 65h) and the character fields of controller replies. Every read is bounded by the bytes received
+// (a number not wholly inside reads 0, a text keeps the bytes inside); places come from the
+// catalogue.
+// - ReplyNumber / ReplyText (up to the first NUL) / ReplyChars (all bytes). BoxAnswers:
+//   bInquiryValid, bBayCount or bExpanderCount non-zero.
+// - LongConnectorName: entry `path` of the eight 8-character names, cut at NUL and trimmed; empty
+//   for a path of 8 or more.
+// - BusPortName: the active path's long name where supported, else sPhysicalPort's two characters
+//   up to the first NUL. No state.
 #pragma once
 
 #include <cstdint>

@@ -1,42 +1,9 @@
-// The controller identity table: which controllers the library knows, by PCI identity.
-//
-// ControllerIdentityTable::Rows() is a fixed array of 306 controller rows and one terminator row
-// (vendor id 0, empty texts), built on first use and never changed. Each row binds a PCI identity
-// (vendor, subsystem vendor, device, subsystem device) to a controller name key
-// (ATTR_VALUE_CONTROLLER_NAME_*), its firmware family key and its OEM id key. The lookups read the
-// rows from the first up to the terminator and the first match decides:
-// - FindNameByIds: identities travel as the decimal text of a 32-bit number (vendor x 65536 +
-//   device, subsystem vendor x 65536 + subsystem device). A row matches when vendor, device and
-//   subsystem vendor are equal and the subsystem device is equal or the row's any-subsystem-device
-//   flag is set. An empty subsystem text matches nothing.
-// - FindFamilyByName, FindOemIdByName: exact (byte-wise) name comparison; the empty name matches
-//   nothing.
-// - OfferedNames: every row's name in table order (a name of two rows appears twice), the choices
-//   of the allowed-controller discovery operation.
-//
-// Three companion maps (PCI subsystem identity -> name, name -> family, name -> OEM id) extend the
-// table for controllers it lacks. ResolveControllerName fills them, all three together and once
-// (from CompanionRows(), later rows replacing earlier ones of the same key, then the generic
-// controller's family), under ControllerIdentityMapsMutex; they count as filled when the name map
-// is not empty. The allowed-controller discovery mask decides which named controllers discovery
-// admits: mask type ATTR_VALUE_MASK_TYPE_ENABLED admits exactly the listed names,
-// ATTR_VALUE_MASK_TYPE_DISABLED (the start state, with an empty list) every name except the listed
-// ones, any other type none. The mask lives in memory only.
-//
-// The lookups over both:
-// - ResolveControllerName: the table's name for the identities, else the name map's for the
-//   subsystem identity (logged, category 8, as missing from the table), else
-//   ATTR_VALUE_CONTROLLER_NAME_GENERIC while generic controllers are supported
-//   (WriteSetCapabilityMask::GenericControllerSupport), else empty. Two empty texts only make sure
-//   the maps are filled.
-// - LookupControllerFirmwareFamily: the table's family, else the family map's, else
-//   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN for ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN,
-//   else ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN (it fills the maps first).
-// - LookupControllerOemId: the table's OEM id, else the OEM map's (it fills the maps first), else
-//   ATTR_VALUE_CONTROLLER_OEM_ID_QPN.
-// - IsPervanControllerOnType2Driver: the family is Pervan and the adapter type is 2 (a controller
-//   under the HBA driver, which discovery then marks as on the wrong driver).
-//
+// The controller identity table: which controllers the library knows, by PCI identity. Each row
+// binds (vendor, subsystem vendor, device, subsystem device) to a controller name key
+// (ATTR_VALUE_CONTROLLER_NAME_*), its firmware family key and its OEM id key. Three companion maps
+// (PCI subsystem identity -> name, name -> family, name -> OEM id) extend it for controllers it
+// lacks; they count as filled when the name map is not empty. The allowed-controller discovery mask
+// decides which named controllers discovery admits.
 // Thread-safety: the table is immutable once built (any thread may read it); the companion maps are
 // guarded by ControllerIdentityMapsMutex, which their users hold (the lookups take it themselves);
 // AllowedControllerMask guards itself.
@@ -121,6 +88,13 @@ struct ControllerCompanion {
     const char* oemId;   // ATTR_VALUE_CONTROLLER_OEM_ID_*
 };
 
+// The fixed table: Rows() is built on first use and never changed; lookups read from the first row
+// to the terminator and the first match decides. Identities travel as the decimal text of a 32-bit
+// number (vendor x 65536 + device, subsystem vendor x 65536 + subsystem device). A row matches when
+// vendor, device and subsystem vendor are equal and the subsystem device is equal or
+// anySubsystemDevice is set; an empty subsystem text matches nothing. Names compare exactly; the
+// empty name matches nothing. OfferedNames lists a name of two rows twice (the allowed-controller
+// discovery's choices).
 class ControllerIdentityTable {
 public:
     static constexpr std::size_t kControllerRows = 306;
@@ -152,6 +126,9 @@ Common::map<std::string, std::string>& ControllerOemIdsByName();    // name -> O
 std::mutex& ControllerIdentityMapsMutex();
 
 // The allowed-controller discovery mask (start: type ATTR_VALUE_MASK_TYPE_DISABLED, no names).
+// The allowed-controller discovery mask, in memory only: type ATTR_VALUE_MASK_TYPE_ENABLED admits
+// exactly the listed names, ATTR_VALUE_MASK_TYPE_DISABLED (the start state, with an empty list)
+// every name but the listed ones, any other type none.
 class AllowedControllerMask {
 public:
     static std::string GetMaskType();
@@ -168,8 +145,16 @@ public:
 // AllowedControllerMask::IsAllowed.
 bool IsControllerNameAllowed(const std::string& name);
 
-// The lookups over the table and the companion maps (see above). Identities are decimal texts of
-// 32-bit numbers, subsystem first.
+// The lookups over the table and the companion maps; identities are decimal texts of 32-bit
+// numbers, subsystem first. ResolveControllerName fills the maps once (from CompanionRows(), later
+// rows replacing earlier ones, then the generic controller's family) and answers the table's name,
+// else the name map's for the subsystem identity (logged, category 8, as missing from the table),
+// else ATTR_VALUE_CONTROLLER_NAME_GENERIC while generic controllers are supported
+// (WriteSetCapabilityMask::GenericControllerSupport), else empty; two empty texts only fill the
+// maps. LookupControllerFirmwareFamily: the table's, else the map's, else _PERVAN for
+// ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN, else _UNKNOWN. LookupControllerOemId: the table's,
+// else the map's, else ATTR_VALUE_CONTROLLER_OEM_ID_QPN. IsPervanControllerOnType2Driver: a Pervan
+// controller under the HBA driver (adapter type 2), which discovery marks as on the wrong driver.
 std::string ResolveControllerName(const std::string& subsystemIdentity,
                                   const std::string& deviceIdentity);
 std::string LookupControllerFirmwareFamily(const std::string& name);

@@ -1,38 +1,11 @@
 // The filters that look at the state of the array controller owning a device, shared by the
-// discovery, read and write operations, and the discovery filters that chain them.
-//
-// Each shared filter first finds the owning controller (Schema::FindOwningController: for a
-// controller, the controller itself; a failed array controller when no good one is above).
-//   FilterControllerStatusNoEncryptionLockoutCheck  the controller's ATTR_NAME_STATUS must be
-//       ATTR_VALUE_STATUS_OK (absent counts as not OK; so does a device without any controller).
-//   FilterOFAStatus  no online firmware activation may be running: ATTR_NAME_OFA_STATUS present
-//       and none of the not-running states (INITIATE_DELAYING counts as not running) blocks,
-//       INITIATE_PENDING only when blockWhenPending is non-zero. No controller: available.
-//   FilterControllerStatusHBAMode  the controller must not be in HBA mode
-//   (ATTR_NAME_CONTROLLER_MODE
-//       is ATTR_VALUE_CONTROLLER_MODE_HBA, or ATTR_NAME_HBA_MODE_ENABLED is true); on a controller
-//       that supports mixed mode, no drive below it that is not failed may have a false
-//       ATTR_NAME_DRIVE_PORTS_MATCH. No controller: available.
-// An unavailable answer carries ATTR_NAME_UNAVAILABLE_REASON (an ATTR_VALUE_UNAVAILABLE_REASON_*
-// key) and ATTR_NAME_UNAVAILABLE_REASON_COMMENT (the fixed English sentence of that reason).
-//
-// Chaining: a filter that runs another takes over that filter's whole answer (attributes and
-// available flag); a chain stops at the first unavailable answer, which decides reason and comment.
-//   DiscoverArrayFilter  controller status, then FilterOFAStatus(0), then HBA mode.
-//   DiscoverExternalArrayControllerFilter, DiscoverLogicalDriveFilter, DiscoverParityGroupFilter,
-//   DiscoverDriveCageFilter, DiscoverPhysicalDriveFilter, DiscoverTapeDriveFilter
-//       FilterOFAStatus(0) alone.
-//   DiscoverStorageEnclosureFilter  on an array controller: controller status, then
-//       FilterOFAStatus(0); a CSMI host bus adapter is always available; any other device is not
-//       applicable (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE).
-//   DiscoverExpanderFilter  FilterOFAStatus(1) on the nearest array controller at or above the
-//       device; then only a controller or an enclosure with ATTR_NAME_BOX_INDEX applies.
-//   DiscoverSEPFilter  as DiscoverExpanderFilter, and an enclosure whose parent is a host bus
-//       adapter applies as well.
-//   DiscoverPortsFilter  FilterOFAStatus(0) alone.
-//   WriteDiscoverPhyFilter  a device with no array controller at or above it is not applicable,
-//       with the comment "Parent controller not found - probably an HBA.".
-//
+// discovery, read and write operations, and the discovery filters that chain them. Each shared
+// filter first finds the owning controller (Schema::FindOwningController: the controller itself, or
+// a failed array controller when no good one is above). An unavailable answer carries
+// ATTR_NAME_UNAVAILABLE_REASON and ATTR_NAME_UNAVAILABLE_REASON_COMMENT (the reason's fixed English
+// sentence).
+// Chaining: a filter that runs another takes over its whole answer and stops at the first
+// unavailable one. The discovery filters not described at their class are FilterOFAStatus(0) alone.
 // Thread-safety: filters keep no state but blockWhenPending; an answer belongs to the asking
 // thread, which holds the device's tree mutex.
 #pragma once
@@ -41,11 +14,16 @@
 
 #include "VELDMOD/core/src/Filter.h"
 
+// The owning controller's ATTR_NAME_STATUS is ATTR_VALUE_STATUS_OK (absent, or no controller, is
+// not OK).
 class FilterControllerStatusNoEncryptionLockoutCheck : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
+// No online firmware activation running: ATTR_NAME_OFA_STATUS present and in none of the running
+// states (INITIATE_DELAYING counts as not running); INITIATE_PENDING blocks only with
+// blockWhenPending. No controller: available.
 class FilterOFAStatus : public Core::Filter {
 public:
     explicit FilterOFAStatus(std::int32_t blockWhenPendingValue = 0)
@@ -59,11 +37,15 @@ public:
     std::int32_t blockWhenPending;
 };
 
+// The controller is not in HBA mode (ATTR_NAME_CONTROLLER_MODE HBA or ATTR_NAME_HBA_MODE_ENABLED
+// true) and, with mixed mode, no drive below that is not failed has a false
+// ATTR_NAME_DRIVE_PORTS_MATCH. No controller: available.
 class FilterControllerStatusHBAMode : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
+// Controller status, then FilterOFAStatus(0), then HBA mode.
 class DiscoverArrayFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
@@ -84,6 +66,8 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
+// On an array controller controller status, then FilterOFAStatus(0); a CSMI host bus adapter
+// always; any other device not applicable.
 class DiscoverStorageEnclosureFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
@@ -99,6 +83,8 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
+// FilterOFAStatus(1) on the nearest array controller at or above; then only a controller or an
+// enclosure with ATTR_NAME_BOX_INDEX applies.
 class DiscoverExpanderFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
@@ -109,6 +95,7 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
+// As DiscoverExpanderFilter, and an enclosure whose parent is a host bus adapter applies as well.
 class DiscoverSEPFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
@@ -119,6 +106,8 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
+// No array controller at or above: not applicable, "Parent controller not found - probably an
+// HBA.".
 class WriteDiscoverPhyFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;

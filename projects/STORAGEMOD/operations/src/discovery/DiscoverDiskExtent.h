@@ -1,16 +1,9 @@
-// Operations::DiscoverDiskExtent: finds the disk extents of a volume.
-//
-// One Schema::DiskExtent per partition of the volume's disk, in the disk's order, from the
-// operating system's drive layout (no controller command): number, offset, size, mount points,
-// name and dynamic-disk flag, and the partition's GUID and type GUID texts (present and empty on
-// an MBR disk). A disk that cannot be read, or a raw one, gets none. Always
-// ATTR_VALUE_STATUS_SUCCESS. Filter: FilterOFAStatus(0) on the nearest array controller above.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::StorageVolume only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverDiskExtent: one Schema::DiskExtent per partition of a volume's disk, in the
+// disk's order, from the system's drive layout (no controller command): number, offset, size, mount
+// points, name, dynamic flag, GUID and type GUID (empty on an MBR disk). An unreadable or raw disk
+// gets none. Always SUCCESS. Filter: FilterOFAStatus(0) on the nearest array controller above.
+// Discovery (kind 2, action mask 7, top-down); serves Schema::StorageVolume only (others
+// PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

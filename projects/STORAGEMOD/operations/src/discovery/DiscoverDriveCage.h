@@ -1,17 +1,10 @@
-// Operations::DiscoverDriveCage: finds the drive cages of a storage enclosure.
-//
-// For each cage record (box index, bay offset) of the enclosure, in order, Sense Bus Parameters
-// through the enclosure (which forwards to the controller) gives one Schema::DriveCage: its port
-// (BusPortName, long names as the owning adapter supports them), its installed-drive map and the
-// box's inquiry texts, bay count and status OK; it is handed to the enclosure, which merges a cage
-// it holds. A record whose command fails gives no cage. The result is always
-// ATTR_VALUE_STATUS_SUCCESS.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. Its
-// filter is DiscoverDriveCageFilter. It serves Schema::StorageEnclosure only: on a device of any
-// other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverDriveCage: one Schema::DriveCage per cage record (box index, bay offset) of a
+// storage enclosure, from Sense Bus Parameters through the enclosure: its port (BusPortName),
+// installed-drive map, the box's inquiry texts, bay count, status OK; the enclosure merges a cage
+// it holds. A record whose command fails gives no cage. Always SUCCESS.
+// Discovery (kind 2, action mask 7, top-down); filter DiscoverDriveCageFilter; serves
+// Schema::StorageEnclosure only (others PERFORM_NOT_REACHABLE). One thread at a time, under the
+// device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,18 +1,12 @@
-// Operations::DiscoverExpander: finds the SAS expanders of a controller or enclosure.
-//
-// The candidates are the expander addresses (kind 5) of the owning controller's physical-device
-// table, each identified with Identify Physical Drive. On a controller the expanders whose identify
-// data names box index 255 are placed; on an enclosure (one with ATTR_NAME_BOX_INDEX) those its
-// Sense Bus Parameters lists in wExpanderDeviceNumbers, or, without a list, those naming its box
-// index. Each carries its port (long connector name when supported, else the short one; "??" is
-// ATTR_VALUE_PORT_UNKNOWN), box, vendor, product, firmware, WWID and, on a multi-path controller,
-// the active path's port and box. A failed identify stops the pass and is its result.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. Its
-// filter is DiscoverExpanderFilter. It serves Schema::ArrayController, Schema::StorageEnclosure
-// only: on a device of any other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverExpander: the SAS expanders of a controller or enclosure, from the expander
+// addresses (kind 5) of the owning controller's device table, each identified (15h). On a
+// controller those naming box index 255; on an enclosure with ATTR_NAME_BOX_INDEX those its Sense
+// Bus Parameters lists, else those naming its box. Each carries port ("??" is
+// ATTR_VALUE_PORT_UNKNOWN), box, vendor, product, firmware, WWID and on a multi-path controller the
+// active path's port and box. A failed identify stops the pass and is its result.
+// Discovery (kind 2, action mask 7, top-down); filter DiscoverExpanderFilter; serves
+// Schema::ArrayController and Schema::StorageEnclosure only (others PERFORM_NOT_REACHABLE). One
+// thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

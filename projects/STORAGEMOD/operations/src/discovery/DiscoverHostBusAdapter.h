@@ -1,22 +1,13 @@
-// Operations::DiscoverHostBusAdapter: places the machine's storage adapters that are not driven as
-// RAID controllers below the root.
-//
-// The CSMI adapters, NVMe devices and other adapters that StorageAdapterIterator lists, in that
-// order, each become a Schema::HostBusAdapter described from its device address alone (no command
-// is sent): adapter type, bus type, PCI domain, bus, device and function (each only when not the
-// all-F "no value"), slot (the text after "S:", else ATTR_VALUE_SLOT_UNKNOWN), subsystem and
-// device identifiers in decimal and as eight upper-case hexadecimal digits (0 when a field does
-// not parse), the HBA name and model name from the maker's tables (else the operating system's
-// description, else "Host Bus Adapter"), status OK, firmware and option ROM versions, serial
-// number, node name and IDE channel; empty texts are not published. Only an adapter whose PCI
-// location is exactly 10 characters is handed to the root, which keeps one node per unique id
-// ("HBA:" + CRC-32 of the node name). The result is always ATTR_VALUE_STATUS_SUCCESS.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ModRoot only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverHostBusAdapter: places the storage adapters not driven as RAID controllers
+// below the root: the CSMI adapters, NVMe devices and other adapters StorageAdapterIterator lists,
+// in that order, each a Schema::HostBusAdapter described from its device address alone (no
+// command): types, PCI numbers (not the all-F "no value"), slot, identifiers, names from the
+// maker's tables (else the system's description, else "Host Bus Adapter"), status OK, versions;
+// empty texts are not published. Only an adapter whose PCI location is exactly 10 characters is
+// handed over; the root keeps one node per unique id ("HBA:" + CRC-32 of the node name). Always
+// SUCCESS.
+// Discovery (kind 2, action mask 7, top-down); serves Schema::ModRoot only (others
+// PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,20 +1,11 @@
-// Operations::DiscoverLogicalDrive: places the logical drives of an array below it; it sends no
-// command.
-//
-// A reenumeration started on the array itself (the context's ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID
-// is exactly the array's unique id) rebuilds the list: one Schema::LogicalDrive per set bit of the
-// array's logical-drive map, in ascending order, with the address the owning controller's
-// LogicalDeviceTable gives for the number (a number the controller did not report gets a locally
-// formed address). Every other reenumeration takes the array's logical-device records, in their
-// order. Each drive is handed to the array, which merges one it already holds. The result is
-// always ATTR_VALUE_STATUS_SUCCESS.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. Its
-// filter is DiscoverLogicalDriveFilter (no online firmware activation running). It serves
-// Schema::Array only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverLogicalDrive: places an array's logical drives below it, sending no command.
+// A reenumeration started on the array itself (ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID is exactly
+// its id) rebuilds the list from the array's logical-drive map, ascending, with the controller's
+// addresses (an unreported number gets a locally formed one); any other takes the array's
+// logical-device records in order. The array merges one it holds. Always SUCCESS.
+// Discovery (kind 2, action mask 7, top-down); filter DiscoverLogicalDriveFilter; serves
+// Schema::Array only (others PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree
+// mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,28 +1,13 @@
-// Operations::DiscoverNonQuorvexPhysicalDrive: finds the drives of a host bus adapter or its
-// enclosures.
-//
-// On a CSMI adapter the candidates are the physical drives of its physical-device table, except
-// those attached to an expander that carries a SEP (keyed "<phy as two hex digits><SAS address>"
-// of the address's target and attached fields): those belong to the enclosure, whose visit takes
-// its drive address list. On any other adapter the candidates are the operating system's child
-// disks: on an NVMe adapter, or with bus type "NVME", NVMe identification and, failing that, SCSI
-// identification with the NVMe flag; "SCSI" SCSI identification; "SCSIPT" and "ATA" ATA
-// identification; "RAID" and any other bus type are never placed. A candidate is handed to its
-// parent (merging with a drive found before at the same paths) when its identification answers
-// true (DriveIdentification.h). The result is ATTR_VALUE_STATUS_SUCCESS, except
-// ATTR_VALUE_STATUS_COMMUNICATION_ERROR when the adapter's physical-device query failed or every
-// candidate it tried failed to identify: the drives found before then stay.
-//
-// Filter: the owning adapter's ATTR_NAME_MARKETING_NAME (upper-cased) holding "MEGARAID" or
-// "PERC", or the visited device's subsystem or device id "0", make it unavailable
-// (ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED, in that order); an adapter without a marketing
-// name never is.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::HostBusAdapter, Schema::StorageEnclosure only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverNonQuorvexPhysicalDrive: the drives of a host bus adapter or its enclosures.
+// On a CSMI adapter the physical drives of its device table, except those on an expander with a SEP
+// (the enclosure's visit takes those); on others the system's child disks, identified by bus type
+// ("RAID" and unknown types never). A candidate whose identification answers true
+// (DriveIdentification.h) is handed to its parent, merging with a drive found before at the same
+// paths. SUCCESS, except COMMUNICATION_ERROR when the device query failed or every candidate failed
+// to identify (drives found before stay). Unavailable (_NOT_SUPPORTED) when the adapter's marketing
+// name holds "MEGARAID" or "PERC", or the subsystem or device id is "0". Discovery (kind 2, action
+// mask 7, top-down); serves Schema::HostBusAdapter and Schema::StorageEnclosure only. One thread at
+// a time, under the device's tree mutex.
 #pragma once
 
 #include <string>

@@ -1,19 +1,11 @@
-// Operations::DiscoverParityGroup: places the parity groups of a logical drive below it.
-//
-// For a logical drive whose ATTR_NAME_RAID is RAID 50, 60, 10 or 10TVL (any other level, or none,
-// sends nothing), MIRROR DRIVE PAIR INFO (5Dh) is read through the drive's BMIC transport and its
-// paired-drive table combined with the data drives of the owning array (PairedDriveGroups.h): RAID
-// 10 gives one group per mirrored pair, the others one group per group number the table gives
-// (its entries' low byte). The groups are handed to the logical drive in ascending number; one it
-// already holds takes the new members. A failed command, an incomplete table or no owning array
-// give no group; the result is always ATTR_VALUE_STATUS_SUCCESS.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration,
-// after mirror-group discovery. Its filter is DiscoverParityGroupFilter (no online firmware
-// activation running). It serves Schema::LogicalDrive only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverParityGroup: the parity groups of a RAID 50, 60, 10 or 10TVL logical drive
+// (other levels send nothing), from MIRROR DRIVE PAIR INFO (5Dh) and the array's data drives
+// (PairedDriveGroups.h): RAID 10 one group per pair, the others one per group number of the table.
+// Handed over in ascending number (a held group takes the new members). A failed command,
+// incomplete table or no array gives none; always SUCCESS.
+// Discovery (kind 2, action mask 7, top-down, after mirror groups); filter
+// DiscoverParityGroupFilter; serves Schema::LogicalDrive only (others PERFORM_NOT_REACHABLE). One
+// thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,18 +1,11 @@
-// Operations::DiscoverPhy: finds the PHYs of an expander, drive, SEP or tape drive.
-//
-// Identify Physical Drive (15h) for the device's index (an expander's, SEP's or tape's device
-// number, a drive's map index) through the device's own BMIC transport; a failure is the result
-// and no PHY is made. Each of the first wPHYCount PHYs (at most the 256 entries the reply's
-// arrays hold) becomes a Schema::Phy child: one with nothing attached (type 255) carries only
-// ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED; any other its status OK, three link-rate texts (read as
-// PCIe generations for an NVMe device, bDeviceType 9), the attached device type and BMIC index.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration.
-// Its filter is WriteDiscoverPhyFilter. It serves Schema::Expander, Schema::PhysicalDrive,
-// Schema::SEP, Schema::TapeDrive only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverPhy: the PHYs of an expander, drive, SEP or tape drive, from Identify
+// Physical Drive (15h) through the device's own transport (a failure is the result, no PHY made).
+// Each of the first wPHYCount PHYs (at most 256) becomes a Schema::Phy: one with nothing attached
+// (type 255) only ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED, others status OK, three link-rate texts
+// (PCIe generations for an NVMe device), attached type and index.
+// Discovery (kind 2, action mask 7, top-down); filter WriteDiscoverPhyFilter; serves
+// Schema::Expander, PhysicalDrive, SEP and TapeDrive only (others PERFORM_NOT_REACHABLE). One
+// thread at a time, under the device's tree mutex.
 #pragma once
 
 #include <cstdint>

@@ -1,21 +1,13 @@
-// Operations::DiscoverPhysicalDrive: finds the physical drives of a controller or drive cage.
-//
-// A pass on a controller creates the drives that sit in none of its boxes (the boxes' installed
-// maps, found with Sense Bus Parameters as enclosure discovery finds them); a pass on a cage the
-// drives of its own drive map. Each drive's type comes from the controller's maps: data (also the
-// drives a transforming logical drive held before; they get ATTR_NAME_TRANSIENT_DATA_DRIVE),
-// spare (with ATTR_NAME_IS_ACTIVE_SPARE), else unassigned, HBA mode or HBA mode pending; the
-// drives of arrays without logical drives are array data and array spare. A drive reporting two
-// or more LUNs is one device per LUN (MultiActuatorDeviceNumber; LUN 1 and up unsupported for
-// RAID). The controller's non-disk entries (kind 1) that answer as disks join as unsupported for
-// RAID. A failing Identify Controller or logical-drive read is the result and creates no drive,
-// so the reenumeration keeps the drives of the last pass.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. Its
-// filter is DiscoverPhysicalDriveFilter. It serves Schema::ArrayController, Schema::DriveCage only:
-// on a device of any other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverPhysicalDrive: the physical drives of a controller (those in none of its
+// boxes) or a drive cage (its drive map). A drive's type comes from the controller's maps: data
+// (also those a transforming logical drive held before: ATTR_NAME_TRANSIENT_DATA_DRIVE), spare
+// (ATTR_NAME_IS_ACTIVE_SPARE), else unassigned or HBA mode (pending); drives of arrays without
+// logical drives are array data and array spare. A drive of two or more LUNs is one device per LUN
+// (LUN 1 and up unsupported for RAID); non-disk entries answering as disks join unsupported for
+// RAID. A failing identify or logical-drive read is the result and creates no drive, so the last
+// pass's drives stay. Discovery (kind 2, action mask 7, top-down); filter
+// DiscoverPhysicalDriveFilter; serves Schema::ArrayController and Schema::DriveCage only (others
+// PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "COMMANDMOD/core/src/transport/Transports.h"

@@ -1,21 +1,13 @@
-// Operations::DiscoverPorts: finds the ports of an array controller.
-//
-// Identify Controller (a failure is the result); then Sense Subsystem Information and Sense
-// Controller Parameters (either failing: success, no ports). Internal ports get indexes and ids 0
-// to n-1, external ports continue the count; counts above the eight entries the reply holds are
-// cut to eight. A port's name is its long connector name (when the controller supports them), else
-// its two-character name, else the running number with "I" or "E" (1I, 2I, 1E, ...). Each port
-// carries its location, PHY count, rate limits (when supported), SAS address, connection number
-// and, on controllers with mixed mode, its current and pending modes (a connection number of 16 or
-// more has no pending mode, and counts as unchanged); external ports their managed cable
-// when the reply is longer than 1260 bytes. Internal ports are handed to the controller sorted by
-// name in byte order, then the external ones the same way.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration.
-// Its filter is DiscoverPortsFilter. It serves Schema::ArrayController only: on a device of any
-// other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverPorts: the ports of an array controller. Identify Controller (a failure is
+// the result), then Sense Subsystem Information and Controller Parameters (either failing: success,
+// no ports). Internal ports are numbered 0 to n-1, external ones continue (at most eight each); a
+// port's name is its long connector name where supported, else its two-character name, else the
+// running number with "I" or "E". Each carries location, PHY count, rate limits, SAS address,
+// connection number and with mixed mode its current and pending modes (a connection number of 16 or
+// more has no pending mode); external ports their managed cable when the reply exceeds 1260 bytes.
+// Handed over internal first, each kind sorted by name. Discovery (kind 2, action mask 7,
+// top-down); filter DiscoverPortsFilter; serves Schema::ArrayController only (others
+// PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include <cstdint>

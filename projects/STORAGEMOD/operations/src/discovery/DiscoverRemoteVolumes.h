@@ -1,16 +1,9 @@
-// Operations::DiscoverRemoteVolumes: finds the remote volumes that an array controller reaches.
-//
-// One Schema::RemoteVolume per external logical device of the controller's logical-device report
-// (the command cache's table; no command of its own), in report order, with its unique id (field
-// 18), remote box index (byte 2 of the target's logical unit address) and volume number (field
-// 19), each unless empty. A volume found before merges by its unique id. Always
-// ATTR_VALUE_STATUS_SUCCESS. Filter: FilterOFAStatus(0).
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ArrayController only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverRemoteVolumes: one Schema::RemoteVolume per external logical device of the
+// controller's logical-device report (the command cache's table, no command of its own), in report
+// order, with unique id, remote box index and volume number unless empty; a volume found before
+// merges by unique id. Always SUCCESS. Filter: FilterOFAStatus(0).
+// Discovery (kind 2, action mask 7, top-down); serves Schema::ArrayController only (others
+// PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,23 +1,13 @@
-// Operations::DiscoverSEP: finds the enclosure processors (SEPs) of a controller or enclosure.
-//
-// On a controller: the SEPs of its physical-device table whose identify data names box index 255
-// (no box of the controller). On an enclosure of a controller: Sense Bus Parameters of its box
-// index gives the box's SEP device numbers; when every one of the first bSEPCount numbers (at most
-// the sixteen the reply holds) is non-zero and in the table, exactly those SEPs are added,
-// otherwise every SEP whose identify data names the box index (a failing identify ends that
-// search with its failure). On an enclosure behind a CSMI adapter: the SEP that enclosure
-// discovery kept in the enclosure's SEP handle becomes its child (none when the handle is empty).
-// Each SEP carries its port ("??" reads ATTR_VALUE_PORT_UNKNOWN), box, inquiry texts, WWID, active
-// path, UBM flags (controllers with ATTR_NAME_ID_PHYS_DRIVE_INFO_SUPPORTED), the subcomponent
-// versions of the maker's enclosures that report them, and a marketing name ("SEP" unless its
-// product id is in the table). SEPs are never removed here.
-//
-// Discovery operation (kind 2); action mask 7. Its filter is DiscoverSEPFilter. It serves
-// Schema::ArrayController and Schema::StorageEnclosure only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on; the
-// marketing-name table is built once and only read afterwards.
+// Operations::DiscoverSEP: the enclosure processors of a controller or enclosure. On a controller
+// its device table's SEPs naming box index 255. On a controller's enclosure the SEP numbers Sense
+// Bus Parameters gives for its box when all are non-zero and in the table, else every SEP naming
+// the box (a failing identify ends that search with its failure). Behind a CSMI adapter the SEP
+// enclosure discovery kept in the enclosure's handle. Each carries port ("??" unknown), box,
+// inquiry texts, WWID, active path, UBM flags where supported, the subcomponent versions of the
+// maker's enclosures, and a marketing name ("SEP" unless its product is in the table). SEPs are
+// never removed here. Discovery (kind 2, action mask 7); filter DiscoverSEPFilter; serves
+// Schema::ArrayController and Schema::StorageEnclosure only (others PERFORM_NOT_REACHABLE). One
+// thread at a time, under the device's tree mutex; the name table is built once.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,8 @@
-// Operations::DiscoverServer: publishes the server the library runs on below the root.
-//
-// Reads the SMBIOS table (ServerSMBIOSInfoPublisher) and, when there is one, hands the root a
-// Schema::Server with the table's identity; without a table the tree gets no server. Always
-// ATTR_VALUE_STATUS_SUCCESS; its filter is always available.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ModRoot only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverServer: reads the SMBIOS table (ServerSMBIOSInfoPublisher) and, when there is
+// one, hands the root a Schema::Server with its identity; without a table no server. Always
+// SUCCESS; its filter is always available.
+// Discovery (kind 2, action mask 7, top-down); serves Schema::ModRoot only (others
+// PERFORM_NOT_REACHABLE). One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,28 +1,13 @@
-// Operations::DiscoverStorageEnclosure: finds the storage enclosures behind a controller or host
-// bus adapter.
-//
-// Controller pass: Identify Controller (a failure is the result, and the controller keeps the
-// enclosures it had); then Sense Bus Parameters for box indexes 0, 1, ... until bEnclosureCount
-// boxes answered, box 15 at most. Each answering box gives an enclosure keyed by its chassis
-// serial (trimmed; the controller's unique id when empty), the box index and the bay offset 0;
-// a later box whose key text an earlier box of the pass already made merges into that enclosure
-// as a second cage record. The enclosures the pass did not find again are removed.
-//
-// Adapter pass (a CSMI host bus adapter; always success): the adapter's physical-device table
-// gives, per attach point (CSMI port number and SAS address of what a device hangs on), the drives,
-// SEPs and expanders attached there. From every expander attached to the adapter itself the walk
-// descends expander by expander, depth 1 first; each expander is entered once, so a cyclic attach
-// graph ends. Every SEP of an expander that answers INQUIRY makes an enclosure keyed by its SAS
-// address (box number = depth; serial from VPD 80h, bounded by the bytes received); the last one of
-// the expander is handed to the adapter with the SEP in its SEP handle and the expander's drives as
-// its drive address list, earlier ones are dropped. Enclosures are never removed here.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration.
-// Its filter is DiscoverStorageEnclosureFilter. It serves Schema::ArrayController and
-// Schema::HostBusAdapter only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverStorageEnclosure: the storage enclosures behind a controller or host bus
+// adapter. Controller pass: Identify Controller (a failure is the result; the controller keeps its
+// enclosures), then Sense Bus Parameters for boxes 0, 1, ... until bEnclosureCount answered (15 at
+// most). Each answering box gives an enclosure keyed by its trimmed chassis serial (the
+// controller's id when empty); a later box of an existing key merges in as a second cage record.
+// Enclosures not found again are removed. Adapter pass (CSMI; always success): from each expander
+// on the adapter the walk descends expander by expander, entering each once, so a cyclic graph
+// ends. Each SEP answering INQUIRY makes an enclosure keyed by its SAS address (box number =
+// depth); the expander's last one is handed over with the SEP and its drives. Discovery (kind 2,
+// action mask 7, top-down); ArrayController and HostBusAdapter only.
 #pragma once
 
 #include <cstdint>

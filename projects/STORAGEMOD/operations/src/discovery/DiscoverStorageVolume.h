@@ -1,22 +1,13 @@
-// Operations::DiscoverStorageVolume: finds the operating system's volumes on a controller's or
-// adapter's disks.
-//
-// One Schema::StorageVolume per disk the operating system shows below the device's node (the
-// child list the command cache keeps per path): identity from the disk's address (unique id,
-// model, serial, access name), its disk number, bus type ("RAID", "SCSI"/"SCSIPT", "ATA", "NVME",
-// anything else OTHER, compared exactly), use flag ("YES"/"NO", anything else sets nothing) and
-// the geometry the disk-properties query vouches for (usable bytes = blocks x block size when
-// both are). A disk whose properties cannot be read is still placed. Always
-// ATTR_VALUE_STATUS_SUCCESS.
-//
-// Filter: on an array controller FilterOFAStatus(0), then ATTR_NAME_PHYSICAL_DRIVE_COUNT absent or
-// 0 is not applicable; on a host bus adapter, no non-Quorvex drive below it is not applicable.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ArrayController, Schema::HostBusAdapter only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverStorageVolume: one Schema::StorageVolume per disk the system shows below the
+// device's node (the child list the cache keeps per path): identity from the disk's address, disk
+// number, bus type ("RAID", "SCSI"/"SCSIPT", "ATA", "NVME", else OTHER, exact), use flag
+// ("YES"/"NO", else nothing), and the geometry the disk-properties query vouches for (bytes =
+// blocks x block size when both are). A disk whose properties cannot be read is still placed.
+// Always SUCCESS.
+// Filter: on an array controller FilterOFAStatus(0) and a non-zero ATTR_NAME_PHYSICAL_DRIVE_COUNT;
+// on an HBA some non-Quorvex drive below; else not applicable.
+// Discovery (kind 2, action mask 7, top-down); serves Schema::ArrayController and
+// Schema::HostBusAdapter only (others PERFORM_NOT_REACHABLE). Under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

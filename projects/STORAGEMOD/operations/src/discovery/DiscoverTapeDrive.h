@@ -1,18 +1,13 @@
-// Operations::DiscoverTapeDrive: finds the tape drives of a controller or drive cage.
-//
-// The candidates are the owning controller's tape-kind (1) physical-device entries. A controller
-// places those outside every enclosure bus map (buses 0, 1, ... until bEnclosureCount answered,
-// 15 at most); a cage those of its own map, or, when the controller reports bDrivesPerBus, the 16
-// device numbers its box index and bay offset select. A candidate is taken when its special
-// inquiry answers a sequential-access, write-once or optical device; its identify data gives the
-// port, box, bay, paths and WWID, its inquiry the identity texts and the boot-recovery mode. A
-// failing Identify Controller is the result; nothing else fails the pass.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. Its
-// filter is DiscoverTapeDriveFilter. It serves Schema::ArrayController, Schema::DriveCage only: on
-// a device of any other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverTapeDrive: the tape drives of a controller or drive cage, from the owning
+// controller's tape-kind (1) device entries: a controller places those outside every enclosure bus
+// map, a cage those of its map (or the 16 device numbers its box and bay offset select when the
+// controller reports bDrivesPerBus). A candidate is taken when its special inquiry answers a
+// sequential-access, write-once or optical device; identify data gives port, box, bay, paths and
+// WWID, inquiry the identity and boot-recovery mode. Only a failing Identify Controller fails the
+// pass.
+// Discovery (kind 2, action mask 7, top-down); filter DiscoverTapeDriveFilter; serves
+// Schema::ArrayController and Schema::DriveCage only (others PERFORM_NOT_REACHABLE). Under the
+// device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

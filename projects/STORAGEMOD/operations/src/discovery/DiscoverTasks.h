@@ -1,17 +1,9 @@
-// Operations::DiscoverTasks: finds the background tasks of an array controller.
-//
-// On a device typed ATTR_VALUE_TYPE_ARRAY_CONTROLLER it hands over one Schema::Tasks named
-// "SurfaceScan" (ATTR_NAME_TASK_NAME, ATTR_NAME_TASK_TYPE surface scan) and, when Sense Surface
-// Status (70h) succeeds, ATTR_NAME_TASK_STATUS: RUNNING while the word at offset 100 is not 0,
-// else STOPPED. The command sizes itself from the reply's total length (a longer structure is
-// fetched once more at its length); its failure is kept out of the result, which is always
-// ATTR_VALUE_STATUS_SUCCESS. Filter: FilterOFAStatus.
-//
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ArrayController only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::DiscoverTasks: on an ATTR_VALUE_TYPE_ARRAY_CONTROLLER device, one Schema::Tasks
+// "SurfaceScan" and, when Sense Surface Status (70h, self-sizing) succeeds, ATTR_NAME_TASK_STATUS
+// RUNNING while the word at offset 100 is not 0, else STOPPED. The command's failure stays out of
+// the result, always SUCCESS. Filter: FilterOFAStatus.
+// Discovery (kind 2, action mask 7, top-down); serves Schema::ArrayController only (others
+// PERFORM_NOT_REACHABLE). Under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

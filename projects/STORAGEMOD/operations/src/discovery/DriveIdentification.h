@@ -1,29 +1,13 @@
-// Drive identification: what a disk reached without a RAID controller says about itself, asked
-// through the drive's own transports, published on a new Schema::NonQuorvexPhysicalDrive before
-// discovery hands it to its parent.
-//
-//   IdentifyScsiDrive  INQUIRY, VPD 00h/83h/80h/B1h (or MODE SENSE page 4) and READ CAPACITY
-//       (10), (16) after FFFFFFFFh; every command bypasses the command cache, timeout 15 s. A disk
-//       (INQUIRY byte 0 = 0) with a WWID gets its identity, interface, protocol and media type;
-//       the WWID is the second NAA designator when there are two or more, else the first, else a
-//       SCSI name string or EUI-64. Capacity is published whenever INQUIRY succeeded (0 blocks of
-//       512 when READ CAPACITY fails). True when a WWID was found or READ CAPACITY (10) succeeded.
-//   IdentifyAtaDrive  IDENTIFY DEVICE: serial, WWID (not when all zero), interface from the
-//       solid-state word and the large-sector flag, blocks, model, firmware (a full 8-character
-//       field keeps its last 4). True when IDENTIFY succeeded.
-//   IdentifyNvmeDrive  identify controller and the drive's own namespace (the one its disk, the
-//       drive address's node in field 4, presents; namespace 1 when the disk does not say)
-//       through NVMe pass-through (the drive's NVMe path); failing that, through the operating
-//       system's storage protocol query on that node. Publishes
-//       ATTR_NAME_NVME_DATA_EXTRACTION_METHOD on the adapter (NONE, NATIVE, WIND10SDK). True when
-//       either path gave controller data.
-// A block size is taken from the namespace's LBA format only for 2^0 to 2^15 bytes; a larger
-// exponent publishes no block size and no kilobytes.
-//
-// Every attribute is set only when its text is not empty. A handle to any other class than
-// Schema::NonQuorvexPhysicalDrive gives false and sends nothing.
-//
-// Thread-safety: one thread per drive; the drive is not yet in the tree.
+// Drive identification: what a disk reached without a RAID controller says about itself, through
+// its own transports, published on a new Schema::NonQuorvexPhysicalDrive before discovery hands it
+// over. Attributes are set only when not empty; a handle of another class gives false and sends
+// nothing. IdentifyScsiDrive: INQUIRY, VPD pages and READ CAPACITY past the cache. A disk with a
+// WWID (the second NAA designator of two or more, else the first, else a name string or EUI-64)
+// gets identity, interface, protocol, media; capacity whenever INQUIRY succeeded. True with a WWID
+// or a READ CAPACITY (10). IdentifyAtaDrive: IDENTIFY DEVICE; true when it succeeded.
+// IdentifyNvmeDrive: identify controller and the disk's namespace (1 when unsaid) by NVMe
+// pass-through, else the system's protocol query; publishes ATTR_NAME_NVME_DATA_EXTRACTION_METHOD
+// on the adapter. True when either gave controller data. Block sizes only for 2^0 to 2^15 bytes.
 #pragma once
 
 #include <string>

@@ -1,16 +1,11 @@
-// NVMeSlotDiscovery: the NVMe devices the operating system knows, present or not, with their PCI
-// location, the driver that serves them and their slot (UI) number, collected once when the object
-// is built (Platform::ConfigManager::AllNodes; no controller is asked).
-//
-// A node counts when its UI number, location text and service name can all be read (else it is
-// skipped) and its service is exactly "stornvme" (driver kind 1, the system's NVMe driver) or
-// "talvex_vp" (kind 2, the port service of the Talvex NVMe RAID driver); letter case counts. Its
-// location reads "PCI bus %d, device %d, function %d", or "PCI segment %d bus %d, device %d,
-// function %d" when the text names a segment; a segment text of which only three numbers can be
-// read gives an all-zero location. A location that gives any other count of numbers ends the
-// search, keeping the devices found before it. Failures are silent: the list is shorter.
-//
-// Thread-safety: built and read by one thread (a discovery pass); the platform query is safe.
+// NVMeSlotDiscovery: the NVMe devices the system knows, present or not, with PCI location, serving
+// driver and slot (UI) number, collected once when built (ConfigManager::AllNodes; no controller
+// asked). A node counts when its UI number, location and service can be read and its service is
+// exactly "stornvme" (kind 1) or "talvex_vp" (kind 2). Its location reads "PCI bus %d, device %d,
+// function %d" or the segment form; a segment text of only three numbers gives an all-zero
+// location, another count ends the search, keeping those found. Failures are silent: the list is
+// shorter.
+// Built and read by one thread; the platform query is safe.
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,11 @@
-// What mirror-group and parity-group discovery share: the paired-drive table a controller reports
-// for a logical drive (MIRROR DRIVE PAIR INFO, 5Dh) and the ways its entries form groups of the
-// data drives of the logical drive's array.
-//
-// Entry n of the table belongs to drive index n: for RAID 1 and 10 the index of the drive's
-// partner, for the other levels the number of the drive's group. Entries 0 to 255 are the words of
-// pwPairedDrive; a controller with more drives keeps the table for every index behind the
-// structure, at wOffsetToExtendedPairedDrive, and the entries of indexes from 256 on are read from
-// there. An entry is read only when it lies wholly inside the reply; a data drive whose entry does
-// not makes the forming answer false (no group at all, as for a failed command).
-//
-// Group numbers are 8-bit: drives that would need a number above 255 get no group.
-//
-// Thread-safety: a table and the groups belong to one discovery run.
+// What mirror- and parity-group discovery share: the paired-drive table a controller reports for a
+// logical drive (5Dh) and the ways its entries group the array's data drives. Entry n belongs to
+// drive index n: for RAID 1 and 10 the partner's index, for other levels the drive's group number.
+// Entries 0 to 255 are pwPairedDrive's words; from 256 on they sit at wOffsetToExtendedPairedDrive.
+// An entry is read only when wholly inside the reply; a data drive whose entry is not makes the
+// forming false (no group at all). Group numbers are 8-bit: drives needing one above 255 get no
+// group.
+// A table and its groups belong to one discovery run.
 #pragma once
 
 #include <cstdint>

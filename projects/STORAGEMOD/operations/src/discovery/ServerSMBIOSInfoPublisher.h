@@ -1,19 +1,12 @@
-// ServerSMBIOSInfoPublisher: the host's SMBIOS structure table, read once when the object is
-// built (firmware table provider 'RSMB', table 0, through Platform::Firmware), and what the server
-// discoveries ask of it: the server's identity published on a new Schema::Server, and a walk over
-// the structures of one type with their strings.
-//
-// The block is the 8-byte raw header (calling method, major and minor version, revision, table
-// length) followed by the structures: type, length of the formatted area, handle, the rest of the
-// formatted area, then the string set (zero-terminated strings ended by one more zero byte; two
-// zero bytes when there are none). A string field holds a string number, 1 for the first.
-//
-// Everything read is bounded by the bytes the firmware returned: the walk stops at the end of the
-// block and at a structure whose length byte is below the 4-byte header (which would never
-// advance); a field beyond a structure's formatted area reads 0; a string that runs off the block
-// ends there. A block shorter than 8 bytes counts as no table.
-//
-// Thread-safety: one object serves one operation on one thread; it keeps no shared state.
+// ServerSMBIOSInfoPublisher: the host's SMBIOS table, read once when built (provider 'RSMB', table
+// 0, Platform::Firmware), the server's identity published on a new Schema::Server, and a walk over
+// the structures of one type with their strings. The block is the 8-byte raw header then the
+// structures (type, formatted length, handle, the rest, then the zero-terminated string set ended
+// by another zero; string fields hold numbers from 1).
+// Everything read is bounded by the bytes returned: the walk stops at the block's end and at a
+// structure whose length is below 4; a field beyond the formatted area reads 0; a string running
+// off the block ends there; a block under 8 bytes is no table.
+// One object serves one operation on one thread.
 #pragma once
 
 #include <cstdint>

@@ -1,19 +1,13 @@
-// StorageAdapterIterator: the storage adapters of the system, as the controller discovery walks
-// them. Constructing one runs the adapter discovery (through the command cache) with its own
-// predicate, IteratorDiscoveryPredicate, and keeps the four lists of device addresses it fills:
-// RAID controllers (array controllers, also those on the wrong driver), CSMI host bus adapters,
-// NVMe devices and every other adapter.
-//
-// The predicate admits every adapter and only chooses its type. Its PCI identity (field 0) and
-// subsystem identity (field 1) must be 1 to 8 hexadecimal digits and its driver service (field 11)
-// must be in the discovery's driver table, else the adapter is a generic adapter (type 9). A
-// driver of type 0, 2 or 3 (a RAID controller's) keeps its type only for a controller that
-// ResolveControllerName names and the allowed-controller mask admits; any other controller becomes
-// a generic adapter. A named Pervan controller under a driver of type 2 is typed 4 (a controller
-// on the wrong driver) when admitted, and 9 when not. Other driver types stand as the table gives
-// them.
-//
-// Thread-safety: an iterator belongs to one thread; the lookups it uses guard their own tables.
+// StorageAdapterIterator: the storage adapters of the system as controller discovery walks them.
+// Building one runs the adapter discovery (through the command cache) with
+// IteratorDiscoveryPredicate and keeps its four address lists: RAID controllers (also those on the
+// wrong driver), CSMI HBAs, NVMe devices, other adapters.
+// The predicate admits every adapter and only chooses its type: PCI and subsystem identities must
+// be 1 to 8 hex digits and the driver service in the discovery's table, else it is generic (9). A
+// RAID driver type (0, 2, 3) stays only for a controller ResolveControllerName names and the mask
+// admits, else it becomes the wrong-driver type when admitted and 9 when not; other driver types
+// stand.
+// An iterator belongs to one thread; the lookups guard their own tables.
 #pragma once
 
 #include <string>

@@ -1,22 +1,13 @@
-// Operations::WriteAllowedControllerDiscovery: sets which controllers discovery may admit (the
-// allowed-controller mask, ControllerIdentityTable.h), from the next discovery on.
-//
-// Parameters: ATTR_NAME_MASK_TYPE (any action; ATTR_VALUE_MASK_TYPE_ENABLED: only the named
-// controllers, ATTR_VALUE_MASK_TYPE_DISABLED: all but the named ones) and any number of
-// ATTR_NAME_CONTROLLER_NAME entries with action 8 (a controller name constant each; entries with
-// other actions are ignored). Performing it replaces the whole mask: its type becomes the mask
-// type text (empty when absent, which admits no controller), its names the names given, each
-// once. It validates nothing and always answers ATTR_VALUE_STATUS_SUCCESS.
-//
-// Its capability offers the two parameters: the mask type (string, single, closed: DISABLED,
-// the default, current unless the mask is ENABLED; then ENABLED, current when it is) and the
-// controller names (string, multiple, closed: the companion maps' names in map order, current
-// when the mask lists them, then the identity table's names in table order).
-//
-// On-request operation (kind 1, action mask 7) of the root (Schema::ModRoot only; other devices
-// answer ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE).
-//
-// Thread-safety: one thread at a time per object; the mask guards itself.
+// Operations::WriteAllowedControllerDiscovery: sets which controllers discovery admits (the
+// allowed-controller mask, ControllerIdentityTable.h) from the next discovery on.
+// ATTR_NAME_MASK_TYPE (ATTR_VALUE_MASK_TYPE_ENABLED: only the named, _DISABLED: all but the named)
+// and ATTR_NAME_CONTROLLER_NAME entries of action 8 (others ignored). Performing it replaces the
+// whole mask: its type the mask type text (absent: empty, admitting none), its names those given,
+// each once. It validates nothing and always answers SUCCESS.
+// Its capability offers the mask type (closed: DISABLED default, ENABLED; the current one marked)
+// and the names (the companion maps' in map order, then the identity table's; those listed marked
+// current). On request (kind 1, action mask 7) of the root only (others PERFORM_NOT_REACHABLE); the
+// mask guards itself.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,15 +1,10 @@
-// The boot record of a logical drive: block 0 as the host sees it, read and written as one whole
-// block of the drive's own size (512, 520 or 4096 bytes) with READ(10) and WRITE(10) past the
-// command cache, so the transfer is never empty whatever the block size.
-//
-//   BootBlock::Read      block 0; false with the failure in result when the drive has no SCSI
-//                        transport, no usable block size (under 512) or the read fails.
-//   BootBlock::Write     the block back as it now stands.
-//   Operations::ReadBootRecord (OPERATION_READ_BOOT_RECORD, on request, action mask 0): answers the
-//       record, the first 512 bytes of block 0, in ATTR_NAME_BOOT_RECORD as hexadecimal digit
-//       pairs (HexPairs.h).
-//
-// Thread-safety: under the tree mutex of the drive, as every operation runs.
+// The boot record of a logical drive: block 0 as the host sees it, read and written whole in the
+// drive's own block size (512, 520 or 4096) with READ(10) / WRITE(10) past the command cache, so
+// the transfer is never empty. BootBlock::Read is false, the failure in result, without a SCSI
+// transport, a usable block size (512 or more) or a successful read; Write writes the block back as
+// it stands. ReadBootRecord (OPERATION_READ_BOOT_RECORD, on request, action mask 0) answers the
+// first 512 bytes in ATTR_NAME_BOOT_RECORD as hex digit pairs (HexPairs.h).
+// Under the drive's tree mutex, as every operation runs.
 #pragma once
 
 #include <cstddef>

@@ -1,20 +1,13 @@
-// RISReader: reads the configuration record (RIS) a controller wrote on one physical drive,
-// checks it and decodes the writer's serial number and the drive's box and bay in its table.
-//
-// Everything is read by the constructor: the drive's identify data (15h, through the controller;
-// a failure leaves zeros), then, when bQBXSupport is 0, dwRISSize blocks of wLogicalBlockSize
-// bytes from qwRISStartingLBA, eight blocks a read when the count is a multiple of 8, else one,
-// cache bypassed and not filled. READ(10) serves a record that lies wholly below block 2^32,
-// READ(16) any other. The first failed read ends the reading; the rest stays zero. A block size
-// of 0, or a record of more than kMaxRISBytes, is not read at all.
-//
-// RIS layout (big-endian): byte 0 the drive's entry; 4 CRC-32 (zlib, from 0) over the bytes from
-// 8 up to the end offset at 24; 8 "VQRD_RIS"; 16 format, valid 9 to 259; 4192 the writer's serial
-// number (16 characters, to the first NUL); 16437 + 28 n and 16438 + 28 n box and bay of entry n.
-// Every field and the CRC span are read only inside the bytes read: outside them a check fails
-// and an accessor answers 0 or an empty text.
-//
-// Thread-safety: a reader belongs to one thread, used for one drive read under its device lock.
+// RISReader: reads the configuration record (RIS) a controller wrote on one drive, checks it and
+// decodes the writer's serial and each entry's box and bay. The constructor reads it all: the
+// drive's identify data (15h; a failure leaves zeros), then with bQBXSupport 0 dwRISSize blocks
+// from qwRISStartingLBA (eight a read when the count allows, past the cache; READ(16) above block
+// 2^32); the first failed read ends it, the rest zero. A block size of 0 or a record over
+// kMaxRISBytes is not read.
+// Layout (big-endian): 0 the drive's entry; 4 CRC-32 over 8 .. the end offset at 24; 8 "VQRD_RIS";
+// 16 format (9 to 259); 4192 the writer's serial; 16437 + 28 n / 16438 + 28 n box and bay of entry
+// n. Fields and the CRC span are read only inside the bytes read: outside, a check fails and an
+// accessor answers 0 or empty. One thread, for one drive read under its device lock.
 #pragma once
 
 #include <cstdint>

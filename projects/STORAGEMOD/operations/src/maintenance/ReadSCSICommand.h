@@ -1,21 +1,13 @@
-// Operations::ReadSCSICommand: sends a caller-given SCSI read command (pass-through).
-//
-// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 0). It visits every device class itself. ATTR_NAME_SCSI_REQUEST (a held SCSIRequest*, sent past
-// the command cache) is looked at first: ATTR_NAME_SCSI_STATUS is published whatever the outcome,
-// and after a nonzero status one REQUEST SENSE supplies the sense key, ASC and ASCQ. Else
-// ATTR_NAME_SCSI_COMMAND (a held ScsiCommand*). Then the text form, for callers that hold no
-// record: ATTR_NAME_SCSI_CDB (6, 10, 12 or 16 bytes as hexadecimal digit pairs),
-// ATTR_NAME_SCSI_DATA_DIRECTION (ATTR_VALUE_SCSI_DATA_DIRECTION_IN, _OUT or _NONE),
-// ATTR_NAME_SCSI_TRANSFER_LENGTH (decimal, 1 to 65536; the data buffer, zero-filled) and, going
-// out, ATTR_NAME_SCSI_DATA (at most that many bytes as digit pairs; the rest of the buffer stays
-// zero); anything else is ARGUMENT_INVALID naming it, nothing sent. It answers
-// ATTR_NAME_SCSI_STATUS and the rest as the record does, and ATTR_NAME_SCSI_SENSE_DATA (the
-// 128-byte sense buffer) and, coming in, ATTR_NAME_SCSI_DATA (the whole buffer), as digit pairs.
-// Neither form, or an unsendable record: ARGUMENT_INVALID, nothing sent; no SCSI transport: FAILURE
-// with ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_SCSI_DEVICE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::ReadSCSICommand: sends a caller-given SCSI command (pass-through), on request only
+// (kind 1, action mask 0); it visits every device class itself. ATTR_NAME_SCSI_REQUEST (a held
+// SCSIRequest*, past the cache) comes first, then ATTR_NAME_SCSI_COMMAND (a held ScsiCommand*),
+// then the text form: ATTR_NAME_SCSI_CDB (6, 10, 12 or 16 bytes as hex pairs), _DATA_DIRECTION (IN,
+// OUT, NONE), _TRANSFER_LENGTH (1 to 65536) and for OUT _DATA (at most that many bytes); anything
+// else is ARGUMENT_INVALID naming it, nothing sent.
+// It answers ATTR_NAME_SCSI_STATUS whatever the outcome (after a nonzero status one REQUEST SENSE
+// gives key, ASC and ASCQ), the 128-byte sense and for IN the whole buffer as hex pairs. Neither
+// form or an unsendable record: ARGUMENT_INVALID; no SCSI transport: FAILURE with
+// _INVALID_SCSI_DEVICE. One thread at a time, under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,30 +1,13 @@
-// Sanitize: the erase and sanitize engine of one physical drive.
-//
-// Built on a drive it reads at once which sanitize methods the drive offers, whether an
-// unrestricted completion is possible, its lock state and estimated times; it then starts one
-// erase or sanitize, or reads the progress of a running one. Two paths, chosen when it is built:
-// - controller path (the owning controller's ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED is true):
-//   capabilities from the identify data (15h), a request by writing the drive's code into the
-//   controller's erase table (E5h read, E4h written back), progress from that table;
-// - direct path (both capability-mask switches on and a GALVISH or FENWARD controller): SCSI
-//   SANITIZE and REQUEST SENSE to SAS drives, ATA SANITIZE DEVICE to SATA drives (through the
-//   drive's OPERATION_SEND_ATA_COMMAND), capabilities from the vendor page D0h or the standard
-//   reports.
-//
-// Erase code (one 16-bit word, request and progress alike): bits 0-2 state (1 queued, 2 erasing,
-// 3 completed, 4 failed, 5 aborted), 3-4 sanitize method (0 crypto scramble, 1 block erase, 2
-// overwrite, 3 unknown), 5-7 pattern (0-3 erase patterns 1-4, 4 sanitize restricted, 5 sanitize
-// unrestricted, 6 unmap), 8-14 percent, 15 logical drive.
-//
-// Failures: a start that sends nothing (no direct access, an interface the engine does not
-// serve, an erase table that cannot be read or does not hold the drive's entry, a SATA drive
-// without the ATA operation) answers ATTR_VALUE_STATUS_FAILURE in its result. Progress readers
-// leave an output untouched when they have nothing for it; they change no drive state unless
-// asked to probe a failed sanitize (EXIT FAILURE MODE, CLEAR SANITIZE OPERATION FAILED), which
-// readers during reenumeration never do.
-//
-// Thread-safety: none of its own; callers run inside an operation on the drive, under its
-// recursive device lock. Build it on the stack for one use.
+// Sanitize: the erase and sanitize engine of one physical drive, built on the stack for one use
+// under the drive's recursive device lock. Built, it reads the methods the drive offers, whether an
+// unrestricted completion is possible, its lock state and times; then it starts one erase or
+// sanitize or reads a running one's progress, through the controller's erase table
+// (ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED; E5h, E4h) or directly (both capability switches on, a
+// GALVISH or FENWARD controller). Erase code (16 bits): bits 0-2 state (1 queued, 2 erasing, 3
+// completed, 4 failed, 5 aborted), 3-4 method (0 crypto scramble, 1 block erase, 2 overwrite, 3
+// unknown), 5-7 pattern (0-3 patterns 1-4, 4 restricted, 5 unrestricted, 6 unmap), 8-14 percent, 15
+// logical drive. A start that sends nothing answers FAILURE. Progress readers change no state
+// unless asked to probe a failed sanitize.
 #pragma once
 
 #include <cstdint>

@@ -1,24 +1,13 @@
-// Operations::WriteCacheSettings: switches the command cache.
-//
-// On the model root: ATTR_NAME_COMMAND_CACHE sets the global switch and, when given,
-// ATTR_NAME_DEVICE_CACHE_DEFAULT the state new devices start with (set after the global switch,
-// which turns the default off when it goes off); enabling without a default answers
-// ATTR_VALUE_STATUS_ARGUMENT_MISSING naming ATTR_NAME_DEVICE_CACHE_DEFAULT and changes nothing.
-// On an array controller, for the address of its controller-command transport:
-// ATTR_NAME_DEVICE_CACHE switches the device's cache, and ATTR_NAME_CLEAR_DEVICE_CACHE
-// ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE empties it when the cache was switched on. Only the exact
-// _ENABLED / _TRUE texts count as on. Other devices: success, nothing changed.
-//
-// Filter: the root is always available; an array controller runs FilterOFAStatus (pending
-// blocks), then needs the global switch on (ATTR_VALUE_UNAVAILABLE_REASON_COMMAND_CACHE_DISABLED)
-// and a cache record for its address (ATTR_VALUE_UNAVAILABLE_REASON_DEVICE_NOT_YET_CACHED); any
-// other device is ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE.
-//
-// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 7). It visits every device class itself.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on; the cache's
-// switches are process-wide and take effect from the next lookup of any thread.
+// Operations::WriteCacheSettings: switches the command cache. On the model root
+// ATTR_NAME_COMMAND_CACHE sets the global switch and ATTR_NAME_DEVICE_CACHE_DEFAULT, when given,
+// the state new devices start with (turned off with the switch); enabling without a default is
+// ARGUMENT_MISSING, nothing changed. On an array controller ATTR_NAME_DEVICE_CACHE switches its
+// cache, ATTR_NAME_CLEAR_DEVICE_CACHE _TRUE empties it when on. Only the exact _ENABLED / _TRUE
+// texts count as on; other devices: success, nothing changed.
+// Filter: the root always; an array controller needs no activation (pending blocks), the global
+// switch on (_COMMAND_CACHE_DISABLED) and a cache record (_DEVICE_NOT_YET_CACHED); others
+// _NOT_APPLICABLE. On request (kind 1, action mask 7); visits every class itself. Under the
+// device's tree mutex; the switches are process-wide, effective from any thread's next lookup.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

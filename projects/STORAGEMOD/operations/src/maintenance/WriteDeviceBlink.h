@@ -1,34 +1,13 @@
-// Operations::WriteDeviceBlink: blinks the identification lights of a device's drives.
-//
-// The controller blinks the drives marked in the flag array of its MAINTENANCE_OPERATION
-// structure; the operation reads it (17h, cache bypassed and not filled), edits the duration and
-// the flags and writes the whole structure back (16h). Arguments (action kind 8):
-//   ATTR_NAME_BLINK_INTERVAL  seconds as text (blanks, one sign, digits; no digits or missing: 0);
-//                             written as seconds x 10 + 1 in 32 bits, 0 stops.
-//   ATTR_NAME_CONCATENATE     ATTR_VALUE_CONCATENATE_TRUE adds to (or takes from) what blinks.
-// Edits: replace (duration set, elapsed 0, every flag cleared, the selected drives marked); stop a
-// full-day blink without concatenation (only the selected drives unmarked); add with
-// concatenation (duration set, elapsed 0, selected drives marked); take away (selected drives
-// unmarked). Drives are selected per device class: a controller all its drives (no HBA-port
-// drives without HBA-mode LED support on a mixed-mode controller; bit 0 always on the SAS,
-// CALDRUN and VORTANE families), an array its data and spare drives, a logical drive its array's
-// data drives and, above RAID 0, its spares, a cage its map, a physical drive itself, an enclosure
-// its cages' maps (the last three without drives on HBA-mode ports).
-//
-// The flag array holds one byte per drive index: at offset 8 up to 128 drives, else at
-// wOffsetToExtendedMaintenanceFlags. A structure that puts the array outside the bytes read, or
-// over its own header (an extended offset of 0 beyond 128 drives), answers
-// ATTR_VALUE_STATUS_FAILURE and writes nothing. A failed sense writes nothing and its failure is
-// the result.
-//
-// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 7). It serves Schema::ArrayController, Schema::Array, Schema::DriveCage, Schema::LogicalDrive,
-// Schema::PhysicalDrive, Schema::StorageEnclosure only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. WriteDeviceBlinkFilter says where it is unavailable.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on. The sense
-// and set are one read-modify-write of controller state: a concurrent writer's change in between
-// is overwritten.
+// Operations::WriteDeviceBlink: blinks the identification lights of a device's drives by one
+// read-modify-write of the controller's MAINTENANCE_OPERATION (17h past the cache, then 16h):
+// ATTR_NAME_BLINK_INTERVAL (seconds, written as seconds x 10 + 1; 0 or none stops),
+// ATTR_NAME_CONCATENATE _TRUE adds to or takes from what blinks, else the selection replaces it.
+// The drives are a controller's all (HBA-port drives only with HBA-mode LED support), an array's
+// data and spares, a logical drive's array data drives and spares above RAID 0, a cage's map, a
+// drive itself, an enclosure's cages. The flag array (a byte per drive index at 8 up to 128 drives,
+// else at wOffsetToExtendedMaintenanceFlags) outside the bytes read or over the header is FAILURE,
+// nothing written; a failed sense writes nothing. On request (kind 1, action mask 7);
+// WriteDeviceBlinkFilter says where not. A concurrent change between sense and set is overwritten.
 #pragma once
 
 #include <cstdint>

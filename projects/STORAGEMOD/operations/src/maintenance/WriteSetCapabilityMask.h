@@ -1,24 +1,13 @@
-// Operations::WriteSetCapabilityMask: sets the library's capability-mask switches.
-//
-// Sixteen process-wide std::atomic<bool> switches, one per ATTR_NAME_CAPABILITY_MASK_* class,
-// read without a lock by the code they switch (ExperimentalFeaturesEnabled, off at load, keeps the
-// logical-drive read from publishing the volume spare flags); they start from fixed values at load
-// and change only through this operation (tests also reset them). Switches() lists them in
-// capability order with their class name, start value and the instance the capability marks
-// default.
-//
-// The operation walks its arguments in order: an argument not set for a perform (action kind 8)
-// or not named by a class stops the walk with ATTR_VALUE_STATUS_ARGUMENT_INVALID and an empty
-// ATTR_NAME_ARGUMENT_NAME (switches set before it stay set); a value equal to the class's
-// _ENABLE or _DISABLE text turns the switch on or off, any other value leaves it alone. Nothing
-// is sent or published.
-//
-// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 7). It serves Schema::ModRoot only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its filter answers available everywhere.
-//
-// Thread-safety: the body runs under the root's tree mutex; readers read the atomics on their own
-// threads, and several switches set by one perform are not seen as one change.
+// Operations::WriteSetCapabilityMask: sets the library's capability-mask switches: process-wide
+// std::atomic<bool>s, one per ATTR_NAME_CAPABILITY_MASK_* class, read without a lock by the code
+// they switch, starting from fixed values at load and changed only here (and by tests). Switches()
+// lists them in capability order with class name, start value and the default instance.
+// Arguments are walked in order: one not of action 8 or not a class's stops with ARGUMENT_INVALID
+// and an empty ATTR_NAME_ARGUMENT_NAME (earlier switches stay set); a value equal to the class's
+// _ENABLE or _DISABLE text switches it, others leave it. Nothing is sent or published.
+// On request (kind 1, action mask 7) of the root only (others PERFORM_NOT_REACHABLE), always
+// available. The body runs under the root's tree mutex; several switches set by one perform are not
+// seen as one change.
 #pragma once
 
 #include <atomic>

@@ -1,26 +1,13 @@
-// Operations::WriteStorageReenumerate: reenumerates an array controller's subtree on request, in
-// the depth ATTR_NAME_REENUMERATE_TYPE names: DEFAULT (and any other text) everything below the
-// controller, LOGICAL its arrays and logical drives (LogicalReenumeratePredicate), PHYSICAL the
-// controller itself, its enclosure discovery and each storage enclosure's subtree.
-//
-// On-request operation (kind 1, action mask 7); it visits every device class itself. The result is
-// ATTR_VALUE_STATUS_SUCCESS when every operation the reenumeration performed succeeded, else a
-// bare ATTR_VALUE_STATUS_FAILURE. Filter: the owning controller's status must be OK.
-//
-// LogicalReenumeratePredicate decides by the asked device's ATTR_NAME_TYPE alone: discovery only
-// of arrays on a controller and of everything on arrays and logical drives; descent into
-// controllers, arrays and logical drives only; stale children pruned below arrays and logical
-// drives only, so physical drives, enclosures and ports keep their place. The configuration
-// operations that create arrays and logical drives reenumerate their controller with it.
-//
-// DeferredLogicalReenumeratePredicate reads the same devices and leaves their write operations to
-// be evaluated when a lookup first asks for them: for a write that rereads its controller between
-// steps and then looks up only the operation of its next step (the quick configuration's array
-// after array), so the filters of every array, logical drive and the controller do not run again
-// each time.
-//
-// Thread-safety: one thread at a time, under the reenumeration lock and the tree mutex of the
-// device it runs on; the predicate holds no state.
+// Operations::WriteStorageReenumerate: reenumerates an array controller's subtree on request, as
+// deep as ATTR_NAME_REENUMERATE_TYPE says: DEFAULT (and any other text) everything, LOGICAL its
+// arrays and logical drives (LogicalReenumeratePredicate), PHYSICAL the controller, its enclosure
+// discovery and each enclosure's subtree. SUCCESS when every performed operation succeeded, else a
+// bare FAILURE. Needs the owning controller's status OK. On request (kind 1, action mask 7).
+// LogicalReenumeratePredicate decides by ATTR_NAME_TYPE alone: discovery of arrays on a controller
+// and of all on arrays and logical drives, descent and pruning there only, so drives, enclosures
+// and ports keep their place (the creating operations reenumerate with it).
+// DeferredLogicalReenumeratePredicate reads the same and leaves write evaluation to the first
+// lookup. Under the reenumeration lock and the device's tree mutex; the predicates hold no state.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

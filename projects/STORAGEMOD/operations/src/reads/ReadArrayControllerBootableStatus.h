@@ -1,24 +1,12 @@
-// Operations::ReadArrayControllerBootableStatus: reads whether an array controller is the boot
-// controller.
-//
-// The boot controller is the one the first record of the system ROM's controller order names by
-// PCI slot and subsystem id (SystemRomBootTable::IsFirstBootController). The body publishes
-// ATTR_NAME_IS_BOOT_CONTROLLER (TRUE or FALSE) on the controller and answers success. The
-// subsystem id text is read as a 32-bit number that wraps (3221225472 is C0000000h); the slot text
-// loses its last character on a DOSKER-family controller when it has two or more, and is then
-// read modulo 256 (300 gives 44).
-//
-// Its filter: a device whose type is not the array controller's is not applicable; then, while
-// the ROM variables cannot be reached (Interface::SysMod::IsEVAccessSupported, false on this
-// platform), ATTR_VALUE_UNAVAILABLE_REASON_EV_NOT_SUPPORTED; then a controller without slot or
-// subsystem id, with the unknown slot or in a cabinet is not applicable. So no reenumeration here
-// publishes the attribute.
-//
-// Read operation (kind 0); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ArrayController only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::ReadArrayControllerBootableStatus: publishes ATTR_NAME_IS_BOOT_CONTROLLER (TRUE or
+// FALSE) on an array controller: whether the first record of the ROM's controller order names it by
+// PCI slot and subsystem id (SystemRomBootTable::IsFirstBootController; the subsystem id read as a
+// wrapping 32-bit number, a DOSKER slot losing its last character and read modulo 256). Success.
+// Its filter: not an array controller, or a controller without slot or subsystem id, in the unknown
+// slot or in a cabinet, is not applicable; while the ROM variables cannot be reached
+// (IsEVAccessSupported, false here) _EV_NOT_SUPPORTED, so no reenumeration here publishes it.
+// A read (kind 0, action mask 7, top-down); serves ArrayController only (others
+// PERFORM_NOT_REACHABLE). Under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,31 +1,13 @@
 // Operations::ReadArrayControllerInfo: reads an array controller's identity, settings and state in
-// every reenumeration, and publishes them on the controller through the publishers of
-// reads/controller (ControllerPublishers.h has their order and inputs).
-//
-// One pass (visit): identify controller (11h) and, when the identify data says the controller has
-// them, the feature pages (61h, every page) are read, each into a result of its own that is then
-// dropped (a failed read leaves its buffer as the transport left it, the feature pages zero). In
-// the register-write phase the pass then only refreshes the configuration summary (RAID mode) and
-// the reboot status. Otherwise it asks for a bus rescan (while both rescan switches allow it),
-// resets the controller state, publishes the family, OEM id and adapter type, runs the state
-// checks, and, for a controller of a known family, the expansion ability (59h), the per-family
-// attributes, the mode publisher and (mode known, no newer logical drive) the feature publishers
-// and the reads of subsystem information (66h), cache status (C1h), controller parameters (64h),
-// surface status (70h) and MNP status (72h, not for the QBX Skeldor family) into the operation's
-// result, each only while the result is still successful; then the management interfaces and the
-// debug-token count. Every normal pass ends with the vendor and product ids, the marketing name,
-// the minor revision and memory types, and the communication-error mark when the result failed.
-// The reboot status comes last in every pass.
-//
-// The result is ATTR_VALUE_STATUS_SUCCESS unless one of the reads into it failed (the failure's
-// status attributes then stand in it); the pass never throws on a command failure.
-//
-// Read operation (kind 0); action mask 15: it runs in the top-down pass and again in the
-// bottom-up pass. It serves Schema::ArrayController only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its filter allows it on every device; its
-// capability is the stripe-size capability on a controller in RAID mode, else empty.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// every reenumeration and publishes them through the publishers of reads/controller
+// (ControllerPublishers.h). Each pass reads identify controller (11h) and, when it says so, the
+// feature pages (61h), each into a result that is dropped. In the register-write phase it then only
+// refreshes the configuration summary and reboot status; otherwise it asks for a bus rescan (while
+// allowed), runs the publishers and the reads of 59h, 66h, C1h, 64h, 70h and 72h into the
+// operation's result, each only while it is still successful; the reboot status comes last. The
+// result is SUCCESS unless a read into it failed (its status attributes then stand); nothing throws
+// on a command failure. A read (kind 0, action mask 15: top-down and bottom-up); ArrayController
+// only; available everywhere; its capability is the stripe sizes in RAID mode, else empty.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,19 +1,11 @@
-// Operations::ReadExtendedInfo: reads a drive's extended identity and health pages.
-//
-// Read operation (kind 0); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::PhysicalDrive, Schema::NonQuorvexPhysicalDrive only: on a device of any other
-// class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its filter admits solid-state and NVMe
-// drives by their interface.
-//
-// A non-Quorvex drive is read by its interface: NVMe drives (or any drive below an NVMe adapter)
-// by GET LOG PAGE 02h, else the operating system's protocol-specific storage query of the same
-// page, else SCSI LOG SENSE through a translation layer; SAS and SATA drives by the wear readers
-// (DriveWear.h). A drive behind a RAID controller is read by the wear readers when it is a SAS or
-// SATA solid-state drive. A failed read shows as a missing or false attribute; the result is
-// success, except ATTR_VALUE_STATUS_COMMUNICATION_ERROR for a non-Quorvex drive that answered none
-// of its reads (its first log read, or all three NVMe forms). Nothing is written to a drive.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::ReadExtendedInfo: a drive's extended identity and health pages. A non-Quorvex drive
+// by its interface: NVMe (or below an NVMe adapter) by GET LOG PAGE 02h, else the system's protocol
+// query, else LOG SENSE through translation; SAS and SATA by the wear readers (DriveWear.h); a
+// drive behind a RAID controller by the wear readers when a SAS or SATA SSD. A failed read shows as
+// a missing or false attribute; success, except COMMUNICATION_ERROR for a non-Quorvex drive that
+// answered none of its reads. Nothing is written to a drive.
+// A read (kind 0, action mask 7, top-down); its filter admits SSDs and NVMe drives; serves
+// PhysicalDrive and NonQuorvexPhysicalDrive only. Under the device's tree mutex.
 #pragma once
 
 #include "COMMANDMOD/core/src/transport/Transports.h"

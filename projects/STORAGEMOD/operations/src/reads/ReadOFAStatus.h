@@ -1,17 +1,9 @@
-// Operations::ReadOFAStatus: reads the state of a controller's online firmware activation.
-//
-// Runs PublishOFAProgress (PublishOFAProgress.h) with its own result: ATTR_VALUE_STATUS_SUCCESS,
-// or the failure the status read recorded. Its filter answers unavailable, reason
-// ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, on a controller whose
+// Operations::ReadOFAStatus: runs PublishOFAProgress with its own result (SUCCESS or the status
+// read's failure). Unavailable (_NOT_APPLICABLE) on a controller whose
 // ATTR_NAME_CONTROLLER_OFA_SUPPORTED is not true ("OFA Not supported on this controller") or,
-// supported, whose ATTR_NAME_CONTROLLER_OFA_ENABLED is not true ("OFA supported but not Enabled on
-// this controller").
-//
-// Discovery operation (kind 2); action mask 15: it runs in the top-down pass (the bottom-up pass
-// runs reads only). It serves Schema::ArrayController only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// supported, whose _ENABLED is not ("OFA supported but not Enabled on this controller").
+// Discovery (kind 2, action mask 15, top-down); serves ArrayController only (others
+// PERFORM_NOT_REACHABLE). Under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,19 +1,11 @@
-// Operations::ReadStorageEnclosureInfo: reads a storage enclosure's identity and state.
-//
-// Removes the enclosure's health, location, identity, path and PIC attributes, then, for an
-// enclosure behind an array controller that carries ATTR_NAME_BOX_INDEX, asks that controller
-// (on its own transport) for the box's Sense Bus Parameters record (65h, the box index in the
-// parameter) and, when the box answers (bInquiryValid, bBayCount or bExpanderCount non-zero),
-// runs the publishers of EnclosurePublishers.h in order: status, location, paths, identity,
-// backplane, model name. A failed read or a silent box publishes nothing; the answer is always
-// ATTR_VALUE_STATUS_SUCCESS. Enclosures behind a host bus adapter keep what discovery gave them.
-//
-// Read operation (kind 0); action mask 7: it runs in the top-down pass of a reenumeration. Its
-// filter answers available only below an array controller (else
-// ATTR_VALUE_UNAVAILABLE_REASON_NOT_IMPLEMENTED). It serves Schema::StorageEnclosure only: on a
-// device of any other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::ReadStorageEnclosureInfo: a storage enclosure's identity and state. It removes the
+// enclosure's health, location, identity, path and PIC attributes, then for an enclosure with
+// ATTR_NAME_BOX_INDEX behind an array controller reads the box's Sense Bus Parameters (65h) on the
+// controller's transport and, when the box answers, runs EnclosurePublishers.h in order (status,
+// location, paths, identity, backplane, model name). A failed read or a silent box publishes
+// nothing; always SUCCESS. Enclosures behind an HBA keep what discovery gave them.
+// A read (kind 0, action mask 7, top-down); available only below an array controller (else
+// _NOT_IMPLEMENTED); serves StorageEnclosure only. Under the device's tree mutex.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

@@ -1,22 +1,13 @@
-// Operations::RequeryPhysicalDevice: asks a controller to query its physical devices again.
-//
-// Sends one Perform Device Management write (9Ah) with detail 1 (requery) and the device
-// specifier: FFFFFFFFh on the controller; on a drive, SEP or expander its ATTR_NAME_DEVICE_NUMBER
-// (signed decimal, up to the first non-digit; FFFFFFFFh without one), through the device's own
-// transport (a forwarding one hands it to the controller). Publishes nothing; the result is the
-// command's (ExecuteAndReport); a device without a BMIC transport sends nothing and succeeds.
-//
-// Its filter: below an array controller, FilterOFAStatus(1) (a running or pending activation
-// blocks) and then the controller's ATTR_NAME_REQUERY_COMMAND_SUPPORTED must be true, else
-// ATTR_VALUE_UNAVAILABLE_REASON_COMMAND_UNSUPPORTED; below a host bus adapter, or with no owning
-// adapter at all, ATTR_VALUE_UNAVAILABLE_REASON_COMMAND_UNSUPPORTED.
-//
-// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 7). It serves Schema::ArrayController, Schema::SEP, Schema::Expander, Schema::PhysicalDrive only:
-// on a device of any other class (a tape drive too) it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
-//
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// Operations::RequeryPhysicalDevice: asks a controller to query its physical devices again: one
+// Perform Device Management write (9Ah, detail 1) with the device specifier (FFFFFFFFh on the
+// controller; a drive's, SEP's or expander's ATTR_NAME_DEVICE_NUMBER, FFFFFFFFh without one)
+// through the device's transport. Publishes nothing; the result is the command's; a device without
+// a BMIC transport sends nothing and succeeds.
+// Filter: below an array controller no activation (pending blocks) and
+// ATTR_NAME_REQUERY_COMMAND_SUPPORTED true, else _COMMAND_UNSUPPORTED, as below an HBA or without
+// an adapter.
+// On request (kind 1, action mask 7); serves ArrayController, SEP, Expander and PhysicalDrive only
+// (a tape drive too answers PERFORM_NOT_REACHABLE). Under the device's tree mutex.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,10 @@
-// SensorData: the table of an array controller's temperature sensors, read once when it is built.
-//
-// The constructor sends Sense Sensor Info for the temperature group (78h, group 1 in the index,
-// through ExecuteAndReport with a result of its own that nobody reads) and keeps a copy of each
-// 47-byte record of the reply: record i from byte 12 + 47 x i. The record size is fixed whatever
-// dwSizeOfSensorInfoStructure says. dwNumberOfSensors above 32 (more than the 1,504-byte data
-// area holds) keeps no record; so does a failed read (the buffer starts zeroed) or a device that
-// is not an array controller. GetSensor answers null for an index at or beyond the count.
-//
-// SensorInfo is one record, copied byte for byte; its readers take the fields the sensor
-// discovery uses: the current reading (bytes 4-7), the location code (10), the word that marks a
-// reading the controller's temperature may come from (13-14) and the highest reading since power
-// on (15-18), all little-endian and unaligned.
-//
-// Thread-safety: built, read and destroyed on one thread (the reenumeration that asks); no lock.
+// SensorData: an array controller's temperature sensors, read once when built (78h group 1, through
+// ExecuteAndReport with a result nobody reads): a copy of each 47-byte record from byte 12 + 47 x
+// i, whatever dwSizeOfSensorInfoStructure says. Over 32 sensors, a failed read (zeroed buffer) or a
+// device that is no array controller keeps none; GetSensor answers null past the count. SensorInfo
+// is one record; its readers take the current reading (bytes 4-7), location code (10), valid word
+// (13-14) and highest reading since power-on (15-18), little-endian, unaligned.
+// Built, read and destroyed on one thread; no lock.
 #pragma once
 
 #include <array>

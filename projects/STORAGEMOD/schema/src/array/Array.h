@@ -1,18 +1,13 @@
-// Schema::Array: the device-tree node of one array, a set of physical drives of one controller
-// that together carry one or more logical drives. Its parent is the Schema::ArrayController, its
-// children are its Schema::LogicalDrive devices.
-//
-// The array holds six drive maps that discovery derives from its logical drives (logical drives;
-// data, transient data, spare, active-spare and failed physical drives), the operating-system
-// address and number of each logical drive the system shows, the spare rebuild mode, the
-// acceleration mode and a configuration-changed flag. Its BMIC commands are forwarded to the
-// controller (BMICForwardDevice). It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_ARRAY,
-// ATTR_NAME_ARRAY_NUMBER and (modes 0 and 1) ATTR_NAME_SPARE_REBUILD_MODE; its id text is the
-// owning adapter's unique id + ",A:" + the array number. Two arrays are the same device when their
-// data-drive maps are equal, or their logical-drive maps are equal and the data-drive maps share a
-// drive.
-//
-// Thread-safety: as Core::Device; callers hold the tree mutex. Commands run on the caller's thread.
+// Schema::Array: the node of one array, a set of one controller's physical drives carrying one or
+// more logical drives; parent the ArrayController, children its LogicalDrives. It holds the six
+// drive maps discovery derives (logical drives; data, transient data, spare, active-spare and
+// failed drives), the system's address and number of each logical drive, spare rebuild mode,
+// acceleration mode and a configuration-changed flag; BMIC commands are forwarded to the
+// controller. It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_ARRAY, ATTR_NAME_ARRAY_NUMBER and
+// (modes 0, 1) ATTR_NAME_SPARE_REBUILD_MODE; its id text is the adapter's id + ",A:" + the number.
+// Two arrays are the same when their data-drive maps are equal, or their logical-drive maps are
+// equal and the data maps share a drive.
+// As Core::Device (callers hold the tree mutex); commands run on the caller's thread.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,10 @@
-// DriveHolders: which holders (arrays, or records being gathered into arrays) hold which drives,
-// so that "the first holder sharing a drive with this map" costs the map's drives, not a walk
-// over every holder. A holder is a number its owner gives in the order the holders stand (the
-// first holder is the lowest number); the owner keeps what each number stands for and tells the
-// index when a holder's drives change.
-//
-// Sharing answers every holder that holds a set bit of the map, lowest first, each once: a
-// superset of the holders whose maps share a drive with it (a holder's drives are the bits that
-// were set when it was last told), so the caller still applies its own test to each, in order.
-//
-// Thread-safety: a value; one owner at a time.
+// DriveHolders: which holders (arrays, or records being gathered into arrays) hold which drives, so
+// "the first holder sharing a drive with this map" costs the map's drives, not a walk over every
+// holder. A holder is a number its owner gives in standing order (lowest first); the owner keeps
+// what each stands for and tells the index when a holder's drives change. Sharing answers every
+// holder holding a set bit of the map, lowest first, each once: a superset of the sharing holders
+// (their bits as last told), so the caller still applies its own test to each in order. A value;
+// one owner at a time.
 #pragma once
 
 #include <cstddef>

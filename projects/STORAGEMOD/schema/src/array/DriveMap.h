@@ -1,35 +1,13 @@
-// Drive maps: a set of drive numbers of one controller held as a bit map, drive n at bit (n mod 8)
-// of byte n / 8 (least significant bit first). Physical drives are numbered by the index BMIC
-// commands use for them, logical drives by their logical-drive number.
-//
-// Three levels:
-// - DriveMap: the bytes, and where they live when they came out of a firmware structure: a
-//   location (the map's own offset, or with a non-zero indirect width the offset of a little-
-//   endian offset field that holds it), a size in bytes, a word-copy flag and the indirect width.
-// - PhysicalDriveMap / LogicalDriveMap: empty maps sized for a controller: 16 bytes up to 128
-//   physical drives (else (maximum + 7) / 8), 4 bytes up to 32 logical drives (else likewise).
-// - DriveMapTemplateBase<S> and its templates: one class per map field of a firmware structure S
-//   (a Common::copy_ptr<S> reply), whose template arguments name the field's places in S as the
-//   structure catalogue does; the offsets and sizes are the catalogue's. The firmware keeps a set
-//   in the 4-byte legacy map (drives 0-31), the 16-byte big map (0-127) or an extended map of any
-//   length behind the fixed part, found through a 16-bit offset field; the templates read and
-//   write the right one for the controller. The named instances below
-//   (IdentifyControllerDrivePresentMap ...) are the fields the system reads.
-// - DriveArrayTemplate: the same over per-drive arrays (an 8-, 16-, 32- or 64-bit entry per drive,
-//   entry n at byte n x width), whose entry width may grow from the fixed to the extended place.
-//   A place policy (DriveArrayPlace) says when the extended place is used and how many entries it
-//   holds: the controller's physical or logical maximum, or the structure's own fixed length and
-//   count. Entry(n) is empty at or beyond the capacity and when the place lay outside the reply.
-//
-// Every copy between a map and a structure is bounded by the bytes the structure holds: an offset
-// field or a controller maximum that would put the map outside the buffer, an extended-map offset
-// of 0 (none set) or one that puts the map over its own offset field makes the read answer false
-// with an all-zero map, and the write answer false with the structure unchanged.
-//
-// Combining maps (Or, And, Remove) works byte by byte over the smaller of the two sizes; walking a
-// map goes from drive 0 to BitCapacity() - 1.
-//
-// Thread-safety: a map is a value; one owner at a time. Copies are independent.
+// Drive maps: a set of one controller's drive numbers as a bit map, drive n at bit (n mod 8) of
+// byte n / 8; physical drives by their BMIC index, logical drives by number. DriveMap holds the
+// bytes and where they came from in a firmware structure; PhysicalDriveMap / LogicalDriveMap are
+// empty maps sized for a controller (16 bytes up to 128 physical drives, 4 up to 32 logical drives,
+// else (maximum + 7) / 8). DriveMapTemplateBase<S> and its templates: one per map field of
+// structure S, placed as the catalogue names it, reading and writing the legacy, big or extended
+// map as the controller needs; DriveArrayTemplate does the same for per-drive arrays; Entry(n) is
+// empty past the capacity or outside the reply. Every copy is bounded by the structure's bytes: a
+// map outside the buffer, an extended offset of 0 or over its own offset field makes a read false
+// with an all-zero map and a write false with the structure unchanged. A map is a value.
 #pragma once
 
 #include <algorithm>

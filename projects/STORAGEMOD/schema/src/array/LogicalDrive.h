@@ -1,28 +1,13 @@
-// Schema::LogicalDrive: the device-tree node of one logical drive (a volume the controller presents
-// to the host) of an array; its parent is the Schema::Array that carries it.
-//
-// The drive carries no copy of its firmware configuration: it is its drive number and the device
-// address of the disk the operating system shows for it (empty when none). BMIC commands go to the
-// controller through the parent (BMICForwardDevice); SCSI commands and block reads and writes go
-// over the device address (ConcreteSCSIDevice, ConcreteLogicalIODevice). It publishes
-// ATTR_NAME_TYPE = ATTR_VALUE_TYPE_LOGICAL_DRIVE and ATTR_NAME_DRIVE_NUMBER; its id text is the
-// owning adapter's unique id + ",LD:" + the number (the number alone without a parent or adapter),
-// and two drives with the same number are the same device.
-//
-// Members used by the operations on logical drives:
-//   IsAccessible, DestroyLuCache, DeleteConfiguration      deletion (LogicalDriveDeletion.h)
-//   InvalidateMbrSignature / InvalidateGptHeaders          hide the partition table of a drive that
-//   RestoreMbrSignature / RestorePartitionMarks            is being deleted, and undo that
-//   ClearGptHeaders                                        drop stale GPT headers of a new drive
-//   AddStateValue (a free function)                        append to the ATTR_NAME_STATE list
-//   RAID geometry of the drive's own layout                (RaidGeometry.h / .cpp)
-//   GetStatusText                                          (LogicalDriveAttributes.h)
-//   ResolveBlockCounts, StoreDataOffset, InitLogicalDriveConfig  (LogicalDriveConfig.h)
-// The partition routines move whole blocks of the drive's ATTR_NAME_BLOCK_SIZE (512 when absent)
-// through the logical-I/O transport; a failed read ends a routine without writing, the writes'
-// outcomes are not reported, and a drive whose block size is below 512 is left alone.
-//
-// Thread-safety: as Core::Device; callers hold the tree mutex. Commands run on the caller's thread.
+// Schema::LogicalDrive: the node of one logical drive (a volume presented to the host) of an array,
+// its parent the Schema::Array. It holds only its drive number and the address of the disk the
+// system shows for it (empty when none): BMIC commands go to the controller through the parent,
+// SCSI commands and block I/O to that address. It publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_LOGICAL_DRIVE and ATTR_NAME_DRIVE_NUMBER; its id text is the adapter's id +
+// ",LD:" + the number (the number alone without a parent); equal numbers are the same device.
+// Its members serve deletion (LogicalDriveDeletion.h), the partition marks of a drive being deleted
+// or made, RAID geometry and configuration. The partition routines move whole blocks of
+// ATTR_NAME_BLOCK_SIZE (512 when absent); a failed read ends a routine without writing, write
+// outcomes are not reported, a block size below 512 is left alone.
 #pragma once
 
 #include <cstdint>

@@ -1,17 +1,11 @@
-// Schema::MemberGroup<Group>: what mirror groups and parity groups share. A group is one set of
-// the physical drives of a logical drive; group discovery creates groups below the logical drive,
-// numbered from 0, each with its member drives' indexes (their bit positions in the controller's
-// drive maps), and the associations link each group to those drives. No command is addressed to
-// a group.
-//
-// Group supplies kType (its ATTR_VALUE_TYPE_*), kNumberName (its group-number attribute), kTag
-// (",MG:" / ",PG:") and Visitor (its visitor interface). The constructor publishes ATTR_NAME_TYPE
-// and the group number in decimal. Identity: the other device's type is the group's type and both
-// carry the number attribute with the same text (the member lists take no part). A group found
-// again takes the newer member list (UpdateFrom). Id text: the parent's unique id, kTag and the
-// number attribute's text (empty when absent); without a parent kTag without its comma.
-//
-// Thread-safety: as Core::Device (the tree mutex).
+// Schema::MemberGroup<Group>: what mirror and parity groups share: one set of a logical drive's
+// physical drives, numbered from 0 below it, with its members' indexes (their drive-map bits);
+// associations link it to them; no command is addressed to it. Group supplies kType, kNumberName,
+// kTag (",MG:" / ",PG:") and Visitor. The constructor publishes ATTR_NAME_TYPE and the number.
+// Identity: same type and the same number text (members take no part); a group found again takes
+// the newer members (UpdateFrom). Id text: the parent's id, kTag and the number (empty when
+// absent); without a parent kTag without its comma.
+// As Core::Device (the tree mutex).
 #pragma once
 
 #include <cstdint>

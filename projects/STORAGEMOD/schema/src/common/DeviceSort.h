@@ -1,15 +1,10 @@
-// Ordering lists of device handles: SortDevicesBy with Schema::AttributeNumberCompare.
-//
-// SortDevicesBy reorders a list in place by swapping the handles of neighbouring entries in the
-// exact pattern of a bubble sort (for k = n .. 2, compare the first k-1 neighbouring pairs in order
-// and swap a pair whenever compare(a, b) is false), so neighbours with equal keys are swapped every
-// time they meet; callers (the logical-drive deletion) rely on the resulting order.
-// AttributeNumberCompare reads one attribute of each device as a signed 64-bit decimal number
-// (blanks, optional sign, digits; no digits is 0) and compares the two as unsigned 64-bit values,
-// smallest first or, descending, largest first.
-//
-// Thread-safety: no locks of their own; the devices' attributes are read directly, so callers hold
-// the tree mutex (operations run under it).
+// Ordering lists of device handles. SortDevicesBy reorders a list in place in the exact pattern of
+// a bubble sort (for k = n .. 2, compare the first k-1 neighbouring pairs in order and swap a pair
+// whenever compare(a, b) is false), so equal neighbours are swapped every time they meet; callers
+// (the logical-drive deletion) rely on that order. AttributeNumberCompare reads one attribute of
+// each device as a signed 64-bit decimal (blanks, optional sign, digits; none is 0) and compares
+// them as unsigned 64-bit values, smallest first or, descending, largest first.
+// No locks of their own: the attributes are read directly, so callers hold the tree mutex.
 #pragma once
 
 #include <algorithm>

@@ -1,19 +1,12 @@
-// The storage library's fixed tables, and the lock and lookup maps that the schema's and the
-// operations' model-name lookups share.
-//
-// Fixed tables (constant-initialised, never changed):
-// - CacheStateDisableCodes: the ATTR_NAME_CACHE_STATE_DISABLE_CODE value of each cache disable code
-//   a controller reports, 0 to 33, then the end marker "SENTINAL_DO_NOT_REMOVE", which is never
-//   published: CacheStateDisableCodeText answers ..._UNKNOWN_OR_DEPRECATED at or past it.
-// - PortModeNames, PendingPortModeNames: ATTR_NAME_PORT_MODE and ATTR_NAME_PENDING_PORT_MODE
-//   values of port-mode codes 0 to 3 (0 RAID, 1 HBA, 2 mixed; 3 and above: unknown).
-// - NVMeFirmwareCommitActions: the six NVMe firmware commit actions, in the order offered.
-// - SanitizeAllowedDriveModels: the drive models that may be sanitized, ended by an empty entry.
-// Lookup maps (empty until the lookup that owns each fills it; each is used under the reenumeration
-// mutex that discovery and reads run under, EnclosureModelNames under EnclosureModelNameMutex).
-//
-// Thread-safety: the tables are read-only; the maps are built on first use (thread-safe) and
-// guarded by their users as said above.
+// The storage library's fixed tables (constant-initialised, never changed) and the lock and lookup
+// maps the model-name lookups share. CacheStateDisableCodes: the ATTR_NAME_CACHE_STATE_DISABLE_CODE
+// values of codes 0 to 33, then the end marker "SENTINAL_DO_NOT_REMOVE", never published
+// (CacheStateDisableCodeText answers ..._UNKNOWN_OR_DEPRECATED at or past it). PortModeNames,
+// PendingPortModeNames: codes 0 RAID, 1 HBA, 2 mixed, 3 and above unknown.
+// NVMeFirmwareCommitActions: the six commit actions in offered order. SanitizeAllowedDriveModels:
+// ended by an empty entry.
+// The lookup maps are empty until their lookup fills them on first use, then used under the
+// reenumeration mutex (EnclosureModelNames under EnclosureModelNameMutex).
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,10 @@
-// Id-text helpers of the schema device classes.
-//
-// KeyedIdText: the provisional id text of the classes that are identified by a key text: the
-// parent's unique id, "," and "<code>:<key>"; without a parent "<code>:<key>". Unique within a
-// tree as long as siblings of one class have different keys.
-// ChildIdText: the id text of a class identified below its parent: the parent's unique id, ",",
-// tag, ":" and key; "xxx" while the device has no parent (not yet received, or removed).
-// AdapterIdPrefix starts the id text of a device that lies below an adapter.
-//
-// Thread-safety: reads the parent under the device's tree mutex (Core::Device::GetParent) and the
-// parent's id under the parent's (Core::Device::GetUniqueId); the adapter search holds it too.
-// AdapterIdPrefix looks at the parent's type under the caller's hold of the device's mutex (as
-// Core::Device::GetUniqueId holds it), which a device shares with its parent.
+// Id-text helpers of the schema device classes. KeyedIdText: the parent's unique id, "," and
+// "<code>:<key>" (without a parent "<code>:<key>"), unique while siblings of a class have different
+// keys. ChildIdText: the parent's id, ",", tag, ":" and key; "xxx" while the device has no parent.
+// AdapterIdPrefix starts the id text of a device below an adapter.
+// They read the parent under the device's tree mutex (GetParent) and its id under the parent's
+// (GetUniqueId); AdapterIdPrefix reads the parent's type under the caller's hold of the mutex the
+// device shares with its parent.
 #pragma once
 
 #include <string>

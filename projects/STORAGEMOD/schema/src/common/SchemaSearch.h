@@ -1,15 +1,11 @@
 // The schema's searches of the device tree: the controller, adapter or array a device belongs to,
-// the devices below a device that carry given attributes, two numeric attributes, and the kinds
-// of array and drive every layer above asks about.
-//
-// Every search starts at the given device itself (a device matches its own criteria) and follows
-// Core::DeviceFinder's order: upward the device, its parent, up to the root; downward depth first,
-// each device before its children, children in the order their parent holds them. A device marked
-// deleted is neither matched nor passed through. An owning search answers an empty handle when
-// nothing matches, a descendant search an empty list; callers test before use.
-//
-// Thread-safety: each search holds the start device's tree mutex for its walk (Core::DeviceFinder);
-// the numeric readers take no lock (callers run under the tree mutex).
+// the devices below it carrying given attributes, two numeric attributes, and the kinds of array
+// and drive the layers above ask about. Every search starts at the device itself and follows
+// Core::DeviceFinder's order (upward to the root; downward depth first, each device before its
+// children in their parent's order); a device marked deleted is neither matched nor passed. An
+// owning search answers an empty handle when nothing matches, a descendant search an empty list.
+// Thread-safety: each search holds the start device's tree mutex; the numeric readers take no lock
+// (callers run under it).
 #pragma once
 
 #include <cstdint>

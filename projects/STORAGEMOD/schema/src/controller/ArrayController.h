@@ -1,22 +1,13 @@
-// Schema::ArrayController: the device-tree node of one RAID controller that the operating system
-// exposes, parent of its arrays, drives, cages, enclosures and ports.
-//
-// It is the controller's command transports: ConcreteBMICDevice (device path, drive maxima, the
-// learned transfer sizes; every device below forwards its BMIC commands here) and
-// ConcreteSCSIDevice over the same path. It publishes ATTR_NAME_TYPE =
-// ATTR_VALUE_TYPE_ARRAY_CONTROLLER at construction and nothing else; its id text is "AC:" + the
-// identity key that discovery chose, and two controller objects are the same device exactly when
-// their keys are equal. Children are kept with every non-array child ahead of every array.
-//
-// Beside the tree slots it carries nine capability values (set together by ApplyFeaturePages,
-// taken over by UpdateFrom, copied by Clone) that the configuration operations consult, and the
-// members of the controller itself (failed-state marker, stripe-size limit). The free functions on
-// controller data (feature pages, online firmware activation, cache-ratio and SSD-cache limits,
-// model tests) are in ControllerFeatures.h.
-//
-// Thread-safety: the tree slots as Core::Device (callers hold the tree mutex; GetUniqueId takes
-// it); the capability values are plain fields read and written under the same mutex. The
-// transports are as thread-safe as ConcreteTransports.h states.
+// Schema::ArrayController: the node of one RAID controller the system exposes, parent of its
+// arrays, drives, cages, enclosures and ports, and its command transports: ConcreteBMICDevice
+// (path, drive maxima, learned transfer sizes; every device below forwards its BMIC commands here)
+// and ConcreteSCSIDevice on the same path. It publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_ARRAY_CONTROLLER only; its id text is "AC:" + the identity key discovery chose,
+// equal keys being the same device. Non-array children are kept ahead of every array.
+// Its nine capability values (set together by ApplyFeaturePages, taken over by UpdateFrom, copied
+// by Clone) serve the configuration operations; the controller-data functions are in
+// ControllerFeatures.h. Thread-safety: as Core::Device; the capability values are plain fields
+// under the same tree mutex; the transports as ConcreteTransports.h states.
 #pragma once
 
 #include <cstdint>

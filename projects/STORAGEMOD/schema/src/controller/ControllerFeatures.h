@@ -1,23 +1,13 @@
-// What the library asks of a RAID controller's firmware data and published attributes, beside the
-// Schema::ArrayController class itself:
-//
-//   ApplyFeaturePages            sets the controller's six RAID capability values from feature page
-//                                2 sub-page 1 (when the pages were read) or from
-//                                IDENTIFY_CONTROLLER, and the RAID-mode flag from the reported
-//                                controller mode
-//   FindFeaturePage              the header of one page inside a SENSE_FEATURE buffer, or null
-//   ReportsCurrentControllerMode IDENTIFY_CONTROLLER carries a valid bCurrentControllerMode
-//   IsOFAPending / IsOFAInProgress  online-firmware-activation states of ATTR_NAME_OFA_STATUS
-//   IsArrayDevice                ATTR_NAME_TYPE is exactly ATTR_VALUE_TYPE_ARRAY
-//   GetDirEvizuRatioPercent      the largest write-cache percentage the battery-backed cache allows
-//   IsI2CCapableModel            the controller model is one of the I2C-capable ones
-//   GetMaxSSDCacheSize[ForLineSize]  the largest SSD-cache data volume in 512-byte blocks
-//
-// Buffers are read within the bytes they really hold: a feature-page walk never leaves the buffer,
-// and a field beyond a short reply reads as 0.
-//
-// Thread-safety: stateless except the SSD-caching algorithm table, loaded once per process from
-// the first controller asked and guarded by a mutex of its own.
+// What the library asks of a RAID controller's firmware data and published attributes beside the
+// class itself: ApplyFeaturePages (the six RAID capability values from feature page 2/1 when read,
+// else IDENTIFY_CONTROLLER, and the RAID-mode flag), FindFeaturePage (a page's header in a
+// SENSE_FEATURE buffer, or null), ReportsCurrentControllerMode, IsOFAPending / IsOFAInProgress,
+// IsArrayDevice (ATTR_NAME_TYPE exactly ATTR_VALUE_TYPE_ARRAY), GetDirEvizuRatioPercent (the
+// largest write-cache share the backed cache allows), IsI2CCapableModel,
+// GetMaxSSDCacheSize[ForLineSize] (512-byte blocks).
+// Buffers are read within the bytes they hold: a page walk never leaves the buffer, a field beyond
+// a short reply reads 0. Stateless except the SSD-caching algorithm table, loaded once from the
+// first controller asked, under a mutex of its own.
 #pragma once
 
 #include <cstddef>

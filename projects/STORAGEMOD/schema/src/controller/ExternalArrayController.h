@@ -1,16 +1,11 @@
 // Schema::ExternalArrayController: the controller of an external storage array behind a RAID
-// controller. External-array-controller discovery creates it below the RAID controller with the
-// external controller's address: SCSI commands go to that address (ConcreteSCSIDevice), BMIC
-// commands to the parent controller (BMICForwardDevice; without a parent a send fails). The
-// associations link it to the remote volumes of the same remote enclosure box index.
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER and ATTR_NAME_DEVICE_NUMBER
-// (field 19 of the address, decimal). Identity: DeviceAddress::IsSameDevice of the addresses.
-// Id text: the owning adapter's unique id, ",EAC:", the device number and, with no separator,
-// ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX, or "noRemoteBoxIndex" while that is not published.
-// UpdateFrom is the base's. Operations reach it through Schema::VisitorExternalArrayController.
-//
-// Thread-safety: as Core::Device (the tree mutex); the transports as theirs.
+// controller, created by its discovery with its address: SCSI commands go to that address, BMIC
+// commands to the parent controller (without a parent a send fails); associations link it to the
+// remote volumes of its remote box. Publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER and ATTR_NAME_DEVICE_NUMBER (address field 19).
+// Identity: DeviceAddress::IsSameDevice. Id text: the adapter's id, ",EAC:", the device number and
+// ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX (or "noRemoteBoxIndex").
+// As Core::Device (the tree mutex); the transports as theirs.
 #pragma once
 
 #include <cstdint>

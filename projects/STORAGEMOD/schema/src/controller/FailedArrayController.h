@@ -1,14 +1,9 @@
-// Schema::FailedArrayController: a RAID controller that the operating system lists but that
-// array-controller discovery cannot work with (communication failed, offline, powered off, driver
-// conflict ...). Discovery creates it in place of a Schema::ArrayController, with the identity
-// text that controller would carry, and publishes the reason as ATTR_NAME_STATUS. The owning
-// searches fall back to it when no array controller is found. It carries no transport.
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER. Identity: equal identity
-// texts, byte for byte. Id text: "FAC:" and the identity text, wherever it lies in the tree.
-// UpdateFrom is the base's. Operations reach it through Schema::VisitorFailedArrayController.
-//
-// Thread-safety: as Core::Device (the tree mutex).
+// Schema::FailedArrayController: a RAID controller the system lists but discovery cannot work with
+// (communication failed, offline, powered off, driver conflict ...), created in place of an
+// ArrayController with the identity text it would carry, the reason in ATTR_NAME_STATUS; the owning
+// searches fall back to it. No transport. Publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER. Identity: equal identity texts, byte for byte; id text
+// "FAC:" and the identity text. As Core::Device (the tree mutex).
 #pragma once
 
 #include <string>

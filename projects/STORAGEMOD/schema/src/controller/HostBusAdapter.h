@@ -1,22 +1,11 @@
-// Schema::HostBusAdapter: a storage adapter not driven as a RAID controller (a CSMI host bus
-// adapter, an NVMe device, a plain HBA the operating system reports).
-//
-// Host-bus-adapter discovery creates one per adapter directly below the root and describes it by
-// attributes; SCSI, CSMI and pass-through requests go to its address (ConcreteSCSIDevice). It has
-// no BMIC transport and adds no field.
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_HBA. Id text: "HBA:" followed by the first of
-//   the decimal CRC-32 (zlib, start 0) of ATTR_NAME_DEVICE_NODE_NAME, then ":" and
-//     ATTR_NAME_DEVICE_IDE_CHANNEL when that is present;
-//   ATTR_NAME_WWN_PORT;
-//   the first entry of the list ATTR_NAME_SAS_ADDRESS (an empty list gives an empty text);
-//   the PCI domain, bus and device that are present, each followed by "_", then the function;
-//   ATTR_NAME_DEVICE_ID, else ATTR_NAME_SUBSYSTEM_ID, else ATTR_NAME_MARKETING_NAME;
-//   ":Fallthru:".
-// Identity: equal unique ids. UpdateFrom is the base's. Operations reach it through
-// Schema::VisitorHostBusAdapter.
-//
-// Thread-safety: as Core::Device (the tree mutex); the transport as its own.
+// Schema::HostBusAdapter: a storage adapter not driven as a RAID controller (CSMI HBA, NVMe device,
+// plain HBA), one per adapter directly below the root, described by attributes; SCSI, CSMI and
+// pass-through requests go to its address; no BMIC transport. Publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_HBA. Id text "HBA:" and the first available of: the CRC-32 of
+// ATTR_NAME_DEVICE_NODE_NAME (with ":" and the IDE channel when present); ATTR_NAME_WWN_PORT; the
+// first ATTR_NAME_SAS_ADDRESS; the PCI numbers present joined by "_"; the device id, subsystem id
+// or marketing name; ":Fallthru:". Identity: equal unique ids.
+// As Core::Device (the tree mutex); the transport as its own.
 #pragma once
 
 #include <string>

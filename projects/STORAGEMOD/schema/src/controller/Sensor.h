@@ -1,14 +1,8 @@
-// Schema::Sensor: one sensor (for example a temperature sensor) of a RAID controller's sensor
-// data, below its Schema::ArrayController; its readings are attributes its discovery sets.
-//
-// Identity is the sensor number below its controller, through the unique id: another
-// Schema::Sensor with the same unique id is the same device. The id text is the parent's unique id,
-// ",Sensor:" and the number; "xxx" before it has a parent, so a newly discovered sensor never
-// equals one in the tree: each reenumeration adopts a fresh object with the same unique id and
-// drops the stale one. The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_SENSOR. BMIC
-// commands go to the controller (BMICForwardDevice).
-//
-// Thread-safety: as Core::Device.
+// Schema::Sensor: one sensor of a RAID controller's sensor data below its ArrayController, its
+// readings attributes its discovery sets; BMIC commands go to the controller. Identity is the
+// unique id: the parent's id, ",Sensor:" and the number; "xxx" before it has a parent, so a new
+// sensor never equals one in the tree and each reenumeration adopts a fresh object with the same
+// id. Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_SENSOR. As Core::Device.
 #pragma once
 
 #include <cstdint>

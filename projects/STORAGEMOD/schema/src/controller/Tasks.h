@@ -1,15 +1,9 @@
-// Schema::Tasks: a background task of a RAID controller, below its Schema::ArrayController; the
-// only one the system creates is the controller's surface scan, named "SurfaceScan". Its state is
-// the attributes its discovery publishes.
-//
-// Identity goes through the unique id: another Schema::Tasks with the same unique id is the same
-// device. The id text is the parent's unique id, ",Task:" and the name; "xxx" before it has a
-// parent, so a newly discovered task never equals one in the tree (each reenumeration adopts a
-// fresh object with the same unique id and drops the stale one), while two detached tasks are the
-// same device. The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TASK. BMIC commands go
-// to the controller (BMICForwardDevice).
-//
-// Thread-safety: as Core::Device.
+// Schema::Tasks: a background task of a RAID controller below its ArrayController (only the surface
+// scan, "SurfaceScan"), its state the attributes its discovery publishes; BMIC commands go to the
+// controller. Identity is the unique id: the parent's id, ",Task:" and the name; "xxx" before it
+// has a parent, so a new task never equals one in the tree (each reenumeration adopts a fresh
+// object), while two detached tasks are the same. Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TASK.
+// As Core::Device.
 #pragma once
 
 #include <string>

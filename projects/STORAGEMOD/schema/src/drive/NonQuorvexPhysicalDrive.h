@@ -1,19 +1,13 @@
 // Schema::NonQuorvexPhysicalDrive: a physical drive reached without one of the maker's RAID
-// controllers: a disk below a host bus adapter (CSMI, plain SCSI/SATA or NVMe) or inside an
-// enclosure below one. Non-Quorvex drive discovery creates it and the drive identification
-// publishes its identity and capacity attributes before handing it to the parent. It sends no
-// BMIC command: SCSI, ATA and CSMI requests go to the device path, NVMe commands to the NVMe path
-// (the disk's own address for disks behind CSMI adapters and in enclosures, the adapter's path
-// for disks that are children of an adapter).
-//
+// controllers (below a host bus adapter, or in an enclosure below one), identified by its discovery
+// before it is handed to the parent. No BMIC: SCSI, ATA and CSMI requests go to the device path,
+// NVMe commands to the NVMe path (the disk's own address behind CSMI adapters and in enclosures,
+// the adapter's for an adapter's child disks).
 // Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE. Id text, fixed at
-// construction: "NONQVPD:" and the decimal zlib CRC-32 (start 0) of a 1024-byte zero buffer holding
-// the device path and the NVMe path, each normalised to 28 DeviceAddress fields, concatenated and
-// cut to 1023 characters. Identity: equal id texts. A drive found again keeps only the new
-// identification's attributes (UpdateFrom empties the map before the merge). Operations reach it
-// through Schema::VisitorNonQuorvexPhysicalDrive.
-//
-// Thread-safety: as Core::Device (the tree mutex); the transports as theirs.
+// construction: "NONQVPD:" and the CRC-32 of a 1024-byte zero buffer holding both paths normalised
+// to 28 fields (cut to 1023 characters). Identity: equal id texts. A drive found again keeps only
+// the new identification's attributes (UpdateFrom empties the map first).
+// As Core::Device (the tree mutex); the transports as theirs.
 #pragma once
 
 #include <string>

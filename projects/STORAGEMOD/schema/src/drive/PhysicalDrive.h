@@ -1,26 +1,13 @@
-// Schema::PhysicalDrive: a physical drive that a RAID controller manages and addresses by its
-// controller drive index, or one LUN (actuator) of a multi-actuator drive; and the functions that
-// sit beside it: the Identify Physical Drive read and the tables that turn drive codes into
-// ATTR_VALUE_* texts.
-//
-// Physical-drive discovery creates it below an array controller or a drive cage. Its device
-// number is its identity on the controller: the drive index (its bit in every controller drive
-// map), or for every LUN of a drive that reports two or more LUNs MultiActuatorDeviceNumber
-// (index x 100 + LUN + 500). BMIC commands go through the parent's transport to the controller
-// (BMICForwardDevice); SCSI and ATA commands to the drive's own address.
-//
-// Publishes, in order, ATTR_NAME_TYPE = ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_DEVICE_NUMBER and
-// ATTR_NAME_LUN_NUMBER (decimal) and ATTR_NAME_DRIVE_TYPE (the text of the type code; none for an
-// unknown code). Identity: a physical drive with the same device number. A drive found again
-// drops every attribute it had (UpdateFrom empties the map, then the merge copies the new ones
-// in) and takes the new type code. Id text: the owning adapter's unique id, ",PD:", the
-// ATTR_NAME_DEVICE_NUMBER text, "." and the LUN (C,PD:5.0); a drive with no owning adapter drops
-// the prefix ("PD:5.0"). Operations reach it through Schema::VisitorPhysicalDrive.
-//
-// Identify replies are read bounded by the bytes received: a field beyond a short reply reads 0.
-//
-// Thread-safety: as Core::Device (the tree mutex); the transports as theirs; the free functions
-// keep no state.
+// Schema::PhysicalDrive: a physical drive a RAID controller manages by its drive index, or one LUN
+// of a multi-actuator drive; beside it the Identify Physical Drive read and the tables turning
+// drive codes into ATTR_VALUE_* texts. Created below an array controller or drive cage; its device
+// number is its identity on the controller: the drive index (its bit in every drive map), or per
+// LUN MultiActuatorDeviceNumber (index x 100 + LUN + 500). BMIC commands go to the controller
+// through the parent, SCSI and ATA to its own address. Publishes ATTR_NAME_TYPE,
+// ATTR_NAME_DEVICE_NUMBER, ATTR_NAME_LUN_NUMBER and ATTR_NAME_DRIVE_TYPE (none for an unknown
+// code). A drive found again drops every attribute it had and takes the new ones and type. Id text:
+// the adapter's id, ",PD:", the number, "." and the LUN ("PD:5.0" without an adapter). Identify
+// replies are read bounded by the bytes received (a field beyond reads 0). As Core::Device.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,10 @@
-// Schema::TapeDrive: the device-tree node of a tape drive (or another sequential-access, write-once
-// or optical device) attached to an array controller, directly or through a drive cage.
-//
-// Identity is the device number, the controller's BMIC index of the device: another
-// Schema::TapeDrive with the same number is the same device, whatever its path. The id text is
-// the parent's unique id, ",TD:" and the number ("%u"); without a parent "TD:" and the number.
-// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TAPE_DRIVE and
-// ATTR_NAME_DEVICE_NUMBER.
-//
-// Transports: BMIC commands go to the parent's BMIC transport, and so to the controller
-// (BMICForwardDevice); SCSI commands go to the drive's own device address (ConcreteSCSIDevice).
-//
-// Thread-safety: as Core::Device; the transports as theirs.
+// Schema::TapeDrive: a tape drive (or another sequential-access, write-once or optical device)
+// attached to an array controller, directly or through a drive cage. Identity is the device number
+// (the controller's BMIC index), whatever its path; id text: the parent's id, ",TD:" and the number
+// ("TD:" and the number without a parent). Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TAPE_DRIVE
+// and ATTR_NAME_DEVICE_NUMBER. BMIC commands go to the controller through the parent, SCSI commands
+// to its own address.
+// As Core::Device; the transports as theirs.
 #pragma once
 
 #include <cstdint>

@@ -1,18 +1,12 @@
-// Schema::DriveCage: one box of drive bays inside a storage enclosure of a RAID controller.
-//
-// Drive-cage discovery creates one per cage record of an enclosure, below the enclosure. The cage
-// keeps the two bytes that select it in Sense Bus Parameters (box index, bay offset: parameter =
-// bay offset x 256 + box index), the connector it is reached through and the map of the drives in
-// its bays, which physical- and tape-drive discovery read. It has no transport of its own: BMIC
-// commands go to the parent's transport (BMICForwardDevice), which ends at the controller.
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_DRIVE_CAGE and ATTR_NAME_PORT (the port name, also
-// when empty). Identity: box index, bay offset and port name (byte for byte); a cage found again
-// takes the new drive map (UpdateFrom). Id text: the owning adapter's unique id, ",DC:", the box
-// index and bay offset in decimal and the port name, with no separator between them (U,DC:10P).
-// Operations reach it through Schema::VisitorDriveCage.
-//
-// Thread-safety: as Core::Device (the tree mutex).
+// Schema::DriveCage: one box of drive bays inside a storage enclosure of a RAID controller, one per
+// cage record, below the enclosure. It keeps the two bytes selecting it in Sense Bus Parameters
+// (parameter = bay offset x 256 + box index), its connector and the map of drives in its bays
+// (which drive discovery reads); BMIC commands go through the parent to the controller. Publishes
+// ATTR_NAME_TYPE = ATTR_VALUE_TYPE_DRIVE_CAGE and ATTR_NAME_PORT (also when empty). Identity: box
+// index, bay offset and port name (byte for byte); a cage found again takes the new drive map. Id
+// text: the adapter's id, ",DC:", box index, bay offset and port name without separators
+// ("U,DC:10P").
+// As Core::Device (the tree mutex).
 #pragma once
 
 #include <cstdint>

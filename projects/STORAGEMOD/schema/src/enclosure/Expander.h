@@ -1,17 +1,10 @@
-// Schema::Expander: a SAS expander reached through a RAID controller, hanging on the controller
-// itself or belonging to one of its storage enclosures.
-//
-// Expander discovery creates it from an address of the controller's physical-device table. SCSI
-// and SMP requests go to the expander's own address (ConcreteSCSIDevice); BMIC commands about it
-// go to the parent's transport (BMICForwardDevice). It adds no field: its identity is its address.
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_EXPANDER and ATTR_NAME_DEVICE_NUMBER (field 19 of the
-// address, decimal). Identity: DeviceAddress::IsSameDevice of the two addresses (controller path
-// and target). Id text: the owning adapter's unique id, ",E:" and the device number. UpdateFrom
-// is the base's: a rediscovered expander changes only through the attribute merge. Operations
-// reach it through Schema::VisitorExpander.
-//
-// Thread-safety: as Core::Device (the tree mutex); the transports as theirs.
+// Schema::Expander: a SAS expander reached through a RAID controller, on the controller or in one
+// of its enclosures, created from an address of the controller's device table: SCSI and SMP
+// requests go to its address, BMIC commands through the parent. Its identity is its address
+// (DeviceAddress::IsSameDevice). Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_EXPANDER and
+// ATTR_NAME_DEVICE_NUMBER (address field 19). Id text: the adapter's id, ",E:" and the device
+// number; a rediscovered expander changes only through the attribute merge.
+// As Core::Device (the tree mutex); the transports as theirs.
 #pragma once
 
 #include <cstdint>

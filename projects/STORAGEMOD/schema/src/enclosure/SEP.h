@@ -1,19 +1,10 @@
-// Schema::SEP: a storage enclosure processor, the SCSI enclosure-services device of a backplane or
-// an enclosure.
-//
-// SEP discovery creates it below an array controller (a SEP of none of the controller's boxes) or
-// below a storage enclosure; behind CSMI adapters enclosure discovery creates it. SCSI, SES and SMP
-// requests go to its own address (ConcreteSCSIDevice, ConcreteCSMIDevice), BMIC commands about it
-// to the parent's transport (BMICForwardDevice).
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_SEP and ATTR_NAME_DEVICE_NUMBER (field 19 of the
-// address, decimal). Identity: DeviceAddress::IsSameDevice of the addresses. Id text: the owning
-// adapter's unique id, ",S:", then the id text (the SAS address of a SEP behind a CSMI adapter)
-// when the use-id-text flag is set, else the device number. UpdateFrom is the base's. Operations
-// reach it through Schema::VisitorSEP.
-//
-// Thread-safety: as Core::Device (the tree mutex); the transports as theirs; the capability tables
-// are constant.
+// Schema::SEP: a storage enclosure processor (the SES device of a backplane or enclosure), created
+// below an array controller (one of none of its boxes) or a storage enclosure, or behind a CSMI
+// adapter by enclosure discovery. SCSI, SES and SMP requests go to its address, BMIC commands
+// through the parent. Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_SEP and ATTR_NAME_DEVICE_NUMBER
+// (address field 19). Identity: DeviceAddress::IsSameDevice. Id text: the adapter's id, ",S:", then
+// the id text (a CSMI SEP's SAS address) when the use-id-text flag is set, else the device number.
+// As Core::Device (the tree mutex); the transports as theirs; the capability tables are constant.
 #pragma once
 
 #include <cstdint>

@@ -1,24 +1,13 @@
-// Schema::StorageEnclosure: the device-tree node of a storage enclosure, a box of drive bays
-// behind an array controller (reported by Sense Bus Parameters) or behind a CSMI host bus adapter
-// (an enclosure processor behind a SAS expander).
-//
-// Identity is the enclosure key, a text that survives reenumeration: a rediscovered enclosure
-// with the same key is the same device. A key holding a byte outside 0x20-0x7E becomes "CHK_" and
-// the decimal CRC-32 (zlib, start 0) of its bytes, so it stays printable and stable; an empty key
-// stays empty. The id text is the unique id of the owning adapter of its parent (nearest array
-// controller, else host bus adapter, else failed array controller), ",SE:" and the key; without
-// such an adapter "SE:" and the key.
-//
-// Beside the key it carries the cage records (box index, bay offset) of the boxes it answers for,
-// the SEP found with it behind an adapter (kept alive until SEP discovery adopts it) and the
-// addresses of the drives on that SEP's expander. A rediscovery (UpdateFrom) takes over the key,
-// the cage records and the SEP, but keeps the drive address list. BMIC commands sent to it go to
-// its parent's BMIC transport (BMICForwardDevice).
-//
-// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ATTR_NAME_BOX
-// ("%u") and ATTR_NAME_SERIAL_NUMBER (as given, also when empty).
-//
-// Thread-safety: as Core::Device; the members are read and changed under the tree mutex.
+// Schema::StorageEnclosure: a box of drive bays behind an array controller (reported by Sense Bus
+// Parameters) or a CSMI HBA (a SEP behind an expander). Identity is the enclosure key, which
+// survives reenumeration; a key with a byte outside 0x20-0x7E becomes "CHK_" and the CRC-32 of its
+// bytes (an empty key stays empty). Id text: the unique id of the parent's owning adapter (array
+// controller, else HBA, else failed controller), ",SE:" and the key ("SE:" and the key without
+// one). It carries the cage records (box index, bay offset) it answers for, the SEP found with it
+// behind an adapter (kept alive until SEP discovery adopts it) and the addresses of that SEP's
+// expander drives; UpdateFrom takes key, cage records and SEP but keeps the drive list. BMIC
+// commands go through the parent. The constructor publishes ATTR_NAME_TYPE, ATTR_NAME_BOX and
+// ATTR_NAME_SERIAL_NUMBER (as given). As Core::Device; members under the tree mutex.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,10 @@
 // Schema::UBMBackplane: one backplane managed through the Universal Backplane Management interface,
-// as a SEP reports it, below that Schema::SEP; its state is the attributes its discovery publishes.
-//
-// The name is the SEP's device number and the backplane's index in the SEP's list, joined by ":"
-// (for example 3:0). Identity goes through the unique id: another Schema::UBMBackplane with the
-// same unique id is the same device. The id text is the parent's unique id, ",UBMBackplane:" and
-// the name; "xxx" before it has a parent, so a newly discovered backplane never equals one in the
-// tree and the SEP adopts it as a new child (its discovery relies on that to set the attributes
-// after the hand-off). The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_UBM_BACKPLANE.
-// BMIC commands go to the SEP's transport and so to the controller (BMICForwardDevice).
-//
-// Thread-safety: as Core::Device.
+// below the Schema::SEP reporting it, its state the attributes its discovery publishes. Its name is
+// the SEP's device number and its index joined by ":" ("3:0"). Identity is the unique id: the
+// parent's id, ",UBMBackplane:" and the name; "xxx" before it has a parent, so a new backplane
+// never equals one in the tree and the SEP adopts it as a new child (its discovery sets the
+// attributes after that). Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_UBM_BACKPLANE; BMIC commands
+// go through the SEP to the controller. As Core::Device.
 #pragma once
 
 #include <string>

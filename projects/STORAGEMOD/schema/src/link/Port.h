@@ -1,14 +1,8 @@
-// Schema::Port: the device-tree node of one connector port of an array controller, internal or
-// external, through which drives, enclosures and expanders are cabled.
-//
-// Identity is the port index below its controller (internal ports 0 to n-1 in the controller's
-// order, external ports continuing the count): two Schema::Port objects with the same index are
-// the same device, whatever their attributes. The id text is the parent's unique id, ",Port:" and
-// the index ("%u"); "xxx" before the port has a parent. The constructor publishes only
-// ATTR_NAME_TYPE = ATTR_VALUE_TYPE_PORT; port discovery adds the rest. A port has no address of
-// its own: its BMIC commands go to its controller (BMICForwardDevice).
-//
-// Thread-safety: as Core::Device.
+// Schema::Port: one connector port of an array controller, internal or external. Identity is its
+// index below the controller (internal 0 to n-1, external continuing), whatever its attributes; id
+// text: the parent's id, ",Port:" and the index ("xxx" before it has a parent). The constructor
+// publishes only ATTR_NAME_TYPE = ATTR_VALUE_TYPE_PORT (port discovery adds the rest). No address
+// of its own: BMIC commands go to its controller. As Core::Device.
 #pragma once
 
 #include <cstdint>

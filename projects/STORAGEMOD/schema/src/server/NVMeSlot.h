@@ -1,14 +1,8 @@
-// Schema::NVMeSlot: one slot of the server holding an NVMe device that the operating system's
-// native NVMe driver or the Talvex driver runs, below the Schema::Server node.
-//
-// It keeps the texts its discovery formats (slot decimal, segment four and bus, device, function
-// two lower-case hex digits) unchanged, and the key slot:segment:bus:device:function. Identity is
-// the key: another Schema::NVMeSlot with the same key is the same device, below any server. The id
-// text is "NVMeDrive:" and the key. The constructor publishes ATTR_NAME_TYPE =
-// ATTR_VALUE_TYPE_NVME_SLOT, then ATTR_NAME_NVME_SLOT, _SEGMENT, _BUS, _DEVICE, _FUNCTION as text
-// (also when empty). BMIC commands go to the parent's transport (BMICForwardDevice).
-//
-// Thread-safety: as Core::Device.
+// Schema::NVMeSlot: a server slot holding an NVMe device run by the native or the Talvex driver,
+// below Schema::Server. It keeps its discovery's texts (slot decimal, segment four and bus, device,
+// function two lower-case hex digits) and the key slot:segment:bus:device:function, its identity
+// below any server; id text "NVMeDrive:" and the key. Publishes ATTR_NAME_TYPE and the five
+// ATTR_NAME_NVME_* texts (also when empty). BMIC commands go through the parent. As Core::Device.
 #pragma once
 
 #include <string>

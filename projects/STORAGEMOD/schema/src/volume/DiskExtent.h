@@ -1,15 +1,9 @@
-// Schema::DiskExtent: one partition of an operating-system disk (a numbered stretch with offset,
-// size, name and mount point), below the Schema::StorageVolume of that disk.
-//
-// Identity: another device of type ATTR_VALUE_TYPE_DISK_EXTENT with the same
-// ATTR_NAME_DISK_EXTENT_NUMBER text (both must carry it). The id text is the unique id of the
-// nearest storage volume above it, ",DE:" and the number text; without a volume above it "DE:"
-// and the number. The constructor publishes, as text, ATTR_NAME_TYPE, the extent number, offset
-// and size (decimal), name and mount point (as given, also when empty) and
-// ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK (..._TRUE or ..._FALSE). No command is ever
-// addressed to an extent: it has no transport.
-//
-// Thread-safety: as Core::Device.
+// Schema::DiskExtent: one partition of a system disk (number, offset, size, name, mount point)
+// below its Schema::StorageVolume. Identity: another disk extent with the same
+// ATTR_NAME_DISK_EXTENT_NUMBER text (both carrying it). Id text: the nearest volume's id, ",DE:"
+// and the number ("DE:" and the number without one). The constructor publishes type, number,
+// offset, size, name, mount point (as given) and the dynamic-disk flag. It has no transport. As
+// Core::Device.
 #pragma once
 
 #include <cstdint>

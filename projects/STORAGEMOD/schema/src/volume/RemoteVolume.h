@@ -1,17 +1,11 @@
 // Schema::RemoteVolume: a volume of an external storage array that a RAID controller presents as an
-// external logical device.
-//
-// Remote-volume discovery creates one below the controller and publishes the volume's
-// identifiers (ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX,
-// ATTR_NAME_VOLUME_NUMBER); the associations link it to its external controller and to the
-// operating-system volume on it. No command is addressed to it; it adds no field.
-//
-// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_REMOTE_VOLUME. Id text: "RV:", the unique
-// identifier when present, then ",V:" and the volume number when present; it names the volume
-// alone, so the same volume seen through two controllers is one device. Identity: equal unique
-// ids. UpdateFrom is the base's. Operations reach it through Schema::VisitorRemoteVolume.
-//
-// Thread-safety: as Core::Device (the tree mutex).
+// external logical device, created by its discovery below the controller with its identifiers
+// (ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, _REMOTE_ENCLOSURE_BOX_INDEX, _VOLUME_NUMBER); associations
+// link it to its external controller and system volume. No command is addressed to it. Publishes
+// ATTR_NAME_TYPE = ATTR_VALUE_TYPE_REMOTE_VOLUME. Id text: "RV:", the unique identifier, then ",V:"
+// and the number (each when present), naming the volume alone, so one seen through two controllers
+// is one device. Identity: equal unique ids.
+// As Core::Device (the tree mutex).
 #pragma once
 
 #include <string>

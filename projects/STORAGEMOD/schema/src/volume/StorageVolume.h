@@ -1,21 +1,12 @@
-// Schema::StorageVolume: the device-tree node of one disk as the operating system sees it below an
-// array controller (the host's view of a logical drive) or a host bus adapter (a plain disk).
-//
-// It carries the disk's operating-system identity (unique identifier, model, serial number, access
-// name such as a physical-drive path) and a SCSI transport on the disk's device address
-// (ConcreteSCSIDevice). Identity: another Schema::StorageVolume with the same stored unique
-// identifier (exact) and the same access name after trimming white space at both ends. When
-// discovery supplies no identifier, the stored one is "VSN_" + the trimmed serial number, or,
-// without a serial number either, "CHK_" + the decimal CRC-32 (zlib, start 0) of the device path;
-// ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER keeps the text that was passed. The id text is the parent's
-// unique id, ",SV:", the stored identifier and the access name (no separator); without a parent
-// "SV:", the identifier and the access name.
-//
-// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_STORAGE_VOLUME and, as given (also
-// when empty), ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, ATTR_NAME_VOLUME_MODEL,
-// ATTR_NAME_VOLUME_SERIAL_NUMBER and ATTR_NAME_DRIVE_ACCESS_NAME.
-//
-// Thread-safety: as Core::Device; the transport as ConcreteSCSIDevice.
+// Schema::StorageVolume: one disk as the system sees it below an array controller (a logical drive)
+// or an HBA (a plain disk), with its system identity (unique identifier, model, serial, access
+// name) and a SCSI transport on its address. Identity: the same stored identifier (exact) and the
+// same trimmed access name. Without a supplied identifier the stored one is "VSN_" + the trimmed
+// serial, or "CHK_" + the CRC-32 of the device path; ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER keeps the
+// text passed. Id text: the parent's id, ",SV:", the stored identifier and the access name without
+// separator ("SV:..." without a parent).
+// The constructor publishes ATTR_NAME_TYPE and, as given, the volume identifier, model, serial
+// number and access name. As Core::Device; the transport as ConcreteSCSIDevice.
 #pragma once
 
 #include <string>

@@ -1,14 +1,11 @@
-// Operating-system disks and volumes: the disks the operating system shows below one storage
-// adapter (logical drives, drives behind a host bus adapter, NVMe namespaces), each named by a
-// device address; a disk's geometry and capacity; its partition layout with the mount points of
-// the volumes on each partition.
-//
-// Every configuration-manager or I/O-control failure shrinks the answer instead of failing the
-// call. Device-supplied counts, offsets and strings are read within the bytes received.
-//
-// Thread-safety: the volume cache (disk number -> extent offset -> mount points) is process-wide;
-// a mutex guards it, but a child scan empties it, so discoveries on several threads see each
-// other's scans. A child walk and a volume scan never overlap a bus rescan of this process
+// Operating-system disks and volumes below one storage adapter (logical drives, drives behind an
+// HBA, NVMe namespaces), each named by a device address: geometry, capacity, partition layout and
+// the volumes' mount points. A configuration-manager or I/O-control failure shrinks the answer
+// instead of failing; device-supplied counts, offsets and strings are read within the bytes
+// received.
+// Thread-safety: the process-wide volume cache (disk number -> extent offset -> mount points) is
+// behind a mutex, but a child scan empties it, so discoveries on several threads see each other's
+// scans. A child walk or volume scan never overlaps a bus rescan of this process
 // (Command::OperatingSystemViewMutex).
 #pragma once
 

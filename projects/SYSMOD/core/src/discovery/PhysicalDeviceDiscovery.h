@@ -1,13 +1,9 @@
-// Devices behind a controller: the physical devices (drives, tape drives, expanders, SEPs,
-// external array controllers) and the logical devices of a RAID controller, from its LUN
-// reports, and the devices behind a CSMI host bus adapter, from its phys and an SMP walk of
-// its expanders; one device address text for each. Two small operations give an address to a
-// drive known only by its index and to a logical drive known only by its number.
-//
-// Report entries are read only as far as the second reply actually holds them; the CSMI walk
-// handles each SAS address once (so a wide port or a loop of expanders is walked once) and
-// stops at a bounded depth of cascaded expanders.
-//
+// Devices behind a controller, with an address text each: the physical devices (drives, tape
+// drives, expanders, SEPs, external array controllers) and a RAID controller's logical devices from
+// its LUN reports, and a CSMI HBA's devices from its phys and an SMP walk of its expanders; and
+// addresses for a drive known by index or a logical drive by number.
+// Report entries are read only as far as the reply holds them; the CSMI walk handles each SAS
+// address once (wide ports, expander loops) and stops at a bounded cascade depth.
 // Thread-safety: no state between calls; the caller serialises per controller.
 #pragma once
 

@@ -1,15 +1,11 @@
-// The system ROM's boot table: the IPL table (the devices the ROM can boot, read from the
-// legacy ROM area under "$IPL"), the IPL order (ROM variable ZKHIPL: indexes into the table) and
-// the boot-controller order (ROM variable ZKHORD: 8-byte records naming controllers by PCI
-// subsystem identifier and slot). Lists the boot devices in order, tells whether a controller
-// boots first, adds a controller and moves a device or controller to the front.
-//
-// The ROM variables are not available in this system (SystemMemory.h): every read fails, so
-// the orders keep their built-in or in-memory contents, and every write fails, so the setting
-// operations answer false while the in-memory buffers keep the change.
-//
-// Thread-safety: the tables, buffers and load flags are process-wide; one recursive mutex
-// guards them for each operation.
+// The system ROM's boot table: the IPL table (the ROM's bootable devices, under "$IPL"), the IPL
+// order (ROM variable ZKHIPL) and the boot-controller order (ZKHORD: 8-byte records by PCI
+// subsystem id and slot). Lists boot devices in order, tells whether a controller boots first, adds
+// a controller, moves a device or controller to the front.
+// The ROM variables are not available here (SystemMemory.h): every read fails, so the orders keep
+// their built-in or in-memory contents, and every write fails, so the setting operations answer
+// false while the in-memory buffers keep the change.
+// Thread-safety: process-wide tables and buffers under one recursive mutex per operation.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,9 @@
-// The two process-wide switches that decide whether the library asks the operating system to
-// rescan a controller's bus: AllowBusScans (rescans after configuration changes, and the first
-// condition of every rescan) and AllowDiscoveryBusScans (rescans that belong to discovery and
-// reading). Both start on. One of three setting texts sets both at once:
-//
-//   "ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED"        on,  on
-//   "ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED" on,  off
-//   "ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED"       off, off
-//
-// The operation OPERATION_WRITE_BUS_RESCAN_TYPE (Operations::WriteBusRescanType) applies its
-// parameter through Apply and answers its accessors from here.
-//
+// The two process-wide switches for asking the system to rescan a controller's bus: AllowBusScans
+// (after configuration changes, and the first condition of every rescan) and AllowDiscoveryBusScans
+// (rescans of discovery and reading), both on at start. The setting texts
+// ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED, _DISCOVERY_DISABLED and _ALL_DISABLED set them (on, on),
+// (on, off) and (off, off). OPERATION_WRITE_BUS_RESCAN_TYPE applies its parameter through Apply and
+// answers from here.
 // Thread-safety: both flags live in one atomic word, so a reader never sees half a setting.
 #pragma once
 

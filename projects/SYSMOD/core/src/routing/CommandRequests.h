@@ -1,14 +1,10 @@
-// Request records that the command objects fill and the transport carries: BMIC (controller),
-// SCSI, SMP, ATA, NVMe, logical-drive block I/O and the CSMI background-activity switch. Plain
-// records, embedded by value in a command and handed to the transport by reference; the
-// transport writes the status fields and the caller's data, sense and response buffers, nothing
-// else. Buffers belong to the caller and are never written beyond the lengths given here.
-// Direction codes: 0 data from the device, 2 to the device, 4 both ways, 5 no data.
-//
-// `secret` is the command's own word that its data holds passwords, keys or other secrets (a BMIC
-// command's trait says so, COMMANDMOD/core/src/bmic/BmicTrait.h): the command cache never stores,
-// looks up or serves such a request and the packet dumps withhold its data. It travels with the
-// request, so every layer that handles the request reads the one answer.
+// Request records the command objects fill and the transport carries (BMIC, SCSI, SMP, ATA, NVMe,
+// logical-drive block I/O, the CSMI background switch), embedded by value and passed by reference.
+// The transport writes the status fields and the caller's data, sense and response buffers only,
+// never beyond the lengths given. Direction codes: 0 from the device, 2 to it, 4 both, 5 no data.
+// `secret` says the data holds passwords, keys or other secrets (BmicTrait.h): the command cache
+// never stores, looks up or serves such a request and packet dumps withhold its data; every layer
+// reads this one answer.
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,13 @@
-// Command routing by device address: the entry points through which every command of the
-// command objects (through the command cache) and of device discovery leaves for the operating
-// system. Each entry point splits the device's address text into its 28 fields (or takes the fields
-// a transport split once, DeviceAddress::Parsed), opens field 4's node read-write, chooses the
-// handler by the protocol code (field 20), the device's own and its parent's address (fields 21,
-// 24) and the node kind (field 23), copies the statuses back into the request and closes the node
-// again; no handle is kept between commands.
-//
-// Results: true when the command was carried and, where the route checks it, its status shows
-// success. A node that cannot be opened gives false with the open error as the low-level status;
-// a packet the controller rejected (command status 4 or above) gives false, with the status kept
-// where the route reports one. Nothing throws.
-//
-// Thread-safety: no state. Callers serialise per device; two threads may route to one node at
-// once, each with its own handle.
+// Command routing by device address: the entry points through which every command of the command
+// objects and of discovery leaves for the system. Each splits the address into its 28 fields (or
+// takes DeviceAddress::Parsed), opens field 4's node read-write, picks the handler by protocol code
+// (field 20), own and parent address (21, 24) and node kind (23), copies the statuses back and
+// closes the node; no handle is kept.
+// Results: true when the command was carried and, where the route checks it, succeeded. An
+// unopenable node gives false with the open error as low-level status; a rejected packet (command
+// status 4 or above) gives false, the status kept where reported. Nothing throws.
+// Thread-safety: no state. Callers serialise per device; two threads may route to one node, each
+// with its own handle.
 #pragma once
 
 #include <cstdint>

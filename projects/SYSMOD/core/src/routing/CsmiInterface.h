@@ -1,17 +1,13 @@
-// The I/O-control layer below the command handlers: CSMI operations (queries, SSP and SMP
-// pass-through, background activity), the controller pass-through packet of RAID controllers,
-// the bus rescan, and DeviceIoControlWithRetry, through which every pass-through I/O control is
-// issued (retried only on ERROR_BUSY, at most `attempts` times, sleeping 1, 2, 4, 8, then 10 s
-// on the platform clock, but never more than kBusyWaitBudgetMs in all: a device that stays busy
-// must not hold its caller, and the one request the server handles at a time, for minutes).
-// A handle whose I/O control ran out of retries is tried once, without waiting, by the I/O
-// controls that follow within kBusyMemoryMs, until one of them is answered. AbandonBusyWaits
-// (the process ends) cuts every wait short, within kBusyPauseSliceMs, and later I/O controls
-// are tried once.
-//
-// Results are bool; the low-level status (0, the I/O-control error or the node's open error)
-// lands in the context. Device-supplied lengths are clamped to the caller's buffers.
-// Thread-safety: no shared state; a CsmiIoctlContext must not be used by two threads at once.
+// The I/O-control layer below the command handlers: CSMI operations, RAID controllers' pass-through
+// packet, the bus rescan, and DeviceIoControlWithRetry, which issues every pass-through I/O
+// control. It retries only on ERROR_BUSY, at most `attempts` times, sleeping 1, 2, 4, 8, then 10 s
+// on the platform clock, never over kBusyWaitBudgetMs in all (a busy device must not hold the
+// server's one request for minutes). A handle that ran out of retries is tried once, without
+// waiting, for kBusyMemoryMs or until answered. AbandonBusyWaits (the process ends) cuts every wait
+// within kBusyPauseSliceMs; later controls are tried once.
+// Results are bool; the low-level status (0, the I/O-control or open error) lands in the context;
+// device-supplied lengths are clamped to the caller's buffers.
+// Thread-safety: no shared state; a CsmiIoctlContext is used by one thread at a time.
 #pragma once
 
 #include <cstdint>

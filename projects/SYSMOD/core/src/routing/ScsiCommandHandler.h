@@ -1,18 +1,12 @@
-// The handler behind every BMIC and SCSI request: sends one CDB with its data and sense buffers
-// to one device over the path its protocol code names (controller pass-through packet, SIS
-// request block with or without a BMIC 68h wrapper, CSMI SSP pass-through, operating-system SCSI
-// pass-through), and the same for one SMP frame.
-//
-// Statuses: the low-level status is written on the paths that report one (protocols 0, 1, 3, 4,
-// 5); the controller command status comes from the packet on protocols 0 and 1. When the caller
-// does not ask for the command status, a packet that the controller rejected (command status 4
-// or above) makes the result false, so it cannot pass for success. On the wrapped SIS path the
-// SCSI status is the device's own (from the CSMI status block) and the result requires the inner
-// CSMI return code 0 and a completed SSP exchange.
-//
-// Packet dumps (category 8192) never show the data of security, encryption or managed-SED
-// commands.
-//
+// The handler behind every BMIC and SCSI request: one CDB with its data and sense buffers to one
+// device over the path its protocol code names (controller pass-through packet, SIS request block
+// with or without a BMIC 68h wrapper, CSMI SSP pass-through, system SCSI pass-through), and the
+// same for one SMP frame.
+// The low-level status is written on protocols 0, 1, 3, 4 and 5; the command status comes from the
+// packet on 0 and 1. A caller that does not ask for the command status gets false for a rejected
+// packet (status 4 or above). On the wrapped SIS path the SCSI status is the device's own and
+// success needs CSMI return code 0 and a completed SSP exchange.
+// Packet dumps (category 8192) never show the data of security, encryption or managed-SED commands.
 // Thread-safety: no shared state; each call owns its buffers.
 #pragma once
 

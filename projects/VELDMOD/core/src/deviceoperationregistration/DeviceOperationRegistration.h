@@ -1,21 +1,12 @@
-// The operation registry: which operations exist for which kind of device.
-//
-// Each module declares, once at start-up, (device type, operation) pairs with a creator for the
-// operation (AddCreator). A device type is named by its ATTR_VALUE_TYPE_* text and bound to the
-// prototype list of its device class T (RegisterTypeName with DeviceOperationRegistry<T>). A
-// declaration with the prototype flag appends a new operation to the type's list at once; the
-// others wait until EnableOperation names the pair. A pair never declared can never be enabled.
-// The first creator retained for an operation name serves every later enabling of that name.
-// A type's prototype list reads: flagged declarations in declaration order, then enabled
-// operations in enabling order; enabling an operation already in the list adds nothing.
-//
-// Operation objects hold one run's arguments, so callers that may run concurrently take their own
-// objects: CreateLike(prototype) builds a fresh operation through the creator that made the
-// prototype; CreateOperation(name) through the retained creator of that name.
-//
-// Thread-safety: the registry's tables are guarded by one internal mutex. The prototype lists
-// themselves are plain lists: registration and enabling run during library initialisation, before
-// devices read the lists.
+// The operation registry: which operations exist for which kind of device. Modules declare (device
+// type, operation) pairs with a creator at start-up (AddCreator); a type is its ATTR_VALUE_TYPE_*
+// text bound to its class's prototype list (RegisterTypeName). A declaration with the prototype
+// flag appends to the list at once; others wait for EnableOperation, and a pair never declared is
+// never enabled. The first creator retained for a name serves every later enabling. Lists read
+// flagged declarations in order, then enabled operations in order, without repeats.
+// Concurrent callers take their own objects: CreateLike(prototype) or CreateOperation(name).
+// Thread-safety: one internal mutex guards the tables; prototype lists are filled during
+// initialisation, before devices read them.
 #pragma once
 
 #include <cstddef>

@@ -1,14 +1,9 @@
-// Drive entries the collectors hang below the members of drive maps: one drive bit entry per set
-// bit ({ATTR_NAME_VALUE drive as unsigned short, ATTR_NAME_ASSOCIATION its device-number key}),
-// and the added member of an extended drive map that the catalogue cannot place (its offset lives
-// in an offset word of the structure, its length follows from the controller's drive count).
-//
-// An extended map is read through its drive-map template (schema/src/array/DriveMap.h), which
-// checks the place in 64 bits against the bytes received: a map whose offset word is 0, that
-// would pass the end of the reply or cover its own offset word is added with SIZE 0, an empty
-// value and no entries.
-//
-// Thread-safety: none needed; the helpers touch only the nodes given.
+// Drive entries the collectors hang below drive-map members: one entry per set bit
+// ({ATTR_NAME_VALUE the drive, ATTR_NAME_ASSOCIATION its device-number key}), and the added member
+// of an extended drive map the catalogue cannot place (offset in an offset word, length from the
+// drive count). An extended map is read through its drive-map template (DriveMap.h), checked in 64
+// bits against the reply: an offset word of 0, a map past the end or covering its own offset word
+// is added with SIZE 0, an empty value and no entries. The helpers touch only the nodes given.
 #pragma once
 
 #include <cstdint>

@@ -1,29 +1,13 @@
 // The decoder frame of a controller's feature pages: each sub-page decoder of
-// Operations::ReadDeviceDiagnosticInfo is one PageRow, and DecodeFeaturePage runs it.
-//
-// A run finds the record (FindFeaturePage: the first of that page and sub-page within
-// wTotalLength and the buffer), attaches a structure node {ATTR_NAME_NAME: nodeName as char*} to
-// the parent, and decodes the record's catalogue structure into it. Then, member by member in row
-// order, when wPageLength is greater than the member's threshold (its own offset minus 4, unless
-// the row gives another) and its gate member, if any, is not 0 as a whole: one named-bit entry per
-// named bit, set or clear, in table order, then one unknown-bit entry per set bit of its unknown
-// mask, in ascending order. Bits neither named nor unknown get nothing. The variants (set-only
-// bits with their own meta names, enumerated members, byte arrays, 32-bit bit numbers, members
-// without a length test) are MemberRow fields.
-//
-// Every byte the run reads comes from a zeroed scratch copy of the record, as long as the
-// catalogue structure, holding the record's bytes that lie inside the reply buffer: a record near
-// the buffer's end, or one whose lengths run past it, is decoded and tested as far as it arrived
-// and reads zeros beyond, never past the buffer. Bytes past wPageLength but inside the buffer are
-// read as they are (the threshold rows decide which members count).
-//
-// Bit entry (ATTR_NAME_BIT_POSITION): ATTR_NAME_VALUE the bit number (unsigned char),
-// ATTR_NAME_BIT_VALUE 1 or 0 (int), ATTR_NAME_META_VALUE (attribute name, value text) as a
-// Core::Attribute; an unknown-bit entry has ("ATTR_NAME_FLAG", "ATTR_VALUE_FLAG_UNKNOWN") and
-// ATTR_NAME_STATUS "ATTR_VALUE_STATUS_UNKNOWN_BIT_SET" (const char*).
-//
-// Thread-safety: the rows are constants; the catalogue places they resolve are looked up once per
-// process under a lock; a run touches only the parent and the nodes it makes.
+// ReadDeviceDiagnosticInfo is one PageRow, run by DecodeFeaturePage. A run finds the record
+// (FindFeaturePage, within wTotalLength and the buffer), attaches a structure node {ATTR_NAME_NAME}
+// and decodes the catalogue structure into it; then per member in row order, when wPageLength
+// exceeds the member's threshold (its offset minus 4 unless the row says) and its gate member is
+// not 0: a named-bit entry per named bit, then an unknown-bit entry per set bit of its unknown
+// mask. Every byte read comes from a zeroed scratch copy holding the record's bytes inside the
+// buffer: a record cut short reads zeros beyond, never past the buffer. A bit entry carries the bit
+// number, ATTR_NAME_BIT_VALUE and ATTR_NAME_META_VALUE; an unknown bit ("ATTR_NAME_FLAG",
+// "ATTR_VALUE_FLAG_UNKNOWN") and "ATTR_VALUE_STATUS_UNKNOWN_BIT_SET". Rows are constants.
 #pragma once
 
 #include <cstdint>

@@ -1,28 +1,13 @@
-// The cache rows of the controller information read below PublishCacheStatus
-// (ControllerPublishers.h): the cache-usable test, the battery status, the cache sizes with the
-// transformation cache and the read/write cache ratios.
-//
-// Memory sizes (CacheMemory): each 16-bit size of CACHE_CONFIG_STATUS shifted left by
-// bMemorySizeShiftFactor (modulo 32) in 32 bits, in KiB; backed = total - nonBacked, wrapping.
-// Size rows come twice: ..._KB in KiB, the other in 512-byte blocks (twice the KiB, 32 bits).
-//
-// PublishCacheSizes writes nothing unless the controller is in RAID mode, or has a transformation
-// cache and powerless transformation. Then: parity errors (usable cache), the read and write sizes
-// (a split cache, or percentages that do not add up to 99 or more) or the total, the battery-backed
-// and not battery-backed parts, whether the cache is not fully battery-backed, the transformation
-// cache (the controller's own size or the backed part; capped at 65535 blocks unless the firmware
-// takes a large transformation cache), whether surface analysis needs newer firmware, whether a
-// battery-backed write cache exists, the ratios (PublishCacheRatio, except for two models) and the
-// largest write percentage of a cache that is not fully battery-backed.
-//
-// PublishCacheRatio: the default ratio (50/50; the backed share of a not fully backed cache; 100/0
-// for a cache with nothing backed; else the firmware's default write percentage cut to a multiple
-// of five), the current one (the default without logical drives, else ComputeCacheRatio) and the
-// overridden one (dwStatus bit 31 and overridden sizes). A ratio text is ATTR_VALUE_CACHE_RATIO_
-// (or ATTR_VALUE_CACHE_RATIO_OVERRIDDEN_) followed by read "_" write percentages, which need not
-// add up to 100. Without a total cache row the largest write percentage is 0.
-//
-// Thread-safety: as the read; no state of its own.
+// The cache rows of the controller information read below PublishCacheStatus: the cache-usable
+// test, battery status, cache sizes with the transformation cache, read/write ratios. Sizes
+// (CacheMemory) are CACHE_CONFIG_STATUS's 16-bit sizes shifted by bMemorySizeShiftFactor (modulo
+// 32) in 32 bits, KiB; backed = total - nonBacked, wrapping; size rows come in KiB (_KB) and in
+// 512-byte blocks. PublishCacheSizes writes only in RAID mode or with a transformation cache and
+// powerless transformation (the transformation cache capped at 65535 blocks unless the firmware
+// takes a large one). PublishCacheRatio: the default (50/50; the backed share of a not fully backed
+// cache; 100/0 with nothing backed; else the firmware's default cut to a multiple of five), the
+// current (ComputeCacheRatio, the default without logical drives) and the overridden one. A ratio
+// text is ATTR_VALUE_CACHE_RATIO_ (or _OVERRIDDEN_) + read "_" write, not always adding to 100.
 #pragma once
 
 #include <cstdint>

@@ -1,25 +1,13 @@
-// What the controller is, as the controller information read publishes it: firmware family and
-// OEM id (from the controller-name constant, ControllerIdentityTable.h), adapter type, vendor,
-// product and family ids from the identify data, the marketing model text and whether the
-// controller supports the requery command (PublishRequeryCommandSupport, ControllerPublishers.h).
-//
-// Adapter type: ATTR_VALUE_ADAPTER_TYPE_GENERIC_ARRAY_CONTROLLER for an unknown family, else
-// ATTR_VALUE_ADAPTER_TYPE_DRAVEL for the host-bus-adapter models of the Portell, Pervan, Trasken
-// and OEM1 families (ControllerModels::IsHostBusAdapterModel, exact names), else
-// ATTR_VALUE_ADAPTER_TYPE_QUORVEX.
-//
-// LookupMarketingName: "Quorvex" for a controller without ATTR_NAME_CONTROLLER_NAME; the model
-// table's text (trimmed, possibly empty) for a name it holds; else the trimmed vendor id (or
-// "Quorvex"), then the trimmed family id and product id, each after one space when not empty;
-// "Quorvex" when that comes out blank. The model table is filled once, under its mutex, on first
-// use.
-//
-// Requery support: with feature pages, page 0Eh sub-page 2 with wPageLength above 1 and bit 0 of
-// dwDetailBitsSupported; without, a Grell model (its name holds ATTR_VALUE_CONTROLLER_NAME_GRELL_)
-// or ControllerModels::kRequeryModel, or a Portell family whose firmware version reads (as its
-// longest leading decimal number, in single precision) 4.5 or more.
-//
-// Thread-safety: the model table is filled once under its mutex and only read afterwards.
+// What the controller is, as the controller read publishes it: family and OEM id
+// (ControllerIdentityTable.h), adapter type (GENERIC_ARRAY_CONTROLLER for an unknown family, DRAVEL
+// for the HBA models of four families, else QUORVEX), vendor, product and family ids, the marketing
+// model text and requery support.
+// LookupMarketingName: "Quorvex" without ATTR_NAME_CONTROLLER_NAME; the model table's trimmed text
+// for a name it holds; else vendor, family and product ids trimmed and joined by spaces ("Quorvex"
+// when blank). The table is filled once under its mutex.
+// Requery support: with feature pages, page 0Eh/2 longer than 1 with bit 0 of
+// dwDetailBitsSupported; without, a Grell model, ControllerModels::kRequeryModel, or a Portell
+// firmware of 4.5 or more.
 #pragma once
 
 #include <cstddef>

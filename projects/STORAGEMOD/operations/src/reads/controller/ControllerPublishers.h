@@ -1,59 +1,13 @@
-// The publishers of the controller information read (ReadArrayControllerInfo). Each takes the
-// controller first and then the inputs below (ControllerReadInputs.h), reads them and the
-// controller's attributes and publishes on the controller; none returns a value, except
-// CheckLogicalDriveConfigModVersions. Each lives in its own file of this folder, named after it
-// (PublishCacheStatus.cpp, ...), except those of ControllerState.cpp and
-// ControllerModelIdentity.cpp; a publisher whose file holds an empty body publishes nothing.
-//
-// ReadArrayControllerInfo calls them in this order, which decides which value wins where two
-// publishers write one attribute (n: the configured logical-drive count; ext: the controller's
-// RAID-mode flag read at the start of the pass):
-//
-//  #   publisher                            inputs besides the controller         called when
-//  1   PublishFirmwareVersion               name text, identify                   every pass
-//  2   LookupControllerFirmwareFamily       name text (ControllerIdentityTable.h) normal passes
-//  3   LookupControllerOemId                name text (ControllerIdentityTable.h) normal passes
-//  4   PublishControllerAndHbaMode          identify, pages, flag                 family known
-//  5   PublishDisabledConfigStatus          identify                              family known, ext
-//  6   PublishAbnormalLogicalDriveState     identify, n                           mode known
-//  7   CheckLogicalDriveConfigModVersions   n                                     mode known
-//  8   PublishFirmwareAndHardwareInfo       identify, pages, flag                 7 true
-//  9   PublishControllerFeatures            identify, pages, flag                 7 true
-//  10  PublishMinimumStripSizes             identify                              7 true
-//  11  PublishSubsystemInformation          subsystem                             7 true, 66h read
-//  12  PublishCacheStatus                   cache status, identify, subsystem,    7 true, C1h read
-//                                           pages, flag
-//  13  PublishBackupPowerStatus             cache status                          7 true, C1h read
-//  14  PublishControllerParameters          identify, parameters, subsystem,      7 true, 64h read
-//                                           pages, flag
-//  15  PublishSurfaceAnalysis               identify, surface status              7 true, ext, 70h
-//  16  PublishMNPDelay                      identify, MNP status                  7 true, ext, 72h
-//  17  PublishManagementInterfaces          -                                     family known
-//  18  LookupMarketingName                  - (ControllerModelIdentity.h)         normal passes
-//  19  PublishConfigurationSummary          -                                     write phase, ext
-//  20  PublishPowerAndRebootStatus          identify                              every pass, last
-//
-// PublishControllerFeatures (9) calls these, in this order, each with (controller, identify,
-// pages, flag): PublishCacheFeatureSupport, PublishSsdCachingSupport, PublishSoftwareRaidSupport,
-// PublishRaidFeatureSupport, PublishNoBatteryWriteCacheSupport,
-// PublishConnectivityFeatureSupport, PublishIoFeatureSupport, PublishPowerModes,
-// PublishSmrVirtualizationSupport, PublishDriveFeatureSupport,
-// PublishEraseAndRebuildFeatureSupport, PublishMiscellaneousFeatureSupport,
-// PublishRequeryCommandSupport, PublishManagementInterfaceSupport, PublishIdentifyFieldSupport,
-// PublishControllerParameterFeatureSupport, PublishOnlineFirmwareActivation,
-// PublishNVMeFeatureSupport, PublishBackplaneDiscoveryProtocolSupport,
-// PublishManufacturingDataFormat, PublishManagedSedStatus, PublishSpdmSupport,
-// PublishPhysicalDriveIdentifySupport.
-//
-// Attributes the pass reads back from earlier publishers of the same pass:
-// ATTR_NAME_FIRMWARE_VERSION (1), ATTR_NAME_CONTROLLER_MODE (4), ATTR_NAME_SSD_CACHING_SUPPORTED
-// and _VERSION (9.2), ATTR_NAME_FAMILY_ID_SUPPORTED and
-// ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED (9.12), the ATTR_NAME_CONTROLLER_SUPPORTS_*_FIELD
-// attributes (9.15). A publisher that sends commands of its own sends them through ExecuteAndReport
-// into a result of its own, never the operation's. PublishStripeSizeCapability
-// (PublishStripeSizeCapability.cpp) builds the operation's capability.
-//
-// Thread-safety: the pass runs them on the reenumeration thread, under the tree mutex.
+// The publishers of the controller information read (ReadArrayControllerInfo), each in a file of
+// its own named after it (a few in ControllerState.cpp and ControllerModelIdentity.cpp). Each takes
+// the controller and the inputs its signature names (ControllerReadInputs.h) and publishes on the
+// controller; only CheckLogicalDriveConfigModVersions answers a value, which gates the feature
+// publishers. ReadArrayControllerInfo calls them in a fixed order, which decides the winner where
+// two write one attribute; PublishControllerFeatures calls the feature publishers in its own. Later
+// ones read back ATTR_NAME_FIRMWARE_VERSION, _CONTROLLER_MODE, _SSD_CACHING_SUPPORTED and _VERSION,
+// _FAMILY_ID_SUPPORTED, _DEBUG_TOKEN_INVALIDATION_SUPPORTED and the _CONTROLLER_SUPPORTS_*_FIELD
+// attributes published earlier in the pass. A publisher sending commands of its own uses a result
+// of its own, never the operation's. On the reenumeration thread, under the tree mutex.
 #pragma once
 
 #include <cstdint>

@@ -1,26 +1,13 @@
-// What the controller information read (ReadArrayControllerInfo) hands its publishers, and the
-// small readers they share.
-//
-// Buffers: each is the reply buffer of the command that read it (a Common::copy_ptr whose byte
-// size is what the command's buffer holds, at least the trait's size), zero-filled when the
-// command was not sent or failed. Every publisher takes the controller first and then the inputs
-// the order table of ReadArrayControllerInfo names, in this order: identify data, feature-page
-// data, feature-pages flag.
-//
-// A field of a catalogued firmware structure is named through StructureCatalogue::CatalogueField
-// (its place looked up on first use and kept) and read by its place, bounded by the buffer: a
-// field not wholly inside it reads as 0 or empty text.
-//
-// FeaturePageView is one page of a SENSE_FEATURE buffer (FindFeaturePage of the schema): its
-// header, its wPageLength, and its bytes up to the buffer's end. HasData(k) is the length test the
-// publishers apply before reading data byte k (page offset 4 + k): wPageLength greater than k.
-//
-// The identify-data tests: a field beyond the classic layout counts only when
-// dwYetMoreControllerFlags bit 20 is set and dwFixedStructureLength (unsigned) is greater than its
-// offset: 268 for dwEvenMoreControllerFlags, 286 for dwExtraControllerFlags.
-//
-// Thread-safety: the field lookups are once-only and safe from any thread; the buffers belong to
-// the pass that read them.
+// What the controller information read hands its publishers, and the small readers they share. Each
+// buffer is the reply buffer of the command that read it (a Common::copy_ptr holding at least the
+// trait's size), zero-filled when the command was not sent or failed; publishers take the
+// controller, then identify data, feature-page data and the feature-pages flag, as they need them.
+// Catalogued fields are named through StructureCatalogue::CatalogueField and read bounded by the
+// buffer: a field not wholly inside reads 0 or empty. FeaturePageView is one page of a
+// SENSE_FEATURE buffer; HasData(k) (wPageLength greater than k) is the test before reading data
+// byte k. An identify field beyond the classic layout counts only with dwYetMoreControllerFlags bit
+// 20 and dwFixedStructureLength above its offset (268 dwEvenMoreControllerFlags, 286
+// dwExtraControllerFlags). The buffers belong to their pass.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,9 @@
-// Small writers and readers the cache, subsystem and controller-parameter publishers of the
-// controller information read share.
-//
-// Yes/no rows: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or ATTR_VALUE_<X>_FALSE (ENABLED or
-// DISABLED for a setting); YesNo and Enabled derive the value from the row's name, so these values
-// need no constant of their own. Rows are published
-// *set* (insert or replace) or *unless empty* (a value whose text is empty is dropped).
-//
-// PortEntries walks the two port lists of SUBSYSTEM_PARAMETERS (additionalInternalPortInfo, then
-// additionalExternalPortInfo): the firmware's port counts, each cut to the entries its list holds,
-// every entry read within the buffer.
-//
-// Thread-safety: the field lookups are once-only; the rest is stateless.
+// Small writers and readers the cache, subsystem and controller-parameter publishers share. Yes/no
+// rows: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or _FALSE (ENABLED or DISABLED for a setting),
+// YesNo and Enabled deriving the value from the name; rows are published set (insert or replace) or
+// unless empty. PortEntries walks SUBSYSTEM_PARAMETERS' internal then external port lists, the
+// firmware's counts cut to the entries each list holds, every entry read within the buffer.
+// The field lookups are once-only; the rest is stateless.
 #pragma once
 
 #include <cstdint>

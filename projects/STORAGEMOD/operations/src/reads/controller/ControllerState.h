@@ -1,28 +1,13 @@
-// The controller state and the attributes the controller information read publishes itself
-// (ReadArrayControllerInfo.cpp calls the steps in its pass order), and the small routines the
-// steps and other publishers share.
-//
-// Controller state: a normal pass resets ATTR_NAME_STATUS to ATTR_VALUE_STATUS_OK (unless empty)
-// and removes ATTR_NAME_CONTROLLER_STATE; each check below that holds marks the controller
-// (Schema::ArrayController::SetFailedControllerState: ATTR_VALUE_STATUS_NOT_OK and the state),
-// the last mark of the pass winning:
-//   firmware and name   one of three named models on firmware "2.04": VORTANE_204_FIRMWARE_NEEDS_
-//                       UPGRADE; else the generic controller: CONTROLLER_NOT_RECOGNIZED
-//   dirty cache         dwExtraControllerFlags bit 28 (no length test): DIRTY_CACHE_NEEDS_FIRMWARE_
-//                       DOWNGRADE
-//   ZMR mode            family known, dwEvenMoreControllerFlags bit 8: UNSUPPORTED_ZMR_MODE
-//   controller mode     ATTR_NAME_CONTROLLER_MODE is ATTR_VALUE_CONTROLLER_MODE_UNKNOWN:
-//                       UNSUPPORTED_CONTROLLER_MODE (ReadArrayControllerInfo)
-//   newer drives        CheckLogicalDriveConfigModVersions: NEED_UPDATED_STORAGEMOD_VERSION
-//   failed commands     the operation's result failed: CONTROLLER_COMMUNICATION_ERROR
-//
-// ComputeCacheRatio: the read and write percentages of CACHE_CONFIG_STATUS. The sizes are shifted
-// by bMemorySizeShiftFactor (modulo 32) in 32 bits; percentages summing to exactly 100 stand as
-// they are; read and write sizes both 0 give 100/0; otherwise size x 100 / total, rounded to a
-// multiple of five (RoundToMultipleOfFive). A total of 0 with a read or write size is no divisor:
-// the read and write sizes together then stand for the total.
-//
-// Thread-safety: as the read; no state of its own.
+// The controller state and the attributes the controller information read publishes itself (in its
+// pass order), and routines the steps and other publishers share. A normal pass resets
+// ATTR_NAME_STATUS to OK (unless empty) and removes ATTR_NAME_CONTROLLER_STATE; each check that
+// holds marks the controller (SetFailedControllerState: NOT_OK and the state), the pass's last mark
+// winning: a named model on firmware "2.04" or the generic controller, a dirty cache, ZMR mode, an
+// unknown mode, newer logical drives (CheckLogicalDriveConfigModVersions), a failed result
+// (CONTROLLER_COMMUNICATION_ERROR). ComputeCacheRatio: CACHE_CONFIG_STATUS's read and write
+// percentages: sizes shifted by bMemorySizeShiftFactor (modulo 32); percentages summing to 100
+// stand; both sizes 0 give 100/0; otherwise size x 100 / total rounded to a multiple of five; a
+// total of 0 is replaced by the read and write sizes together. As the read; no state of its own.
 #pragma once
 
 #include <cstdint>

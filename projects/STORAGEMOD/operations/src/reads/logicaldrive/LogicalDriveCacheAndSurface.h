@@ -1,23 +1,12 @@
-// The cache and surface steps of the logical-drive read (ReadLogicalDriveInfo): what the
-// controller does with a logical drive in the background.
-//
-// PublishCacheAttributes (on the drive's LOGICAL_DRIVE_CONFIG): the array accelerator (the cache
-// status sense and its cache-disabled map; disabled when the controller's cache is permanently
-// disabled, the sense fails, or the drive's bit is set), the SSD caching relation (a cache unit or
-// a primary one, its partner's number, cache state, dirty lines and flush progress, algorithm,
-// write policy and line size, through the cache-unit statistics and settings reads) and the
-// logical-drive accelerator verdict. A drive number beyond the cache-disabled map counts as
-// enabled.
-//
-// PublishSurfaceStatus (on SURFACE_STATUS): surface-scan completion time and last pass time when
-// the controller supports them, and, unless the drive is RAID 0 or failed, the uncorrected-error,
-// parity-initialisation and scan-in-progress verdicts and the pass time, pass count and blocks
-// reassigned. An entry the reply does not hold for the drive (beyond an array's capacity, or an
-// array place outside the reply) publishes nothing.
-//
-// Neither step changes the operation's result; failed commands leave their attributes unset.
-//
-// Thread-safety: called by the read under the tree mutex.
+// The cache and surface steps of the logical-drive read. PublishCacheAttributes: the array
+// accelerator (disabled when the controller's cache is permanently off, the cache status sense
+// fails or the drive's bit is set; a number beyond the map counts as enabled), the SSD caching
+// relation (cache or primary unit, partner, state, dirty lines, flush progress, algorithm, policy,
+// line size) and the accelerator verdict. PublishSurfaceStatus: scan completion and last pass times
+// where supported and, unless RAID 0 or failed, the error, parity-initialisation and scan verdicts,
+// pass time and count, blocks reassigned. An entry the reply does not hold publishes nothing.
+// Neither changes the operation's result; failed commands leave their attributes unset. Under the
+// tree mutex.
 #pragma once
 
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"

@@ -1,14 +1,10 @@
 // Rebuild and expansion progress of a logical drive, shared by the logical-drive read and the
-// expand and rebuild progress read.
-//
-// The blocks left are dwBlocksLeftToRecover, or qwBigBlocksLeftToRecover when the 32-bit field has
-// all bits set and the 64-bit one is not 0. A percentage done is (total - left) x 100 / total in
-// double precision. A total of 0 has no percentage, and blocks left above the total count as the
-// total (0 percent), so neither "inf", "nan" nor a wrapped difference is ever published. The
-// fault-tolerance percentage of a rebuild with K drives for fault tolerance and H drives being
-// rebuilt is (100 / K) x (K - H) + rebuild / K, only when K is not 0 and H is at most K.
-//
-// Thread-safety: stateless.
+// progress read. Blocks left are dwBlocksLeftToRecover, or qwBigBlocksLeftToRecover when the 32-bit
+// field is all ones and the 64-bit one not 0. A percentage done is (total - left) x 100 / total in
+// double; a total of 0 has none and blocks left above the total count as the total, so no "inf",
+// "nan" or wrapped difference is published. The fault-tolerance percentage with K fault-tolerance
+// drives and H rebuilding is (100 / K) x (K - H) + rebuild / K, only for K not 0 and H at most K.
+// Stateless.
 #pragma once
 
 #include <cstdint>

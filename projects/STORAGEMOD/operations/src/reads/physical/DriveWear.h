@@ -1,15 +1,10 @@
-// Solid-state wear and endurance data of SAS and SATA drives, and the wear-out estimate that the
-// extended information read and the physical drive read share.
-//
-// The SAS form reads SCSI log pages (00h supported pages, 36h wear level or 11h and 15h, 2Fh
-// informational exceptions), the SATA form ATA logs (00h directory, B6h wear level or 04h device
-// statistics); both publish the ATTR_NAME_EXINFO_* attributes of the drive and remove nothing: an
-// attribute a call does not publish keeps its older value. A failed read shows only as a missing
-// or false attribute; when the page list (SAS) or log directory (SATA) cannot be read nothing at
-// all is published. Pages 00h, 36h and 2Fh bypass the command cache (time-out 15); 11h and 15h may
-// be answered from it.
-//
-// Thread-safety: no state; runs inside the caller's operation on the drive.
+// Solid-state wear and endurance data of SAS and SATA drives and the wear-out estimate the extended
+// read and the physical drive read share. SAS reads log pages (00h, 36h or 11h and 15h, 2Fh), SATA
+// ATA logs (00h, B6h or 04h); both publish the drive's ATTR_NAME_EXINFO_* attributes and remove
+// nothing (an attribute not published keeps its older value). A failed read is only a missing or
+// false attribute; an unreadable page list or log directory publishes nothing. 00h, 36h and 2Fh
+// bypass the command cache; 11h and 15h may come from it.
+// No state; inside the caller's operation on the drive.
 #pragma once
 
 #include <cstdint>
