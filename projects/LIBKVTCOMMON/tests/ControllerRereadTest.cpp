@@ -115,6 +115,13 @@ void RefreshKept(const Core::DevicePtr& controller) {
     KVTCOMMON::RereadController(controller);
 }
 
+// A write's reread (read in full, nothing compared), then the next command's kept reread.
+void RefreshAfterWrite(const Core::DevicePtr& controller) {
+    KVTCOMMON::ResetLibraryCaches(controller);
+    KVTCOMMON::RereadControllerAfterWrite(controller);
+    RefreshKept(controller);
+}
+
 class ControllerReread : public simtest::SimCommandTest {
 protected:
     // The controller's subtree after the machine is read from nothing (the command cache on, then
@@ -203,6 +210,9 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
             // Kept rereads: after two that found nothing new (the second left the tree as it
             // was), the change shows as in a full reread.
             EXPECT_EQ(Refreshed(c.before, c.between, false, &RefreshKept, 2), reread);
+            // A write's reread after a kept one shows the change, and the next command's kept
+            // reread leaves the tree as the write's reread left it.
+            EXPECT_EQ(Refreshed(c.before, c.between, false, &RefreshAfterWrite, 1), reread);
         }
     });
 }
@@ -260,6 +270,12 @@ TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
                     EXPECT_EQ(reread > 0, controller->ContentStamp() == stamp);
                     EXPECT_EQ(SubtreeText(controller), fullText);
                 }
+                // A write's reread asks what a full one asks, though the last reread is kept.
+                mark = machine_->Log().Mark();
+                KVTCOMMON::ResetLibraryCaches(controller);
+                KVTCOMMON::RereadControllerAfterWrite(controller);
+                EXPECT_EQ(asked(mark), full);
+                EXPECT_EQ(SubtreeText(controller), fullText);
             }
             KVTCOMMON::ForgetControllerRereads();
         }

@@ -57,6 +57,24 @@ Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes
     return kept;
 }
 
+// Reads controller in full into kept, handed out the answers in served (a replay's), and keeps
+// what it asked for the next reread. Called under the controller's tree mutex.
+Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, KeptReread& kept,
+                                         SendJournal::Steps served) {
+    SendJournal::TapRecord record;
+    Core::OperationReturnList outcomes;
+    {
+        SendJournal::Tap tap(record, std::move(served));
+        DeferredReenumeratePredicate everything;
+        outcomes = controller->Reenumerate(everything);
+    }
+    if (!record.fit) record.steps.clear();
+    kept.asked = std::move(record);
+    kept.stamp = controller->SubtreeStamp();
+    kept.outcomes = NotSucceeded(outcomes);
+    return outcomes;
+}
+
 }  // namespace
 
 Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
@@ -76,19 +94,15 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
             return outcomes;
         }
     }
-    SendJournal::TapRecord record;
-    Core::OperationReturnList outcomes;
-    {
-        // A full reread, handed out the answers the replay fetched.
-        SendJournal::Tap tap(record, std::move(asked));
-        DeferredReenumeratePredicate everything;
-        outcomes = controller->Reenumerate(everything);
-    }
-    if (!record.fit) record.steps.clear();
-    kept->asked = std::move(record);
-    kept->stamp = controller->SubtreeStamp();
-    kept->outcomes = NotSucceeded(outcomes);
-    return outcomes;
+    // A full reread, handed out the answers the replay fetched.
+    return KeepFullReread(controller, *kept, std::move(asked));
+}
+
+Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& controller) {
+    if (!controller) return {};
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    return KeepFullReread(controller, *RecordOf(controller), {});
 }
 
 void ForgetControllerRereads() {

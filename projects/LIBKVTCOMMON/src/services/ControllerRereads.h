@@ -17,6 +17,13 @@ namespace KVTCOMMON {
 
 Core::OperationReturnList RereadController(const Common::shared_ptr<Core::Device>& controller);
 
+// The reread right after a write on controller: read in full and kept as RereadController keeps
+// it, for the next line's reread to replay. Nothing is compared first: the write has just changed
+// what the controller holds, so a replay would stop at a changed answer after paying for the
+// subtree stamp and the answers before it.
+Core::OperationReturnList RereadControllerAfterWrite(
+    const Common::shared_ptr<Core::Device>& controller);
+
 // Forgets every record (tests; a record holds its controller).
 void ForgetControllerRereads();
 

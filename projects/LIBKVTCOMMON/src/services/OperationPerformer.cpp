@@ -309,8 +309,13 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
     // Everything below the controller is read again; a write operation is evaluated when a
-    // lookup (the outcome's texts, the next command) first asks for it.
-    RereadController(controller);
+    // lookup (the outcome's texts, the next command) first asks for it. A write that ran has
+    // changed the controller: nothing is compared with the last reread. A refused one may have
+    // left it as it was, and the reread then keeps the tree.
+    if (result.IsSuccess())
+        RereadControllerAfterWrite(controller);
+    else
+        RereadController(controller);
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
 }
 
