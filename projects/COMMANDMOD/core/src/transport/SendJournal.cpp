@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
@@ -319,6 +320,25 @@ std::shared_ptr<const DeviceAddress::Parsed> SharedJournalAddress(
     return made;
 }
 
+// The steps of the open tap's sends by what they asked: a reread asks many a read again and again
+// (a drive's identify in every pass that reads the drive) and is answered alike, and one step then
+// stands for every such send. Keyed by a hash of the address object and the question, confirmed
+// by comparing both; emptied as a tap opens and closes.
+thread_local std::unordered_map<std::uint64_t, std::shared_ptr<const Step>> t_tapSends;
+
+std::uint64_t TapSendKey(const Entry& e) {
+    return std::hash<std::string>()(e.question) ^
+           (reinterpret_cast<std::uintptr_t>(e.address.get()) * 0x9E3779B97F4A7C15ull);
+}
+
+// Whether a, kept already, can stand for b: the same question to the same address, answered
+// alike, neither a secret read.
+bool SameSend(const Entry& a, const Entry& b) {
+    return !a.secret && !b.secret && a.address == b.address && a.question == b.question &&
+           a.capacity == b.capacity && a.bypass == b.bypass && a.doNotCache == b.doNotCache &&
+           SameJournalAnswer(a, b);
+}
+
 }  // namespace
 
 struct Access {
@@ -334,6 +354,19 @@ struct Access {
         auto step = std::make_shared<Step>();
         step->send = entry;
         t_tap->record_.steps.push_back(std::move(step));
+    }
+    // The open tap keeps a send that went out: the step of an earlier send it repeats exactly
+    // (t_tapSends), else a step of its own. Answers the entry kept.
+    static std::shared_ptr<const Entry> TapKeepSent(std::shared_ptr<const Entry> entry) {
+        if (!t_tap) return entry;
+        std::shared_ptr<const Step>& known = t_tapSends[TapSendKey(*entry)];
+        if (!known || !SameSend(*known->send, *entry)) {
+            auto step = std::make_shared<Step>();
+            step->send = std::move(entry);
+            known = std::move(step);
+        }
+        t_tap->record_.steps.push_back(known);
+        return known->send;
     }
     // The step the open tap serves for a send asking what asked asks, or for a query asking
     // question; taken (the next one is served next). Empty when the tap serves nothing (more):
@@ -394,6 +427,15 @@ struct Access {
                std::memcmp(kept.head.data(), head.bytes, head.size) == 0;
     }
 
+    // The answer's data packed: the cache's packing when it holds these very bytes (a reread asks
+    // a drive's identify of every pass that reads the drive, the cache serves all but the first),
+    // so the entries and the cache share one copy.
+    static CommandCache::PackedBytes KeptData(const std::uint8_t* bytes, std::uint32_t length) {
+        const CommandCache::PackedBytes& cached = CommandCache::LastAnswerData();
+        if (cached.Length() == length && cached.Same(bytes, length)) return cached;
+        return CommandCache::PackedBytes(bytes, length);
+    }
+
     template <class R>
     static void Answer(Entry& e, const R& r, const Regions& regions, bool result) {
         e.result = result;
@@ -402,8 +444,13 @@ struct Access {
         PointCdb(cleared, nullptr);
         e.answered = cleared;
         PutHead(e.head, r, result);
-        e.data = e.capacity[0] != 0 ? CommandCache::PackedBytes(regions[0].data, e.capacity[0])
-                                    : CommandCache::PackedBytes();
+        // A secret read's bytes are packed apart: only they are wiped when the tap forgets them.
+        if (e.capacity[0] == 0)
+            e.data = CommandCache::PackedBytes();
+        else if (MaySendSecret(r))
+            e.data = CommandCache::PackedBytes(regions[0].data, e.capacity[0]);
+        else
+            e.data = KeptData(regions[0].data, e.capacity[0]);
         e.second.assign(reinterpret_cast<const char*>(regions[1].data),
                         regions[1].data ? e.capacity[1] : 0);
     }
@@ -486,8 +533,8 @@ struct Access {
         const Regions regions = RegionsOf(request);
         const bool result = Send(address, request, bypass, doNotCache);
         Answer(*entry, request, regions, result);
-        if (open) open->journal_.entries.push_back(entry);
-        TapKeep(entry);
+        std::shared_ptr<const Entry> kept = TapKeepSent(std::move(entry));
+        if (open) open->journal_.entries.push_back(std::move(kept));
         return result;
     }
 
@@ -667,10 +714,12 @@ Tap::Tap(TapRecord& into, Steps served) : record_(into), served_(std::move(serve
     record_.steps.clear();
     record_.fit = true;
     t_tap = this;
+    t_tapSends.clear();
 }
 
 Tap::~Tap() {
     t_tap = outer_;
+    t_tapSends.clear();
     Forget(served_);
     Forget(record_.steps);
 }
