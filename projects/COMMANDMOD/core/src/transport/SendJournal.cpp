@@ -235,23 +235,22 @@ public:
     std::shared_ptr<const DeviceAddress::Parsed> address;
     bool bypass = false;
     bool doNotCache = false;
-    // The request as asked, its buffer pointers cleared, with its command bytes and the data it
-    // sends to the device (nothing for a read).
+    // The request as asked, its buffer pointers cleared.
     Request asked;
-    std::vector<std::uint8_t> cdb;
-    std::vector<std::uint8_t> sentData;
     std::array<std::uint32_t, 2> capacity{};
-    // Everything the device is asked but the address: kind, flags, fields, command bytes, data
-    // sent.
+    // Everything the device is asked but the address: kind, flags, fields, then its command bytes
+    // (cdbSize) and the data it sends to the device (sentSize, nothing for a read) at the end,
+    // where a resend takes them from (CdbBytes, SentBytes): a reread keeps thousands of entries.
     std::string question;
+    std::uint32_t sentSize = 0;
+    std::uint8_t cdbSize = 0;
 
     bool result = false;
-    // The request as answered, pointers cleared, and the answer as compared: its head (the
-    // result, then the fields), the first buffer's capacity[0] bytes packed (a read's answer is
-    // mostly zeros) and the second's capacity[1] bytes as they came (a sense, an ATA request's
+    // The request as answered, pointers cleared, and the answer as compared: its head (HeadOf:
+    // the result, then the fields), the first buffer's capacity[0] bytes packed (a read's answer
+    // is mostly zeros) and the second's capacity[1] bytes as they came (a sense, an ATA request's
     // output registers: a few bytes).
     Request answered;
-    std::string head;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
 
@@ -277,9 +276,30 @@ public:
 
 namespace {
 
+const std::uint8_t* SentBytes(const Entry& e) {
+    return reinterpret_cast<const std::uint8_t*>(e.question.data() + e.question.size() -
+                                                 e.sentSize);
+}
+// Null when the request has none.
+const std::uint8_t* CdbBytes(const Entry& e) {
+    return e.cdbSize != 0 ? SentBytes(e) - e.cdbSize : nullptr;
+}
+
+// The answer's head: the result, then the answered request's fields.
+HeadBytes HeadOf(const Entry& e) {
+    HeadBytes head;
+    Put(head, e.result);
+    std::visit([&head](const auto& r) { PutFields(head, r); }, e.answered);
+    return head;
+}
+
+bool SameHeadBytes(const HeadBytes& a, const HeadBytes& b) {
+    return a.size == b.size && std::memcmp(a.bytes, b.bytes, a.size) == 0;
+}
+
 // Whether two entries of one question answered alike.
 bool SameJournalAnswer(const Entry& a, const Entry& b) {
-    if (a.head != b.head || a.secret != b.secret) return false;
+    if (a.secret != b.secret || !SameHeadBytes(HeadOf(a), HeadOf(b))) return false;
     return a.secret ? a.digest == b.digest : a.data == b.data && a.second == b.second;
 }
 
@@ -399,32 +419,24 @@ struct Access {
         for (std::size_t i = 0; i < regions.size(); ++i)
             e.capacity[i] = regions[i].data ? regions[i].size : 0;
         const auto [cdb, cdbSize] = CdbOf(r);
-        e.cdb.assign(cdb, cdb + cdbSize);
-        if (SendsData(r.direction) && regions[0].data)
-            e.sentData.assign(regions[0].data, regions[0].data + regions[0].size);
+        const bool sends = SendsData(r.direction) && regions[0].data;
+        e.cdbSize = static_cast<std::uint8_t>(cdbSize);
+        e.sentSize = sends ? regions[0].size : 0;
         e.question.clear();
         const auto kind = static_cast<std::uint8_t>(Request(r).index());
         Put(e.question, kind, bypass, doNotCache);
         PutFields(e.question, r);
-        e.question.append(e.cdb.begin(), e.cdb.end());
-        e.question.append(e.sentData.begin(), e.sentData.end());
+        e.question.append(reinterpret_cast<const char*>(cdb), cdbSize);
+        if (sends) e.question.append(reinterpret_cast<const char*>(regions[0].data), e.sentSize);
     }
 
-    // The answer's result and fields, as Answer puts them first.
-    template <class R>
-    static void PutHead(std::string& answer, const R& r, bool result) {
-        answer.clear();
-        Put(answer, result);
-        PutFields(answer, r);
-    }
     // Whether the kept answer's head is the one the answer would put.
     template <class R>
     static bool SameHead(const Entry& kept, const R& r, bool result) {
         HeadBytes head;
         Put(head, result);
         PutFields(head, r);
-        return kept.head.size() == head.size &&
-               std::memcmp(kept.head.data(), head.bytes, head.size) == 0;
+        return SameHeadBytes(HeadOf(kept), head);
     }
 
     // The answer's data packed: the cache's packing when it holds these very bytes (a reread asks
@@ -443,7 +455,6 @@ struct Access {
         Point(cleared, Regions{});
         PointCdb(cleared, nullptr);
         e.answered = cleared;
-        PutHead(e.head, r, result);
         // A secret read's bytes are packed apart: only they are wiped when the tap forgets them.
         if (e.capacity[0] == 0)
             e.data = CommandCache::PackedBytes();
@@ -582,7 +593,7 @@ struct Access {
                 regions[i] = Region{buffers[i].data(), kept.capacity[i]};
             }
             Point(request, regions);
-            PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
+            PointCdb(request, CdbBytes(kept));
             const bool result = Send(*kept.address, request, kept.bypass, kept.doNotCache);
             Answer(*fresh, request, regions, result);
             Seal(*fresh, regions);
@@ -619,11 +630,11 @@ struct Access {
                 buffers[i].assign(kept.capacity[i], 0);
             regions[i] = Region{buffers[i].data(), kept.capacity[i]};
         }
-        if (!kept.sentData.empty() && kept.capacity[0] != 0)
-            std::memcpy(buffers[0].data(), kept.sentData.data(),
-                        std::min<std::size_t>(kept.sentData.size(), kept.capacity[0]));
+        if (kept.sentSize != 0 && kept.capacity[0] != 0)
+            std::memcpy(buffers[0].data(), SentBytes(kept),
+                        std::min<std::size_t>(kept.sentSize, kept.capacity[0]));
         Point(request, regions);
-        PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
+        PointCdb(request, CdbBytes(kept));
         CommandCache::Expected expected;
         if (kept.capacity[0] != 0) expected.packed = &kept.data;
         if (kept.capacity[1] != 0)
