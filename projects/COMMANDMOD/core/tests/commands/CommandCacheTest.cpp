@@ -815,10 +815,10 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
 TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     EnableCacheFor(kPath);
     const DeviceAddress::Parsed address(kPath);
-    // 500 bytes in 64-byte blocks: blocks 0-1 and 4 hold fields, 2-3 and 5-6 are zero, the last
-    // one (480-499) holds a field.
+    // 500 bytes in 16-byte blocks: blocks 0-1 and 4 hold fields, 2-3 and 5-30 are zero, the
+    // last one (496-499) holds a field.
     Bytes base(500, 0);
-    const std::size_t fields[] = {0, 70, 127, 260, 490};
+    const std::size_t fields[] = {0, 17, 31, 66, 497};
     for (const std::size_t at : fields) base[at] = static_cast<std::uint8_t>(at);
     base[0] = 0xA0;
     const auto changed = [](Bytes bytes, std::size_t at, std::uint8_t value) {
@@ -832,11 +832,11 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     } cases[] = {
         {"none", base, true},
         {"a run's first byte", changed(base, 0, 0xA1), false},
-        {"a run's last byte", changed(base, 127, 1), false},
-        {"a byte of a zero block after a run", changed(base, 128, 1), false},
-        {"the last byte of a run of zero blocks", changed(base, 255, 1), false},
-        {"a lone kept block's byte", changed(base, 300, 7), false},
-        {"a kept block cleared", changed(base, 260, 0), false},
+        {"a run's last byte", changed(base, 31, 1), false},
+        {"a byte of a zero block after a run", changed(base, 32, 1), false},
+        {"the last byte of a run of zero blocks", changed(base, 63, 1), false},
+        {"a lone kept block's byte", changed(base, 70, 7), false},
+        {"a kept block cleared", changed(base, 66, 0), false},
         {"the short last block's last byte", changed(base, 499, 1), false},
     };
     const auto resend = [&](const Bytes& before, const Bytes& after) {
