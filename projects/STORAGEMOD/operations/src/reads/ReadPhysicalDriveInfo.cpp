@@ -512,6 +512,14 @@ Core::OperationReturn Succeeded() {
     return *success;
 }
 
+// Lets the room the drive's entries grew into while decoding go: they stay for the drive's life.
+// Its entries and values stay as they are, so the tree sees no change.
+void ReleaseSpareEntries(Schema::PhysicalDrive& device) {
+    Core::AttributeSource& entries = device;
+    Core::AttributeSource exact(entries);
+    entries = std::move(exact);
+}
+
 void RemoveRereadAttributes(Schema::PhysicalDrive& device) {
     for (const char* name :
          {ATTR_NAME_ERASE_STATUS, ATTR_NAME_ERASE_PATTERN, ATTR_NAME_ERASE_PERCENT_COMPLETE,
@@ -574,6 +582,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     if (!Core::DecodedReadsKept::Open() && fetched.empty()) {
         RemoveRereadAttributes(device);
         Decode(device, c);
+        ReleaseSpareEntries(device);
         return Succeeded();
     }
     auto now = std::make_shared<DecodedDrive>();
@@ -589,6 +598,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         if (complete && mayKeep && Core::DecodedReadsKept::Open())
             now->reads = ShareReads(log.Reads());
     }
+    ReleaseSpareEntries(device);
     if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
         ReadsAround(*now) && SameDrive(*now, device) &&
         SameAround(*now, parent, c.arrayController)) {
