@@ -100,6 +100,7 @@ TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) 
         constexpr char kSlotThree[] = "AC:3134319683";
         constexpr char kParameters[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
         kvt_test::ConsoleOverHttp console;
+        console.Request("EnumerateDevices", {"TypeQuorvexController"});
         ASSERT_NE(console.Request("SelectDevice", {kSlotThree}).find("True"), std::string::npos);
         const auto current = [](const std::string& opened, const std::string& control) {
             const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
