@@ -31,7 +31,10 @@
 //   the library started: once the library has started and, with page 1, the page has shown the
 //   first controller (page_heap_kb_per_drive); once the console's first line "ctrl all show" has
 //   run (first_heap_kb_per_drive); once "ctrl slot=1 pd all show" twice and "ctrl slot=1 show
-//   config" have followed (heap_kb_per_drive).
+//   config" have followed (heap_kb_per_drive); once those four lines have run once more
+//   (later_heap_kb_per_drive: no larger, nothing grows per line). Each is taken once the server
+//   has let the last reply go (a keep-alive exchange follows it), and without the simulated
+//   controllers' command log, which is the hardware's record of every command, not the library's.
 //
 // The figures are the child's wall times: compare them as ratios within one run.
 #include <benchmark/benchmark.h>
@@ -477,21 +480,31 @@ void BM_ConsoleHeap(benchmark::State& state) {
             out["error"] = 1;
             return;
         }
+        library.machine->Log().SetCapacity(1);
         const double total = controllers * drives;
-        const auto perDrive = [&] { return (ConsoleHeapKb() - library.heapBeforeStart) / total; };
+        const auto perDrive = [&] {
+            library.Get("/KeepSession.json");
+            return (ConsoleHeapKb() - library.heapBeforeStart) / total;
+        };
         out["page_heap_kb_per_drive"] = perDrive();
         const auto start = HttpClock::now();
         int typed = 0;
-        for (const char* line : {"ctrl all show", "ctrl slot=1 pd all show",
-                                 "ctrl slot=1 pd all show", "ctrl slot=1 show config"}) {
-            if (!library.Type(line)) {
-                out["error"] = 2;
-                return;
+        for (int round = 0; round < 2; ++round) {
+            for (const char* line : {"ctrl all show", "ctrl slot=1 pd all show",
+                                     "ctrl slot=1 pd all show", "ctrl slot=1 show config"}) {
+                if (!library.Type(line)) {
+                    out["error"] = 2;
+                    return;
+                }
+                if (typed++ == 0) out["first_heap_kb_per_drive"] = perDrive();
             }
-            if (typed++ == 0) out["first_heap_kb_per_drive"] = perDrive();
+            if (round == 0) {
+                out["ms"] =
+                    std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+                out["heap_kb_per_drive"] = perDrive();
+            }
         }
-        out["ms"] = std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
-        out["heap_kb_per_drive"] = perDrive();
+        out["later_heap_kb_per_drive"] = perDrive();
     });
     Report(state, figures);
 }

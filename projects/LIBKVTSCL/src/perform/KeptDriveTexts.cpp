@@ -15,11 +15,15 @@ namespace {
 
 using Read = Core::AttributeReadLog::Read;
 
-// A lookup of the making, with the place among the drive's entries where it found its entry
-// (entries keep their places while a drive keeps its attributes).
+// A lookup of the making on the drive (its name, key, what it found), with the place among the
+// drive's entries where it found its entry (entries keep their places while a drive keeps its
+// attributes). Kept for two texts of every drive shown: no more than a check needs.
 struct KeptRead {
-    Read read;
-    std::size_t at = 0;
+    const std::string* name;  // interned
+    std::uint64_t key;
+    Core::AttributeValue value;
+    std::uint32_t at = 0;
+    bool present = false;
 };
 
 struct KeptDriveTextEntry {
@@ -40,18 +44,17 @@ std::size_t PlaceOf(Core::AttributeSource::const_iterator first,
 // by the lookup (which moves the place).
 bool ReadHolds(const Core::Device& drive, KeptRead& kept,
                Core::AttributeSource::const_iterator first, std::size_t count) {
-    const Read& read = kept.read;
-    const auto same = [&read](const Core::AttributeValue& value) {
-        return value.SharesValueWith(read.value) || value.Equals(read.value);
+    const auto same = [&kept](const Core::AttributeValue& value) {
+        return value.SharesValueWith(kept.value) || value.Equals(kept.value);
     };
-    if (read.present && kept.at < count) {
+    if (kept.present && kept.at < count) {
         const Core::AttributeEntry& entry = first[static_cast<std::ptrdiff_t>(kept.at)];
-        if (&entry.first == read.name) return same(entry.second);
+        if (&entry.first == kept.name) return same(entry.second);
     }
-    const Core::AttributeValue* value = drive.FindAttribute(*read.name, read.key);
-    if ((value != nullptr) != read.present) return false;
+    const Core::AttributeValue* value = drive.FindAttribute(*kept.name, kept.key);
+    if ((value != nullptr) != kept.present) return false;
     if (!value) return true;
-    kept.at = PlaceOf(first, value);
+    kept.at = static_cast<std::uint32_t>(PlaceOf(first, value));
     return same(*value);
 }
 
@@ -130,7 +133,9 @@ void DriveTextMaking::Keep(KeptDriveText which, std::string_view text) {
     for (const Read& read : reads) {
         const Core::AttributeValue* value =
             read.present ? drive_.FindAttribute(*read.name, read.key) : nullptr;
-        kept.push_back(KeptRead{read, value ? PlaceOf(first, value) : 0});
+        kept.push_back(KeptRead{read.name, read.key, read.value,
+                                static_cast<std::uint32_t>(value ? PlaceOf(first, value) : 0),
+                                read.present});
     }
     DriveTextTable().Keep(drive_, stamp_, which, std::move(kept), text);
 }

@@ -228,6 +228,14 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
     return key;
 }
 
+// The data of the answer this thread's last send was served from or kept with (LastAnswerData).
+thread_local PackedBytes t_lastAnswerData;
+
+// The answer's data, kept for LastAnswerData when it is all the request's data.
+void NoteAnswerData(const PackedBytes& data, std::uint32_t requestLength) {
+    if (data.Length() == requestLength && requestLength != 0) t_lastAnswerData = data;
+}
+
 // Whether the first length bytes of data are expected's.
 bool SameData(const PackedBytes& data, const Expected& expected, std::size_t length) {
     if (expected.packed) {
@@ -394,8 +402,10 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
             auto& entries = Reads::Entries(*state);
             auto it = entries.find(entryKey);
             if (it != entries.end() && Serve(it->second, request, Reads::BlockCount(request),
-                                             Reads::kChecksBlockCount, expected, zeroed))
+                                             Reads::kChecksBlockCount, expected, zeroed)) {
+                NoteAnswerData(it->second.data, request.length);
                 return true;
+            }
             generation = state->generation;
         }
     }
@@ -406,6 +416,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
 
     Answer answer = Capture(request, suppliedLength, suppliedSense);
     answer.blockCount = Reads::BlockCount(request);
+    NoteAnswerData(answer.data, request.length);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
         Reads::Entries(*state)[entryKey] = std::move(answer);
@@ -855,6 +866,10 @@ LogicalDriveReadScope::~LogicalDriveReadScope() {
     const auto it = cache.held.find(key_);
     if (it != cache.held.end() && --it->second.scopes == 0) cache.held.erase(it);
     --cache.scopes;
+}
+
+const PackedBytes& LastAnswerData() {
+    return t_lastAnswerData;
 }
 
 }  // namespace CommandCache

@@ -52,6 +52,11 @@ bool SendScsi(const DeviceAddress::Parsed& address,
               Expected* expected);
 bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request,
               bool bypass, bool doNotCache);
+// The packed data of an answer a BMIC or SCSI read of this thread was last served from memory or
+// kept in memory with, when it was all the data the read asked for; empty before any. It may be
+// an earlier send's: a caller keeping the data of its send's answer compares it with the bytes
+// first (and then holds a copy sharing the cache's bytes, not a second packing).
+const PackedBytes& LastAnswerData();
 // Whether the answer a read was served from (Expected::heldStamp) is still the one the
 // controller's LogicalDriveReadScope keeps for it: a send of the same read (bypass as given) on
 // this thread would then be served that answer again, byte for byte, and reach no device. A

@@ -70,6 +70,7 @@ std::size_t RunEnd(const std::uint8_t* map, std::size_t readable, std::size_t fr
 // trimmed it after, per answer kept. Each run of kept blocks is then appended at once.
 PackedBytes::PackedBytes(const std::uint8_t* bytes, std::size_t length)
     : length_(static_cast<std::uint32_t>(length)) {
+    if (length == 0) return;
     const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
     const std::size_t fullBlocks = length / kAnswerBlock;
     const std::size_t mapBytes = (blocks + 7) / 8;
@@ -104,18 +105,28 @@ PackedBytes::PackedBytes(const std::uint8_t* bytes, std::size_t length)
         bits[block / 8] = static_cast<std::uint8_t>(bits[block / 8] | (1 << (block % 8)));
         keptBytes += std::min(length, at + kAnswerBlock) - at;
     }
-    std::string& packed = data_;
-    packed.reserve(mapBytes + keptBytes);
-    packed.append(reinterpret_cast<const char*>(bits), mapBytes);
+    // Allocated once at its final size, left unwritten: every byte is copied in below.
+    std::shared_ptr<char[]> packed = std::make_shared_for_overwrite<char[]>(mapBytes + keptBytes);
+    std::memcpy(packed.get(), bits, mapBytes);
+    std::size_t filled = mapBytes;
     // The small map's bytes after the answer's are zero.
     const std::size_t readable = bits == map.data() ? map.size() : mapBytes;
     for (std::size_t block = RunEnd(bits, readable, 0, blocks, false); block < blocks;) {
         const std::size_t end = RunEnd(bits, readable, block, blocks, true);
         const std::size_t at = block * kAnswerBlock;
-        packed.append(reinterpret_cast<const char*>(bytes + at),
-                      std::min(length, end * kAnswerBlock) - at);
+        const std::size_t run = std::min(length, end * kAnswerBlock) - at;
+        std::memcpy(packed.get() + filled, bytes + at, run);
+        filled += run;
         block = RunEnd(bits, readable, end, blocks, false);
     }
+    size_ = static_cast<std::uint32_t>(filled);
+    data_ = std::move(packed);
+}
+
+bool PackedBytes::operator==(const PackedBytes& other) const {
+    return length_ == other.length_ && size_ == other.size_ &&
+           (size_ == 0 || data_ == other.data_ ||
+            std::memcmp(data_.get(), other.data_.get(), size_) == 0);
 }
 
 // Walks the first length bytes (at most Length()) run by run: each run of
@@ -125,12 +136,12 @@ PackedBytes::PackedBytes(const std::uint8_t* bytes, std::size_t length)
 template <class Visit>
 bool PackedBytes::WalkRuns(std::size_t length, Visit visit) const {
     const std::size_t blocks = (length_ + kAnswerBlock - 1) / kAnswerBlock;
-    const auto* map = reinterpret_cast<const std::uint8_t*>(data_.data());
-    const char* stored = data_.data() + (blocks + 7) / 8;
+    const auto* map = reinterpret_cast<const std::uint8_t*>(data_.get());
+    const char* stored = data_.get() + (blocks + 7) / 8;
     const std::size_t wantedBlocks = (length + kAnswerBlock - 1) / kAnswerBlock;
     for (std::size_t block = 0; block < wantedBlocks;) {
         const bool copy = (map[block / 8] & (1 << (block % 8))) != 0;
-        const std::size_t end = RunEnd(map, data_.size(), block + 1, wantedBlocks, copy);
+        const std::size_t end = RunEnd(map, size_, block + 1, wantedBlocks, copy);
         const std::size_t at = block * kAnswerBlock;
         const std::size_t wanted = std::min(length, end * kAnswerBlock) - at;
         if (!visit(copy, at, wanted, stored)) return false;
@@ -163,11 +174,15 @@ bool PackedBytes::Same(const std::uint8_t* bytes, std::size_t length) const {
     });
 }
 
+// A secret's packed bytes are never copied (neither the cache nor a journal keeps one), so the
+// bytes are overwritten; a copy's holder would still read them, so they are then only let go.
 void PackedBytes::Wipe() {
-    volatile char* bytes = data_.data();
-    for (std::size_t i = 0; i < data_.size(); ++i) bytes[i] = 0;
-    data_.clear();
-    data_.shrink_to_fit();
+    if (data_ && data_.use_count() == 1) {
+        volatile char* bytes = const_cast<char*>(data_.get());
+        for (std::size_t i = 0; i < size_; ++i) bytes[i] = 0;
+    }
+    data_.reset();
+    size_ = 0;
     length_ = 0;
 }
 

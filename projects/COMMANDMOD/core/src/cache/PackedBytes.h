@@ -3,13 +3,15 @@
 // 3 KB, a log page is padded to the allocation length): kept are the blocks that are not all
 // zero, behind a map of which blocks those are, so an answer of kilobytes mostly takes tens of
 // bytes. The packed form is the same for the same bytes: two are equal exactly when the bytes are.
+// Copies share the packed bytes, which never change: the cache and a reread's journal entries
+// asking one read again and again hold one copy of its answer.
 //
 // Thread-safety: a value type; const members may be called from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 namespace CommandCache {
 
@@ -29,10 +31,8 @@ public:
     // Writes the first length bytes (at most Length()) to out: a copy per run of kept blocks, a
     // fill per run of zero blocks (none when out holds zeros already: zeroed).
     void Unpack(std::uint8_t* out, std::size_t length, bool zeroed) const;
-    bool operator==(const PackedBytes& other) const {
-        return length_ == other.length_ && data_ == other.data_;
-    }
-    // Overwrites the packed bytes and lets their memory go (a secret's).
+    bool operator==(const PackedBytes& other) const;
+    // Overwrites the packed bytes, unless a copy still holds them, and lets them go (a secret's).
     void Wipe();
 
 private:
@@ -42,7 +42,9 @@ private:
     template <class Visit>
     bool WalkRuns(std::size_t length, Visit visit) const;
 
-    std::string data_;
+    // The map, then the kept blocks; size_ bytes, null when none.
+    std::shared_ptr<const char[]> data_;
+    std::uint32_t size_ = 0;
     std::uint32_t length_ = 0;
 };
 

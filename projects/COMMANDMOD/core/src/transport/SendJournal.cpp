@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
@@ -234,23 +235,22 @@ public:
     std::shared_ptr<const DeviceAddress::Parsed> address;
     bool bypass = false;
     bool doNotCache = false;
-    // The request as asked, its buffer pointers cleared, with its command bytes and the data it
-    // sends to the device (nothing for a read).
+    // The request as asked, its buffer pointers cleared.
     Request asked;
-    std::vector<std::uint8_t> cdb;
-    std::vector<std::uint8_t> sentData;
     std::array<std::uint32_t, 2> capacity{};
-    // Everything the device is asked but the address: kind, flags, fields, command bytes, data
-    // sent.
+    // Everything the device is asked but the address: kind, flags, fields, then its command bytes
+    // (cdbSize) and the data it sends to the device (sentSize, nothing for a read) at the end,
+    // where a resend takes them from (CdbBytes, SentBytes): a reread keeps thousands of entries.
     std::string question;
+    std::uint32_t sentSize = 0;
+    std::uint8_t cdbSize = 0;
 
     bool result = false;
-    // The request as answered, pointers cleared, and the answer as compared: its head (the
-    // result, then the fields), the first buffer's capacity[0] bytes packed (a read's answer is
-    // mostly zeros) and the second's capacity[1] bytes as they came (a sense, an ATA request's
+    // The request as answered, pointers cleared, and the answer as compared: its head (HeadOf:
+    // the result, then the fields), the first buffer's capacity[0] bytes packed (a read's answer
+    // is mostly zeros) and the second's capacity[1] bytes as they came (a sense, an ATA request's
     // output registers: a few bytes).
     Request answered;
-    std::string head;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
 
@@ -276,9 +276,30 @@ public:
 
 namespace {
 
+const std::uint8_t* SentBytes(const Entry& e) {
+    return reinterpret_cast<const std::uint8_t*>(e.question.data() + e.question.size() -
+                                                 e.sentSize);
+}
+// Null when the request has none.
+const std::uint8_t* CdbBytes(const Entry& e) {
+    return e.cdbSize != 0 ? SentBytes(e) - e.cdbSize : nullptr;
+}
+
+// The answer's head: the result, then the answered request's fields.
+HeadBytes HeadOf(const Entry& e) {
+    HeadBytes head;
+    Put(head, e.result);
+    std::visit([&head](const auto& r) { PutFields(head, r); }, e.answered);
+    return head;
+}
+
+bool SameHeadBytes(const HeadBytes& a, const HeadBytes& b) {
+    return a.size == b.size && std::memcmp(a.bytes, b.bytes, a.size) == 0;
+}
+
 // Whether two entries of one question answered alike.
 bool SameJournalAnswer(const Entry& a, const Entry& b) {
-    if (a.head != b.head || a.secret != b.secret) return false;
+    if (a.secret != b.secret || !SameHeadBytes(HeadOf(a), HeadOf(b))) return false;
     return a.secret ? a.digest == b.digest : a.data == b.data && a.second == b.second;
 }
 
@@ -319,6 +340,25 @@ std::shared_ptr<const DeviceAddress::Parsed> SharedJournalAddress(
     return made;
 }
 
+// The steps of the open tap's sends by what they asked: a reread asks many a read again and again
+// (a drive's identify in every pass that reads the drive) and is answered alike, and one step then
+// stands for every such send. Keyed by a hash of the address object and the question, confirmed
+// by comparing both; emptied as a tap opens and closes.
+thread_local std::unordered_map<std::uint64_t, std::shared_ptr<const Step>> t_tapSends;
+
+std::uint64_t TapSendKey(const Entry& e) {
+    return std::hash<std::string>()(e.question) ^
+           (reinterpret_cast<std::uintptr_t>(e.address.get()) * 0x9E3779B97F4A7C15ull);
+}
+
+// Whether a, kept already, can stand for b: the same question to the same address, answered
+// alike, neither a secret read.
+bool SameSend(const Entry& a, const Entry& b) {
+    return !a.secret && !b.secret && a.address == b.address && a.question == b.question &&
+           a.capacity == b.capacity && a.bypass == b.bypass && a.doNotCache == b.doNotCache &&
+           SameJournalAnswer(a, b);
+}
+
 }  // namespace
 
 struct Access {
@@ -334,6 +374,19 @@ struct Access {
         auto step = std::make_shared<Step>();
         step->send = entry;
         t_tap->record_.steps.push_back(std::move(step));
+    }
+    // The open tap keeps a send that went out: the step of an earlier send it repeats exactly
+    // (t_tapSends), else a step of its own. Answers the entry kept.
+    static std::shared_ptr<const Entry> TapKeepSent(std::shared_ptr<const Entry> entry) {
+        if (!t_tap) return entry;
+        std::shared_ptr<const Step>& known = t_tapSends[TapSendKey(*entry)];
+        if (!known || !SameSend(*known->send, *entry)) {
+            auto step = std::make_shared<Step>();
+            step->send = std::move(entry);
+            known = std::move(step);
+        }
+        t_tap->record_.steps.push_back(known);
+        return known->send;
     }
     // The step the open tap serves for a send asking what asked asks, or for a query asking
     // question; taken (the next one is served next). Empty when the tap serves nothing (more):
@@ -366,32 +419,33 @@ struct Access {
         for (std::size_t i = 0; i < regions.size(); ++i)
             e.capacity[i] = regions[i].data ? regions[i].size : 0;
         const auto [cdb, cdbSize] = CdbOf(r);
-        e.cdb.assign(cdb, cdb + cdbSize);
-        if (SendsData(r.direction) && regions[0].data)
-            e.sentData.assign(regions[0].data, regions[0].data + regions[0].size);
+        const bool sends = SendsData(r.direction) && regions[0].data;
+        e.cdbSize = static_cast<std::uint8_t>(cdbSize);
+        e.sentSize = sends ? regions[0].size : 0;
         e.question.clear();
         const auto kind = static_cast<std::uint8_t>(Request(r).index());
         Put(e.question, kind, bypass, doNotCache);
         PutFields(e.question, r);
-        e.question.append(e.cdb.begin(), e.cdb.end());
-        e.question.append(e.sentData.begin(), e.sentData.end());
+        e.question.append(reinterpret_cast<const char*>(cdb), cdbSize);
+        if (sends) e.question.append(reinterpret_cast<const char*>(regions[0].data), e.sentSize);
     }
 
-    // The answer's result and fields, as Answer puts them first.
-    template <class R>
-    static void PutHead(std::string& answer, const R& r, bool result) {
-        answer.clear();
-        Put(answer, result);
-        PutFields(answer, r);
-    }
     // Whether the kept answer's head is the one the answer would put.
     template <class R>
     static bool SameHead(const Entry& kept, const R& r, bool result) {
         HeadBytes head;
         Put(head, result);
         PutFields(head, r);
-        return kept.head.size() == head.size &&
-               std::memcmp(kept.head.data(), head.bytes, head.size) == 0;
+        return SameHeadBytes(HeadOf(kept), head);
+    }
+
+    // The answer's data packed: the cache's packing when it holds these very bytes (a reread asks
+    // a drive's identify of every pass that reads the drive, the cache serves all but the first),
+    // so the entries and the cache share one copy.
+    static CommandCache::PackedBytes KeptData(const std::uint8_t* bytes, std::uint32_t length) {
+        const CommandCache::PackedBytes& cached = CommandCache::LastAnswerData();
+        if (cached.Length() == length && cached.Same(bytes, length)) return cached;
+        return CommandCache::PackedBytes(bytes, length);
     }
 
     template <class R>
@@ -401,9 +455,13 @@ struct Access {
         Point(cleared, Regions{});
         PointCdb(cleared, nullptr);
         e.answered = cleared;
-        PutHead(e.head, r, result);
-        e.data = e.capacity[0] != 0 ? CommandCache::PackedBytes(regions[0].data, e.capacity[0])
-                                    : CommandCache::PackedBytes();
+        // A secret read's bytes are packed apart: only they are wiped when the tap forgets them.
+        if (e.capacity[0] == 0)
+            e.data = CommandCache::PackedBytes();
+        else if (MaySendSecret(r))
+            e.data = CommandCache::PackedBytes(regions[0].data, e.capacity[0]);
+        else
+            e.data = KeptData(regions[0].data, e.capacity[0]);
         e.second.assign(reinterpret_cast<const char*>(regions[1].data),
                         regions[1].data ? e.capacity[1] : 0);
     }
@@ -486,8 +544,8 @@ struct Access {
         const Regions regions = RegionsOf(request);
         const bool result = Send(address, request, bypass, doNotCache);
         Answer(*entry, request, regions, result);
-        if (open) open->journal_.entries.push_back(entry);
-        TapKeep(entry);
+        std::shared_ptr<const Entry> kept = TapKeepSent(std::move(entry));
+        if (open) open->journal_.entries.push_back(std::move(kept));
         return result;
     }
 
@@ -535,7 +593,7 @@ struct Access {
                 regions[i] = Region{buffers[i].data(), kept.capacity[i]};
             }
             Point(request, regions);
-            PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
+            PointCdb(request, CdbBytes(kept));
             const bool result = Send(*kept.address, request, kept.bypass, kept.doNotCache);
             Answer(*fresh, request, regions, result);
             Seal(*fresh, regions);
@@ -572,11 +630,11 @@ struct Access {
                 buffers[i].assign(kept.capacity[i], 0);
             regions[i] = Region{buffers[i].data(), kept.capacity[i]};
         }
-        if (!kept.sentData.empty() && kept.capacity[0] != 0)
-            std::memcpy(buffers[0].data(), kept.sentData.data(),
-                        std::min<std::size_t>(kept.sentData.size(), kept.capacity[0]));
+        if (kept.sentSize != 0 && kept.capacity[0] != 0)
+            std::memcpy(buffers[0].data(), SentBytes(kept),
+                        std::min<std::size_t>(kept.sentSize, kept.capacity[0]));
         Point(request, regions);
-        PointCdb(request, kept.cdb.empty() ? nullptr : kept.cdb.data());
+        PointCdb(request, CdbBytes(kept));
         CommandCache::Expected expected;
         if (kept.capacity[0] != 0) expected.packed = &kept.data;
         if (kept.capacity[1] != 0)
@@ -667,10 +725,12 @@ Tap::Tap(TapRecord& into, Steps served) : record_(into), served_(std::move(serve
     record_.steps.clear();
     record_.fit = true;
     t_tap = this;
+    t_tapSends.clear();
 }
 
 Tap::~Tap() {
     t_tap = outer_;
+    t_tapSends.clear();
     Forget(served_);
     Forget(record_.steps);
 }

@@ -12,6 +12,7 @@
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "COMMANDMOD/core/src/csmi/CSMICommand.h"
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
@@ -981,3 +982,90 @@ TEST_F(CommandCacheTest, ALogicalDriveSweepKeepsNoByteOfTheDriveBefore) {
 }
 
 }  // namespace
+
+// Copies of a packed answer share its bytes: equal to it and to the same bytes packed apart, and
+// a copy wiped leaves the other one whole.
+TEST_F(CommandCacheTest, PackedAnswerCopiesStayWholeWhenOneIsWiped) {
+    Bytes bytes(700, 0);
+    for (std::size_t i = 0; i < bytes.size(); i += 9) bytes[i] = static_cast<std::uint8_t>(i);
+    const CommandCache::PackedBytes packed(bytes.data(), bytes.size());
+    CommandCache::PackedBytes copy = packed;
+    EXPECT_EQ(packed, copy);
+    EXPECT_EQ(packed, CommandCache::PackedBytes(bytes.data(), bytes.size()));
+    Bytes other = bytes;
+    other[699] = 1;
+    EXPECT_FALSE(packed == CommandCache::PackedBytes(other.data(), other.size()));
+    EXPECT_EQ(CommandCache::PackedBytes(), CommandCache::PackedBytes(bytes.data(), 0));
+
+    copy.Wipe();
+    EXPECT_EQ(0u, copy.Length());
+    Bytes out(bytes.size(), 0xEE);
+    packed.Unpack(out.data(), out.size(), false);
+    EXPECT_EQ(bytes, out);
+    EXPECT_TRUE(packed.Same(bytes.data(), bytes.size()));
+}
+
+// A tap over a reread that asks one read again and again, answered alike, keeps one step for all
+// of them; a repeat answered otherwise gets its own. The replay still asks each in turn and finds
+// a changed answer.
+TEST_F(CommandCacheTest, ATapKeepsOneStepForAReadAskedAgainAndAnsweredAlike) {
+    EnableCacheFor(kPath);
+    const DeviceAddress::Parsed address(kPath);
+    Bytes identify(600, 0);
+    identify[3] = 7;
+    identify[450] = 9;
+    sys.Push(Answer::Data(identify));
+    const auto send = [&](std::uint32_t parameter, bool bypass) {
+        RawBmic r(600, 0x15);
+        r.request.parameter = parameter;
+        EXPECT_TRUE(SendJournal::SendBmic(address, r.request, bypass, false));
+        return r.data;
+    };
+    SendJournal::TapRecord record;
+    SendJournal::Journal journal;
+    {
+        SendJournal::Tap tap(record);
+        SendJournal::Recording recording(journal);
+        EXPECT_EQ(identify, send(1, false));
+        // Served from memory, as a reread's later passes are.
+        EXPECT_EQ(identify, send(1, false));
+        EXPECT_EQ(identify, send(1, false));
+        // Another drive's, then the first drive's past the cache, answered afresh and otherwise.
+        Bytes second(600, 0);
+        second[3] = 8;
+        sys.Push(Answer::Data(second));
+        EXPECT_EQ(second, send(2, false));
+        Bytes changed = identify;
+        changed[450] = 10;
+        sys.Push(Answer::Data(changed));
+        EXPECT_EQ(changed, send(1, true));
+        sys.Push(Answer::Data(changed));
+        EXPECT_EQ(changed, send(1, true));
+    }
+    ASSERT_TRUE(record.fit);
+    ASSERT_EQ(6u, record.steps.size());
+    EXPECT_EQ(4u, sys.Bmic().size());
+    EXPECT_EQ(record.steps[0], record.steps[1]);
+    EXPECT_EQ(record.steps[0], record.steps[2]);
+    EXPECT_NE(record.steps[0], record.steps[3]);
+    EXPECT_NE(record.steps[0], record.steps[4]) << "the same question with the cache bypassed";
+    EXPECT_EQ(record.steps[4], record.steps[5]);
+    ASSERT_EQ(6u, journal.entries.size());
+    EXPECT_EQ(journal.entries[0], journal.entries[2]);
+
+    // Everything answered as before: the cached answers, then the device's for the bypassed ones.
+    SendJournal::Steps asked;
+    Bytes changed = identify;
+    changed[450] = 10;
+    sys.Push(Answer::Data(changed), 2);
+    EXPECT_TRUE(SendJournal::Replay(record, asked));
+    EXPECT_EQ(6u, asked.size());
+    // The drive's identify changed: the replay stops at its first send.
+    CommandCache::Invalidate(kPath);
+    Bytes later = identify;
+    later[3] = 1;
+    sys.Push(Answer::Data(later));
+    asked.clear();
+    EXPECT_FALSE(SendJournal::Replay(record, asked));
+    EXPECT_EQ(1u, asked.size());
+}
