@@ -79,6 +79,9 @@ void NoteAnswers(const Core::OperationReturnList& results) {
     for (const Core::OperationReturn& result : results)
         if (result.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_COMMUNICATION_ERROR))
             silent.Insert(result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    // A reread's thousands of answers: with nothing silent and nothing unreadable before, there
+    // is nothing to note.
+    if (silent.Empty() && g_unreadable.Empty()) return;
     for (const Core::OperationReturn& result : results) {
         const std::string id = result.GetAttributeString(ATTR_NAME_UNIQUE_ID);
         if (silent.Find(id) != silent.End())
@@ -157,11 +160,28 @@ void EnterEntry(Table& table, const std::string& id, const Value& value, Same sa
     Core::NoteTreeChange();
 }
 
-void EnterHandle(_SALDeviceManager::DeviceTable& table, const std::string& id,
-                 const Core::DevicePtr& device) {
-    EnterEntry(table, id, device, [](const Core::DevicePtr& a, const Core::DevicePtr& b) {
-        return a.Get() == b.Get();
+// The parent as GetParent finds it, without making its handle (a search of the grandparent's
+// children); none for a device marked deleted.
+const Core::Device* ParentAddressOf(Core::Device& device) {
+    const Core::Device* found = nullptr;
+    device.WalkUp([&](Core::Device& at, const Core::DevicePtr*) {
+        if (&at == &device) return true;
+        found = &at;
+        return false;
     });
+    return found;
+}
+
+// Answers the device the entry held before when another one was there (its address only: the
+// entry no longer holds it).
+const Core::Device* EnterHandle(_SALDeviceManager::DeviceTable& table, const std::string& id,
+                                const Core::DevicePtr& device) {
+    const auto it = table.find(id);
+    if (it != table.end() && it->second.Get() == device.Get()) return nullptr;
+    const Core::Device* replaced = it != table.end() ? it->second.Get() : nullptr;
+    table.insert_or_assign(it, id, device);
+    Core::NoteTreeChange();
+    return replaced;
 }
 
 void EnterId(_SALDeviceManager::MasterIdTable& table, const std::string& id,
@@ -579,24 +599,54 @@ void _SALDeviceManager::OnDeviceReenumerated(Core::DevicePtr device) {
 }
 
 void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
+    // Each pass of a reenumeration visits every device again: one with the attributes, parent and
+    // master its entries were made from in an earlier pass has them already.
+    const std::uint64_t stamp = device->ContentStamp();
+    const auto seen = visited_.find(device.Get());
+    using Source = VisitedDevice::Source;
+    if (seen != visited_.end() && !sharedIds_ && seen->second.stamp == stamp &&
+        seen->second.parent == ParentAddressOf(*device)) {
+        const VisitedDevice& before = seen->second;
+        if (before.source == Source::Own) return;
+        if (before.source == Source::Parent) {
+            const auto parentSeen = visited_.find(before.parent);
+            if (parentSeen != visited_.end() && parentSeen->second.master == before.master) return;
+        }
+    }
+    const Core::DevicePtr parent = device->GetParent();
+    const auto parentSeen = parent ? visited_.find(parent.Get()) : visited_.end();
     const std::string id = UniqueIdOf(device);
-    EnterHandle(devices_, id, device);
+    if (const Core::Device* replaced = EnterHandle(devices_, id, device);
+        replaced != nullptr && visited_.count(replaced) != 0)
+        sharedIds_ = true;
     int master = -1;
+    Source source = Source::Own;
     if (IsMasterType(*device)) {
-        visitedMasters_.emplace_back(device, id);
-        master = static_cast<int>(visitedMasters_.size()) - 1;
-    } else if (const Core::DevicePtr parent = device->GetParent()) {
-        // GetMasterDeviceOf(device): the master above the parent's children, else the device.
-        const auto known = visited_.find(parent.Get());
-        if (known != visited_.end()) {
-            master = known->second.master;
-        } else if (const Core::DevicePtr above = MasterAboveChildrenOf(parent)) {
-            visitedMasters_.emplace_back(above, UniqueIdOf(above));
+        // A master entered again under its id keeps its index: the entries of the devices below
+        // it, made from that index, stand.
+        if (seen == visited_.end() || seen->second.master < 0 ||
+            visitedMasters_[seen->second.master].first.Get() != device.Get() ||
+            visitedMasters_[seen->second.master].second != id) {
+            visitedMasters_.emplace_back(device, id);
             master = static_cast<int>(visitedMasters_.size()) - 1;
+        } else {
+            master = seen->second.master;
+        }
+    } else if (parent) {
+        // GetMasterDeviceOf(device): the master above the parent's children, else the device.
+        if (parentSeen != visited_.end()) {
+            master = parentSeen->second.master;
+            source = Source::Parent;
+        } else {
+            source = Source::Other;
+            if (const Core::DevicePtr above = MasterAboveChildrenOf(parent)) {
+                visitedMasters_.emplace_back(above, UniqueIdOf(above));
+                master = static_cast<int>(visitedMasters_.size()) - 1;
+            }
         }
     }
     EnterId(masterIds_, id, master >= 0 ? visitedMasters_[master].second : id);
-    visited_[device.Get()] = VisitedDevice{device, master};
+    visited_[device.Get()] = VisitedDevice{device, master, stamp, parent.Get(), source};
 }
 
 Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
@@ -604,9 +654,11 @@ Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
     // What an earlier reenumeration kept could have moved since.
     visited_.clear();
     visitedMasters_.clear();
+    sharedIds_ = false;
     Core::OperationReturnList results = device->Reenumerate(predicate);
     visited_.clear();
     visitedMasters_.clear();
+    sharedIds_ = false;
     return results;
 }
 

@@ -166,13 +166,23 @@ private:
     std::uint64_t registeredGeneration_ = 0;
     // During ReenumerateRegistering: for each device registered (held, so its address names no
     // other), the master above its children as the index of that master and its id in
-    // visitedMasters_, or -1 for none.
+    // visitedMasters_, or -1 for none; with what the entries were made from (its attributes'
+    // ContentStamp, its parent, where the master came from), so that the next pass's visit of a
+    // device unchanged enters nothing again.
     struct VisitedDevice {
+        enum class Source { Own, Parent, Other };
         Core::DevicePtr device;
         int master = -1;
+        std::uint64_t stamp = 0;
+        const Core::Device* parent = nullptr;
+        // Own: the device is a master, or has no parent; Parent: the parent's entry; Other: a
+        // walk above an unvisited parent.
+        Source source = Source::Other;
     };
     std::unordered_map<const Core::Device*, VisitedDevice> visited_;
     std::vector<std::pair<Core::DevicePtr, std::string>> visitedMasters_;
+    // Two devices visited under one id: the later pass's visits enter theirs again, in order.
+    bool sharedIds_ = false;
 };
 
 // Whole seconds of the platform clock's wall time.

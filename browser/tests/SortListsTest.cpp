@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "LIBKVTCOMMON/src/services/DeviceOrders.h"
 #include "OperationTestDevices.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "SortListText.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/DeviceSortLists.h"
 #include "browser/src/views/SortListBuilders.h"
 #include "browser/src/views/ViewKeys.h"
@@ -302,6 +306,51 @@ TEST_F(SortLists, CreateArrayFilterIndexesFollowTheValueList) {
     KVTSAL::DeviceFilter empty;
     KVTSAL::BuildCreateArrayDriveFilter(values, optest::CapabilityHandle(), empty);
     EXPECT_EQ("ATTR_NAME_INTERFACE", sortlisttext::FilterText(empty));
+}
+
+// The drive selectors' predicates read each drive once per sort: every pair of a mixed list (equal
+// and missing sizes and bays, the two LUNs of one bay, ports and boxes compared as the location
+// order does, an id naming no device, an index past the end) answers as the orders that look the
+// drives up at each comparison.
+TEST_F(SortLists, DriveOrderPredicatesAnswerAsTheLookupsAtEachComparison) {
+    const Core::DevicePtr box = Box("SE:1", "1E", "1");
+    const char multi[] = "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE";
+    const auto lun = [&](const std::string& key, const char* number) {
+        return AddMenuNode(box, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                           {{ATTR_NAME_PORT, "1E"},
+                            {ATTR_NAME_BOX, "1"},
+                            {ATTR_NAME_BAY, "4"},
+                            {ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE, multi},
+                            {ATTR_NAME_LUN_NUMBER, number},
+                            {ATTR_NAME_TOTAL_KB, "100"}});
+    };
+    const auto sas = ATTR_VALUE_INTERFACE_SAS;
+    const KVTSAL::DeviceIdList ids = {
+        IdOf(lun("PD:L1", "1")),
+        IdOf(Drive(box, "PD:A", sas, "1E", "1", "2", "100")),
+        IdOf(Drive(box, "PD:B", sas, "1E", "10", "2", "100")),
+        IdOf(Drive(box, "PD:C", sas, "2I", "2", "7", "300")),
+        IdOf(Drive(box, "PD:D", sas, "10E", "1", "1", nullptr)),
+        "PD:GONE",
+        IdOf(lun("PD:L0", "0")),
+        IdOf(AddMenuNode(box, "PD:E", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                         {{ATTR_NAME_PORT, "1I"}, {ATTR_NAME_TOTAL_KB, "300"}})),
+        IdOf(Drive(box, "PD:F", sas, "1E", "1", "2", "0100")),
+    };
+    const auto device = [&](std::uint64_t i) {
+        return i < ids.Size() ? KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(ids[i])
+                              : Core::DevicePtr();
+    };
+    const KVTSAL::DriveSizeIndexPredicate size(ids);
+    const KVTSAL::DriveBayIndexPredicate bay(ids);
+    const KVTSAL::LocationIndexPredicate location(ids);
+    for (std::uint64_t i = 0; i <= ids.Size(); ++i)
+        for (std::uint64_t j = 0; j <= ids.Size(); ++j) {
+            SCOPED_TRACE(std::to_string(i) + " before " + std::to_string(j));
+            EXPECT_EQ(KVTSAL::CompareDriveSize(ids, i, j), size(i, j));
+            EXPECT_EQ(KVTSAL::CompareDriveBay(ids, i, j), bay(i, j));
+            EXPECT_EQ(KVTSAL::ComparePortBoxBay(device(i), device(j)), location(i, j));
+        }
 }
 
 TEST_F(SortLists, DispatcherKeepsTheEmptyFilterWithoutABuilderOrDevices) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
@@ -141,9 +143,77 @@ Core::DeviceList KeptPortsBelow(const Common::shared_ptr<Core::Device>& device) 
     return PortsBelowMaster(device);
 }
 
+class DriveOrderReads {
+public:
+    // One entry's reads: its id ("" past the end), its location and its size.
+    struct Read {
+        Read(const DeviceIdList& ids, std::uint64_t index)
+            : id(index < ids.Size() ? ids[index] : std::string()),
+              location(FindDevice(ids, index)) {
+            const Core::DevicePtr& device = location.device;
+            hasSize = device && device->HasAttribute(ATTR_NAME_TOTAL_KB);
+            if (hasSize) size = Number(device, ATTR_NAME_TOTAL_KB);
+        }
+
+        std::string id;
+        LocationKey location;
+        bool hasSize = false;
+        std::uint64_t size = 0;
+    };
+
+    explicit DriveOrderReads(DeviceIdList ids)
+        : ids_(std::move(ids)), reads_(ids_.Size()), outside_(ids_, ids_.Size()) {}
+
+    // Stays valid while this lives: the list never grows.
+    const Read& At(std::uint64_t index) {
+        if (index >= reads_.size()) return outside_;
+        std::optional<Read>& read = reads_[index];
+        if (!read) read.emplace(ids_, index);
+        return *read;
+    }
+
+private:
+    DeviceIdList ids_;
+    std::vector<std::optional<Read>> reads_;
+    // Every index past the end: no device, an empty id.
+    const Read outside_;
+};
+
+LocationIndexPredicate::LocationIndexPredicate(DeviceIdList ids)
+    : reads_(std::make_shared<DriveOrderReads>(std::move(ids))) {}
+
 // An index or id that names no device keeps its place (true), as a missing attribute does.
 bool LocationIndexPredicate::Compare(std::uint64_t i, std::uint64_t j) const {
-    return ComparePortBoxBay(FindDevice(ids_, i), FindDevice(ids_, j));
+    return LocationKeyBefore(reads_->At(i).location, reads_->At(j).location);
+}
+
+DriveSizeIndexPredicate::DriveSizeIndexPredicate(DeviceIdList ids)
+    : reads_(std::make_shared<DriveOrderReads>(std::move(ids))) {}
+
+// CompareDriveSize's tests in the same order.
+bool DriveSizeIndexPredicate::operator()(std::uint64_t a, std::uint64_t b) const {
+    const DriveOrderReads::Read& ra = reads_->At(a);
+    const DriveOrderReads::Read& rb = reads_->At(b);
+    if (ra.location.device && rb.location.device && ra.hasSize && rb.hasSize) {
+        if (ra.size == rb.size) return LocationKeyBefore(ra.location, rb.location);
+        return ra.size < rb.size;
+    }
+    return TextBefore(ra.id, rb.id);
+}
+
+DriveBayIndexPredicate::DriveBayIndexPredicate(DeviceIdList ids)
+    : reads_(std::make_shared<DriveOrderReads>(std::move(ids))) {}
+
+// CompareDriveBay's tests in the same order.
+bool DriveBayIndexPredicate::operator()(std::uint64_t a, std::uint64_t b) const {
+    const LocationKey& la = reads_->At(a).location;
+    const LocationKey& lb = reads_->At(b).location;
+    if (la.device && lb.device && la.hasBay && lb.hasBay) {
+        if (la.bay != lb.bay) return la.bay < lb.bay;
+        if (la.multiActuator && lb.multiActuator) return la.lun < lb.lun;
+        return false;
+    }
+    return TextBefore(reads_->At(a).id, reads_->At(b).id);
 }
 
 bool ArrayNumberIndexPredicate::Compare(std::uint64_t i, std::uint64_t j) const {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -23,11 +24,16 @@ namespace KVTSAL {
 
 using DeviceIdList = Common::vector<std::string>;
 
+// What the drive orders read of each entry of an id list, read at its first comparison and shared
+// by a predicate's copies (the tree must not change meanwhile): an exchange sort compares each
+// drive with its neighbours many times, and each look was a lookup by id and by name.
+class DriveOrderReads;
+
 struct LocationIndexPredicate {
-    explicit LocationIndexPredicate(DeviceIdList ids) : ids_(std::move(ids)) {}
+    explicit LocationIndexPredicate(DeviceIdList ids);
     bool Compare(std::uint64_t i, std::uint64_t j) const;
     bool operator()(std::uint64_t i, std::uint64_t j) const { return Compare(i, j); }
-    DeviceIdList ids_;
+    std::shared_ptr<DriveOrderReads> reads_;
 };
 
 struct ArrayNumberIndexPredicate {
@@ -48,13 +54,16 @@ struct LogicalDriveFirstIndexPredicate {
 bool CompareDriveSize(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b);
 bool CompareDriveBay(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b);
 
+// CompareDriveSize and CompareDriveBay over the reads of the ids.
 struct DriveSizeIndexPredicate {
-    bool operator()(std::uint64_t a, std::uint64_t b) const { return CompareDriveSize(ids, a, b); }
-    DeviceIdList ids;
+    explicit DriveSizeIndexPredicate(DeviceIdList ids);
+    bool operator()(std::uint64_t a, std::uint64_t b) const;
+    std::shared_ptr<DriveOrderReads> reads_;
 };
 struct DriveBayIndexPredicate {
-    bool operator()(std::uint64_t a, std::uint64_t b) const { return CompareDriveBay(ids, a, b); }
-    DeviceIdList ids;
+    explicit DriveBayIndexPredicate(DeviceIdList ids);
+    bool operator()(std::uint64_t a, std::uint64_t b) const;
+    std::shared_ptr<DriveOrderReads> reads_;
 };
 
 // See GetDrivePortId. Scopes nest: an inner one uses the outer one's ports.

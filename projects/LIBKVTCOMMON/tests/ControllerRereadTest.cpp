@@ -22,6 +22,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "ServicesTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -122,6 +123,15 @@ void RefreshAfterWrite(const Core::DevicePtr& controller) {
     RefreshKept(controller);
 }
 
+// The page's reread of its controller: in full, each drive keeping what it decoded to take it
+// again where its answers and inputs are unchanged.
+void RefreshAsPage(const Core::DevicePtr& controller) {
+    KVTCOMMON::ResetLibraryCaches(controller);
+    const Core::DecodedReadsKept kept;
+    KVTCOMMON::ReenumeratePredicateWithCallback everything(nullptr);
+    controller->Reenumerate(everything);
+}
+
 class ControllerReread : public simtest::SimCommandTest {
 protected:
     // The controller's subtree after the machine is read from nothing (the command cache on, then
@@ -190,6 +200,11 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
          [](sim::Hardware& hw) { DriveAt(hw, "1I:1:1")->predictiveFailure = true; }},
         {"a free drive is pulled", nullptr, withhold("1I:1:4")},
         {"a drive is inserted", withhold("1I:1:4"), putBack},
+        {"a controller setting changes", nullptr,
+         [](sim::Hardware& hw) {
+             for (auto& controller : hw.controllers)
+                 if (controller->id == "ctl1") controller->parameters.at(14) = 0;  // low rebuild
+         }},
         {"an array and its logical drive are created", nullptr,
          [](sim::Hardware& hw) {
              for (auto& controller : hw.controllers) {
@@ -213,6 +228,9 @@ TEST_F(ControllerReread, ShowsEachChangeAsAFreshReadingWould) {
             // A write's reread after a kept one shows the change, and the next command's kept
             // reread leaves the tree as the write's reread left it.
             EXPECT_EQ(Refreshed(c.before, c.between, false, &RefreshAfterWrite, 1), reread);
+            // The page's rereads: after two that took every drive's decoding again, the change
+            // shows where it is and nowhere else.
+            EXPECT_EQ(Refreshed(c.before, c.between, false, &RefreshAsPage, 2), reread);
         }
     });
 }

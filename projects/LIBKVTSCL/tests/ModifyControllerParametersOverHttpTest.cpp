@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
@@ -86,6 +89,56 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
                 }
             });
         }
+    });
+}
+
+// The console sets the rebuild priority of slot 3 on the default machine, then the page, which
+// had read the controller before, sets its expand priority: the page opens with the console's
+// value, and afterwards the page, the console and a fresh reading all show both.
+TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) {
+    kvt::test::InFreshProcess([] {
+        constexpr char kSlotThree[] = "AC:3134319683";
+        constexpr char kParameters[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
+        kvt_test::ConsoleOverHttp console;
+        console.Request("EnumerateDevices", {"TypeQuorvexController"});
+        ASSERT_NE(console.Request("SelectDevice", {kSlotThree}).find("True"), std::string::npos);
+        const auto current = [](const std::string& opened, const std::string& control) {
+            const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
+            for (const nlohmann::json& shown : page["Controls"])
+                if (shown["Name"] == control)
+                    return shown["OperationAttributes"]["CURRENT_VALUE"].get<std::string>();
+            return std::string("none");
+        };
+        const std::string before =
+            console.Request("GetOperationDetails", {kParameters, kSlotThree});
+        ASSERT_EQ(current(before, "ATTR_NAME_REBUILD_PRIORITY"),
+                  "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
+
+        ASSERT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=low"), 0)
+            << console.Transcript();
+        const std::string opened =
+            console.Request("GetOperationDetails", {kParameters, kSlotThree});
+        EXPECT_EQ(current(opened, "ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+        std::smatch page;
+        ASSERT_TRUE(std::regex_search(opened, page, std::regex("\"PageId\" : \"([^\"]+)\"")));
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const std::string done = console.RequestNamed(
+            "ExecuteOperation", {{"PageId", page[1].str()},
+                                 {"Button", "Execute"},
+                                 {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}});
+        EXPECT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos) << done;
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
+
+        const std::string after = console.Request("GetOperationDetails", {kParameters, kSlotThree});
+        EXPECT_EQ(current(after, "ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+        EXPECT_EQ(current(after, "ATTR_NAME_EXPAND_PRIORITY"), "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
+        EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+        EXPECT_EQ(SlotThree("ATTR_NAME_EXPAND_PRIORITY"), "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
+        const std::size_t from = console.Transcript().size();
+        ASSERT_EQ(console.Type("ctrl slot=3 show"), 0);
+        const std::string shown = console.Transcript().substr(from);
+        EXPECT_NE(shown.find("\n   Rebuild Priority: Low\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\n   Expand Priority: High\n"), std::string::npos) << shown;
     });
 }
 

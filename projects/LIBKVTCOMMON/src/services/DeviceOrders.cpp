@@ -53,34 +53,26 @@ bool CompareText(const Core::DevicePtr& a, const Core::DevicePtr& b, const char*
     return OrderTextBefore(a->GetAttributeString(name), b->GetAttributeString(name));
 }
 
-// What ComparePortBoxBay reads of one device, read once: the exchange sort compares each device
-// with its neighbour many times.
-struct LocationKey {
-    explicit LocationKey(const Core::DevicePtr& d) : device(d) {
-        if (!device) return;
-        hasPort = device->HasAttribute(ATTR_NAME_PORT);
-        hasBox = device->HasAttribute(ATTR_NAME_BOX);
-        hasBay = device->HasAttribute(ATTR_NAME_BAY);
-        if (hasPort) port = device->GetAttributeString(ATTR_NAME_PORT);
-        if (hasBox) {
-            box = device->GetAttributeString(ATTR_NAME_BOX);
-            boxNumber = Common::StringToInt(box);
-        }
-        if (hasBay) {
-            bay = OrderNumber(device, ATTR_NAME_BAY);
-            multiActuator = device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE);
-            if (multiActuator) lun = OrderNumber(device, ATTR_NAME_LUN_NUMBER);
-        }
+}  // namespace
+
+LocationKey::LocationKey(const Core::DevicePtr& d) : device(d) {
+    if (!device) return;
+    hasPort = device->HasAttribute(ATTR_NAME_PORT);
+    hasBox = device->HasAttribute(ATTR_NAME_BOX);
+    hasBay = device->HasAttribute(ATTR_NAME_BAY);
+    if (hasPort) port = device->GetAttributeString(ATTR_NAME_PORT);
+    if (hasBox) {
+        box = device->GetAttributeString(ATTR_NAME_BOX);
+        boxNumber = Common::StringToInt(box);
     }
+    if (hasBay) {
+        bay = OrderNumber(device, ATTR_NAME_BAY);
+        multiActuator = device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE);
+        if (multiActuator) lun = OrderNumber(device, ATTR_NAME_LUN_NUMBER);
+    }
+}
 
-    Core::DevicePtr device;
-    bool hasPort = false, hasBox = false, hasBay = false, multiActuator = false;
-    std::string port, box;
-    int boxNumber = 0;
-    std::uint64_t bay = 0, lun = 0;
-};
-
-// ComparePortBoxBay over read keys: the same tests in the same order.
+// ComparePortBoxBay's tests in the same order.
 bool LocationKeyBefore(const LocationKey& a, const LocationKey& b) {
     if (!a.device || !b.device) return true;
     if (!a.hasPort || !b.hasPort) return true;
@@ -93,8 +85,6 @@ bool LocationKeyBefore(const LocationKey& a, const LocationKey& b) {
     if (a.multiActuator && b.multiActuator) return a.lun < b.lun;
     return false;
 }
-
-}  // namespace
 
 bool ComparePortBoxBay(Core::DevicePtr a, Core::DevicePtr b) {
     return LocationKeyBefore(LocationKey(a), LocationKey(b));

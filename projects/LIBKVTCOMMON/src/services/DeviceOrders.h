@@ -10,6 +10,9 @@
 // Thread-safety: reads through the devices' locked accessors; no state.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
@@ -20,6 +23,19 @@ bool CompareSerialNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<
 bool CompareArrayNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
 bool CompareUniqueId(Common::shared_ptr<Core::Device> a, const Common::shared_ptr<Core::Device>& b);
 bool CompareSlot(Common::shared_ptr<Core::Device> a, const Common::shared_ptr<Core::Device>& b);
+
+// What ComparePortBoxBay reads of one device, read once for a sort that compares each device
+// many times: LocationKeyBefore(LocationKey(a), LocationKey(b)) is ComparePortBoxBay(a, b).
+struct LocationKey {
+    explicit LocationKey(const Common::shared_ptr<Core::Device>& d);
+
+    Common::shared_ptr<Core::Device> device;
+    bool hasPort = false, hasBox = false, hasBay = false, multiActuator = false;
+    std::string port, box;
+    int boxNumber = 0;
+    std::uint64_t bay = 0, lun = 0;
+};
+bool LocationKeyBefore(const LocationKey& a, const LocationKey& b);
 
 void SortDevicesByPortBoxBay(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
 void SortDevicesBySerialNumber(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
