@@ -513,8 +513,10 @@ Core::OperationReturn Succeeded() {
 }
 
 // Lets the room the drive's entries grew into while decoding go: they stay for the drive's life.
-// Its entries and values stay as they are, so the tree sees no change.
-void ReleaseSpareEntries(Schema::PhysicalDrive& device) {
+// Its entries and values stay as they are, so the tree sees no change. A decoding that changed
+// nothing (the stamp taken before it still stands) inserted nothing either: left as it is.
+void ReleaseSpareEntries(Schema::PhysicalDrive& device, std::uint64_t stampBefore) {
+    if (device.ContentStamp() == stampBefore) return;
     Core::AttributeSource& entries = device;
     Core::AttributeSource exact(entries);
     entries = std::move(exact);
@@ -580,13 +582,15 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     c.arrayController = std::move(arrayController);
     // Decoding kept for a later read only where rereads come again soon.
     if (!Core::DecodedReadsKept::Open() && fetched.empty()) {
+        const std::uint64_t stamp = device.ContentStamp();
         RemoveRereadAttributes(device);
         Decode(device, c);
-        ReleaseSpareEntries(device);
+        ReleaseSpareEntries(device, stamp);
         return Succeeded();
     }
     auto now = std::make_shared<DecodedDrive>();
     TakeInputs(*now, device, parent, c.arrayController);
+    const std::uint64_t stamp = device.ContentStamp();
     bool complete = false;
     {
         // The commands fetched above are handed out again, not sent a second time.
@@ -598,7 +602,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         if (complete && mayKeep && Core::DecodedReadsKept::Open())
             now->reads = ShareReads(log.Reads());
     }
-    ReleaseSpareEntries(device);
+    ReleaseSpareEntries(device, stamp);
     if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
         ReadsAround(*now) && SameDrive(*now, device) &&
         SameAround(*now, parent, c.arrayController)) {
