@@ -12,8 +12,9 @@ namespace {
 
 // The packing: a bit per block of kAnswerBlock bytes (the last one may be shorter), set for a
 // block that holds a byte other than 0, then those blocks in order. The map costs one byte per
-// 512 bytes of answer.
-constexpr std::size_t kAnswerBlock = 64;
+// 128 bytes of answer; a block is that short because an identify page's fields lie a few bytes
+// here and there, and each kept block keeps the zeros around them.
+constexpr std::size_t kAnswerBlock = 16;
 
 }  // namespace
 
@@ -29,14 +30,13 @@ bool AllZero(const std::uint8_t* first, const std::uint8_t* last) {
 
 namespace {
 
-// Whether the kAnswerBlock bytes at bytes are all 0: eight words or'ed, no loop (every block of
+// Whether the kAnswerBlock bytes at bytes are all 0: two words or'ed, no loop (every block of
 // every answer kept is tested).
 bool BlockAllZero(const std::uint8_t* bytes) {
-    static_assert(kAnswerBlock == 64);
-    std::uint64_t words[8];
+    static_assert(kAnswerBlock == 16);
+    std::uint64_t words[2];
     std::memcpy(words, bytes, sizeof words);
-    return ((words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) |
-            (words[6] | words[7])) == 0;
+    return (words[0] | words[1]) == 0;
 }
 
 // The first block from `from` on (at most end) whose bit in the map is not `kept`: a run's end,
@@ -74,8 +74,8 @@ PackedBytes::PackedBytes(const std::uint8_t* bytes, std::size_t length)
     const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
     const std::size_t fullBlocks = length / kAnswerBlock;
     const std::size_t mapBytes = (blocks + 7) / 8;
-    // An answer of up to 64 KiB has at most 128 map bytes.
-    std::array<std::uint8_t, 128> map{};
+    // An answer of up to 64 KiB has at most 512 map bytes.
+    std::array<std::uint8_t, 512> map{};
     std::vector<std::uint8_t> largeMap;
     std::uint8_t* bits = map.data();
     if (mapBytes > map.size()) {

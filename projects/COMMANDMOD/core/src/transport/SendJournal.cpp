@@ -6,9 +6,10 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
-#include <variant>
+#include <utility>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/cache/PackedBytes.h"
@@ -20,7 +21,12 @@ namespace {
 
 namespace Cmd = Interface::SysMod::Command;
 
-using Request = std::variant<Cmd::BMICRequest, Cmd::SCSIRequest, Cmd::ATARequest, Cmd::NVMERequest>;
+// The kinds of request a journal keeps, numbered in this order (Entry::kind).
+template <class R>
+constexpr std::uint8_t kKindOf = std::is_same_v<R, Cmd::BMICRequest>   ? 0
+                                 : std::is_same_v<R, Cmd::SCSIRequest> ? 1
+                                 : std::is_same_v<R, Cmd::ATARequest>  ? 2
+                                                                       : 3;
 
 // A caller's buffer: where, and how many bytes the send may write there.
 struct Region {
@@ -51,25 +57,73 @@ void Put(Out& out, const T&... values) {
     out.append(bytes, sizeof bytes);
 }
 
-// Each request's scalar fields, one after the other (no padding bytes), and its buffers.
-template <class Out>
-void PutFields(Out& out, const Cmd::BMICRequest& r) {
-    Put(out, r.direction, r.timeout, r.opcode, r.parameter, r.unit, r.length, r.lowLevelStatus,
-        r.commandStatus, r.scsiStatus, r.senseLength, r.blockCount, r.secret);
+// Each request's scalar fields (all but its buffer pointers and BMIC's bufferZero, which a send
+// clears), in the order they are put; a request is made again from them (TakeFields).
+template <class R>
+requires std::is_same_v<std::remove_const_t<R>, Cmd::BMICRequest>
+auto ScalarFields(R& r) {
+    return std::tie(r.direction, r.timeout, r.opcode, r.parameter, r.unit, r.length,
+                    r.lowLevelStatus, r.commandStatus, r.scsiStatus, r.senseLength, r.blockCount,
+                    r.secret);
 }
-template <class Out>
-void PutFields(Out& out, const Cmd::SCSIRequest& r) {
-    Put(out, r.direction, r.timeout, r.cdbLength, r.length, r.lowLevelStatus, r.commandStatus,
-        r.scsiStatus, r.senseLength, r.secret);
+template <class R>
+requires std::is_same_v<std::remove_const_t<R>, Cmd::SCSIRequest>
+auto ScalarFields(R& r) {
+    return std::tie(r.direction, r.timeout, r.cdbLength, r.length, r.lowLevelStatus,
+                    r.commandStatus, r.scsiStatus, r.senseLength, r.secret);
 }
-template <class Out>
-void PutFields(Out& out, const Cmd::ATARequest& r) {
-    Put(out, r.direction, r.timeout, r.previousTaskFile, r.currentTaskFile, r.returnRegisters,
-        r.senseResponseCode, r.length, r.lowLevelStatus, r.scsiStatus, r.outputLength);
+template <class R>
+requires std::is_same_v<std::remove_const_t<R>, Cmd::ATARequest>
+auto ScalarFields(R& r) {
+    return std::tie(r.direction, r.timeout, r.previousTaskFile, r.currentTaskFile,
+                    r.returnRegisters, r.senseResponseCode, r.length, r.lowLevelStatus,
+                    r.scsiStatus, r.outputLength);
 }
-template <class Out>
-void PutFields(Out& out, const Cmd::NVMERequest& r) {
-    Put(out, r.direction, r.timeout, r.command, r.queueId, r.length, r.lowLevelStatus, r.status);
+template <class R>
+requires std::is_same_v<std::remove_const_t<R>, Cmd::NVMERequest>
+auto ScalarFields(R& r) {
+    return std::tie(r.direction, r.timeout, r.command, r.queueId, r.length, r.lowLevelStatus,
+                    r.status);
+}
+
+// The request's scalar fields, one after the other (no padding bytes).
+template <class Out, class R>
+void PutFields(Out& out, const R& r) {
+    std::apply([&out](const auto&... values) { Put(out, values...); }, ScalarFields(r));
+}
+
+// The bytes PutFields puts for a request of kind R.
+template <class R>
+constexpr std::size_t kFieldsSize = [] {
+    using Tied = decltype(ScalarFields(std::declval<R&>()));
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return (sizeof(std::remove_reference_t<std::tuple_element_t<I, Tied>>) + ...);
+    }
+    (std::make_index_sequence<std::tuple_size_v<Tied>>{});
+}();
+constexpr std::size_t FieldsSize(std::uint8_t kind) {
+    switch (kind) {
+        case kKindOf<Cmd::BMICRequest>:
+            return kFieldsSize<Cmd::BMICRequest>;
+        case kKindOf<Cmd::SCSIRequest>:
+            return kFieldsSize<Cmd::SCSIRequest>;
+        case kKindOf<Cmd::ATARequest>:
+            return kFieldsSize<Cmd::ATARequest>;
+        default:
+            return kFieldsSize<Cmd::NVMERequest>;
+    }
+}
+
+// The request PutFields put at bytes, its pointers null.
+template <class R>
+R TakeFields(const char* bytes) {
+    R r{};
+    std::apply(
+        [&bytes](auto&... values) {
+            ((std::memcpy(&values, bytes, sizeof values), bytes += sizeof values), ...);
+        },
+        ScalarFields(r));
+    return r;
 }
 
 Regions RegionsOf(const Cmd::BMICRequest& r) {
@@ -235,22 +289,24 @@ public:
     std::shared_ptr<const DeviceAddress::Parsed> address;
     bool bypass = false;
     bool doNotCache = false;
-    // The request as asked, its buffer pointers cleared.
-    Request asked;
+    // The request's kind (kKindOf).
+    std::uint8_t kind = 0;
     std::array<std::uint32_t, 2> capacity{};
-    // Everything the device is asked but the address: kind, flags, fields, then its command bytes
-    // (cdbSize) and the data it sends to the device (sentSize, nothing for a read) at the end,
-    // where a resend takes them from (CdbBytes, SentBytes): a reread keeps thousands of entries.
+    // Everything the device is asked but the address: kind, flags, the request's fields as asked
+    // (AskedOf makes the request again from them), then its command bytes (cdbSize) and the data
+    // it sends to the device (sentSize, nothing for a read) at the end, where a resend takes them
+    // from (CdbBytes, SentBytes): a reread keeps thousands of entries, so none keeps a request.
     std::string question;
     std::uint32_t sentSize = 0;
     std::uint8_t cdbSize = 0;
 
     bool result = false;
-    // The request as answered, pointers cleared, and the answer as compared: its head (HeadOf:
-    // the result, then the fields), the first buffer's capacity[0] bytes packed (a read's answer
-    // is mostly zeros) and the second's capacity[1] bytes as they came (a sense, an ATA request's
-    // output registers: a few bytes).
-    Request answered;
+    // The request's fields as answered, empty when they are the fields asked (mostly: a read moves
+    // what it asked and succeeds), and the answer as compared: its head (HeadOf: the result, then
+    // the fields), the first buffer's capacity[0] bytes packed (a read's answer is mostly zeros)
+    // and the second's capacity[1] bytes as they came (a sense, an ATA request's output
+    // registers: a few bytes).
+    std::string answeredFields;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
 
@@ -285,11 +341,29 @@ const std::uint8_t* CdbBytes(const Entry& e) {
     return e.cdbSize != 0 ? SentBytes(e) - e.cdbSize : nullptr;
 }
 
+// Where the question's fields begin: after the kind and the two flags.
+constexpr std::size_t kAskedFieldsAt = 3;
+
+// The fields of the request as answered (PutFields).
+const char* AnsweredFields(const Entry& e) {
+    return e.answeredFields.empty() ? e.question.data() + kAskedFieldsAt : e.answeredFields.data();
+}
+
+// The request as asked and as answered, its pointers null.
+template <class R>
+R AskedOf(const Entry& e) {
+    return TakeFields<R>(e.question.data() + kAskedFieldsAt);
+}
+template <class R>
+R AnsweredOf(const Entry& e) {
+    return TakeFields<R>(AnsweredFields(e));
+}
+
 // The answer's head: the result, then the answered request's fields.
 HeadBytes HeadOf(const Entry& e) {
     HeadBytes head;
     Put(head, e.result);
-    std::visit([&head](const auto& r) { PutFields(head, r); }, e.answered);
+    head.append(AnsweredFields(e), FieldsSize(e.kind));
     return head;
 }
 
@@ -411,10 +485,7 @@ struct Access {
         e.address = SharedJournalAddress(address);
         e.bypass = bypass;
         e.doNotCache = doNotCache;
-        R cleared = r;
-        Point(cleared, Regions{});
-        PointCdb(cleared, nullptr);
-        e.asked = cleared;
+        e.kind = kKindOf<R>;
         const Regions regions = RegionsOf(r);
         for (std::size_t i = 0; i < regions.size(); ++i)
             e.capacity[i] = regions[i].data ? regions[i].size : 0;
@@ -423,8 +494,7 @@ struct Access {
         e.cdbSize = static_cast<std::uint8_t>(cdbSize);
         e.sentSize = sends ? regions[0].size : 0;
         e.question.clear();
-        const auto kind = static_cast<std::uint8_t>(Request(r).index());
-        Put(e.question, kind, bypass, doNotCache);
+        Put(e.question, e.kind, bypass, doNotCache);
         PutFields(e.question, r);
         e.question.append(reinterpret_cast<const char*>(cdb), cdbSize);
         if (sends) e.question.append(reinterpret_cast<const char*>(regions[0].data), e.sentSize);
@@ -451,10 +521,12 @@ struct Access {
     template <class R>
     static void Answer(Entry& e, const R& r, const Regions& regions, bool result) {
         e.result = result;
-        R cleared = r;
-        Point(cleared, Regions{});
-        PointCdb(cleared, nullptr);
-        e.answered = cleared;
+        HeadBytes fields;
+        PutFields(fields, r);
+        if (std::memcmp(fields.bytes, e.question.data() + kAskedFieldsAt, fields.size) == 0)
+            e.answeredFields.clear();
+        else
+            e.answeredFields.assign(fields.bytes, fields.size);
         // A secret read's bytes are packed apart: only they are wiped when the tap forgets them.
         if (e.capacity[0] == 0)
             e.data = CommandCache::PackedBytes();
@@ -471,7 +543,7 @@ struct Access {
         const Regions regions = RegionsOf(r);
         const auto [cdb, cdbSize] = CdbOf(r);
         (void)cdbSize;
-        r = std::get<R>(s.answered);
+        r = AnsweredOf<R>(s);
         Point(r, regions);
         PointCdb(r, cdb);
         Unpack(s, regions);
@@ -526,8 +598,7 @@ struct Access {
         Ask(*entry, address, request, bypass, doNotCache);
         if (open && open->nextServed_ < open->served_.size()) {
             const std::shared_ptr<const Entry>& served = open->served_[open->nextServed_];
-            if (SameJournalQuestion(*served, *entry) &&
-                std::holds_alternative<R>(served->answered)) {
+            if (SameJournalQuestion(*served, *entry) && served->kind == kKindOf<R>) {
                 ++open->nextServed_;
                 // Not sent: the tap keeps the send that fetched it.
                 open->journal_.entries.push_back(served);
@@ -536,7 +607,7 @@ struct Access {
             open->served_.clear();
         }
         if (const auto step = TapServe(entry.get(), nullptr);
-            step && std::holds_alternative<R>(step->send->answered) && !step->send->secret) {
+            step && step->send->kind == kKindOf<R> && !step->send->secret) {
             if (open) open->journal_.entries.push_back(step->send);
             TapKeep(step);
             return ServeKept(step->send, request);
@@ -556,8 +627,7 @@ struct Access {
         auto entry = std::make_shared<Entry>();
         Ask(*entry, address, request, bypass, doNotCache);
         if (const auto step = TapServe(entry.get(), nullptr);
-            step && std::holds_alternative<R>(step->send->answered) && step->send->secret &&
-            Servable(*step->send)) {
+            step && step->send->kind == kKindOf<R> && step->send->secret && Servable(*step->send)) {
             TapKeep(step);
             return ServeKept(step->send, request);
         }
@@ -584,7 +654,7 @@ struct Access {
         if (kept.secret) {
             // Sent afresh and digested: fresh holds its bytes either way, to be handed out.
             fresh = std::make_shared<Entry>(kept);
-            R request = std::get<R>(kept.asked);
+            R request = AskedOf<R>(kept);
             thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
             Regions regions;
             for (std::size_t i = 0; i < buffers.size(); ++i) {
@@ -610,13 +680,13 @@ struct Access {
     static bool Resent(const Entry& kept, std::shared_ptr<Entry>& fresh) {
         if constexpr (std::is_same_v<R, Cmd::BMICRequest>) {
             const std::uint64_t stamp = kept.held.value.load(std::memory_order_relaxed);
-            if (stamp != 0 && CommandCache::HeldAnswerStands(*kept.address, std::get<R>(kept.asked),
-                                                             kept.bypass, stamp))
+            if (stamp != 0 &&
+                CommandCache::HeldAnswerStands(*kept.address, AskedOf<R>(kept), kept.bypass, stamp))
                 return true;
         }
         // One set of buffers per thread: a resend that answers the same keeps nothing of its own.
         thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
-        R request = std::get<R>(kept.asked);
+        R request = AskedOf<R>(kept);
         if constexpr (requires { request.bufferZero; }) request.bufferZero = false;
         // A read's buffers are not cleared here: the send clears them, or leaves them when its
         // answer comes from memory equal to the kept one (nothing then needs the bytes).
@@ -674,18 +744,20 @@ Recording::Recording(Journal& into, Entries served)
 
 Recording::~Recording() {
     t_open = outer_;
+    // Kept with its reader's decoding (one per drive), without the room its entries grew into.
+    journal_.entries.shrink_to_fit();
 }
 
 namespace {
 
 // Sends kept again (Access::Again).
 bool SendEntryAgain(const std::shared_ptr<const Entry>& kept, std::shared_ptr<Entry>& fresh) {
-    switch (kept->asked.index()) {
-        case 0:
+    switch (kept->kind) {
+        case kKindOf<Cmd::BMICRequest>:
             return Access::Again<Cmd::BMICRequest>(kept, fresh);
-        case 1:
+        case kKindOf<Cmd::SCSIRequest>:
             return Access::Again<Cmd::SCSIRequest>(kept, fresh);
-        case 2:
+        case kKindOf<Cmd::ATARequest>:
             return Access::Again<Cmd::ATARequest>(kept, fresh);
         default:
             return Access::Again<Cmd::NVMERequest>(kept, fresh);
@@ -731,6 +803,9 @@ Tap::Tap(TapRecord& into, Steps served) : record_(into), served_(std::move(serve
 Tap::~Tap() {
     t_tap = outer_;
     t_tapSends.clear();
+    // A record is kept until the next reread of its controller: the room its steps grew into
+    // would stay as long.
+    record_.steps.shrink_to_fit();
     Forget(served_);
     Forget(record_.steps);
 }

@@ -815,10 +815,10 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
 TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     EnableCacheFor(kPath);
     const DeviceAddress::Parsed address(kPath);
-    // 500 bytes in 64-byte blocks: blocks 0-1 and 4 hold fields, 2-3 and 5-6 are zero, the last
-    // one (480-499) holds a field.
+    // 500 bytes in 16-byte blocks: blocks 0-1 and 4 hold fields, 2-3 and 5-30 are zero, the
+    // last one (496-499) holds a field.
     Bytes base(500, 0);
-    const std::size_t fields[] = {0, 70, 127, 260, 490};
+    const std::size_t fields[] = {0, 17, 31, 66, 497};
     for (const std::size_t at : fields) base[at] = static_cast<std::uint8_t>(at);
     base[0] = 0xA0;
     const auto changed = [](Bytes bytes, std::size_t at, std::uint8_t value) {
@@ -832,11 +832,11 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     } cases[] = {
         {"none", base, true},
         {"a run's first byte", changed(base, 0, 0xA1), false},
-        {"a run's last byte", changed(base, 127, 1), false},
-        {"a byte of a zero block after a run", changed(base, 128, 1), false},
-        {"the last byte of a run of zero blocks", changed(base, 255, 1), false},
-        {"a lone kept block's byte", changed(base, 300, 7), false},
-        {"a kept block cleared", changed(base, 260, 0), false},
+        {"a run's last byte", changed(base, 31, 1), false},
+        {"a byte of a zero block after a run", changed(base, 32, 1), false},
+        {"the last byte of a run of zero blocks", changed(base, 63, 1), false},
+        {"a lone kept block's byte", changed(base, 70, 7), false},
+        {"a kept block cleared", changed(base, 66, 0), false},
         {"the short last block's last byte", changed(base, 499, 1), false},
     };
     const auto resend = [&](const Bytes& before, const Bytes& after) {
@@ -884,6 +884,138 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     for (const auto& c : largeCases) {
         SCOPED_TRACE(c.change);
         EXPECT_EQ(c.same, resend(large, changed(large, c.at, c.value)));
+    }
+}
+
+// An answer handed out from a journal instead of a second send leaves every kind of request as
+// the send left it: the fields the device wrote (statuses, bytes moved, returned registers) as
+// well as the data and the second buffer.
+TEST_F(CommandCacheTest, AServedAnswerLeavesEachKindOfRequestAsTheSendLeftIt) {
+    CommandCache::SetEnabled(false);
+    const DeviceAddress::Parsed drive(kDrivePath);
+    sys.onAta = [](ATARequest& r) {
+        r.lowLevelStatus = 7;
+        r.scsiStatus = 2;
+        r.senseResponseCode = 0x72;
+        r.returnRegisters[10] = 0x51;
+        r.length = 3;
+        r.buffer[1] = 0xA5;
+        r.outputBuffer[2] = 0x44;
+        return true;
+    };
+    sys.onNvme = [](NVMERequest& r) {
+        r.status = 0x4002;
+        r.lowLevelStatus = 5;
+        r.buffer[4] = 0x3C;
+        return false;
+    };
+    // Each kind sent once through a journal, then again with the journal's answers served: the
+    // request, its buffers and the result as the first send left them, with nothing sent.
+    struct Sent {
+        bool result;
+        Bytes fields;  // the request's scalar fields, byte by byte
+        Bytes data;
+        Bytes second;
+    };
+    const auto fieldsOf = [](std::initializer_list<std::pair<const void*, std::size_t>> parts) {
+        Bytes bytes;
+        for (const auto& [at, size] : parts) {
+            const auto* first = static_cast<const std::uint8_t*>(at);
+            bytes.insert(bytes.end(), first, first + size);
+        }
+        return bytes;
+    };
+    const std::vector<std::pair<const char*, std::function<Sent()>>> kinds = {
+        {"SCSI",
+         [&] {
+             sys.Push(Answer::Check(5, 0x24));
+             RawScsi r({0x12, 0, 0, 0, 36, 0}, 36);
+             const bool result = SendJournal::SendScsi(drive, r.request, false, false);
+             const SCSIRequest& q = r.request;
+             return Sent{result,
+                         fieldsOf({{&q.length, 4},
+                                   {&q.lowLevelStatus, 4},
+                                   {&q.commandStatus, 2},
+                                   {&q.scsiStatus, 1},
+                                   {&q.senseLength, 4},
+                                   {&q.cdbLength, 1}}),
+                         r.data, r.sense};
+         }},
+        {"BMIC",
+         [&] {
+             Answer underrun = Answer::Moved({1, 2, 3});
+             underrun.commandStatus = 2;
+             sys.Push(underrun);
+             RawBmic r(64, 0x12);
+             const bool result = SendJournal::SendBmic(drive, r.request, false, false);
+             const BMICRequest& q = r.request;
+             return Sent{result,
+                         fieldsOf({{&q.length, 4},
+                                   {&q.commandStatus, 2},
+                                   {&q.scsiStatus, 1},
+                                   {&q.lowLevelStatus, 4},
+                                   {&q.opcode, 1}}),
+                         r.data, r.sense};
+         }},
+        {"ATA",
+         [&] {
+             ATARequest q;
+             q.direction = kDirectionIn;
+             q.currentTaskFile[6] = 0xEC;
+             Bytes data(8, 0), output(8, 0);
+             q.buffer = data.data();
+             q.length = 8;
+             q.outputBuffer = output.data();
+             q.outputLength = 8;
+             const bool result = SendJournal::SendAta(drive, q, false, false);
+             return Sent{result,
+                         fieldsOf({{&q.length, 4},
+                                   {&q.lowLevelStatus, 4},
+                                   {&q.scsiStatus, 1},
+                                   {&q.senseResponseCode, 1},
+                                   {q.returnRegisters, kReturnRegisterCount},
+                                   {q.currentTaskFile, 8}}),
+                         data, output};
+         }},
+        {"NVMe",
+         [&] {
+             NVMERequest q;
+             q.direction = kDirectionIn;
+             q.command[0] = 0x06;
+             Bytes data(16, 0);
+             q.buffer = data.data();
+             q.length = 16;
+             const bool result = SendJournal::SendNvme(drive, q);
+             return Sent{result,
+                         fieldsOf({{&q.status, 2}, {&q.lowLevelStatus, 4}, {q.command, 64}}),
+                         data,
+                         {}};
+         }},
+    };
+    const auto sends = [&] {
+        return sys.Bmic().size() + sys.Scsi().size() + static_cast<std::size_t>(sys.ata + sys.nvme);
+    };
+    for (const auto& [kind, send] : kinds) {
+        SCOPED_TRACE(kind);
+        SendJournal::Journal journal;
+        Sent first;
+        {
+            SendJournal::Recording recording(journal);
+            first = send();
+        }
+        ASSERT_EQ(1u, journal.entries.size());
+        const std::size_t sent = sends();
+        SendJournal::Journal again;
+        Sent served;
+        {
+            SendJournal::Recording recording(again, journal.entries);
+            served = send();
+        }
+        EXPECT_EQ(sent, sends()) << "served, not sent";
+        EXPECT_EQ(first.result, served.result);
+        EXPECT_EQ(first.fields, served.fields);
+        EXPECT_EQ(first.data, served.data);
+        EXPECT_EQ(first.second, served.second);
     }
 }
 

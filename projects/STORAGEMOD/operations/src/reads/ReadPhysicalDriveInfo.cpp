@@ -512,6 +512,16 @@ Core::OperationReturn Succeeded() {
     return *success;
 }
 
+// Lets the room the drive's entries grew into while decoding go: they stay for the drive's life.
+// Its entries and values stay as they are, so the tree sees no change. A decoding that changed
+// nothing (the stamp taken before it still stands) inserted nothing either: left as it is.
+void ReleaseSpareEntries(Schema::PhysicalDrive& device, std::uint64_t stampBefore) {
+    if (device.ContentStamp() == stampBefore) return;
+    Core::AttributeSource& entries = device;
+    Core::AttributeSource exact(entries);
+    entries = std::move(exact);
+}
+
 void RemoveRereadAttributes(Schema::PhysicalDrive& device) {
     for (const char* name :
          {ATTR_NAME_ERASE_STATUS, ATTR_NAME_ERASE_PATTERN, ATTR_NAME_ERASE_PERCENT_COMPLETE,
@@ -572,12 +582,15 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     c.arrayController = std::move(arrayController);
     // Decoding kept for a later read only where rereads come again soon.
     if (!Core::DecodedReadsKept::Open() && fetched.empty()) {
+        const std::uint64_t stamp = device.ContentStamp();
         RemoveRereadAttributes(device);
         Decode(device, c);
+        ReleaseSpareEntries(device, stamp);
         return Succeeded();
     }
     auto now = std::make_shared<DecodedDrive>();
     TakeInputs(*now, device, parent, c.arrayController);
+    const std::uint64_t stamp = device.ContentStamp();
     bool complete = false;
     {
         // The commands fetched above are handed out again, not sent a second time.
@@ -589,6 +602,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         if (complete && mayKeep && Core::DecodedReadsKept::Open())
             now->reads = ShareReads(log.Reads());
     }
+    ReleaseSpareEntries(device, stamp);
     if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
         ReadsAround(*now) && SameDrive(*now, device) &&
         SameAround(*now, parent, c.arrayController)) {
