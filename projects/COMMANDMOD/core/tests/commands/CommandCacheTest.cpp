@@ -1113,8 +1113,6 @@ TEST_F(CommandCacheTest, ALogicalDriveSweepKeepsNoByteOfTheDriveBefore) {
     }
 }
 
-}  // namespace
-
 // Copies of a packed answer share its bytes: equal to it and to the same bytes packed apart, and
 // a copy wiped leaves the other one whole.
 TEST_F(CommandCacheTest, PackedAnswerCopiesStayWholeWhenOneIsWiped) {
@@ -1201,3 +1199,5 @@ TEST_F(CommandCacheTest, ATapKeepsOneStepForAReadAskedAgainAndAnsweredAlike) {
     EXPECT_FALSE(SendJournal::Replay(record, asked));
     EXPECT_EQ(1u, asked.size());
 }
+
+}  // namespace
