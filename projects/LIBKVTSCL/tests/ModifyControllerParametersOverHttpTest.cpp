@@ -97,11 +97,12 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
 // value, and afterwards the page, the console and a fresh reading all show both.
 TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) {
     kvt::test::InFreshProcess([] {
-        constexpr char kSlotThree[] = "AC:3134319683";
+        constexpr char kThirdController[] = "AC:3134319683";
         constexpr char kParameters[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
         kvt_test::ConsoleOverHttp console;
         console.Request("EnumerateDevices", {"TypeQuorvexController"});
-        ASSERT_NE(console.Request("SelectDevice", {kSlotThree}).find("True"), std::string::npos);
+        ASSERT_NE(console.Request("SelectDevice", {kThirdController}).find("True"),
+                  std::string::npos);
         const auto current = [](const std::string& opened, const std::string& control) {
             const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
             for (const nlohmann::json& shown : page["Controls"])
@@ -110,14 +111,14 @@ TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) 
             return std::string("none");
         };
         const std::string before =
-            console.Request("GetOperationDetails", {kParameters, kSlotThree});
+            console.Request("GetOperationDetails", {kParameters, kThirdController});
         ASSERT_EQ(current(before, "ATTR_NAME_REBUILD_PRIORITY"),
                   "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
 
         ASSERT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=low"), 0)
             << console.Transcript();
         const std::string opened =
-            console.Request("GetOperationDetails", {kParameters, kSlotThree});
+            console.Request("GetOperationDetails", {kParameters, kThirdController});
         EXPECT_EQ(current(opened, "ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
         std::smatch page;
         ASSERT_TRUE(std::regex_search(opened, page, std::regex("\"PageId\" : \"([^\"]+)\"")));
@@ -129,7 +130,8 @@ TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) 
         EXPECT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos) << done;
         EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
 
-        const std::string after = console.Request("GetOperationDetails", {kParameters, kSlotThree});
+        const std::string after =
+            console.Request("GetOperationDetails", {kParameters, kThirdController});
         EXPECT_EQ(current(after, "ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
         EXPECT_EQ(current(after, "ATTR_NAME_EXPAND_PRIORITY"), "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
         EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
