@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "platform/src/FakeClock.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
@@ -141,6 +143,105 @@ TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) 
         const std::string shown = console.Transcript().substr(from);
         EXPECT_NE(shown.find("\n   Rebuild Priority: Low\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("\n   Expand Priority: High\n"), std::string::npos) << shown;
+    });
+}
+
+// After a console write, and a change the controller reports after it (a drive fails), the page,
+// which had read the controller and opened its parameters page before, lists what a fresh reading
+// of the page lists, and the page opened before the line still runs on the controller as it now
+// is: the console's setting stays beside the page's.
+TEST(ModifyControllerParametersOverHttp, ThePageAfterAConsoleWriteShowsAFreshReading) {
+    struct Case {
+        const char* line;
+        // A drive of slot 3 that fails after the line and before the page asks; null: none.
+        const char* fails;
+        // What the page showed before the line and no longer shows; null: nothing asked.
+        const char* gone;
+    };
+    const Case cases[] = {
+        {"ctrl slot=3 modify rebuildpriority=low", nullptr,
+         "ATTR_NAME_REBUILD_PRIORITY=ATTR_VALUE_REBUILD_PRIORITY_MEDIUM"},
+        {"ctrl slot=3 modify rebuildpriority=low", "3E:1:1", nullptr},
+        {"ctrl slot=3 ld 4 delete forced", "3E:1:2", "AC:3134319683,LD:3\""},
+    };
+    kvt::test::InFreshProcess([&cases] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.line) + (c.fails ? std::string(", then ") + c.fails : ""));
+            kvt::test::InForkedProcess([&c] {
+                static constexpr char kSlotThreeId[] = "AC:3134319683";
+                static constexpr char kSettings[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
+                kvt_test::ConsoleOverHttp console;
+                // The controller's settings as its parameters page opens with them, its
+                // details, and its arrays, logical and physical drives as listed, each with its
+                // details.
+                const auto listings = [&console] {
+                    const nlohmann::json settings = nlohmann::json::parse(console.Request(
+                        "GetOperationDetails", {kSettings, kSlotThreeId}))["RequestResult"];
+                    std::string shown;
+                    for (const nlohmann::json& control : settings["Controls"])
+                        if (control["OperationAttributes"].contains("CURRENT_VALUE"))
+                            shown +=
+                                control["Name"].get<std::string>() + "=" +
+                                control["OperationAttributes"]["CURRENT_VALUE"].get<std::string>() +
+                                "\n";
+                    shown += console.Request("GetDeviceDetails", {kSlotThreeId, "0"});
+                    for (const char* type :
+                         {"TypeLogicalArray", "TypeLogicalDrive", "TypePhysicalDrive"}) {
+                        const std::string listed =
+                            console.Request("EnumerateDevices", {type, kSlotThreeId});
+                        shown += "\n" + listed;
+                        const nlohmann::json ids = nlohmann::json::parse(listed)["RequestResult"];
+                        for (const nlohmann::json& id : ids)
+                            shown += "\n" + console.Request("GetDeviceDetails",
+                                                            {id.get<std::string>(), "0"});
+                    }
+                    return shown;
+                };
+                console.Request("EnumerateDevices", {"TypeQuorvexController"});
+                ASSERT_NE(console.Request("SelectDevice", {kSlotThreeId}).find("True"),
+                          std::string::npos);
+                const std::string before = listings();
+                std::smatch opened;
+                const std::string page =
+                    console.Request("GetOperationDetails", {kSettings, kSlotThreeId});
+                ASSERT_TRUE(
+                    std::regex_search(page, opened, std::regex("\"PageId\" : \"([^\"]+)\"")));
+                const std::string pageId = opened[1].str();
+
+                ASSERT_EQ(console.Type(c.line), 0) << console.Transcript();
+                if (c.fails != nullptr)
+                    console.Machine().Modify([&c](sim::Hardware& hw) {
+                        for (auto& drive : hw.controllers.at(0)->drives)
+                            if (drive->location == c.fails) drive->failed = true;
+                    });
+                const std::string followed = listings();
+                if (c.gone != nullptr) {
+                    EXPECT_NE(before.find(c.gone), std::string::npos) << before;
+                    EXPECT_EQ(followed.find(c.gone), std::string::npos) << followed;
+                }
+                constexpr char kFailed[] = "ICON_OVERLAY_STATUS_FAIL";
+                EXPECT_EQ(before.find(kFailed), std::string::npos) << before;
+                EXPECT_EQ(followed.find(kFailed) != std::string::npos, c.fails != nullptr)
+                    << followed;
+                // A fresh reading of the page, the selection's reread due again, shows the same.
+                console.Clock().Advance(std::chrono::seconds(11));
+                ASSERT_NE(console.Request("SelectDevice", {kSlotThreeId}).find("True"),
+                          std::string::npos);
+                EXPECT_EQ(listings(), followed);
+
+                const std::string done = console.RequestNamed(
+                    "ExecuteOperation",
+                    {{"PageId", pageId},
+                     {"Button", "Execute"},
+                     {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}});
+                EXPECT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos) << done;
+                EXPECT_EQ(SlotThree("ATTR_NAME_EXPAND_PRIORITY"),
+                          "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
+                if (std::string(c.line).find("rebuildpriority") != std::string::npos)
+                    EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"),
+                              "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+            });
+        }
     });
 }
 
