@@ -602,40 +602,39 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
     // Each pass of a reenumeration visits every device again: one with the attributes, parent and
     // master its entries were made from in an earlier pass has them already.
     const std::uint64_t stamp = device->ContentStamp();
-    const auto seen = visited_.find(device.Get());
+    VisitedDevice* const seen = visited_.Find(device.Get());
     using Source = VisitedDevice::Source;
-    if (seen != visited_.end() && !sharedIds_ && seen->second.stamp == stamp &&
-        seen->second.parent == ParentAddressOf(*device)) {
-        const VisitedDevice& before = seen->second;
-        if (before.source == Source::Own) return;
-        if (before.source == Source::Parent) {
-            const auto parentSeen = visited_.find(before.parent);
-            if (parentSeen != visited_.end() && parentSeen->second.master == before.master) return;
+    if (seen != nullptr && !sharedIds_ && seen->stamp == stamp &&
+        seen->parent == ParentAddressOf(*device)) {
+        if (seen->source == Source::Own) return;
+        if (seen->source == Source::Parent) {
+            const VisitedDevice* const parentSeen = visited_.Find(seen->parent);
+            if (parentSeen != nullptr && parentSeen->master == seen->master) return;
         }
     }
     const Core::DevicePtr parent = device->GetParent();
-    const auto parentSeen = parent ? visited_.find(parent.Get()) : visited_.end();
+    const VisitedDevice* const parentSeen = parent ? visited_.Find(parent.Get()) : nullptr;
     const std::string id = UniqueIdOf(device);
     if (const Core::Device* replaced = EnterHandle(devices_, id, device);
-        replaced != nullptr && visited_.count(replaced) != 0)
+        replaced != nullptr && visited_.Find(replaced) != nullptr)
         sharedIds_ = true;
     int master = -1;
     Source source = Source::Own;
     if (IsMasterType(*device)) {
         // A master entered again under its id keeps its index: the entries of the devices below
         // it, made from that index, stand.
-        if (seen == visited_.end() || seen->second.master < 0 ||
-            visitedMasters_[seen->second.master].first.Get() != device.Get() ||
-            visitedMasters_[seen->second.master].second != id) {
+        if (seen == nullptr || seen->master < 0 ||
+            visitedMasters_[seen->master].first.Get() != device.Get() ||
+            visitedMasters_[seen->master].second != id) {
             visitedMasters_.emplace_back(device, id);
             master = static_cast<int>(visitedMasters_.size()) - 1;
         } else {
-            master = seen->second.master;
+            master = seen->master;
         }
     } else if (parent) {
         // GetMasterDeviceOf(device): the master above the parent's children, else the device.
-        if (parentSeen != visited_.end()) {
-            master = parentSeen->second.master;
+        if (parentSeen != nullptr) {
+            master = parentSeen->master;
             source = Source::Parent;
         } else {
             source = Source::Other;
@@ -646,17 +645,68 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         }
     }
     EnterId(masterIds_, id, master >= 0 ? visitedMasters_[master].second : id);
-    visited_[device.Get()] = VisitedDevice{device, master, stamp, parent.Get(), source};
+    VisitedDevice entry{device, master, stamp, parent.Get(), source};
+    if (seen != nullptr)
+        *seen = std::move(entry);
+    else
+        visited_.Enter(device.Get()) = std::move(entry);
+}
+
+_SALDeviceManager::VisitedDevice* _SALDeviceManager::VisitedTable::Find(
+    const Core::Device* device) {
+    if (slots_.empty() || device == nullptr) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = Home(device);; at = (at + 1) & mask) {
+        if (slots_[at].device == device) return &entries_[slots_[at].entry];
+        if (slots_[at].device == nullptr) return nullptr;
+    }
+}
+
+_SALDeviceManager::VisitedDevice& _SALDeviceManager::VisitedTable::Enter(
+    const Core::Device* device) {
+    if (VisitedDevice* found = Find(device)) return *found;
+    // At most half the slots used: a probe ends after a slot or two.
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = Home(device);
+    while (slots_[at].device != nullptr) at = (at + 1) & mask;
+    slots_[at] = Slot{device, static_cast<std::uint32_t>(entries_.size())};
+    entries_.emplace_back();
+    return entries_.back();
+}
+
+void _SALDeviceManager::VisitedTable::Clear() {
+    entries_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+}
+
+std::size_t _SALDeviceManager::VisitedTable::Home(const Core::Device* device) const {
+    const std::uint64_t mixed =
+        (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(device)) >> 4) *
+        0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(mixed >> 32) & (slots_.size() - 1);
+}
+
+void _SALDeviceManager::VisitedTable::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.device == nullptr) continue;
+        std::size_t at = Home(slot.device);
+        while (slots_[at].device != nullptr) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
 }
 
 Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
     const Core::DevicePtr& device, Core::Device::ReenumeratePredicate& predicate) {
     // What an earlier reenumeration kept could have moved since.
-    visited_.clear();
+    visited_.Clear();
     visitedMasters_.clear();
     sharedIds_ = false;
     Core::OperationReturnList results = device->Reenumerate(predicate);
-    visited_.clear();
+    visited_.Clear();
     visitedMasters_.clear();
     sharedIds_ = false;
     return results;

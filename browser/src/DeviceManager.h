@@ -179,7 +179,31 @@ private:
         // walk above an unvisited parent.
         Source source = Source::Other;
     };
-    std::unordered_map<const Core::Device*, VisitedDevice> visited_;
+    // The visited devices by address: slots of one open-addressed array (linear probing) hold
+    // indexes into entries_. Every pass of a reread asks it for each of thousands of devices, and a
+    // map of nodes spread over the heap missed the cache on nearly every lookup.
+    class VisitedTable {
+    public:
+        // The entry of device; null when there is none.
+        VisitedDevice* Find(const Core::Device* device);
+        // The entry of device, made (empty) when there was none. Moves the others: what Find
+        // answered before is not used after it.
+        VisitedDevice& Enter(const Core::Device* device);
+        // Forgets every entry (letting go of the devices they hold), keeping the storage.
+        void Clear();
+
+    private:
+        struct Slot {
+            const Core::Device* device = nullptr;
+            std::uint32_t entry = 0;
+        };
+        // The first slot to probe for device.
+        std::size_t Home(const Core::Device* device) const;
+        void Grow();
+        std::vector<Slot> slots_;
+        std::vector<VisitedDevice> entries_;
+    };
+    VisitedTable visited_;
     std::vector<std::pair<Core::DevicePtr, std::string>> visitedMasters_;
     // Two devices visited under one id: the later pass's visits enter theirs again, in order.
     bool sharedIds_ = false;

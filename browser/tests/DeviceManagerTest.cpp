@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "BrowserTestSupport.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
@@ -114,26 +116,68 @@ TEST_F(DeviceManager, RefreshSkipsARecentMasterButAlwaysRereadsADrive) {
     });
 }
 
+// Every device below the root is the manager's device of its id, registered under the master
+// GetMasterDeviceOf finds for it; answers how many devices and drives there are.
+std::pair<std::size_t, std::size_t> ExpectEveryDeviceUnderItsOwnMaster(
+    KVTSAL_PRIVATE::_SALDeviceManager& manager) {
+    Core::DeviceFinder finder(manager.GetRootDevice());
+    Core::DeviceList devices;
+    finder.FindAll(devices, Core::DeviceFinder::DIRECTION_DOWN);
+    std::size_t drives = 0;
+    for (const Core::DevicePtr& device : devices) {
+        const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const Core::DevicePtr master = KVTSAL_PRIVATE::_SALDeviceManager::GetMasterDeviceOf(device);
+        EXPECT_EQ(device.Get(), manager.FindDevice(id).Get()) << id;
+        EXPECT_EQ(master->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                  manager.GetRegisteredMasterId(id))
+            << id;
+        drives += device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    }
+    return {devices.Size(), drives};
+}
+
 TEST_F(DeviceManager, AReenumerationRegistersEveryDeviceUnderItsOwnMaster) {
     InFreshProcess([this] {
         StartWithControllers();
         // One pass over both controllers and everything below them.
         ASSERT_TRUE(Manager().RefreshDevice(Manager().GetRootDevice()));
-        Core::DeviceFinder finder(Manager().GetRootDevice());
-        Core::DeviceList devices;
-        finder.FindAll(devices, Core::DeviceFinder::DIRECTION_DOWN);
-        std::size_t drives = 0;
-        for (const Core::DevicePtr& device : devices) {
-            const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-            const Core::DevicePtr master =
-                KVTSAL_PRIVATE::_SALDeviceManager::GetMasterDeviceOf(device);
-            EXPECT_EQ(device.Get(), Manager().FindDevice(id).Get()) << id;
-            EXPECT_EQ(master->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                      Manager().GetRegisteredMasterId(id))
-                << id;
-            drives += device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        EXPECT_GT(ExpectEveryDeviceUnderItsOwnMaster(Manager()).second, 2u)
+            << "drives of both controllers, several below one parent";
+    });
+}
+
+// The same two controllers with forty drives each: the registering walk's table of the devices it
+// visited grows several times within one pass.
+class DeviceManagerOnManyDrives : public DeviceManager {
+protected:
+    void LoadMachine() override {
+        std::string config = R"({"controllers": [)";
+        for (int c = 1; c <= 2; ++c) {
+            config += std::string(c > 1 ? "," : "") + R"({"id": "ctl)" + std::to_string(c) +
+                      R"(", "protocol": "ciss", "slot": )" + std::to_string(c + 2) +
+                      R"(, "model": "ZK RA-420", "serial": "ZKT0MANY0)" + std::to_string(c) +
+                      R"(", "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+                      "drives": [)";
+            for (int bay = 1; bay <= 40; ++bay)
+                config += std::string(bay > 1 ? "," : "") + R"({"at": "1I:1:)" +
+                          std::to_string(bay) + R"(", "kind": "sas-hdd", "gb": 300})";
+            config += "]}";
         }
-        EXPECT_GT(drives, 2u) << "drives of both controllers, several below one parent";
+        LoadConfig(config + "]}");
+    }
+};
+
+TEST_F(DeviceManagerOnManyDrives, EveryPassRegistersEachDeviceUnderItsOwnMaster) {
+    InFreshProcess([this] {
+        StartWithControllers();
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            Advance(11);
+            ASSERT_TRUE(Manager().RefreshDevice(Manager().GetRootDevice()));
+            const auto [devices, drives] = ExpectEveryDeviceUnderItsOwnMaster(Manager());
+            EXPECT_EQ(80u, drives);
+            EXPECT_GT(devices, 128u);
+        }
     });
 }
 
