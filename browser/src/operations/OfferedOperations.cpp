@@ -442,8 +442,7 @@ void EnumerateControllerOperations(Common::vector<Operation>& operations) {
                     }
                 });
 
-    if (controller->HasOperation(OPERATION_WRITE_DEVICE_BLINK) &&
-        GetIdentifiableDriveKinds(controller) != 0)
+    if (controller->HasOperation(OPERATION_WRITE_DEVICE_BLINK) && HasIdentifiableDrive(controller))
         operations.PushBack(Operation(OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS));
     if (controller->HasOperation(OPERATION_WRITE_SET_PORT_PHY_LIMIT))
         operations.PushBack(Operation(OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT));

@@ -95,16 +95,26 @@ OperationDetailsHandle GetDeleteSelectedArraysDetails(const std::string& operati
     return page;
 }
 
-std::uint32_t GetIdentifiableDriveKinds(Common::shared_ptr<Core::Device> device) {
-    if (!device) return 0;
+namespace {
+
+// Hands each drive below device that offers the blink to take, until take answers false.
+template <class Take>
+void ForEachIdentifiableDrive(const Common::shared_ptr<Core::Device>& device, Take take) {
+    if (!device) return;
     Core::DeviceFinder finder(device);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     Core::DeviceList drives;
     finder.FindAll(drives, 2);
+    for (const Common::shared_ptr<Core::Device>& drive : drives)
+        if (drive->HasOperation(OPERATION_WRITE_DEVICE_BLINK) && !take(*drive)) return;
+}
+
+}  // namespace
+
+std::uint32_t GetIdentifiableDriveKinds(Common::shared_ptr<Core::Device> device) {
     std::uint32_t kinds = 0;
-    for (const Common::shared_ptr<Core::Device>& drive : drives) {
-        if (!drive->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) continue;
-        const std::string type = drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE);
+    ForEachIdentifiableDrive(device, [&kinds](Core::Device& drive) {
+        const std::string type = drive.GetAttributeString(ATTR_NAME_DRIVE_TYPE);
         if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
             kinds |= 1;
         else if (type == ATTR_VALUE_DRIVE_TYPE_DATA)
@@ -113,8 +123,18 @@ std::uint32_t GetIdentifiableDriveKinds(Common::shared_ptr<Core::Device> device)
             kinds |= 4;
         else
             kinds |= 8;
-    }
+        return true;
+    });
     return kinds;
+}
+
+bool HasIdentifiableDrive(const Common::shared_ptr<Core::Device>& device) {
+    bool found = false;
+    ForEachIdentifiableDrive(device, [&found](Core::Device&) {
+        found = true;
+        return false;
+    });
+    return found;
 }
 
 }  // namespace KVTSAL

@@ -155,5 +155,9 @@ OperationDetailsHandle GetDeleteSelectedArraysDetails(const std::string& operati
 // Bits of the drive groups below a controller or array whose identify LEDs can be managed:
 // 1 unassigned, 2 data, 4 spare, 8 transient data drives (drives that offer the blink).
 std::uint32_t GetIdentifiableDriveKinds(Common::shared_ptr<Core::Device> device);
+// Whether a drive below device offers the blink: the first one found answers, and the blink of
+// the drives after it is not asked (on a controller of a thousand drives, each asking runs the
+// drive's blink filter while its write operations wait for their evaluation).
+bool HasIdentifiableDrive(const Common::shared_ptr<Core::Device>& device);
 
 }  // namespace KVTSAL
