@@ -237,9 +237,10 @@ TEST(ModifyControllerParametersOverHttp, ThePageAfterAConsoleWriteShowsAFreshRea
                 EXPECT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos) << done;
                 EXPECT_EQ(SlotThree("ATTR_NAME_EXPAND_PRIORITY"),
                           "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
-                if (std::string(c.line).find("rebuildpriority") != std::string::npos)
+                if (std::string(c.line).find("rebuildpriority") != std::string::npos) {
                     EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"),
                               "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+                }
             });
         }
     });
