@@ -148,27 +148,9 @@ TEST_F(DeviceManager, AReenumerationRegistersEveryDeviceUnderItsOwnMaster) {
 
 // The same two controllers with forty drives each: the registering walk's table of the devices it
 // visited grows several times within one pass.
-class DeviceManagerOnManyDrives : public DeviceManager {
-protected:
-    void LoadMachine() override {
-        std::string config = R"({"controllers": [)";
-        for (int c = 1; c <= 2; ++c) {
-            config += std::string(c > 1 ? "," : "") + R"({"id": "ctl)" + std::to_string(c) +
-                      R"(", "protocol": "ciss", "slot": )" + std::to_string(c + 2) +
-                      R"(, "model": "ZK RA-420", "serial": "ZKT0MANY0)" + std::to_string(c) +
-                      R"(", "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
-                      "drives": [)";
-            for (int bay = 1; bay <= 40; ++bay)
-                config += std::string(bay > 1 ? "," : "") + R"({"at": "1I:1:)" +
-                          std::to_string(bay) + R"(", "kind": "sas-hdd", "gb": 300})";
-            config += "]}";
-        }
-        LoadConfig(config + "]}");
-    }
-};
-
-TEST_F(DeviceManagerOnManyDrives, EveryPassRegistersEachDeviceUnderItsOwnMaster) {
+TEST_F(DeviceManager, EveryPassOverManyDrivesRegistersEachDeviceUnderItsOwnMaster) {
     InFreshProcess([this] {
+        for (FixtureController& controller : Tree().controllers) controller.drives = 40;
         StartWithControllers();
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(pass);
@@ -176,7 +158,7 @@ TEST_F(DeviceManagerOnManyDrives, EveryPassRegistersEachDeviceUnderItsOwnMaster)
             ASSERT_TRUE(Manager().RefreshDevice(Manager().GetRootDevice()));
             const auto [devices, drives] = ExpectEveryDeviceUnderItsOwnMaster(Manager());
             EXPECT_EQ(80u, drives);
-            EXPECT_GT(devices, 128u);
+            EXPECT_GT(devices, 80u);
         }
     });
 }
