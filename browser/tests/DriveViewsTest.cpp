@@ -555,4 +555,41 @@ TEST_F(DriveSelections, CombinedOperationsAndTheirPages) {
     });
 }
 
+// A controller that offers the blink lists the identification LEDs while any one of its drives
+// offers it too, the last as well as the first, and not while none does.
+class IdentificationLedOffer : public BrowserTest {};
+
+TEST_F(IdentificationLedOffer, TheControllerListsItWhileOneDriveOffersTheBlink) {
+    InFreshProcess([this] {
+        optest::Declare<OPERATION_WRITE_DEVICE_BLINK>();
+        Start();
+        const std::string blink = std::string(OPERATION_WRITE_DEVICE_BLINK) + ";";
+        const struct {
+            const char* drives;  // '1': the drive offers the blink
+            bool listed;
+        } cases[] = {{"100", true}, {"001", true}, {"000", false}};
+        int made = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.drives);
+            const Core::DevicePtr controller = AddMenuNode(
+                Manager().GetRootDevice(), "AC:L" + std::to_string(made++),
+                ATTR_VALUE_TYPE_ARRAY_CONTROLLER, {{optest::ATTR_NAME_TEST_OFFERS, blink}});
+            for (std::size_t i = 0; c.drives[i] != '\0'; ++i) {
+                Attrs attributes = {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED}};
+                if (c.drives[i] == '1') attributes[optest::ATTR_NAME_TEST_OFFERS] = blink;
+                AddMenuNode(controller, "p" + std::to_string(i), ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                            attributes);
+            }
+            ListViewIds(KVTSAL::kTypeQuorvexController);
+            ASSERT_TRUE(Manager().SelectDevice(IdOf(controller)));
+            Common::vector<KVTSAL::Operation> operations;
+            KVTSAL::EnumerateControllerOperations(operations);
+            bool listed = false;
+            for (const KVTSAL::Operation& operation : operations)
+                listed = listed || operation.Name == OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS;
+            EXPECT_EQ(c.listed, listed);
+        }
+    });
+}
+
 }  // namespace
