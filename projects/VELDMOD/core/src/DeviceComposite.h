@@ -1,14 +1,14 @@
 // Core::DeviceComposite: a device owning a list of child devices; Common::CloneableInherit gives
-// each device class its Clone. Schema device classes derive from
-// CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Class> and
-// DeviceOperationRegistry<Class>, and supply a copy constructor, GetIdText, IsSameDevice and
+// each device class its Clone. Schema device classes derive from CloneableInherit<Core::
+// DeviceComposite (or Core::Device, holding no children), Common::shared_ptr<Core::Device>, Class>
+// and DeviceOperationRegistry<Class>, and supply a copy constructor, GetIdText, IsSameDevice and
 // accept. A copy carries attributes and share flag only, with a new mutex and no children.
 // Destruction drops the subtree's associations first, then releases the children; a child another
-// handle keeps is left without parent and marked deleted. From kIndexedFrom children on, they are
-// indexed by object and identity key (most devices hold a few or none, and a walk of those costs
-// no allocation); lookups answer what the walk would (the first entry).
+// handle keeps is left without parent and marked deleted. From kIndexedFrom children on they are
+// indexed by object and identity key; lookups answer what the walk would (the first entry).
 // Thread-safety: AddChild, InsertChild and RemoveChild take no lock; their callers (ReceiveDevice,
 // RemoveDevice, CloneTree) and the lookups' callers hold the tree mutex.
+
 #pragma once
 
 #include <cstddef>

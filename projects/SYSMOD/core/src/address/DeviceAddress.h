@@ -114,7 +114,7 @@ std::string IdentityOf(const std::string& address);
 // (one found again and merged into the tree's copy) pays nothing; a copy takes the text and shares
 // the split when there is one (a command's record that keeps its address, sent again later, splits
 // nothing).
-//
+
 // Thread-safety: the reads may come from several threads at once (the first split is published
 // atomically); assigning one while it is read is not allowed.
 class Parsed {
