@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -147,6 +149,74 @@ TEST_F(ControllerSummary, NoBatteryWarningNeedsEveryCondition) {
     C().SetAttribute(ATTR_NAME_SSD_CACHING_VERSION, Core::AttributeValue(std::uint8_t{1}));
     PublishConfigurationSummary(C());
     EXPECT_FALSE(C().HasAttribute(ATTR_NAME_SSD_CACHING_NOBATTERY_WARNING));
+}
+
+// Rereads that come again and again (a quick configuration's, one per logical drive made) take
+// what an unchanged device gave the summary before: each change of a logical drive's or a
+// drive's entries still shows, as a summary without that help counts it.
+TEST_F(ControllerSummary, KeptReadsFollowEachChange) {
+    const Core::DevicePtr array = AddArray(0, {0, 1}, {kData, kData});
+    AddArray(1, {2}, {}, ATTR_VALUE_ARRAY_TYPE_CACHE);
+    AddDrive(0, PhysicalDriveType::Data);
+    AddDrive(1, PhysicalDriveType::Data);
+    const Core::DevicePtr loose = AddDrive(3, PhysicalDriveType::Unassigned);
+    C().SetAttributeFromString(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
+    Core::Device& ld = **Schema::FindLogicalDrives(array).begin();
+    const auto counts = [this] {
+        std::string all;
+        for (const char* name :
+             {ATTR_NAME_ARRAY_COUNT, ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT,
+              ATTR_NAME_CACHED_DATA_LOGICAL_DRIVE_COUNT, ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT,
+              ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT,
+              ATTR_NAME_UNASSIGNED_PHYSICAL_DRIVE_COUNT, ATTR_NAME_HBA_MODE_PHYSICAL_DRIVE_COUNT,
+              ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT})
+            all += Attr(name) + " ";
+        return all;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"encrypted",
+         [&] {
+             ld.SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                                       ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
+         }},
+        {"accelerated",
+         [&] {
+             ld.SetAttributeFromString(ATTR_NAME_ARRAY_ACCELERATOR,
+                                       ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+         }},
+        {"a cache logical drive",
+         [&] {
+             ld.SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                       ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
+         }},
+        {"no type", [&] { ld.RemoveAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE); }},
+        {"exposed",
+         [&] {
+             loose->SetAttributeFromString(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
+                                           ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+         }},
+        {"a data drive",
+         [&] { loose->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA); }},
+        {"a new logical drive", [&] { AddArray(2, {4}, {kData}); }},
+    };
+    std::string before;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        std::string kept;
+        {
+            const ConfigurationSummaryKept soon;
+            PublishConfigurationSummary(C());
+            kept = counts();
+        }
+        PublishConfigurationSummary(C());
+        EXPECT_EQ(counts(), kept);
+        if (std::string(name) != "nothing") {
+            EXPECT_NE(before, kept);
+        }
+        before = kept;
+    }
 }
 
 // ---- strip sizes ----

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
@@ -196,6 +198,39 @@ TEST_F(ArrayDiscovery, LogicalDrivesSharingADataDriveFormOneArray) {
     Place(2, "1", {1, 2});
     ASSERT_TRUE(Run().IsSuccess());
     EXPECT_EQ((std::vector<std::string>{"A0 ld{0,2} d{0,1,2}", "A1 ld{1} d{2,3}"}), Shapes());
+}
+
+// An array of the tree that holds everything found but its list of logical devices is not taken
+// as it stands: the list comes out as the controller reports it, in logical drive order.
+TEST_F(ArrayDiscovery, AnArrayWithOtherLogicalDevicesTakesTheFoundOnes) {
+    Start(Mirror(1, 2) + ", " + Mirror(3, 4) + ", " + Mirror(1, 2));
+    ASSERT_TRUE(Run().IsSuccess());
+    const Schema::Array::LogicalDeviceList found = Arrays()[0]->GetLogicalDevices();
+    ASSERT_EQ(2u, found.Size());
+    const auto first = *found.Begin(), second = *std::next(found.Begin());
+    using List = Schema::Array::LogicalDeviceList;
+    const std::vector<std::pair<const char*, List>> stale = {
+        {"another address", List{first, {first.first, 2}}},
+        {"one missing", List{first}},
+        {"one more", List{first, second, {second.first, 5}}},
+        {"out of order", List{second, first}},
+        {"none", List{}},
+    };
+    for (const auto& [name, list] : stale) {
+        SCOPED_TRACE(name);
+        Schema::Array& held = *Arrays()[0];
+        const Core::DevicePtr replaced(new Schema::Array(
+            held.GetArrayNumber(), held.GetLogicalDriveMap(), held.GetDataDriveMap(),
+            held.GetTransientDriveMap(), held.GetSpareDriveMap(), held.GetActiveSpareDriveMap(),
+            held.GetFailedDriveMap(), list, held.GetSpareRebuildMode(),
+            held.GetAccelerationMode()));
+        replaced->SetAttributes(held);
+        controller_->RemoveDevice(held.GetSelf());
+        controller_->ReceiveDevice(replaced);
+        ASSERT_TRUE(Run().IsSuccess());
+        EXPECT_TRUE(Arrays()[0]->GetLogicalDevices() == found);
+        EXPECT_EQ((std::vector<std::string>{"A0 ld{0,2} d{0,1}", "A1 ld{1} d{2,3}"}), Shapes());
+    }
 }
 
 TEST_F(ArrayDiscovery, LogicalDrivesInRapidParityInitialisationCountOnlyWhereSupported) {

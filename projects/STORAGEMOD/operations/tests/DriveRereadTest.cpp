@@ -269,6 +269,15 @@ TEST_F(DriveRefound, AReadAfterAReportChangeGivesTheTreeAFirstReadGives) {
              ASSERT_TRUE(drive);
              drive->SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(std::string("x")));
          }},
+        // The drive shares its entries with what its reads kept: the writes must stay its own.
+        {"a drive's decoded entries are overwritten and removed in the tree", nullptr,
+         [](const Core::DevicePtr& root) {
+             const Core::DevicePtr drive = DriveNode(root, "1");
+             ASSERT_TRUE(drive);
+             ASSERT_TRUE(drive->HasAttribute("ATTR_NAME_DRIVE_WRITE_CACHE_STATUS"));
+             drive->SetAttribute("ATTR_NAME_INTERFACE", Core::AttributeValue(std::string("x")));
+             drive->RemoveAttribute("ATTR_NAME_DRIVE_WRITE_CACHE_STATUS");
+         }},
     };
     for (const TreeChange& change : changes) ExpectRereadAsFresh(SpareMachine(), change);
 }

@@ -85,6 +85,9 @@ TEST(SortDevicesBy, KeyedOrderIsTheExchangeOrder) {
         {"distinct with one absent", {17, 3, -1, 250, 99, 4}},
         {"repeated among distinct", {17, 3, 250, 3, 99, 4, 17, 8, 3}},
         {"absent and zero alike", {5, -1, 0, 2, -1}},
+        {"in order", {0, 1, 2, 5, 9, 40}},
+        {"in order with a repeat", {0, 1, 1, 2, 3}},
+        {"in order but the last", {0, 1, 2, 3, 1}},
     };
     for (const Row& row : rows)
         for (const bool descending : {false, true}) {

@@ -180,6 +180,12 @@ TEST(DeviceAddress, ParsedAddressReadsAsTheText) {
         DeviceAddress::Split(text, fields);
         EXPECT_EQ(text, parsed.Text());
         EXPECT_EQ(fields, parsed.GetFields());
+        for (std::size_t i = 0; i < DeviceAddress::kFieldCount; ++i)
+            EXPECT_EQ(fields[i], parsed.Field(i)) << "field " << i;
+        for (std::size_t i : DeviceAddress::Parsed::kRouteFields)
+            EXPECT_EQ(fields[i], parsed.RouteField(i)) << "field " << i;
+        // The other fields are not held split.
+        EXPECT_EQ("", parsed.RouteField(DeviceAddress::kDeviceNumber));
         EXPECT_EQ(DeviceAddress::GetControllerPath(text), parsed.ControllerPath());
         std::uint16_t protocol = 0;
         Common::ParseUInt16(protocol, fields[DeviceAddress::kProtocol]);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <span>
 #include <unordered_map>
@@ -225,6 +227,100 @@ bool SameValue(const AttributeValue& a, const AttributeValue& b) {
 
 }  // namespace
 
+// ---- Internal::SharedEntries ----
+
+namespace Internal {
+
+AttributeEntry* SharedEntries::Allocate(std::size_t capacity) {
+    void* block = ::operator new(sizeof(Header) + capacity * sizeof(AttributeEntry));
+    Header* header = ::new (block) Header{{1}, static_cast<std::uint32_t>(capacity)};
+    return reinterpret_cast<AttributeEntry*>(reinterpret_cast<char*>(header) + sizeof(Header));
+}
+
+void SharedEntries::Free(AttributeEntry* data, std::size_t size) noexcept {
+    std::destroy_n(data, size);
+    Header* header = HeaderOf(data);
+    header->~Header();
+    ::operator delete(header);
+}
+
+void SharedEntries::Own(std::size_t capacity) {
+    capacity = std::max<std::size_t>(capacity, size_);
+    const bool alone = data_ != nullptr && Alone();
+    if (alone && Capacity() == capacity) return;
+    AttributeEntry* fresh = Allocate(capacity);
+    if (alone) {
+        std::uninitialized_move_n(data_, size_, fresh);
+        Free(data_, size_);
+    } else {
+        std::uninitialized_copy_n(data_, size_, fresh);
+        Release();
+    }
+    data_ = fresh;
+}
+
+AttributeEntry& SharedEntries::Writable(std::size_t at) {
+    if (!Alone()) Own(size_);
+    return data_[at];
+}
+
+void SharedEntries::Insert(std::size_t at, AttributeEntry&& entry) {
+    // A block shared or full: one of its own, grown as a full one grows.
+    if (data_ == nullptr || !Alone() || size_ == Capacity()) Own(size_ + size_ / 2 + 4);
+    AttributeEntry* const data = data_;
+    if (at == size_) {
+        std::construct_at(data + size_, std::move(entry));
+    } else {
+        std::construct_at(data + size_, std::move(data[size_ - 1]));
+        std::move_backward(data + at, data + size_ - 1, data + size_);
+        data[at] = std::move(entry);
+    }
+    ++size_;
+}
+
+void SharedEntries::Erase(std::size_t at) {
+    if (!Alone()) {
+        // A block of its own made without the entry: nothing copied to be moved again.
+        AttributeEntry* fresh = Allocate(size_ - 1);
+        std::uninitialized_copy_n(data_, at, fresh);
+        std::uninitialized_copy(data_ + at + 1, data_ + size_, fresh + at);
+        Release();
+        data_ = fresh;
+        --size_;
+        return;
+    }
+    std::move(data_ + at + 1, data_ + size_, data_ + at);
+    std::destroy_at(data_ + size_ - 1);
+    --size_;
+}
+
+void SharedEntries::Clear() noexcept {
+    if (data_ != nullptr && Alone()) {
+        std::destroy_n(data_, size_);
+        size_ = 0;
+        return;
+    }
+    Release();
+    data_ = nullptr;
+    size_ = 0;
+}
+
+void SharedEntries::Reserve(std::size_t capacity) {
+    if (capacity > Capacity()) Own(capacity);
+}
+
+void SharedEntries::ReleaseSpare() {
+    if (data_ == nullptr || !Alone() || Capacity() == size_) return;
+    if (size_ == 0) {
+        Free(data_, 0);
+        data_ = nullptr;
+        return;
+    }
+    Own(size_);
+}
+
+}  // namespace Internal
+
 // AttributeNameKeyOf for names known only at run time: the keyed bytes read as one word.
 std::uint64_t AttributeNameKey(std::string_view name) noexcept {
     if (name.size() < kPrefixEnd || std::memcmp(name.data(), kCommonNamePrefix, kPrefixEnd) != 0)
@@ -400,8 +496,8 @@ void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target,
 AttributeSource::AttributeSource(const std::string& internedName, std::uint64_t key,
                                  const AttributeValue& storedValue) {
     // The room Set's first insert makes.
-    attributes_.reserve(4);
-    attributes_.push_back(AttributeEntry(internedName, storedValue, key));
+    attributes_.Reserve(4);
+    attributes_.Insert(0, AttributeEntry(internedName, storedValue, key));
 }
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {
@@ -421,20 +517,16 @@ void AttributeSource::Set(std::string_view name, const AttributeValue& given) {
     // Else the search ended where the name belongs.
     const EntryPlace place = LocateEntry(name, key);
     if (place.found) {
-        AttributeValue& held = attributes_[place.at].second;
-        // Rereads mostly write what is held: the stamp stays, and what was read of it holds.
-        if (SameValue(held, value)) return;
-        held = value;
+        // Rereads mostly write what is held: the stamp stays, and what was read of it holds (and
+        // entries shared with a copy stay shared).
+        if (SameValue(attributes_[place.at].second, value)) return;
+        attributes_.Writable(place.at).second = value;
         Changed();
         return;
     }
     Changed();
-    // Grown by half rather than doubled: a device's entries stay for its life, so the slack of a
-    // doubled vector would too.
-    if (attributes_.size() == attributes_.capacity())
-        attributes_.reserve(attributes_.size() + attributes_.size() / 2 + 4);
-    attributes_.insert(attributes_.begin() + static_cast<std::ptrdiff_t>(place.at),
-                       AttributeEntry(InternAttributeName(name), value, key));
+    // The entry is made first: value may be one of the entries the insert moves.
+    attributes_.Insert(place.at, AttributeEntry(InternAttributeName(name), value, key));
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {
@@ -442,7 +534,7 @@ int AttributeSource::RemoveAttribute(const std::string& name) {
         AttributeReadLog::NoteWhole(*this);
     const EntryPlace place = LocateEntry(name, AttributeNameKey(name));
     if (!place.found) return 0;
-    attributes_.erase(attributes_.begin() + static_cast<std::ptrdiff_t>(place.at));
+    attributes_.Erase(place.at);
     Changed();
     return 1;
 }
@@ -479,6 +571,7 @@ const AttributeValue* AttributeSource::FindAttribute(std::string_view name,
 }
 
 bool AttributeSource::SameAttributes(const AttributeSource& other) const {
+    if (attributes_.SharesBlockWith(other.attributes_)) return true;
     if (attributes_.size() != other.attributes_.size()) return false;
     for (std::size_t i = 0; i < attributes_.size(); ++i) {
         const AttributeEntry& a = attributes_[i];
@@ -579,7 +672,7 @@ bool AttributeSource::AttributeListContains(std::string_view name, const std::st
 void AttributeSource::ClearAttributes() {
     if (AttributeReadLog::AnyOpen()) [[unlikely]]
         AttributeReadLog::NoteWhole(*this);
-    attributes_.clear();
+    attributes_.Clear();
     Changed();
 }
 

@@ -3,10 +3,11 @@
 // name reads as an empty value, empty text or false.
 // Yes/no attributes: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or _FALSE; tests compare only what
 // follows the first (length of the name + 1) characters.
-// Entries sit in one sorted vector with interned names, shared values and a numeric search key, so
-// a copy copies no text and a lookup reads name text only where keys tie.
-// Thread-safety: no locks; concurrent readers are safe; the owner serialises every writer with
-// every other access (devices: the tree mutex), since a write may move every entry.
+// Entries sit in one sorted array with interned names, shared values and a numeric search key, so
+// a lookup reads name text only where keys tie; copies share the array until one writes.
+// Thread-safety: no locks; concurrent readers are safe, of copies sharing an array too; the owner
+// serialises every writer with every other access of its source (devices: the tree mutex), since
+// a write may move every entry.
 #pragma once
 
 #include <atomic>
@@ -104,6 +105,90 @@ private:
     std::uint64_t key_;
 };
 
+namespace Internal {
+
+// The entries of a source: one block with a count of the sources holding it, which a copy shares.
+// A holder writes only a block it alone holds and takes a copy of its own first otherwise, so a
+// write never shows in another copy, and a block is never written while another thread reads it.
+// The count is atomic: copies in two trees (and kept decodings) are read, copied and dropped by
+// different threads. Every holder of a block knows its entries' count (the block never changes
+// while shared), so a lookup finds the count and the entries as it found a vector's.
+class SharedEntries {
+public:
+    SharedEntries() noexcept = default;
+    SharedEntries(const SharedEntries& other) noexcept : data_(other.data_), size_(other.size_) {
+        if (data_ != nullptr) HeaderOf(data_)->holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedEntries(SharedEntries&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    SharedEntries& operator=(const SharedEntries& other) noexcept {
+        SharedEntries copy(other);
+        Swap(copy);
+        return *this;
+    }
+    SharedEntries& operator=(SharedEntries&& other) noexcept {
+        SharedEntries taken(std::move(other));
+        Swap(taken);
+        return *this;
+    }
+    ~SharedEntries() { Release(); }
+
+    const AttributeEntry* begin() const noexcept { return data_; }
+    const AttributeEntry* end() const noexcept { return data_ + size_; }
+    std::size_t size() const noexcept { return size_; }
+    const AttributeEntry& operator[](std::size_t at) const noexcept { return data_[at]; }
+    // Both hold one block (or none): the same entries, known without a look at them.
+    bool SharesBlockWith(const SharedEntries& other) const noexcept { return data_ == other.data_; }
+
+    // The entry at `at`, to be written: the block is this holder's own after the call.
+    AttributeEntry& Writable(std::size_t at);
+    // Inserts entry before `at`; a full block grows by half (a device's entries stay for its
+    // life, so the slack of a doubled block would too).
+    void Insert(std::size_t at, AttributeEntry&& entry);
+    void Erase(std::size_t at);
+    void Clear() noexcept;
+    void Reserve(std::size_t capacity);
+    // Lets the room past the entries go when the block is this holder's own.
+    void ReleaseSpare();
+
+private:
+    struct alignas(AttributeEntry) Header {
+        std::atomic<std::uint32_t> holders;
+        std::uint32_t capacity;
+    };
+    static_assert(sizeof(Header) % alignof(AttributeEntry) == 0);
+
+    static Header* HeaderOf(AttributeEntry* data) noexcept {
+        return reinterpret_cast<Header*>(reinterpret_cast<char*>(data) - sizeof(Header));
+    }
+    static AttributeEntry* Allocate(std::size_t capacity);
+    static void Free(AttributeEntry* data, std::size_t size) noexcept;
+
+    // The block is held by this holder alone (what others held of it they dropped before).
+    bool Alone() const noexcept {
+        return HeaderOf(data_)->holders.load(std::memory_order_acquire) == 1;
+    }
+    std::size_t Capacity() const noexcept {
+        return data_ == nullptr ? 0 : HeaderOf(data_)->capacity;
+    }
+    // Holds a block of its own with room for capacity entries (at least its entries).
+    void Own(std::size_t capacity);
+    void Release() noexcept {
+        if (data_ != nullptr &&
+            HeaderOf(data_)->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            Free(data_, size_);
+    }
+    void Swap(SharedEntries& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+    }
+
+    AttributeEntry* data_ = nullptr;
+    std::uint32_t size_ = 0;
+};
+
+}  // namespace Internal
+
 // Receiver of attributes.
 class AttributeSubscriber {
 public:
@@ -141,12 +226,12 @@ public:
 
 class AttributeSource : public AttributeSubscriber {
 public:
-    using Entries = std::vector<AttributeEntry>;
-    using const_iterator = Entries::const_iterator;
+    using const_iterator = const AttributeEntry*;
     using AttributeSubscriber::SetAttribute;
 
     AttributeSource() = default;
-    // A copy holds the same entries under a stamp of its own (ContentStamp).
+    // A copy holds the same entries (shared until either writes) under a stamp of its own
+    // (ContentStamp).
     AttributeSource(const AttributeSource& other)
         : AttributeSubscriber(other), attributes_(other.attributes_) {}
     AttributeSource(AttributeSource&& other) noexcept
@@ -184,7 +269,8 @@ public:
     bool HasAttribute(std::string_view name) const {
         return FindAttribute(name, Internal::LookupKey(name)) != nullptr;
     }
-    // The held value when the entry exists; null when absent. Valid until the entry changes.
+    // The held value when the entry exists; null when absent. Valid until the source is written
+    // (a write may give it entries of its own).
     const AttributeValue* FindAttribute(std::string_view name) const {
         return FindAttribute(name, Internal::LookupKey(name));
     }
@@ -219,6 +305,9 @@ public:
     // number 5 does not match "5").
     bool AttributeListContains(std::string_view name, const std::string& text) const;
     void ClearAttributes();
+    // Lets the room the entries grew into go (a source that stays as it is for long); entries,
+    // values and stamp stay.
+    void ReleaseSpareRoom() { attributes_.ReleaseSpare(); }
 
     // Entries in name order (it->first the name, it->second the value).
     inline const_iterator AttributesBegin() const;
@@ -259,7 +348,7 @@ private:
     // Every change of the entries: the next ContentStamp is a new number.
     void Changed() { stamp_.store(0, std::memory_order_relaxed); }
 
-    Entries attributes_;
+    Internal::SharedEntries attributes_;
     // The stamp given out for the present entries; 0 before one is asked for.
     mutable std::atomic<std::uint64_t> stamp_{0};
 };

@@ -243,7 +243,7 @@ public:
     // caller running an operation on request takes one (or holds the tree mutex from setting the
     // arguments to reading the result), since the device's own objects, made from its class's
     // prototypes when first listed or run, are shared by every caller of that device; an operation
-    // its filter refuses keeps no object (an association operation keeps its object either way).
+    // its filter refuses keeps no object, nor does an association operation (see AssociationPass).
     Common::shared_ptr<DeviceOperation> NewOperation(const std::string& operationName);
     // Deep copy of the subtree: attributes and shape, one new mutex, no associations or operations.
     // With copiesChildren, the children of a device it answers false for are left out.
@@ -330,13 +330,10 @@ private:
     Device& TreeTop();
 
     Common::shared_ptr<TreeMutex> mutex_;
-    bool shareParentMutex_ = true;
     Device* parent_ = nullptr;
     OperationList operations_;
-    bool writeOperationsPending_ = false;
     DeviceAssociationList associations_;
     UnavailableOperationList unavailable_;
-    bool deleted_ = false;
     // This device's operation objects, of the operations listed or run on it, made on first need.
     OwnOperations ownOperations_;
     // Where FindOwnOperation starts its next search.
@@ -344,6 +341,10 @@ private:
     // One bit per kept prototype (OwnOperationBit), set while it may be kept: a prototype whose
     // bit is clear is kept by no entry, which the passes ask for every refused operation.
     std::array<std::uint64_t, 4> ownBits_{};
+    // The flags side by side (a tree holds thousands of devices).
+    bool shareParentMutex_ = true;
+    bool writeOperationsPending_ = false;
+    bool deleted_ = false;
 };
 
 // The first element of [first, last) about which device's IsSameDevice answers true, else last.

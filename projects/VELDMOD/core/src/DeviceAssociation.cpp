@@ -12,11 +12,14 @@
 
 #include "VELDMOD/core/src/AssociationIndex.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Core {
+
+DeviceAssociation::DeviceAssociation(const std::string& name) : name_(&InternAttributeName(name)) {}
 
 // The candidates of one root and type in the finder's order, and per key kind the (key, position)
 // of each candidate carrying a key, in that order: one array, not a list of positions per key.

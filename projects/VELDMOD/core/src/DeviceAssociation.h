@@ -41,11 +41,12 @@ public:
 
 class DeviceAssociation : public DeviceSubscriber {
 public:
-    // No devices.
-    explicit DeviceAssociation(const std::string& name) : name_(name) {}
+    // No devices. The name is held as its process-wide copy (InternAttributeName): thousands of
+    // associations of a reread share a few names.
+    explicit DeviceAssociation(const std::string& name);
     ~DeviceAssociation() override = default;
 
-    const std::string& GetName() const { return name_; }
+    const std::string& GetName() const { return *name_; }
     // Appends device at the end; always true.
     bool ReceiveDevice(Common::shared_ptr<Device> device) override;
     // Removes the first entry holding the same device object.
@@ -85,7 +86,7 @@ private:
         std::size_t used_ = 0;
     };
 
-    const std::string name_;
+    const std::string* const name_;
     DeviceList devices_;
     MemberCounts counts_;
 };

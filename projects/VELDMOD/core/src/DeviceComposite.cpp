@@ -19,27 +19,26 @@ DeviceComposite::~DeviceComposite() {
     Common::Synchronization::ScopedMutexLock<TreeMutex> lock(*mutex);
     ClearSubtreeAssociations(*this);
     OrphanChildren();
-    byObject_.clear();
-    byKey_.clear();
+    index_.reset();
     children_.Clear();
 }
 
 // A slot held by one entry knows it; with more, the lookups walk the list for the first.
-template <class Index, class Key>
-void DeviceComposite::Enter(Index& index, const Key& key, DeviceList::iterator entry) {
-    Slot& slot = index[key];
+template <class Map, class Key>
+void DeviceComposite::Enter(Map& map, const Key& key, DeviceList::iterator entry) {
+    Slot& slot = map[key];
     slot.entry = entry;
     ++slot.count;
 }
 
 // holds(entry) tells the entries that remain under key, for the one left when two become one.
-template <class Index, class Key, class Holds>
-void DeviceComposite::Leave(Index& index, const Key& key, Holds holds) {
-    const auto found = index.find(key);
-    if (found == index.end()) return;
+template <class Map, class Key, class Holds>
+void DeviceComposite::Leave(Map& map, const Key& key, Holds holds) {
+    const auto found = map.find(key);
+    if (found == map.end()) return;
     Slot& slot = found->second;
     if (--slot.count == 0) {
-        index.erase(found);
+        map.erase(found);
     } else if (slot.count == 1) {
         for (auto it = children_.Begin(); it != children_.End(); ++it)
             if (holds(it)) slot.entry = it;
@@ -49,12 +48,24 @@ void DeviceComposite::Leave(Index& index, const Key& key, Holds holds) {
 DeviceList::iterator DeviceComposite::InsertChild(DeviceList::iterator position,
                                                   const Common::shared_ptr<Device>& child) {
     const DeviceList::iterator entry = children_.Insert(position, child);
-    Enter(byObject_, static_cast<const Device*>(child.Get()), entry);
-    std::string key;
-    if (child && child->GetIdentityKey(key)) Enter(byKey_, key, entry);
+    IndexEntry(entry);
     NoteTreeChange();
     NoteShapeChange();
     return entry;
+}
+
+void DeviceComposite::IndexEntry(DeviceList::iterator entry) {
+    if (!index_) {
+        if (children_.Size() < kIndexedFrom) return;
+        // Entered in list order, as they would have been one by one.
+        index_ = std::make_unique<Index>();
+        for (auto it = children_.Begin(); it != children_.End(); ++it)
+            if (it != entry) IndexEntry(it);
+    }
+    Device* const child = entry->Get();
+    Enter(index_->byObject, static_cast<const Device*>(child), entry);
+    std::string key;
+    if (child && child->GetIdentityKey(key)) Enter(index_->byKey, key, entry);
 }
 
 bool DeviceComposite::AddChild(Common::shared_ptr<Device> child) {
@@ -66,33 +77,36 @@ DeviceList::iterator DeviceComposite::RemoveChild(Common::shared_ptr<Device> chi
     const DeviceList::iterator entry = FindChildEntry(child.Get());
     if (entry == children_.End()) return entry;
     const DeviceList::iterator next = children_.Erase(entry);
+    NoteTreeChange();
+    NoteShapeChange();
+    if (!index_) return next;
     const Device* object = child.Get();
-    Leave(byObject_, object, [object](DeviceList::iterator it) { return it->Get() == object; });
+    Leave(index_->byObject, object,
+          [object](DeviceList::iterator it) { return it->Get() == object; });
     std::string key;
     if (child && child->GetIdentityKey(key)) {
-        Leave(byKey_, key, [&key](DeviceList::iterator it) {
+        Leave(index_->byKey, key, [&key](DeviceList::iterator it) {
             std::string other;
             return *it && (*it)->GetIdentityKey(other) && other == key;
         });
     }
-    NoteTreeChange();
-    NoteShapeChange();
     return next;
 }
 
 DeviceList::iterator DeviceComposite::FindSameChild(Device& device) {
     std::string key;
-    if (!device.GetIdentityKey(key)) return Device::FindSameChild(device);
-    const auto found = byKey_.find(key);
-    if (found == byKey_.end()) return children_.End();
+    if (!index_ || !device.GetIdentityKey(key)) return Device::FindSameChild(device);
+    const auto found = index_->byKey.find(key);
+    if (found == index_->byKey.end()) return children_.End();
     const DeviceList::iterator entry = found->second.entry;
     if (found->second.count == 1 && device.IsSameDevice(**entry)) return entry;
     return Device::FindSameChild(device);
 }
 
 DeviceList::iterator DeviceComposite::FindChildEntry(const Device* child) {
-    const auto found = byObject_.find(child);
-    if (found == byObject_.end()) return children_.End();
+    if (!index_) return Device::FindChildEntry(child);
+    const auto found = index_->byObject.find(child);
+    if (found == index_->byObject.end()) return children_.End();
     if (found->second.count == 1) return found->second.entry;
     return Device::FindChildEntry(child);
 }

@@ -33,6 +33,7 @@
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/VisitorDebugXML.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace Core {
 
@@ -618,6 +619,36 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         results);
 }
 
+namespace {
+
+// An association object holds nothing between runs (a run clears its arguments): one object of
+// each association class serves every device this thread's passes reach, rather than one kept on
+// every device. One still held elsewhere (by a run that started an association pass inside it) is
+// not handed out again: a fresh one takes its place. The prototype is held, so its address names
+// no other class later.
+Common::shared_ptr<DeviceOperation> SpareAssociationObject(
+    const Common::shared_ptr<DeviceOperation>& prototype) {
+    struct Spare {
+        Common::shared_ptr<DeviceOperation> prototype;
+        Common::shared_ptr<DeviceOperation> object;
+    };
+    thread_local std::vector<Spare> spares;
+    Spare* slot = nullptr;
+    for (Spare& spare : spares)
+        if (spare.prototype.Get() == prototype.Get()) slot = &spare;
+    if (slot && slot->object.UseCount() == 1) return slot->object;
+    Common::shared_ptr<DeviceOperation> fresh = DeviceOperationRegistration::CreateLike(prototype);
+    // An operation put on the list without a creator can only be shared.
+    if (!fresh) return prototype;
+    if (slot)
+        slot->object = fresh;
+    else
+        spares.push_back(Spare{prototype, fresh});
+    return fresh;
+}
+
+}  // namespace
+
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                              OperationReturnList& results) {
     TreeLock lock(*this);
@@ -630,11 +661,8 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
     for (const PassStep& step : steps->association) {
         const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
         if (!policy.ShouldAssociate(self, step.name)) continue;
-        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
+        const Common::shared_ptr<DeviceOperation> operation = SpareAssociationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
-        // An association object holds nothing between runs: one its filter refuses stays on the
-        // device too, to be asked again by the next reread rather than made afresh.
-        KeepOwnOperation(prototype, operation);
         if (answer.IsAvailable()) {
             if (!keeps) results.PushBack(PerformOperation(operation));
         } else {

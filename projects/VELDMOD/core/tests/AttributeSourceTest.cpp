@@ -479,6 +479,100 @@ TEST(AttributeSource, RandomEditsMatchAnOrderedMap) {
     }
 }
 
+std::map<std::string, std::string> TextsOf(const AttributeSource& source) {
+    std::map<std::string, std::string> texts;
+    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it)
+        texts.emplace(it->first, it->second.ToString());
+    return texts;
+}
+
+// Copies share their entries until one writes: copies taken between random edits (some edited in
+// turn, some assigned, some trimmed) each keep exactly what they saw and were given, whatever the
+// source and the other copies did later.
+TEST(AttributeSource, CopiesTakenBetweenEditsKeepWhatTheySaw) {
+    std::mt19937 random(7);
+    const std::vector<std::string> names = CrowdedNames(random, 60);
+    std::uniform_int_distribution<std::size_t> pick(0, names.size() - 1);
+    const auto edit = [&](AttributeSource& source, std::map<std::string, std::string>& model,
+                          int step) {
+        const std::string& name = names[pick(random)];
+        switch (random() % 4) {
+            case 0:
+                model.erase(name);
+                source.RemoveAttribute(name);
+                break;
+            case 1:
+                if (step % 97 == 0) {
+                    model.clear();
+                    source.ClearAttributes();
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                model[name] = std::to_string(step);
+                source.SetAttribute(name, AttributeValue(std::to_string(step)));
+        }
+    };
+    AttributeSource source;
+    std::map<std::string, std::string> model;
+    std::vector<std::pair<AttributeSource, std::map<std::string, std::string>>> copies;
+    for (int step = 0; step < 2000; ++step) {
+        edit(source, model, step);
+        if (step % 25 == 0) copies.emplace_back(source, model);
+        if (step % 40 == 0 && !copies.empty()) {
+            auto& [copy, seen] = copies[random() % copies.size()];
+            edit(copy, seen, step);
+        }
+        if (step % 150 == 0 && copies.size() > 1) {
+            auto& from = copies[random() % copies.size()];
+            auto& to = copies[random() % copies.size()];
+            to.first = static_cast<const AttributeSource&>(from.first);
+            to.second = from.second;
+        }
+        if (step % 60 == 0) {
+            const std::uint64_t stamp = source.ContentStamp();
+            source.ReleaseSpareRoom();
+            ASSERT_EQ(stamp, source.ContentStamp());
+        }
+    }
+    ASSERT_EQ(model, TextsOf(source));
+    for (std::size_t at = 0; at < copies.size(); ++at) {
+        ASSERT_EQ(copies[at].second, TextsOf(copies[at].first)) << "copy " << at;
+        ASSERT_TRUE(copies[at].first.SameAttributes(AttributeSource(copies[at].first)));
+    }
+}
+
+// Copies of one source in other threads (as the console's and the page's trees hold them) are
+// read, copied, written and dropped while the owner writes its own: each sees its own entries.
+TEST(AttributeSource, CopiesSharingEntriesAcrossThreadsStayApart) {
+    AttributeSource shared;
+    for (int i = 0; i < 40; ++i)
+        shared.SetAttribute("ATTR_NAME_ENTRY_" + std::to_string(i), AttributeValue("v"));
+    AttributeSource owner(shared);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([t, &wrong, &shared] {
+            for (int round = 0; round < 200; ++round) {
+                AttributeSource copy(shared);
+                if (!copy.AttributeEquals("ATTR_NAME_ENTRY_7", "v")) ++wrong[t];
+                copy.SetAttribute("ATTR_NAME_ENTRY_7", AttributeValue(std::to_string(t)));
+                copy.RemoveAttribute("ATTR_NAME_ENTRY_8");
+                if (!copy.AttributeEquals("ATTR_NAME_ENTRY_7", std::to_string(t)) ||
+                    copy.AttributeCount() != 39)
+                    ++wrong[t];
+            }
+        });
+    for (int round = 0; round < 200; ++round) {
+        owner.SetAttribute("ATTR_NAME_ENTRY_7", AttributeValue(std::to_string(round)));
+        owner = static_cast<const AttributeSource&>(shared);
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int count : wrong) EXPECT_EQ(0, count);
+    EXPECT_EQ("v", shared.GetAttributeString("ATTR_NAME_ENTRY_7"));
+    EXPECT_EQ(40u, shared.AttributeCount());
+}
+
 // A lookup starts where the same name's last lookup ended, on whatever source that was: sources of
 // many layouts, some sharing most names and some few, looked up in turn, answer as their maps do
 // (names tied on their key and absent names between present ones included).

@@ -13,6 +13,7 @@
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/create/QuickConfigurationReread.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -162,6 +163,9 @@ void WriteCreateArrayAndR0::CreateLogicalDrives(Common::shared_ptr<Core::Device>
     // Every step rereads the controller: what a reread decoded serves the next where the answers
     // it was decoded from are the same.
     const Core::DecodedReadsKept decodings;
+    // And the configuration summary takes what the logical drives and drives it counted before
+    // gave it, for those unchanged.
+    const ConfigurationSummaryKept summaries;
     // One table of the controller's arrays for every step, brought up to date at each.
     std::optional<QuickConfigurationRereadPredicate> logical;
     for (std::size_t k = 0; k < createdDriveNumbers_.size() && result.IsSuccess(); ++k) {

@@ -129,9 +129,38 @@ public:
         return *own_;
     }
 
-    Schema::Array::LogicalDeviceList records;
+    // The array's logical devices as found, in rising number: each address is held by the
+    // discovery's table, not copied (most arrays found are left as they are, compared in place).
+    void AddDevice(const std::string& address, std::uint16_t number) {
+        if (devices_++ == 0)
+            first_ = {&address, number};
+        else
+            more_.push_back({&address, number});
+    }
+    bool SameDevices(const Schema::Array::LogicalDeviceList& held) const {
+        if (held.Size() != devices_) return false;
+        std::size_t k = 0;
+        for (const Schema::Array::LogicalDevice& device : held) {
+            const FoundDevice& found = k == 0 ? first_ : more_[k - 1];
+            if (device.second != found.number || device.first != *found.address) return false;
+            ++k;
+        }
+        return true;
+    }
+    Schema::Array::LogicalDeviceList Devices() const {
+        Schema::Array::LogicalDeviceList list;
+        for (std::size_t k = 0; k < devices_; ++k) {
+            const FoundDevice& found = k == 0 ? first_ : more_[k - 1];
+            list.PushBack(Schema::Array::LogicalDevice(*found.address, found.number));
+        }
+        return list;
+    }
 
 private:
+    struct FoundDevice {
+        const std::string* address = nullptr;
+        std::uint16_t number = 0;
+    };
     const ArrayInfo& Info() const { return own_ ? *own_ : *shared_; }
     std::uint32_t KeptSpareMode() const {
         return kept_->GetSpareDriveMap().IsEmpty() ? 0 : kept_->GetSpareRebuildMode();
@@ -141,6 +170,9 @@ private:
     std::optional<ArrayInfo> own_;
     const BMICDevice* controller_ = nullptr;
     Schema::Array* kept_ = nullptr;
+    FoundDevice first_;
+    std::vector<FoundDevice> more_;
+    std::size_t devices_ = 0;
 };
 using ArrayInfoList = std::list<GatheredArray>;
 
@@ -395,7 +427,7 @@ bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& foun
         return false;
     if (array.GetSpareRebuildMode() != info.spareActivationMode ||
         array.GetAccelerationMode() != info.acceleration ||
-        !(array.GetLogicalDevices() == found.records))
+        !found.SameDevices(array.GetLogicalDevices()))
         return false;
     const char* mode = info.spareActivationMode == 0   ? ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED
                        : info.spareActivationMode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
@@ -457,11 +489,12 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     std::optional<EmptyMaps> empty;
     if (KeepArraysWithoutLogicalDrives(controller, arrays, findings)) empty.emplace(controller);
 
+    // Lives while the arrays found hold its addresses.
     LogicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(controller));
+    static const std::string noAddress;
     for (auto& [number, entry] : findings.byLogicalDrive) {
         const auto address = table.FindByNumber(number);
-        entry->records.PushBack(Schema::Array::LogicalDevice(
-            address != table.NumbersEnd() ? address->second : std::string(), number));
+        entry->AddDevice(address != table.NumbersEnd() ? address->second : noAddress, number);
     }
 
     // An array found as the tree holds it is left as it is; only the others are built and merged.
@@ -486,7 +519,7 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
         const ArrayInfo& info = found.Record();
         controller.ReceiveDevice(Common::shared_ptr<Core::Device>(new Schema::Array(
             number, info.logicalDrives, info.data, info.transient, info.spares, info.activeSpares,
-            info.failed, found.records, info.spareActivationMode, info.acceleration)));
+            info.failed, found.Devices(), info.spareActivationMode, info.acceleration)));
     }
     return result;
 }

@@ -205,8 +205,10 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
     received.reserve(report.phys.size());
     for (std::size_t p = 0; p < report.phys.size(); ++p) {
         const PhyReport::Entry& entry = report.phys[p];
-        auto* phy = new Schema::Phy(static_cast<std::uint16_t>(p));
-        const Common::shared_ptr<Core::Device> handle(phy);
+        // The PHY and its count in one allocation: a drive keeps its PHYs.
+        const auto made = std::make_shared<Schema::Phy>(static_cast<std::uint16_t>(p));
+        Schema::Phy* const phy = made.get();
+        const Common::shared_ptr<Core::Device> handle(made);
         if (entry.type == kNothingAttached) {
             SetUnlessEmpty(*phy, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_DEVICE_NOT_ATTACHED);
         } else {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -526,10 +527,14 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
 // An adapter's physical drives by drive map index (each index's drives in the snapshot's order),
 // for the arrays of a pass: each array asks for the drives of its map, and a scan of every drive of
 // the adapter per array grows with the square of the drives. Made from one snapshot list (held, so
-// the drives stay alive) and valid while the pass answers that same list.
+// the drives stay alive) and valid while the pass answers that same list. One run of drives
+// ordered by index, not a list per index: every pass of a quick configuration makes it again.
 struct ArrayDrivesByIndex {
     std::shared_ptr<const Core::TypeSnapshot::List> list;
-    std::vector<std::vector<Schema::PhysicalDrive*>> at;
+    // Index i's drives: drives[start[i]] up to drives[start[i + 1]].
+    std::vector<std::uint32_t> start;
+    std::vector<Schema::PhysicalDrive*> drives;
+    std::size_t Indexes() const { return start.empty() ? 0 : start.size() - 1; }
 };
 
 std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
@@ -539,13 +544,22 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     if (auto known = Core::PassMemo::Find<ArrayDrivesByIndex>(key); known && known->list == drives)
         return known;
     auto index = std::make_shared<ArrayDrivesByIndex>();
+    std::vector<std::pair<std::uint32_t, Schema::PhysicalDrive*>> found;
+    found.reserve(drives->size());
+    std::size_t indexes = 0;
     for (const Core::DevicePtr& device : *drives) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
         if (!drive) continue;
-        const std::uint32_t at = drive->GetDriveMapIndex();
-        if (at >= index->at.size()) index->at.resize(std::size_t{at} + 1);
-        index->at[at].push_back(drive);
+        found.emplace_back(drive->GetDriveMapIndex(), drive);
+        indexes = std::max(indexes, std::size_t{found.back().first} + 1);
     }
+    // Counted by index, then placed in the snapshot's order within each.
+    index->start.assign(indexes + 1, 0);
+    for (const auto& [at, drive] : found) ++index->start[std::size_t{at} + 1];
+    for (std::size_t i = 1; i < index->start.size(); ++i) index->start[i] += index->start[i - 1];
+    index->drives.resize(found.size());
+    std::vector<std::uint32_t> next(index->start.begin(), index->start.end() - 1);
+    for (const auto& [at, drive] : found) index->drives[next[at]++] = drive;
     index->list = drives;
     Core::PassMemo::Keep(key, index);
     return index;
@@ -567,10 +581,11 @@ bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const ch
     // The adapter's drives are found once for the reenumeration, not once per array.
     const auto list = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const auto drives = ArrayDrivesOf(adapter, list);
-    for (std::size_t index = 0; index < drives->at.size(); ++index) {
-        if (drives->at[index].empty() || !map.IsBitSet(index)) continue;
-        for (Schema::PhysicalDrive* drive : drives->at[index])
-            if (check(*drive)) return true;
+    for (std::size_t index = 0; index < drives->Indexes(); ++index) {
+        const std::uint32_t begin = drives->start[index], end = drives->start[index + 1];
+        if (begin == end || !map.IsBitSet(index)) continue;
+        for (std::uint32_t k = begin; k < end; ++k)
+            if (check(*drives->drives[k])) return true;
     }
     return false;
 }

@@ -517,9 +517,7 @@ Core::OperationReturn Succeeded() {
 // nothing (the stamp taken before it still stands) inserted nothing either: left as it is.
 void ReleaseSpareEntries(Schema::PhysicalDrive& device, std::uint64_t stampBefore) {
     if (device.ContentStamp() == stampBefore) return;
-    Core::AttributeSource& entries = device;
-    Core::AttributeSource exact(entries);
-    entries = std::move(exact);
+    device.ReleaseSpareRoom();
 }
 
 void RemoveRereadAttributes(Schema::PhysicalDrive& device) {

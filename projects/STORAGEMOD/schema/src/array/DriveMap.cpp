@@ -46,10 +46,26 @@ std::uint64_t DriveMap::CountSetBits() const {
     return count;
 }
 
+namespace {
+
+// No set bit in [bytes, bytes + size): eight bytes a step, as the maps of every array of a pass
+// are asked at every reread.
+bool AllClear(const std::uint8_t* bytes, std::uint64_t size) {
+    std::uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if (word != 0) return false;
+    }
+    for (; i < size; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 bool DriveMap::IsEmpty() const {
-    const std::uint8_t* bytes = bitmap_.Get();
-    const std::uint64_t size = std::min<std::uint64_t>(size_, bitmap_.ByteSize());
-    return std::all_of(bytes, bytes + size, [](std::uint8_t byte) { return byte == 0; });
+    return AllClear(bitmap_.Get(), std::min<std::uint64_t>(size_, bitmap_.ByteSize()));
 }
 
 bool DriveMap::IsBitSet(std::uint64_t index) const {
@@ -169,7 +185,7 @@ bool DriveMap::SameBits(const DriveMap& other) const {
         return false;
     const std::uint8_t* rest = mine > theirs ? bitmap_.Get() : other.bitmap_.Get();
     const std::uint64_t end = std::max(mine, theirs);
-    return std::all_of(rest + both, rest + end, [](std::uint8_t byte) { return byte == 0; });
+    return AllClear(rest + both, end - both);
 }
 
 bool DriveMap::KeepsBitsAnd(const DriveMap& other) const {

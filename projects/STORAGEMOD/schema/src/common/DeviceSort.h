@@ -62,14 +62,22 @@ void SortDevicesBy(Iterator first, Iterator last, Compare compare) {
 // The same order with every device's number read once rather than at each comparison. With no
 // two numbers equal the exchanges end in the one sorted order, which a sort of n log n steps
 // reaches too (a configuration of hundreds of volumes sorts them at every step); only equal
-// numbers need the exchange pattern itself.
+// numbers need the exchange pattern itself. A list already in strict order (the tree lists the
+// volumes by number) makes no exchange: it is left as it is.
 template <class Iterator>
 void SortDevicesBy(Iterator first, Iterator last, const Schema::AttributeNumberCompare& compare) {
-    std::vector<std::pair<std::uint64_t, Common::shared_ptr<Core::Device>>> keyed;
-    for (Iterator it = first; it != last; ++it) keyed.emplace_back(compare.KeyOf(*it), *it);
     std::vector<std::uint64_t> keys;
-    keys.reserve(keyed.size());
-    for (const auto& entry : keyed) keys.push_back(entry.first);
+    bool ordered = true;
+    for (Iterator it = first; it != last; ++it) {
+        keys.push_back(compare.KeyOf(*it));
+        ordered =
+            ordered && (keys.size() < 2 || compare.Before(keys[keys.size() - 2], keys.back()));
+    }
+    if (ordered) return;
+    std::vector<std::pair<std::uint64_t, Common::shared_ptr<Core::Device>>> keyed;
+    keyed.reserve(keys.size());
+    std::size_t at = 0;
+    for (Iterator it = first; it != last; ++it) keyed.emplace_back(keys[at++], *it);
     std::sort(keys.begin(), keys.end());
     if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) {
         std::sort(keyed.begin(), keyed.end(), [&compare](const auto& a, const auto& b) {

@@ -1,6 +1,7 @@
 // Schema::Phy: one PHY (physical link) of an expander, physical drive, SEP or tape drive behind a
-// RAID controller, below that device; its link state is attributes its discovery sets.
-//
+// RAID controller, below that device; its link state is attributes its discovery sets. A plain
+// node: it holds no children, so it keeps no child list (a controller holds thousands of PHYs).
+
 // Identity is the PHY number: another Schema::Phy with the same number is the same device (merging
 // only compares children of one parent). The id text is the parent's unique id, ",PY:" and the
 // number ("%u"); "xxx" before it has a parent. The constructor publishes ATTR_NAME_TYPE =
@@ -20,10 +21,9 @@
 
 namespace Schema {
 
-class Phy
-    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Phy>,
-      public BMICForwardDevice,
-      public DeviceOperationRegistry<Phy> {
+class Phy : public Common::CloneableInherit<Core::Device, Common::shared_ptr<Core::Device>, Phy>,
+            public BMICForwardDevice,
+            public DeviceOperationRegistry<Phy> {
 public:
     explicit Phy(std::uint16_t phyNumber);
     // Number and attributes copied; new mutex, no children (Clone).

@@ -171,10 +171,47 @@ std::string GetCsmiAddressText(const std::string& address) {
     return HasPrefix(target, "CSMI:") ? std::string(CsmiTargetOf(target)) : std::string();
 }
 
+namespace {
+
+// The position of index in Parsed::kRouteFields; its size when it is none.
+constexpr std::size_t RouteSlotOf(std::size_t index) {
+    for (std::size_t slot = 0; slot < Parsed::kRouteFields.size(); ++slot)
+        if (Parsed::kRouteFields[slot] == index) return slot;
+    return Parsed::kRouteFields.size();
+}
+
+}  // namespace
+
 Parsed::Splitting::Splitting(const std::string& text) {
-    DeviceAddress::Split(text, fields);
-    Common::ParseUInt16(protocol, fields[kProtocol]);
-    HexStringToBytes(TargetTextOf(fields[kTarget]), targetId.data(), targetId.size());
+    // One pass over the text, taking the route fields as it meets them.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < kFieldCount && start != std::string::npos; ++i) {
+        const std::size_t end = text.find(kSeparator, start);
+        const std::size_t slot = RouteSlotOf(i);
+        if (slot != fields.size())
+            fields[slot] = text.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? end : end + 2;
+    }
+    Common::ParseUInt16(protocol, fields[RouteSlotOf(kProtocol)]);
+    HexStringToBytes(TargetTextOf(fields[RouteSlotOf(kTarget)]), targetId.data(), targetId.size());
+}
+
+Fields Parsed::GetFields() const {
+    Fields fields;
+    DeviceAddress::Split(text_, fields);
+    return fields;
+}
+
+std::string Parsed::Field(std::size_t index) const {
+    const std::size_t slot = RouteSlotOf(index);
+    if (slot != kRouteFields.size()) return Split().fields[slot];
+    return std::string(FieldOf(text_, index));
+}
+
+const std::string& Parsed::RouteField(std::size_t index) const {
+    static const std::string* const none = new std::string();
+    const std::size_t slot = RouteSlotOf(index);
+    return slot != kRouteFields.size() ? Split().fields[slot] : *none;
 }
 
 const Parsed::Splitting* Parsed::Share(const Parsed& other) {
@@ -217,10 +254,14 @@ const Parsed::Splitting& Parsed::Split() const {
 namespace Interface::SysMod::Discovery {
 
 void OpenNode(NodeHandle& node, const DeviceAddress::Fields& fields, bool readOnly) {
+    OpenNode(node, fields[DeviceAddress::kNodePath], fields[DeviceAddress::kProtocol], readOnly);
+}
+
+void OpenNode(NodeHandle& node, const std::string& path, const std::string& protocol,
+              bool readOnly) {
     node.lastError = 0;
     node.handle = Platform::kInvalidHandle;
-    node.protocol = fields[DeviceAddress::kProtocol];
-    const std::string& path = fields[DeviceAddress::kNodePath];
+    node.protocol = protocol;
     const Platform::OpenResult opened = Platform::Services::GetDeviceIo().Open(
         path, readOnly ? Platform::Access::Read : Platform::Access::ReadWrite);
     if (opened.IsOpen()) {

@@ -106,17 +106,23 @@ bool HasPrefix(std::string_view field, const char* prefix);
 // What IsSameDevice compares: fields 3 and 21 joined by CR LF (neither can hold one).
 std::string IdentityOf(const std::string& address);
 
-// An address split once, with what every command reads of it: the fields, the protocol code of
-// field 20 and the target's bytes (TargetIdBytes). A transport keeps one for its device and hands
-// it down with each command, so no command splits the text again. The text is split at its first
-// use, so a device that never sends (one found again and merged into the tree's copy) pays
-// nothing; a copy takes the text and shares the split when there is one (a command's record
-// that keeps its address, sent again later, splits nothing).
-//
+// An address split once, with what every command reads of it: the fields the routes and the command
+// cache read (RouteField), the protocol code of field 20 and the target's bytes (TargetIdBytes). A
+// transport keeps one for its device and hands it down with each command, so no command splits the
+// text again; the other fields are read from the text when asked, which few commands do, so that a
+// device keeps no copy of them. The text is split at its first use, so a device that never sends
+// (one found again and merged into the tree's copy) pays nothing; a copy takes the text and shares
+// the split when there is one (a command's record that keeps its address, sent again later, splits
+// nothing).
+
 // Thread-safety: the reads may come from several threads at once (the first split is published
 // atomically); assigning one while it is read is not allowed.
 class Parsed {
 public:
+    // The fields RouteField holds split.
+    static constexpr std::array<std::size_t, 7> kRouteFields = {
+        kControllerPath, kNodePath, kProtocol, kTarget, kParentTarget, kNodeKind, kBusType};
+
     Parsed() = default;
     explicit Parsed(std::string text) : text_(std::move(text)) {}
     Parsed(const Parsed& other);
@@ -124,10 +130,14 @@ public:
     ~Parsed();
 
     const std::string& Text() const { return text_; }
-    const Fields& GetFields() const { return Split().fields; }
-    const std::string& Field(std::size_t index) const { return Split().fields[index]; }
+    // Every field, split from the text at each call.
+    Fields GetFields() const;
+    // Field index, as Split gives it.
+    std::string Field(std::size_t index) const;
+    // One of kRouteFields, split once; empty for another index.
+    const std::string& RouteField(std::size_t index) const;
     // Field 3: the controller path.
-    const std::string& ControllerPath() const { return Split().fields[kControllerPath]; }
+    const std::string& ControllerPath() const { return RouteField(kControllerPath); }
     // Field 20 as a decimal number (0 when empty or not a number).
     std::uint16_t Protocol() const { return Split().protocol; }
     // The 8 bytes of TargetIdBytes.
@@ -138,7 +148,8 @@ private:
         explicit Splitting(const std::string& text);
         // The Parsed objects holding it (copies share one).
         mutable std::atomic<int> holders{1};
-        Fields fields;
+        // In the order of kRouteFields.
+        std::array<std::string, kRouteFields.size()> fields;
         std::uint16_t protocol = 0;
         std::array<std::uint8_t, 8> targetId{};
     };
@@ -164,6 +175,9 @@ struct NodeHandle {
 
 // Opens field 4 (read-only or read-write); on failure the handle stays invalid with lastError set.
 void OpenNode(NodeHandle& node, const DeviceAddress::Fields& fields, bool readOnly);
+// The same with field 4 (nodePath) and field 20 (protocol) given.
+void OpenNode(NodeHandle& node, const std::string& nodePath, const std::string& protocol,
+              bool readOnly);
 // Closes an open handle; a second close does nothing.
 void CloseNode(NodeHandle& node);
 // True while the handle is open.
@@ -174,6 +188,10 @@ class ScopedNode {
 public:
     ScopedNode(const DeviceAddress::Fields& fields, bool readOnly) {
         OpenNode(node_, fields, readOnly);
+    }
+    ScopedNode(const DeviceAddress::Parsed& address, bool readOnly) {
+        OpenNode(node_, address.RouteField(DeviceAddress::kNodePath),
+                 address.RouteField(DeviceAddress::kProtocol), readOnly);
     }
     ~ScopedNode() { CloseNode(node_); }
     ScopedNode(const ScopedNode&) = delete;

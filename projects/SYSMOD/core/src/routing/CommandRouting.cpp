@@ -36,11 +36,26 @@ const std::string& ArrayControllerKind() {
 
 using DeviceAddress::Begins;
 
+// The fields a route reads of an address split once (DeviceAddress::Parsed::kRouteFields), read
+// as a route reads Fields.
+struct SplitFields {
+    const DeviceAddress::Parsed& address;
+    const std::string& operator[](std::size_t index) const { return address.RouteField(index); }
+};
+
+// Field 20's code, which a split address holds read already.
+std::uint16_t RouteProtocol(const Fields& fields) {
+    return ProtocolOf(fields);
+}
+std::uint16_t RouteProtocol(const SplitFields& fields) {
+    return fields.address.Protocol();
+}
+
 // Opens the address's node read-write for the route and closes it afterwards.
 template <class Request, class Route>
 bool Routed(const DeviceAddress::Parsed& address, Request& request, Route route) {
-    Discovery::ScopedNode node(address.GetFields(), false);
-    return route(node.Get(), address.GetFields(), request);
+    Discovery::ScopedNode node(address, false);
+    return route(node.Get(), SplitFields{address}, request);
 }
 
 // A controller that rejected the packet (invalid command, protocol or hardware error, aborted,
@@ -71,11 +86,12 @@ RouteInputs InputsOf(const Fields& fields) {
 }
 
 RouteInputs InputsOf(const DeviceAddress::Parsed& address) {
-    const bool ciss = DeviceAddress::HasPrefix(address.Field(DeviceAddress::kTarget), "CISS:");
+    const bool ciss = DeviceAddress::HasPrefix(address.RouteField(DeviceAddress::kTarget), "CISS:");
     return {address.Protocol(), ciss ? address.TargetId().data() : nullptr};
 }
 
-bool BmicRoute(const NodeHandle& node, const Fields& fields, BMICRequest& request,
+template <class FieldSource>
+bool BmicRoute(const NodeHandle& node, const FieldSource& fields, BMICRequest& request,
                const RouteInputs& inputs) {
     TraceBmic(request);
     std::uint8_t cdb[10];
@@ -98,7 +114,8 @@ bool BmicRoute(const NodeHandle& node, const Fields& fields, BMICRequest& reques
     return ok;
 }
 
-bool ScsiRoute(const NodeHandle& node, const Fields& fields, SCSIRequest& request,
+template <class FieldSource>
+bool ScsiRoute(const NodeHandle& node, const FieldSource& fields, SCSIRequest& request,
                const RouteInputs& inputs) {
     TraceScsi(request);
     const std::uint16_t protocol = inputs.protocol;
@@ -127,8 +144,9 @@ bool ScsiRoute(const NodeHandle& node, const Fields& fields, SCSIRequest& reques
 
 // An ATA command in ATA PASS-THROUGH (16): through the routing's SCSI path (a controller or
 // CSMI device) or, for an operating-system disk on a SCSI bus, the SCSI pass-through.
-bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& request, bool osDisk,
-                     const RouteInputs& inputs) {
+template <class FieldSource>
+bool SendAtaOverScsi(const NodeHandle& node, const FieldSource& fields, ATARequest& request,
+                     bool osDisk, const RouteInputs& inputs) {
     std::uint8_t cdb[kSatCdbLength];
     BuildSatCdb(request, cdb, sizeof cdb);
     std::uint8_t sense[kSatSenseSize] = {};
@@ -215,7 +233,8 @@ bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& reques
 
 namespace {
 
-bool AtaRoute(const NodeHandle& node, const Fields& fields, ATARequest& request,
+template <class FieldSource>
+bool AtaRoute(const NodeHandle& node, const FieldSource& fields, ATARequest& request,
               const RouteInputs& inputs) {
     const std::string& target = fields[DeviceAddress::kTarget];
     if (target.empty()) {
@@ -238,8 +257,8 @@ bool AtaRoute(const NodeHandle& node, const Fields& fields, ATARequest& request,
 // The routes of a split address, with what its split read already.
 template <class Request, class Route>
 bool RoutedSplit(const DeviceAddress::Parsed& address, Request& request, Route route) {
-    Discovery::ScopedNode node(address.GetFields(), false);
-    return route(node.Get(), address.GetFields(), request, InputsOf(address));
+    Discovery::ScopedNode node(address, false);
+    return route(node.Get(), SplitFields{address}, request, InputsOf(address));
 }
 
 }  // namespace
@@ -248,7 +267,10 @@ bool RouteAta(const NodeHandle& node, const Fields& fields, ATARequest& request)
     return AtaRoute(node, fields, request, InputsOf(fields));
 }
 
-bool RouteCsmi(const NodeHandle& node, const Fields& fields, CSMIRequest& request) {
+namespace {
+
+template <class FieldSource>
+bool CsmiRoute(const NodeHandle& node, const FieldSource& fields, CSMIRequest& request) {
     const std::string& target = fields[DeviceAddress::kTarget];
     if (target.empty() || !Begins(target, "CSMI")) return false;
     const std::string rest = target.size() > 5 ? target.substr(5) : std::string();
@@ -261,10 +283,11 @@ bool RouteCsmi(const NodeHandle& node, const Fields& fields, CSMIRequest& reques
     return CsmiSetBackgroundActivity(context, node, address, request.pause);
 }
 
-bool RouteSmp(const NodeHandle& node, const Fields& fields, SMPRequest& request) {
+template <class FieldSource>
+bool SmpRoute(const NodeHandle& node, const FieldSource& fields, SMPRequest& request) {
     std::uint32_t lowLevelStatus = 0;
     const bool ok = HandleSmpRequest(
-        lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget],
+        lowLevelStatus, node, RouteProtocol(fields), fields[DeviceAddress::kTarget],
         fields[DeviceAddress::kParentTarget], fields[DeviceAddress::kNodeKind],
         request.phyIdentifier, request.portIdentifier, request.destinationSasAddress,
         request.frameType, request.function, request.allocatedResponseLength, request.requestLength,
@@ -275,19 +298,18 @@ bool RouteSmp(const NodeHandle& node, const Fields& fields, SMPRequest& request)
     return ok;
 }
 
-bool RouteLogicalIO(const NodeHandle& node, const Fields& fields, LogicalIORequest& request) {
+template <class FieldSource>
+bool LogicalIoRoute(const NodeHandle& node, const FieldSource& fields, LogicalIORequest& request) {
     std::uint32_t lowLevelStatus = 0;
     const bool ok = SendLogicalIOCommand(
-        lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget],
+        lowLevelStatus, node, RouteProtocol(fields), fields[DeviceAddress::kTarget],
         fields[DeviceAddress::kParentTarget], request.direction, request.lba, request.buffer,
         request.length, request.blockSize);
     request.status = lowLevelStatus;
     return ok;
 }
 
-namespace {
-
-bool RouteNvme(const NodeHandle& node, const Fields& fields, NVMERequest& request) {
+bool NvmeRoute(const NodeHandle& node, const SplitFields& fields, NVMERequest& request) {
     std::uint32_t lowLevelStatus = 0;
     const bool ok =
         HandleNvmeRequest(lowLevelStatus, node, request.direction, request.command, request.queueId,
@@ -297,65 +319,77 @@ bool RouteNvme(const NodeHandle& node, const Fields& fields, NVMERequest& reques
         Common::DebugLog::Printf(Common::DebugLog::CategoryNvmeDriver,
                                  "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version "
                                  "\"%s\", device file \"%s\", slot \"%s\"",
-                                 fields[DeviceAddress::kDriverService].c_str(),
-                                 fields[DeviceAddress::kDriverVersion].c_str(),
+                                 fields.address.Field(DeviceAddress::kDriverService).c_str(),
+                                 fields.address.Field(DeviceAddress::kDriverVersion).c_str(),
                                  fields[DeviceAddress::kNodePath].c_str(),
-                                 fields[DeviceAddress::kSlot].c_str());
+                                 fields.address.Field(DeviceAddress::kSlot).c_str());
     }
     return ok;
 }
 
-bool RouteRescan(const NodeHandle& node, const Fields& fields, const bool&) {
+bool RescanRoute(const NodeHandle& node, const SplitFields& fields, const bool&) {
     std::uint32_t lowLevelStatus = 0;
-    return RescanBus(lowLevelStatus, node, ProtocolOf(fields));
+    return RescanBus(lowLevelStatus, node, RouteProtocol(fields));
 }
 
 }  // namespace
 
+bool RouteCsmi(const NodeHandle& node, const Fields& fields, CSMIRequest& request) {
+    return CsmiRoute(node, fields, request);
+}
+
+bool RouteSmp(const NodeHandle& node, const Fields& fields, SMPRequest& request) {
+    return SmpRoute(node, fields, request);
+}
+
+bool RouteLogicalIO(const NodeHandle& node, const Fields& fields, LogicalIORequest& request) {
+    return LogicalIoRoute(node, fields, request);
+}
+
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request) {
-    return RoutedSplit(address, request, BmicRoute);
+    return RoutedSplit(address, request, BmicRoute<SplitFields>);
 }
 bool SendBmic(const std::string& address, BMICRequest& request) {
     return SendBmic(DeviceAddress::Parsed(address), request);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request) {
-    return RoutedSplit(address, request, ScsiRoute);
+    return RoutedSplit(address, request, ScsiRoute<SplitFields>);
 }
 bool SendScsi(const std::string& address, SCSIRequest& request) {
     return SendScsi(DeviceAddress::Parsed(address), request);
 }
 
 bool SendAta(const DeviceAddress::Parsed& address, ATARequest& request) {
-    return RoutedSplit(address, request, AtaRoute);
+    return RoutedSplit(address, request, AtaRoute<SplitFields>);
 }
 bool SendAta(const std::string& address, ATARequest& request) {
     return SendAta(DeviceAddress::Parsed(address), request);
 }
 
 bool SendCsmi(const DeviceAddress::Parsed& address, CSMIRequest& request) {
-    return Routed(address, request, RouteCsmi);
+    return Routed(address, request, CsmiRoute<SplitFields>);
 }
 bool SendCsmi(const std::string& address, CSMIRequest& request) {
     return SendCsmi(DeviceAddress::Parsed(address), request);
 }
 
 bool SendSmp(const DeviceAddress::Parsed& address, SMPRequest& request) {
-    return Routed(address, request, RouteSmp);
+    return Routed(address, request, SmpRoute<SplitFields>);
 }
 bool SendSmp(const std::string& address, SMPRequest& request) {
     return SendSmp(DeviceAddress::Parsed(address), request);
 }
 
 bool SendNvme(const DeviceAddress::Parsed& address, NVMERequest& request) {
-    return Routed(address, request, RouteNvme);
+    return Routed(address, request, NvmeRoute);
 }
 bool SendNvme(const std::string& address, NVMERequest& request) {
     return SendNvme(DeviceAddress::Parsed(address), request);
 }
 
 bool SendLogicalIO(const DeviceAddress::Parsed& address, LogicalIORequest& request) {
-    return Routed(address, request, RouteLogicalIO);
+    return Routed(address, request, LogicalIoRoute<SplitFields>);
 }
 bool SendLogicalIO(const std::string& address, LogicalIORequest& request) {
     return SendLogicalIO(DeviceAddress::Parsed(address), request);
@@ -363,7 +397,7 @@ bool SendLogicalIO(const std::string& address, LogicalIORequest& request) {
 
 bool SendRescanBus(const std::string& address) {
     const bool none = false;
-    return Routed(DeviceAddress::Parsed(address), none, RouteRescan);
+    return Routed(DeviceAddress::Parsed(address), none, RescanRoute);
 }
 
 bool IsExpanderAddress(const std::string& address) {

@@ -72,6 +72,19 @@ void PublishMNPDelay(Schema::ArrayController& controller, const IdentifyData& id
 void PublishManagementInterfaces(Schema::ArrayController& controller);
 // 19: array, logical-drive and physical-drive counts by role.
 void PublishConfigurationSummary(Schema::ArrayController& controller);
+// Open on a thread while it rereads a controller again and again with few of its devices changed
+// in between (a quick configuration's reread after each logical drive it makes): the summary
+// takes what an unchanged logical drive or drive gave it the time before. What was kept goes
+// when the outermost scope of the thread closes.
+class ConfigurationSummaryKept {
+public:
+    ConfigurationSummaryKept();
+    ~ConfigurationSummaryKept();
+    ConfigurationSummaryKept(const ConfigurationSummaryKept&) = delete;
+    ConfigurationSummaryKept& operator=(const ConfigurationSummaryKept&) = delete;
+
+    static bool Open();
+};
 // 20: the reboot reasons and whether a cold reboot is needed.
 void PublishPowerAndRebootStatus(Schema::ArrayController& controller, const IdentifyData& identify);
 // The operation's capability on a controller in RAID mode: the RAID levels with their strip sizes

@@ -1,7 +1,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -51,10 +54,72 @@ const Keyed& ArrayType() {
     return name;
 }
 
-bool IsEncrypted(const Core::DevicePtr& ld) {
+const Keyed& EncryptionName() {
     static const Keyed name(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION);
-    return name.Equals(*ld, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
+    return name;
 }
+
+// What the summary takes of one logical drive or drive, by the device's attribute content
+// stamp. A stamp is never given twice and stays while no entry changes, so what was read under
+// it holds while the device answers it: while a ConfigurationSummaryKept is open the lookups are
+// not made again. Not with an attribute read log open: it must see every lookup.
+struct SummaryShare {
+    std::uint8_t kind = 0;  // the type's entry in the lists below, 0 for none
+    bool encrypted = false;
+    bool flag = false;  // a logical drive's accelerator enabled, a drive exposed to the OS
+};
+
+using SummaryKept = std::vector<std::pair<std::uint64_t, SummaryShare>>;
+
+struct SummaryKeptOnThread {
+    int open = 0;
+    // By controller object: a controller made again at a freed one's address meets only stamps
+    // it never gave, so it takes nothing that is not its own.
+    std::unordered_map<const Core::Device*, SummaryKept> byController;
+};
+
+SummaryKeptOnThread& KeptOnThread() {
+    thread_local SummaryKeptOnThread kept;
+    return kept;
+}
+
+class SummaryShares {
+public:
+    // What was kept for controller, in the order the walks asked, which the next summary mostly
+    // asks in again.
+    explicit SummaryShares(const Core::Device& controller) {
+        SummaryKeptOnThread& onThread = KeptOnThread();
+        if (onThread.open == 0 || Core::AttributeReadLog::AnyOpen()) return;
+        kept_ = &onThread.byController[&controller];
+        last_.swap(*kept_);
+        kept_->reserve(last_.size() + 8);
+    }
+    SummaryShares(const SummaryShares&) = delete;
+    SummaryShares& operator=(const SummaryShares&) = delete;
+
+    template <class Read>
+    SummaryShare Of(const Core::Device& device, Read read) {
+        if (!kept_) return read();
+        const std::uint64_t stamp = device.ContentStamp();
+        // The next few entries after the last one taken: a device joined or left since shifts
+        // the rest by as many.
+        for (std::size_t at = next_; at < last_.size() && at < next_ + 4; ++at)
+            if (last_[at].first == stamp) {
+                next_ = at + 1;
+                kept_->push_back(last_[at]);
+                return last_[at].second;
+            }
+        const SummaryShare share = read();
+        // Kept only when nothing changed meanwhile (a lookup does not change the entries).
+        if (device.ContentStamp() == stamp) kept_->emplace_back(stamp, share);
+        return share;
+    }
+
+private:
+    SummaryKept* kept_ = nullptr;
+    SummaryKept last_;
+    std::size_t next_ = 0;
+};
 
 // A data drive serves a cache array when one of the arrays it is associated with is one.
 bool ServesCacheArray(Core::Device& drive) {
@@ -67,6 +132,20 @@ bool ServesCacheArray(Core::Device& drive) {
 }
 
 }  // namespace
+
+ConfigurationSummaryKept::ConfigurationSummaryKept() {
+    ++KeptOnThread().open;
+}
+
+ConfigurationSummaryKept::~ConfigurationSummaryKept() {
+    SummaryKeptOnThread& onThread = KeptOnThread();
+    if (--onThread.open == 0)
+        std::unordered_map<const Core::Device*, SummaryKept>().swap(onThread.byController);
+}
+
+bool ConfigurationSummaryKept::Open() {
+    return KeptOnThread().open > 0;
+}
 
 void PublishConfigurationSummary(Schema::ArrayController& controller) {
     for (const char* name :
@@ -89,23 +168,38 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
     std::unordered_set<const Core::Device*> aboveEncrypted;
     static const Keyed logicalDriveType(ATTR_NAME_LOGICAL_DRIVE_TYPE);
     static const Keyed accelerator(ATTR_NAME_ARRAY_ACCELERATOR);
+    SummaryShares shares(controller);
+    // Kinds: 1 no type, 2 data, 3 cache, 4 another type.
+    const auto readLogicalDrive = [](const Core::Device& ld) {
+        SummaryShare share;
+        share.encrypted = EncryptionName().Equals(ld, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
+        const Core::AttributeValue* typeValue = logicalDriveType.Find(ld);
+        if (typeValue == nullptr) {
+            share.kind = 1;
+            return share;
+        }
+        std::string made;
+        const std::string_view type = TextOf(*typeValue, made);
+        share.kind = type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA    ? 2
+                     : type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE ? 3
+                                                                   : 4;
+        share.flag = accelerator.Equals(ld, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+        return share;
+    };
     Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Core::DevicePtr& ld) {
-        const bool encrypted = IsEncrypted(ld);
-        if (encrypted)
+        const SummaryShare share = shares.Of(*ld, [&] { return readLogicalDrive(*ld); });
+        if (share.encrypted)
             for (Core::DevicePtr up = ld->GetParent(); up && up.Get() != self.Get();
                  up = up->GetParent())
                 if (!aboveEncrypted.insert(up.Get()).second) break;
-        const Core::AttributeValue* typeValue = logicalDriveType.Find(*ld);
-        if (typeValue == nullptr) return;
-        std::string made;
-        const std::string_view type = TextOf(*typeValue, made);
-        if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
+        if (share.kind == 1) return;
+        if (share.kind == 2) {
             ++dataLds;
-            if (encrypted) ++encryptedLds;
-        } else if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) {
+            if (share.encrypted) ++encryptedLds;
+        } else if (share.kind == 3) {
             ++cacheLds;
         }
-        if (accelerator.Equals(*ld, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED)) ++cachedLds;
+        if (share.flag) ++cachedLds;
     });
 
     Schema::EachDeviceOfType(self, ATTR_VALUE_TYPE_ARRAY, [&](const Core::DevicePtr& device) {
@@ -134,28 +228,40 @@ void PublishConfigurationSummary(Schema::ArrayController& controller) {
 
     static const Keyed driveType(ATTR_NAME_DRIVE_TYPE);
     static const Keyed exposedToOs(ATTR_NAME_DRIVE_EXPOSED_TO_OS);
+    // Kinds: 1 data, 2 spare, 3 HBA mode, 4 HBA mode pending, 5 unassigned, 6 another; exposed
+    // asked only of the kinds it counts for.
+    const auto readDrive = [](const Core::Device& drive) {
+        SummaryShare share;
+        std::string made;
+        const std::string_view type = TextOf(drive, driveType, made);
+        share.kind = type == ATTR_VALUE_DRIVE_TYPE_DATA               ? 1
+                     : type == ATTR_VALUE_DRIVE_TYPE_SPARE            ? 2
+                     : type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE         ? 3
+                     : type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING ? 4
+                     : type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED       ? 5
+                                                                      : 6;
+        if (share.kind == 4 || share.kind == 5)
+            share.flag = exposedToOs.Equals(drive, ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+        return share;
+    };
     Schema::EachDeviceOfType(
         self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, [&](const Core::DevicePtr& drive) {
-            std::string made;
-            const std::string_view type = TextOf(*drive, driveType, made);
-            // Asked only of the types it counts for.
-            const auto exposed = [&drive] {
-                return exposedToOs.Equals(*drive, ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
-            };
-            if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
+            const SummaryShare share = shares.Of(*drive, [&] { return readDrive(*drive); });
+            // The arrays a data drive serves are looked at each time: they are other devices.
+            if (share.kind == 1) {
                 if (ServesCacheArray(*drive))
                     ++cacheDrives;
                 else
                     ++dataDrives;
-            } else if (type == ATTR_VALUE_DRIVE_TYPE_SPARE) {
+            } else if (share.kind == 2) {
                 ++spares;
-            } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE) {
+            } else if (share.kind == 3) {
                 ++hbaMode;
-            } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING) {
-                if (exposed()) ++hbaMode;
-            } else if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) {
+            } else if (share.kind == 4) {
+                if (share.flag) ++hbaMode;
+            } else if (share.kind == 5) {
                 ++unassigned;
-                if (exposed()) ++hbaMode;
+                if (share.flag) ++hbaMode;
             }
         });
     Count(controller, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT, dataDrives);
