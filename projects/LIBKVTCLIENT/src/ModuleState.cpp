@@ -94,7 +94,7 @@ void WaitForStartupBarrier() {
 
 std::shared_ptr<KVTCOMMON::Event> PublishExitEvent() {
     std::lock_guard<std::mutex> lock(g_eventMutex);
-    g_exitEvent = std::make_shared<KVTCOMMON::Event>();
+    if (!g_exitEvent) g_exitEvent = std::make_shared<KVTCOMMON::Event>();
     return g_exitEvent;
 }
 

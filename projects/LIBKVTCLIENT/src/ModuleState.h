@@ -49,7 +49,8 @@ void RaiseStartupBarrierEvent();  // lets waiting requests go on
 void WaitForStartupBarrier();     // returns at once without a barrier
 
 // ---- exit event ----
-// Publishes a new exit event; the returned handle is the waiter's.
+// Publishes an exit event unless one is out, and returns the one out: a server publishes it once
+// it listens, so an exit asked before the host begins to wait is kept for that wait.
 std::shared_ptr<KVTCOMMON::Event> PublishExitEvent();
 // Withdraws the exit event; no request touches it afterwards.
 void WithdrawExitEvent();

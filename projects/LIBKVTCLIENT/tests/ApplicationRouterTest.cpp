@@ -14,6 +14,7 @@
 
 #include "LIBKVTCLIENT/src/ApplicationRouter.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCLIENT/src/processhtmtags/TaggedPages.h"
 #include "LIBKVTCLIENT/tests/support/ApplicationTestSupport.h"
 #include "SocketTestSupport.h"
@@ -306,6 +307,50 @@ TEST_F(ApplicationRouterTest, RequestWithinTheGraceTimeCancelsTheExit) {
     EXPECT_EQ(graces, 1);
     // The event is gone: a later exit request touches nothing.
     app_.Get("/ExitApplication.json");
+}
+
+// The start URL is out once the server listens: an Exit that comes before the host begins to wait
+// (its URL file still being written) ends that wait after the grace time. Once the server is shut
+// down an Exit is kept for nobody.
+TEST_F(ApplicationRouterTest, AnExitBeforeTheWaitBeginsEndsIt) {
+    HookedClock clock;
+    Platform::ScopedServices services({.clock = &clock});
+    int graces = 0;
+    int polls = 0;
+    const std::thread::id waiter = std::this_thread::get_id();  // not the server's threads
+    clock.onSleep = [&](std::uint32_t ms) {
+        if (std::this_thread::get_id() != waiter) return;
+        if (ms == 3000)
+            ++graces;
+        else if (++polls == 50)
+            KVTCLIENT::RequestExit();  // ends the wait when the Exit was lost: the test fails
+    };
+    {
+        KVTCLIENT::Server server(0, "", "kvt");
+        char address[32] = {};
+        ASSERT_TRUE(server.Listen(address, sizeof address));
+        app_.Dispatcher().requestExit = true;
+        app_.Get("/ExitApplication.json");
+        app_.Dispatcher().requestExit = false;
+        KVTCLIENT::WaitForExitCommand(0);
+        EXPECT_EQ(graces, 1);
+        EXPECT_EQ(polls, 0);
+    }
+    {
+        KVTCLIENT::Server server(0, "", "kvt");
+        char address[32] = {};
+        ASSERT_TRUE(server.Listen(address, sizeof address));
+        server.Shutdown();
+    }
+    app_.Dispatcher().requestExit = true;
+    app_.Get("/ExitApplication.json");
+    app_.Dispatcher().requestExit = false;
+    graces = 0;
+    polls = 0;
+    clock.onSleep = [&](std::uint32_t ms) { ++(ms == 3000 ? graces : polls); };
+    KVTCLIENT::WaitForExitCommand(1);  // the idle limit ends it
+    EXPECT_EQ(graces, 0);
+    EXPECT_EQ(polls, 300);
 }
 
 // The host's exit (a signal): the wait ends at its next poll, with no grace time, even when the

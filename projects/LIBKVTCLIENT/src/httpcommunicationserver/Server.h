@@ -32,11 +32,14 @@ public:
     // Starts listening (once; a second call starts nothing) and copies "address:port" with its
     // terminator into buffer. False, buffer untouched, when the text does not fit in size bytes.
     // An empty text (nothing could be bound) is copied too.
+    // From a Listen that bound until Shutdown, the browser's exit command is kept for the host's
+    // WaitForExitCommand, also when it comes before the wait begins.
     bool Listen(char* buffer, std::uint64_t size);
     void Shutdown();
 
 private:
     KVTCLIENT_PRIVATE::ServerImpl* impl_;
+    bool exitArmed_ = false;  // this server published the exit event
 };
 
 }  // namespace KVTCLIENT
