@@ -22,8 +22,8 @@
 //   selected, the controller parameters page opened and submitted with the rebuild priority, the
 //   values in turn. The same counters.
 // BM_PageSettingAfterConsole: the console's setting and then the page's, in turn, on report-1000
-//   (the controller selected in the page first): ms and cpu_ms the page's submission after each
-//   console line, console_ms the console line's.
+//   (the controller selected in the page first): ms, cpu_ms, commands and rereads the page's
+//   submission after each console line, console_ms the console line's.
 // BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
 //   the whole tree read once), then the same line warm (ms, cpu_ms, commands, rereads).
@@ -405,6 +405,8 @@ void BM_PageSettingAfterConsole(benchmark::State& state) {
             return;
         }
         std::vector<double> page, pageCpu, console;
+        std::uint64_t pageCommands = 0;
+        long pageRereads = 0;
         for (int run = -1; run < 11; ++run) {
             // The console sets one value, the page the other: each write changes the controller.
             const bool low = run % 2 != 0;
@@ -416,11 +418,15 @@ void BM_PageSettingAfterConsole(benchmark::State& state) {
             }
             const auto start = HttpClock::now();
             const double cpu0 = CpuMilliseconds();
+            const std::uint64_t commands0 = library.machine->Log().Count();
+            const long rereads0 = library.rereads->count;
             if (!SubmitPageSetting(library, controller, low)) {
                 out["error"] = 3;
                 return;
             }
             if (run < 0) continue;
+            pageCommands += library.machine->Log().Count() - commands0;
+            pageRereads += library.rereads->count - rereads0;
             page.push_back(
                 std::chrono::duration<double, std::milli>(HttpClock::now() - start).count());
             pageCpu.push_back(CpuMilliseconds() - cpu0);
@@ -429,6 +435,8 @@ void BM_PageSettingAfterConsole(benchmark::State& state) {
         out["ms"] = Median(page);
         out["cpu_ms"] = Median(pageCpu);
         out["console_ms"] = Median(console);
+        out["commands"] = static_cast<double>(pageCommands) / static_cast<double>(page.size());
+        out["rereads"] = static_cast<double>(pageRereads) / static_cast<double>(page.size());
     });
     Report(state, figures);
 }

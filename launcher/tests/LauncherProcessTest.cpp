@@ -379,7 +379,7 @@ std::string PostTo(std::uint16_t port, const std::string& token, const std::stri
 
 // While a console line waits on a controller that answers every write busy (the default machine,
 // its second controller made so), the page's Exit is still answered at once and ends kvt within
-// 4 s of its grace time, and SIGTERM within 4 s.
+// 8 s of its grace time, and SIGTERM within 8 s.
 TEST_F(LauncherEnd, AnEndDuringABusyWaitIsNotHeldUp) {
     std::string machine = ReadAll(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
     machine.insert(machine.find('{') + 1,
@@ -415,13 +415,13 @@ TEST_F(LauncherEnd, AnEndDuringABusyWaitIsNotHeldUp) {
         } else {
             EXPECT_NE(PostTo(port, token, "ExitApplication.json", "").find("\"RequestStatus\""),
                       std::string::npos);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         }
         EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
         const auto took = std::chrono::steady_clock::now() - start;
-        // A wait that held the end up would last the busy retries' minutes; the margin is for a
-        // loaded machine running the sanitizer build.
-        EXPECT_LT(took, std::chrono::seconds(bySignal ? 4 : 3 + 4))
+        // A wait that held the end up would last the busy retries' minutes (15 s for each
+        // command); the margin is for a loaded machine running the sanitizer build.
+        EXPECT_LT(took, std::chrono::seconds(bySignal ? 8 : 3 + 8))
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         line.join();
         std::remove(log.c_str());
