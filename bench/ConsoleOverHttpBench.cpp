@@ -21,9 +21,11 @@
 // BM_PageSetting: the same one-byte setting through the pages on report-1000: the controller
 //   selected, the controller parameters page opened and submitted with the rebuild priority, the
 //   values in turn. The same counters.
-// BM_PageSettingAfterConsole: the console's setting and then the page's, in turn, on report-1000
-//   (the controller selected in the page first): ms, cpu_ms, commands and rereads the page's
-//   submission after each console line, console_ms the console line's.
+// BM_PageSettingAfterConsole: the console's setting and then the page's, on report-1000 (the
+//   controller selected in the page first), each round followed by a page setting alone, so the
+//   two are measured in one process: ms, cpu_ms, commands and rereads the page's submission after
+//   each console line, console_ms the console line's, alone_ms the page's submission alone and
+//   ratio ms over alone_ms. Each write changes the controller: the value flips every time.
 // BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
 //   the whole tree read once), then the same line warm (ms, cpu_ms, commands, rereads).
@@ -404,18 +406,22 @@ void BM_PageSettingAfterConsole(benchmark::State& state) {
             out["error"] = 1;
             return;
         }
-        std::vector<double> page, pageCpu, console;
+        std::vector<double> page, pageCpu, console, alone;
         std::uint64_t pageCommands = 0;
         long pageRereads = 0;
+        bool low = false;
+        const auto since = [](HttpClock::time_point start) {
+            return std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+        };
         for (int run = -1; run < 11; ++run) {
-            // The console sets one value, the page the other: each write changes the controller.
-            const bool low = run % 2 != 0;
+            low = !low;
             const auto typed = HttpClock::now();
             if (!library.Type(std::string("ctrl slot=2 modify rebuildpriority=") +
-                              (low ? "high" : "low"))) {
+                              (low ? "low" : "high"))) {
                 out["error"] = 2;
                 return;
             }
+            low = !low;
             const auto start = HttpClock::now();
             const double cpu0 = CpuMilliseconds();
             const std::uint64_t commands0 = library.machine->Log().Count();
@@ -424,17 +430,29 @@ void BM_PageSettingAfterConsole(benchmark::State& state) {
                 out["error"] = 3;
                 return;
             }
+            const double after = since(start);
+            const double afterCpu = CpuMilliseconds() - cpu0;
+            const std::uint64_t commands = library.machine->Log().Count() - commands0;
+            const long rereads = library.rereads->count - rereads0;
+            low = !low;
+            const auto alone0 = HttpClock::now();
+            if (!SubmitPageSetting(library, controller, low)) {
+                out["error"] = 4;
+                return;
+            }
             if (run < 0) continue;
-            pageCommands += library.machine->Log().Count() - commands0;
-            pageRereads += library.rereads->count - rereads0;
-            page.push_back(
-                std::chrono::duration<double, std::milli>(HttpClock::now() - start).count());
-            pageCpu.push_back(CpuMilliseconds() - cpu0);
+            alone.push_back(since(alone0));
+            pageCommands += commands;
+            pageRereads += rereads;
+            page.push_back(after);
+            pageCpu.push_back(afterCpu);
             console.push_back(std::chrono::duration<double, std::milli>(start - typed).count());
         }
         out["ms"] = Median(page);
         out["cpu_ms"] = Median(pageCpu);
         out["console_ms"] = Median(console);
+        out["alone_ms"] = Median(alone);
+        out["ratio"] = out["ms"] / out["alone_ms"];
         out["commands"] = static_cast<double>(pageCommands) / static_cast<double>(page.size());
         out["rereads"] = static_cast<double>(pageRereads) / static_cast<double>(page.size());
     });

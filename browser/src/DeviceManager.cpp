@@ -328,6 +328,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     else
         ReenumerateTopLevel();
     Stamp(masterId);
+    if (masterId == subtreeOwed_) subtreeOwed_.clear();
     // The reenumeration may have found the device gone since the page listed it.
     const Core::DevicePtr now = FindDevice(id);
     if (now && now->IsValid()) return true;
@@ -472,6 +473,7 @@ bool _SALDeviceManager::RefreshSlot(Core::DevicePtr slot) {
 
 void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
     const std::string masterId = GetMasterDeviceId();
+    if (masterId == subtreeOwed_) subtreeOwed_.clear();
     DropDevicesOf(masterId);
     Logger::Print(logFormat, masterId.c_str());
     ResetMasterDeviceCaches();
@@ -498,16 +500,67 @@ void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
 }
 
-void _SALDeviceManager::FollowWritesElsewhere() {
-    const Common::vector<std::string> written = KVTCOMMON::TakeControllersWrittenElsewhere();
-    if (written.Empty()) return;
-    const std::string masterId = GetMasterDeviceId();
-    for (const std::string& id : written) {
-        g_reenumerationTimes.Erase(id);
-        if (master_ && id == masterId)
-            ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+namespace {
+
+// The controller's own reads alone: no discovery, and its subtree and associations as they are.
+// Each read runs once, in the first pass that asks for it: the bottom-up one would only sum up
+// the subtree again, which is as the last reread left it. Its write operations are evaluated when
+// first looked up, as after every reread.
+class ControllerAlonePredicate final : public Core::Device::ReenumeratePredicate {
+public:
+    bool ShouldReadDevice(Common::shared_ptr<Core::Device>, const std::string& name) override {
+        if (std::find(asked_.begin(), asked_.end(), name) != asked_.end()) return false;
+        asked_.push_back(name);
+        return true;
     }
-    Core::NoteTreeChange();
+    bool KeepsAssociations(Common::shared_ptr<Core::Device>) override { return true; }
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device>, const std::string&) override {
+        return false;
+    }
+    bool VisitDevice(Common::shared_ptr<Core::Device>, bool) override { return false; }
+    bool ShouldMarkChildren(Common::shared_ptr<Core::Device>) override { return false; }
+    bool DeferWriteOperations() override { return true; }
+
+private:
+    std::vector<std::string> asked_;
+};
+
+}  // namespace
+
+void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
+    const Common::vector<KVTCOMMON::WrittenElsewhere> written =
+        KVTCOMMON::TakeControllersWrittenElsewhere();
+    const std::string masterId = master_ ? GetMasterDeviceId() : std::string();
+    // An owed subtree that is no longer the master's is read when its controller is next selected.
+    if (!subtreeOwed_.empty() && subtreeOwed_ != masterId) {
+        g_reenumerationTimes.Erase(subtreeOwed_);
+        subtreeOwed_.clear();
+    }
+    const bool settingsPage = master_ && !masterId.empty() && settingsOf == masterId;
+    bool reread = !subtreeOwed_.empty() && !settingsPage;
+    bool settingsRead = false;
+    for (const KVTCOMMON::WrittenElsewhere& note : written) {
+        if (!master_ || note.controllerId != masterId)
+            g_reenumerationTimes.Erase(note.controllerId);
+        else if (note.settingsOnly && settingsPage)
+            settingsRead = true;
+        else
+            reread = true;
+    }
+    if (reread) {
+        g_reenumerationTimes.Erase(masterId);
+        ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+    } else if (settingsRead) {
+        // The settings page shows and writes the controller's own settings: its arrays and drives
+        // answer as before the writes, and the page's own write, or the next request that reads
+        // them, rereads them.
+        Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
+        ResetMasterDeviceCaches();
+        ControllerAlonePredicate alone;
+        NoteResults(ReenumerateRegistering(master_, alone));
+        subtreeOwed_ = masterId;
+    }
+    if (!written.Empty() || reread) Core::NoteTreeChange();
 }
 
 void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {

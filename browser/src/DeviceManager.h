@@ -100,8 +100,11 @@ public:
     void ReenumerateAfterOperation(Core::DevicePtr device, const std::string& operationName);
     // Takes the controllers written outside this tree (the command line's writes,
     // KVTCOMMON::TakeControllersWrittenElsewhere): the selected master among them is read again
-    // now, the others when next selected.
-    void FollowWritesElsewhere();
+    // now, the others when next selected. settingsOf names the controller whose own settings alone
+    // the request shows or writes (its settings page), else is empty: when that is the master and
+    // only its settings were written, the master alone is read, and its subtree is owed the
+    // reread until the next request that asks more, or a write's reread, takes it.
+    void FollowWritesElsewhere(const std::string& settingsOf);
     void EnumerateDevices(const std::string& typeName);
     void ReenumerateTopLevelDevices();
     void ReenumerateTopLevelDevicesAtStart();
@@ -158,6 +161,9 @@ private:
     Core::DevicePtr master_;
     bool erasePending_ = false;
     bool busRescanFlag_ = false;
+    // The controller whose settings alone were read after writes elsewhere; its subtree is still
+    // owed a reread (empty: nothing owed).
+    std::string subtreeOwed_;
     // Array unique id to the success of its last logical-drive discovery.
     Common::map<std::string, bool> logicalDriveDiscovery_;
     // The last registering walk noted: its device, id and tree generation.

@@ -90,8 +90,8 @@ void ClearMasterDeviceSelection() {
     KVTSAL_PRIVATE::Globals().deviceManager.ClearMasterDeviceSelection();
 }
 
-void FollowWritesElsewhere() {
-    KVTSAL_PRIVATE::Globals().deviceManager.FollowWritesElsewhere();
+void FollowWritesElsewhere(const std::string& settingsOf) {
+    KVTSAL_PRIVATE::Globals().deviceManager.FollowWritesElsewhere(settingsOf);
 }
 
 void ClearDeviceSelection() {

@@ -74,8 +74,9 @@ bool SelectDevices(const Common::vector<std::string>& ids);
 void PrepareDeviceListing(const std::string& typeName);
 void ClearMasterDeviceSelection();
 void ClearDeviceSelection();
-// The device manager's FollowWritesElsewhere: before a request reads the page's tree.
-void FollowWritesElsewhere();
+// The device manager's FollowWritesElsewhere: before a request reads the page's tree; settingsOf
+// is the controller whose settings page alone the request opens or submits, else empty.
+void FollowWritesElsewhere(const std::string& settingsOf = {});
 // LogSALEvent for a code that reads no devices (1, 2 and 4 to 7).
 void LogEvent(int eventCode);
 // Switches off every identify LED the layer still tracks, of every duration.

@@ -148,6 +148,19 @@ DialoguePage SubmitOperationPage(const NameValueList& pairs) {
     return DialoguePage{dialogue.page, dialogue.id};
 }
 
+bool OpenPageTarget(const NameValueList& pairs, std::string& operationId, std::string& deviceId) {
+    const std::string id = PageIdOf(pairs);
+    if (id.empty()) return false;
+    for (const Dialogue& dialogue : OpenDialogues()) {
+        if (dialogue.id != id) continue;
+        if (dialogue.refusal || dialogue.targets.Size() != 1) return false;
+        operationId = dialogue.operationId;
+        deviceId = dialogue.targets[0];
+        return true;
+    }
+    return false;
+}
+
 void CloseOperationPage(const NameValueList& pairs) {
     CancelOperation();
     const std::string id = PageIdOf(pairs);

@@ -40,6 +40,9 @@ DialoguePage OpenCombinedOperationPage(const std::string& operationId);
 // ExecuteOperation: pairs are the request's, the identity pair among them (taken out before the
 // page's step sees them).
 DialoguePage SubmitOperationPage(const NameValueList& pairs);
+// The operation and the one device of the open page the identity pair names; false for none, a
+// refusal, or a page on several devices. Nothing is run or reselected.
+bool OpenPageTarget(const NameValueList& pairs, std::string& operationId, std::string& deviceId);
 // CancelOperation: the dialogue of the identity pair ends (nothing else when there is none).
 void CloseOperationPage(const NameValueList& pairs);
 

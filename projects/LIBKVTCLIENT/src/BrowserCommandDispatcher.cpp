@@ -14,6 +14,7 @@
 #include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
+#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "browser/src/ReplyCache.h"
@@ -540,11 +541,15 @@ bool RunDeviceSortLists(Call& call) {
 }
 
 // Every (PN, PV) pair of the request.
-KVTSAL::NameValueList Pairs(const Call& call) {
+KVTSAL::NameValueList ParameterPairs(const CommandParameters& parameters) {
     KVTSAL::NameValueList pairs;
-    for (const CommandParameter& parameter : call.parameters)
+    for (const CommandParameter& parameter : parameters)
         pairs.PushBack(Common::pair<std::string, std::string>(parameter.name, parameter.value));
     return pairs;
+}
+
+KVTSAL::NameValueList Pairs(const Call& call) {
+    return ParameterPairs(call.parameters);
 }
 
 // GetOperationDetails and GetSettingDetails: an operation the selection's menus do not offer
@@ -768,6 +773,22 @@ bool IsConsoleRow(const CommandRow& row) {
     return LaneOfCommand(row.name) == Lane::kConsole;
 }
 
+// The controller whose own settings alone the request shows or writes (its settings page opened
+// or submitted), else empty: the page then need not read the controller's subtree again for
+// settings the console wrote.
+std::string SettingsControllerOf(const std::string& command, const CommandParameters& parameters) {
+    std::string operationId, deviceId;
+    if (command == "GetOperationDetails" || command == "GetSettingDetails") {
+        if (parameters.Size() < 2) return {};
+        operationId = parameters[0].value;
+        deviceId = parameters[1].value;
+    } else if (command != "ExecuteOperation" ||
+               !KVTSAL::OpenPageTarget(ParameterPairs(parameters), operationId, deviceId)) {
+        return {};
+    }
+    return KVTCOMMON::WritesControllerSettingsOnly(operationId) ? deviceId : std::string();
+}
+
 const CommandRow* FindCommandRow(const std::string& command) {
     for (const CommandRow& row : kCommandRows)
         if (row.prefix ? StartsWith(command, row.name) : command == row.name) return &row;
@@ -796,7 +817,8 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
     const CommandRow* row = FindCommandRow(command);
     if (!row) return call.Fail(kErrorCommandNotFound);
     // The console's lines write through a tree of their own: the page's reads follow them.
-    if (!IsConsoleRow(*row)) KVTSAL::FollowWritesElsewhere();
+    if (!IsConsoleRow(*row))
+        KVTSAL::FollowWritesElsewhere(SettingsControllerOf(command, parameters));
     return row->run(call);
 }
 

@@ -246,6 +246,89 @@ TEST(ModifyControllerParametersOverHttp, ThePageAfterAConsoleWriteShowsAFreshRea
     });
 }
 
+// After a console setting, the page's settings page reads the controller alone: it opens, or
+// submits, with the console's value, and a change the controller reports meanwhile (a drive
+// fails) still reaches the page's listings: after its own write, after a cancel, and when the
+// page opened before the line is the first to ask.
+TEST(ModifyControllerParametersOverHttp, ASettingsPageAfterAConsoleSettingLeavesNothingStale) {
+    enum class Then { Submit, SubmitOpenedBefore, Cancel };
+    kvt::test::InFreshProcess([] {
+        for (const Then then : {Then::Submit, Then::SubmitOpenedBefore, Then::Cancel}) {
+            SCOPED_TRACE(static_cast<int>(then));
+            kvt::test::InForkedProcess([then] {
+                static constexpr char kSlotThreeId[] = "AC:3134319683";
+                static constexpr char kSettings[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
+                kvt_test::ConsoleOverHttp console;
+                // The controller's drives as listed, each with its details.
+                const auto drives = [&console] {
+                    const std::string listed =
+                        console.Request("EnumerateDevices", {"TypePhysicalDrive", kSlotThreeId});
+                    std::string shown = listed;
+                    const nlohmann::json ids = nlohmann::json::parse(listed)["RequestResult"];
+                    for (const nlohmann::json& id : ids)
+                        shown += "\n" +
+                                 console.Request("GetDeviceDetails", {id.get<std::string>(), "0"});
+                    return shown;
+                };
+                const auto open = [&console](std::string& pageId) {
+                    const std::string opened =
+                        console.Request("GetOperationDetails", {kSettings, kSlotThreeId});
+                    std::smatch found;
+                    if (std::regex_search(opened, found, std::regex("\"PageId\" : \"([^\"]+)\"")))
+                        pageId = found[1].str();
+                    const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
+                    for (const nlohmann::json& shown : page["Controls"])
+                        if (shown["Name"] == "ATTR_NAME_REBUILD_PRIORITY")
+                            return shown["OperationAttributes"]["CURRENT_VALUE"].get<std::string>();
+                    return std::string("none");
+                };
+                console.Request("EnumerateDevices", {"TypeQuorvexController"});
+                ASSERT_NE(console.Request("SelectDevice", {kSlotThreeId}).find("True"),
+                          std::string::npos);
+                constexpr char kFailed[] = "ICON_OVERLAY_STATUS_FAIL";
+                ASSERT_EQ(drives().find(kFailed), std::string::npos);
+                std::string pageId;
+                if (then == Then::SubmitOpenedBefore) {
+                    ASSERT_EQ(open(pageId), "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
+                }
+
+                ASSERT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=low"), 0)
+                    << console.Transcript();
+                console.Machine().Modify([](sim::Hardware& hw) {
+                    for (auto& drive : hw.controllers.at(0)->drives)
+                        if (drive->location == "3E:1:1") drive->failed = true;
+                });
+                if (then != Then::SubmitOpenedBefore) {
+                    EXPECT_EQ(open(pageId), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+                }
+                if (then == Then::Cancel) {
+                    console.RequestNamed("CancelOperation", {{"PageId", pageId}});
+                } else {
+                    const std::string done = console.RequestNamed(
+                        "ExecuteOperation",
+                        {{"PageId", pageId},
+                         {"Button", "Execute"},
+                         {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}});
+                    EXPECT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos)
+                        << done;
+                    EXPECT_EQ(SlotThree("ATTR_NAME_EXPAND_PRIORITY"),
+                              "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
+                }
+                EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"),
+                          "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+                const std::string followed = drives();
+                EXPECT_NE(followed.find(kFailed), std::string::npos) << followed;
+                // A fresh reading of the page, the selection's reread due again, shows the same.
+                console.Clock().Advance(std::chrono::seconds(11));
+                ASSERT_NE(console.Request("SelectDevice", {kSlotThreeId}).find("True"),
+                          std::string::npos);
+                EXPECT_EQ(drives(), followed);
+                EXPECT_EQ(open(pageId), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+            });
+        }
+    });
+}
+
 // mnpdelay=0 is a value of its own: it is sent, and the delay set before is gone.
 TEST(ModifyControllerParametersOverHttp, MnpDelayZeroIsSent) {
     kvt::test::InFreshProcess([] {

@@ -295,7 +295,7 @@ TEST_F(PerformFrame, TheFrameTakesBusyAndNothingWrittenFromTheResult) {
         const KVTCOMMON::PerformResult run = KVTCOMMON::OperationPerformer().Perform(request);
         EXPECT_TRUE(run.ran);
         EXPECT_EQ(run.failureReason, c.reason);
-        const Common::vector<std::string> noted = KVTCOMMON::TakeControllersWrittenElsewhere();
+        const auto noted = KVTCOMMON::TakeControllersWrittenElsewhere();
         EXPECT_EQ(noted.Size(), c.noted ? 1u : 0u);
         KVTCOMMON::ReleaseControllerLock(controller);
     }

@@ -302,7 +302,8 @@ bool OperationPerformer::LockController(const Common::shared_ptr<Core::Device>& 
 void OperationPerformer::ReenumerateBefore(const Common::shared_ptr<Core::Device>&) {}
 
 void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                                          const std::string&, const Core::OperationReturn& result) {
+                                          const std::string& operationName,
+                                          const Core::OperationReturn& result) {
     // A run that wrote nothing (an array made in this tree alone, which reaches the controller
     // with its first logical drive; a check) leaves the controller with nothing new to show.
     if (Core::WroteNothing(result)) return;
@@ -316,7 +317,9 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
         RereadControllerAfterWrite(controller);
     else
         RereadController(controller);
-    NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    NoteControllerWrittenElsewhere(
+        controller->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+        controller.Get() == device.Get() && WritesControllerSettingsOnly(operationName));
 }
 
 }  // namespace KVTCOMMON

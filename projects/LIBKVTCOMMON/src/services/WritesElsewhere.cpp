@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+
 namespace KVTCOMMON {
 
 namespace {
@@ -13,24 +15,33 @@ std::mutex& NotesMutex() {
     return *mutex;
 }
 
-Common::vector<std::string>& Notes() {
-    static auto* notes = new Common::vector<std::string>();
+Common::vector<WrittenElsewhere>& Notes() {
+    static auto* notes = new Common::vector<WrittenElsewhere>();
     return *notes;
 }
 
 }  // namespace
 
-void NoteControllerWrittenElsewhere(const std::string& controllerId) {
-    if (controllerId.empty()) return;
-    const std::lock_guard<std::mutex> lock(NotesMutex());
-    Common::vector<std::string>& notes = Notes();
-    if (std::find(notes.begin(), notes.end(), controllerId) == notes.end())
-        notes.PushBack(controllerId);
+bool WritesControllerSettingsOnly(const std::string& operationName) {
+    return operationName == OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS;
 }
 
-Common::vector<std::string> TakeControllersWrittenElsewhere() {
+void NoteControllerWrittenElsewhere(const std::string& controllerId, bool settingsOnly) {
+    if (controllerId.empty()) return;
     const std::lock_guard<std::mutex> lock(NotesMutex());
-    Common::vector<std::string> taken;
+    Common::vector<WrittenElsewhere>& notes = Notes();
+    const auto known = std::find_if(notes.begin(), notes.end(), [&](const WrittenElsewhere& note) {
+        return note.controllerId == controllerId;
+    });
+    if (known != notes.end())
+        known->settingsOnly = known->settingsOnly && settingsOnly;
+    else
+        notes.PushBack(WrittenElsewhere{controllerId, settingsOnly});
+}
+
+Common::vector<WrittenElsewhere> TakeControllersWrittenElsewhere() {
+    const std::lock_guard<std::mutex> lock(NotesMutex());
+    Common::vector<WrittenElsewhere> taken;
     std::swap(taken, Notes());
     return taken;
 }

@@ -11,8 +11,19 @@
 
 namespace KVTCOMMON {
 
-void NoteControllerWrittenElsewhere(const std::string& controllerId);
-// The ids noted since the last call, in the order first noted; the notes are emptied.
-Common::vector<std::string> TakeControllersWrittenElsewhere();
+// What was written to one controller since the notes were last taken.
+struct WrittenElsewhere {
+    std::string controllerId;
+    // Every write was of the controller's own settings (WritesControllerSettingsOnly), run on the
+    // controller itself: its arrays, logical and physical drives answer as they did.
+    bool settingsOnly = false;
+};
+
+// operationName, run on a controller, changes nothing but the controller's own settings.
+bool WritesControllerSettingsOnly(const std::string& operationName);
+
+void NoteControllerWrittenElsewhere(const std::string& controllerId, bool settingsOnly = false);
+// The controllers noted since the last call, in the order first noted; the notes are emptied.
+Common::vector<WrittenElsewhere> TakeControllersWrittenElsewhere();
 
 }  // namespace KVTCOMMON
