@@ -9,7 +9,8 @@
 // and No buttons, any other in the answer field. With encryption set up, password questions take a
 // password field and what is typed shows nowhere. On the enclosures machine a device text that
 // looks like markup shows as its characters. A modify line writes the controller and the show line
-// reads it back; a sanitize lock change and switching on the drives' write cache ask first and No
+// reads it back; the controller's settings page then opens with the line's value and a value
+// clicked there is saved beside it; a sanitize lock change and switching on the drives' write cache ask first and No
 // sends nothing. A pass-through INQUIRY dumps its answer; a data-out pass-through asks before it
 // writes, and a read shows what it wrote. A heal line rebuilds a degraded array. A modify line that
 // turns encryption on with a master key shows the reminder to record it, and the key shows nowhere
@@ -203,10 +204,35 @@ test('the console answers typed lines', { timeout: 900000 }, async (t) => {
         assert.ok(shown.slice(output.length).includes('\n   Expand Priority: High\n'), shown.slice(output.length));
     });
 
+    await t.test("the settings page after a modify line opens with the line's value and saves a click beside it", async () => {
+        const ops = require('./operations');
+        const controller = 'AC:3134319683';
+        await page.click('button[data-view="devices"]');
+        await page.waitForSelector('#tree[data-loaded="true"]');
+        await ops.openOperation(page, controller, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+        assert.equal(await page.getAttribute(ops.control('ATTR_NAME_EXPAND_PRIORITY'), 'data-value'), 'ATTR_VALUE_EXPAND_PRIORITY_HIGH', "the line's value");
+        const rebuild = ops.control('ATTR_NAME_REBUILD_PRIORITY');
+        assert.equal(await page.getAttribute(rebuild, 'data-value'), 'ATTR_VALUE_REBUILD_PRIORITY_MEDIUM');
+        await page.click(`${rebuild} button.slider-tick[data-value="ATTR_VALUE_REBUILD_PRIORITY_LOW"]`);
+        const from = kvt.simLines().length;
+        const refreshed = await ops.refreshCount(page);
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+        await ops.waitForResult(page, refreshed);
+        assert.equal(kvt.simLines().slice(from).filter((l) => / BMIC 27h op 63h /.test(l)).length, 1, 'one parameters write');
+        const rows = await ops.detailRows(page, controller);
+        assert.equal(rows['STR_LABEL_CONTROLLER_SETTINGS / ATTR_NAME_REBUILD_PRIORITY'], 'ATTR_VALUE_REBUILD_PRIORITY_LOW', 'the value clicked');
+        assert.equal(rows['STR_LABEL_CONTROLLER_SETTINGS / ATTR_NAME_EXPAND_PRIORITY'], 'ATTR_VALUE_EXPAND_PRIORITY_HIGH', "the line's value stays");
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.click('button[data-view="console"]');
+        const before = await page.textContent('#console-output');
+        const shown = (await typeLine(page, 'ctrl slot=3 show', 20)).slice(before.length);
+        assert.ok(shown.includes('\n   Rebuild Priority: Low\n') && shown.includes('\n   Expand Priority: High\n'), shown);
+    });
+
     await t.test('a diagnostic report typed is saved as the named .zip, a whole archive, and says so', async () => {
         const folder = support.tempFolder('kvt-console-diag');
         const downloaded = page.waitForEvent('download');
-        const output = await typeLine(page, 'diag file=out', 20);
+        const output = await typeLine(page, 'diag file=out', 21);
         const download = await downloaded;
         assert.equal(download.suggestedFilename(), 'out.zip');
         const saved = path.join(folder, 'out.zip');

@@ -40,6 +40,23 @@ std::string SlotThree(const char* attribute) {
     return kvt_test::ControllerInSlot("3")->GetAttributeString(attribute);
 }
 
+// The identity an opened page's answer gives its submissions; empty for none.
+std::string PageIdIn(const std::string& opened) {
+    std::smatch found;
+    return std::regex_search(opened, found, std::regex("\"PageId\" : \"([^\"]+)\""))
+               ? found[1].str()
+               : std::string();
+}
+
+// The value an opened page's answer shows for control; "none" when it shows none.
+std::string CurrentValueIn(const std::string& opened, const std::string& control) {
+    const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
+    for (const nlohmann::json& shown : page["Controls"])
+        if (shown["Name"] == control)
+            return shown["OperationAttributes"]["CURRENT_VALUE"].get<std::string>();
+    return "none";
+}
+
 // Each line prints nothing, returns 0 and leaves the controller showing the value.
 TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
     struct Row {
@@ -105,28 +122,22 @@ TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) 
         console.Request("EnumerateDevices", {"TypeQuorvexController"});
         ASSERT_NE(console.Request("SelectDevice", {kThirdController}).find("True"),
                   std::string::npos);
-        const auto current = [](const std::string& opened, const std::string& control) {
-            const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
-            for (const nlohmann::json& shown : page["Controls"])
-                if (shown["Name"] == control)
-                    return shown["OperationAttributes"]["CURRENT_VALUE"].get<std::string>();
-            return std::string("none");
-        };
         const std::string before =
             console.Request("GetOperationDetails", {kParameters, kThirdController});
-        ASSERT_EQ(current(before, "ATTR_NAME_REBUILD_PRIORITY"),
+        ASSERT_EQ(CurrentValueIn(before, "ATTR_NAME_REBUILD_PRIORITY"),
                   "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
 
         ASSERT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=low"), 0)
             << console.Transcript();
         const std::string opened =
             console.Request("GetOperationDetails", {kParameters, kThirdController});
-        EXPECT_EQ(current(opened, "ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
-        std::smatch page;
-        ASSERT_TRUE(std::regex_search(opened, page, std::regex("\"PageId\" : \"([^\"]+)\"")));
+        EXPECT_EQ(CurrentValueIn(opened, "ATTR_NAME_REBUILD_PRIORITY"),
+                  "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+        const std::string pageId = PageIdIn(opened);
+        ASSERT_FALSE(pageId.empty());
         const std::uint64_t mark = console.Machine().Log().Mark();
         const std::string done = console.RequestNamed(
-            "ExecuteOperation", {{"PageId", page[1].str()},
+            "ExecuteOperation", {{"PageId", pageId},
                                  {"Button", "Execute"},
                                  {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_VALUE_EXPAND_PRIORITY_HIGH"}});
         EXPECT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos) << done;
@@ -134,8 +145,10 @@ TEST(ModifyControllerParametersOverHttp, APageWriteAfterAConsoleWriteKeepsBoth) 
 
         const std::string after =
             console.Request("GetOperationDetails", {kParameters, kThirdController});
-        EXPECT_EQ(current(after, "ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
-        EXPECT_EQ(current(after, "ATTR_NAME_EXPAND_PRIORITY"), "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
+        EXPECT_EQ(CurrentValueIn(after, "ATTR_NAME_REBUILD_PRIORITY"),
+                  "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+        EXPECT_EQ(CurrentValueIn(after, "ATTR_NAME_EXPAND_PRIORITY"),
+                  "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
         EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
         EXPECT_EQ(SlotThree("ATTR_NAME_EXPAND_PRIORITY"), "ATTR_VALUE_EXPAND_PRIORITY_HIGH");
         const std::size_t from = console.Transcript().size();
@@ -201,12 +214,9 @@ TEST(ModifyControllerParametersOverHttp, ThePageAfterAConsoleWriteShowsAFreshRea
                 ASSERT_NE(console.Request("SelectDevice", {kSlotThreeId}).find("True"),
                           std::string::npos);
                 const std::string before = listings();
-                std::smatch opened;
-                const std::string page =
-                    console.Request("GetOperationDetails", {kSettings, kSlotThreeId});
-                ASSERT_TRUE(
-                    std::regex_search(page, opened, std::regex("\"PageId\" : \"([^\"]+)\"")));
-                const std::string pageId = opened[1].str();
+                const std::string pageId =
+                    PageIdIn(console.Request("GetOperationDetails", {kSettings, kSlotThreeId}));
+                ASSERT_FALSE(pageId.empty());
 
                 ASSERT_EQ(console.Type(c.line), 0) << console.Transcript();
                 if (c.fails != nullptr)
@@ -270,17 +280,12 @@ TEST(ModifyControllerParametersOverHttp, ASettingsPageAfterAConsoleSettingLeaves
                                  console.Request("GetDeviceDetails", {id.get<std::string>(), "0"});
                     return shown;
                 };
+                // The settings page opened: its identity, and the rebuild priority it shows.
                 const auto open = [&console](std::string& pageId) {
                     const std::string opened =
                         console.Request("GetOperationDetails", {kSettings, kSlotThreeId});
-                    std::smatch found;
-                    if (std::regex_search(opened, found, std::regex("\"PageId\" : \"([^\"]+)\"")))
-                        pageId = found[1].str();
-                    const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
-                    for (const nlohmann::json& shown : page["Controls"])
-                        if (shown["Name"] == "ATTR_NAME_REBUILD_PRIORITY")
-                            return shown["OperationAttributes"]["CURRENT_VALUE"].get<std::string>();
-                    return std::string("none");
+                    pageId = PageIdIn(opened);
+                    return CurrentValueIn(opened, "ATTR_NAME_REBUILD_PRIORITY");
                 };
                 console.Request("EnumerateDevices", {"TypeQuorvexController"});
                 ASSERT_NE(console.Request("SelectDevice", {kSlotThreeId}).find("True"),
