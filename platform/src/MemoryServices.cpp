@@ -23,17 +23,16 @@ DevNode MemoryConfigManager::AddNode(const NodeSpec& spec, DevNode parent) {
     std::lock_guard<std::mutex> lock(mutex_);
     Node n;
     n.spec = spec;
-    const DevNode handle =
-        ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(nodes_.size() + 1);
+    const std::uint32_t slot = static_cast<std::uint32_t>(nodes_.size() + 1);
     if (Find(parent)) {
-        n.parent = parent;
-        nodes_[(parent & kIndexMask) - 1].children.push_back(handle);
+        n.parent = parent & kIndexMask;
+        nodes_[n.parent - 1].children.push_back(slot);
     } else {
-        topLevel_.push_back(handle);
+        topLevel_.push_back(slot);
     }
     nodeByLowerId_.try_emplace(AsciiLower(n.spec.instanceId), nodes_.size());
     nodes_.push_back(std::move(n));
-    return handle;
+    return HandleOf(slot);
 }
 
 void MemoryConfigManager::AddInterface(InterfaceClass cls, const std::string& path,
@@ -60,33 +59,38 @@ void MemoryConfigManager::KeepFirst(std::size_t nodes, std::size_t interfaces) {
     std::lock_guard<std::mutex> lock(mutex_);
     nodes = std::min(nodes, nodes_.size());
     interfaces = std::min(interfaces, interfaces_.size());
+    // Every handle takes the new generation, as adding the kept ones again would give: the nodes
+    // hold slots without it, so only what goes is visited.
     ++generation_;
+    // A name's first index stays when it is kept; one that goes is found again when added.
+    for (std::size_t i = nodes; i < nodes_.size(); ++i) {
+        const auto found = nodeByLowerId_.find(AsciiLower(nodes_[i].spec.instanceId));
+        if (found != nodeByLowerId_.end() && found->second == i) nodeByLowerId_.erase(found);
+        // Children come after their parent and in the order added: a kept parent loses the
+        // children at its end.
+        const std::uint32_t parent = nodes_[i].parent;
+        std::vector<std::uint32_t>& row = parent == 0 ? topLevel_ : nodes_[parent - 1].children;
+        if (parent <= nodes)
+            while (!row.empty() && row.back() > nodes) row.pop_back();
+    }
+    for (std::size_t i = interfaces; i < interfaces_.size(); ++i) {
+        const auto found = interfaceByLowerPath_.find(AsciiLower(interfaces_[i].path));
+        if (found != interfaceByLowerPath_.end() && found->second == i)
+            interfaceByLowerPath_.erase(found);
+    }
     nodes_.resize(nodes);
     interfaces_.resize(interfaces);
-    // A kept node's parent and children were added before it and after it: only children past
-    // the kept ones go. Every handle takes the new generation, as adding them again would give.
-    const auto again = [this](DevNode handle) {
-        return ((generation_ & 0x7FF) << kIndexBits) | (handle & kIndexMask);
-    };
-    const auto kept = [nodes](DevNode handle) { return (handle & kIndexMask) <= nodes; };
-    for (Node& n : nodes_) {
-        if (n.parent != kNoDevNode) n.parent = again(n.parent);
-        std::erase_if(n.children, [&](DevNode c) { return !kept(c); });
-        for (DevNode& c : n.children) c = again(c);
-    }
-    std::erase_if(topLevel_, [&](DevNode c) { return !kept(c); });
-    for (DevNode& c : topLevel_) c = again(c);
-    // The first index of a name stays when it is kept; a later one is found again when added.
-    std::erase_if(interfaceByLowerPath_,
-                  [interfaces](const auto& e) { return e.second >= interfaces; });
-    std::erase_if(nodeByLowerId_, [nodes](const auto& e) { return e.second >= nodes; });
     interfaceByLowerInstance_.clear();
     instancesIndexed_ = false;
 }
 
 DevNode MemoryConfigManager::NodeAt(std::size_t index) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(index + 1);
+    return HandleOf(static_cast<std::uint32_t>(index + 1));
+}
+
+DevNode MemoryConfigManager::HandleOf(std::uint32_t slot) const {
+    return ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(slot);
 }
 
 const MemoryConfigManager::Node* MemoryConfigManager::Find(DevNode node) const {
@@ -141,7 +145,7 @@ bool MemoryConfigManager::LocateNode(const std::string& instanceId, DevNode& nod
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = nodeByLowerId_.find(AsciiLower(instanceId));
     if (found == nodeByLowerId_.end()) return false;
-    node = ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(found->second + 1);
+    node = HandleOf(static_cast<std::uint32_t>(found->second + 1));
     return true;
 }
 
@@ -188,8 +192,8 @@ bool MemoryConfigManager::NodeUiNumber(DevNode node, std::uint32_t& number) {
 bool MemoryConfigManager::Parent(DevNode node, DevNode& parent) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Node* n = Find(node);
-    if (!n || n->parent == kNoDevNode) return false;
-    parent = n->parent;
+    if (!n || n->parent == 0) return false;
+    parent = HandleOf(n->parent);
     return true;
 }
 
@@ -197,7 +201,7 @@ bool MemoryConfigManager::FirstChild(DevNode node, DevNode& child) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Node* n = Find(node);
     if (!n || n->children.empty()) return false;
-    child = n->children.front();
+    child = HandleOf(n->children.front());
     return true;
 }
 
@@ -205,11 +209,11 @@ bool MemoryConfigManager::NextSibling(DevNode node, DevNode& sibling) {
     std::lock_guard<std::mutex> lock(mutex_);
     const Node* n = Find(node);
     if (!n) return false;
-    const Node* p = Find(n->parent);
-    const std::vector<DevNode>& row = p ? p->children : topLevel_;
-    const auto it = std::find(row.begin(), row.end(), node);
+    const std::vector<std::uint32_t>& row =
+        n->parent == 0 ? topLevel_ : nodes_[n->parent - 1].children;
+    const auto it = std::find(row.begin(), row.end(), node & kIndexMask);
     if (it == row.end() || it + 1 == row.end()) return false;
-    sibling = *(it + 1);
+    sibling = HandleOf(*(it + 1));
     return true;
 }
 
@@ -218,7 +222,7 @@ std::vector<DevNode> MemoryConfigManager::AllNodes() {
     std::vector<DevNode> out;
     out.reserve(nodes_.size());
     for (std::size_t i = 0; i < nodes_.size(); ++i)
-        out.push_back(((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(i + 1));
+        out.push_back(HandleOf(static_cast<std::uint32_t>(i + 1)));
     return out;
 }
 

@@ -64,10 +64,11 @@ public:
     std::vector<DevNode> AllNodes() override;
 
 private:
+    // Nodes refer to each other by slot (index + 1, 0 for none), without the generation.
     struct Node {
         NodeSpec spec;
-        DevNode parent = kNoDevNode;
-        std::vector<DevNode> children;
+        std::uint32_t parent = 0;
+        std::vector<std::uint32_t> children;
     };
     struct Interface {
         InterfaceClass cls;
@@ -75,11 +76,12 @@ private:
         std::optional<std::string> instanceId;
     };
     const Node* Find(DevNode node) const;
+    DevNode HandleOf(std::uint32_t slot) const;  // of this generation
 
     mutable std::mutex mutex_;
-    std::uint32_t generation_ = 0;  // handles of a cleared tree do not resolve
-    std::vector<Node> nodes_;       // handle = generation << 20 | (index + 1)
-    std::vector<DevNode> topLevel_;
+    std::uint32_t generation_ = 0;         // handles of a cleared tree do not resolve
+    std::vector<Node> nodes_;              // handle = generation << 20 | (index + 1)
+    std::vector<std::uint32_t> topLevel_;  // slots
     std::vector<Interface> interfaces_;
     // First index of each lower-case interface path and node instance id: a machine of
     // thousands of disks is asked for each of them by name.

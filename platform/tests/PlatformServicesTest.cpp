@@ -114,8 +114,9 @@ std::vector<std::string> ConfigView(MemoryConfigManager& config,
 }
 
 // Nodes under random parents and interfaces, with ids and paths that repeat (the first of a name
-// is the one found), kept in part: what stays, with what is added after, answers as the same
-// additions made again after Clear; handles of before resolve no more.
+// is the one found), kept in part and followed by other additions, twice over as rescan after
+// rescan does: what stays, with what is added after, answers as the same additions made anew
+// after Clear; handles of before resolve no more.
 TEST(MemoryConfigManager, KeepingTheFirstNodesAnswersAsAddingThemAgain) {
     struct Step {
         bool node;
@@ -128,20 +129,24 @@ TEST(MemoryConfigManager, KeepingTheFirstNodesAnswersAsAddingThemAgain) {
     const std::vector<std::string> paths = {"p0", "P1", "p2", "nope"};
     for (unsigned seed = 1; seed <= 30; ++seed) {
         std::mt19937 random(seed);
-        std::vector<Step> steps;
-        std::size_t nodes = 0;
-        for (int i = 0; i < 40; ++i) {
-            Step step;
-            step.node = random() % 2 == 0;
-            step.spec.instanceId = ids[random() % 4];
-            step.parent = nodes == 0 ? 0 : random() % (nodes + 1);
-            step.cls = random() % 2 ? InterfaceClass::Disk : InterfaceClass::StoragePort;
-            step.path = paths[random() % 3];
-            nodes += step.node ? 1 : 0;
-            steps.push_back(step);
-        }
-        const auto add = [&](MemoryConfigManager& config, std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i) {
+        // Appends count random steps to steps.
+        const auto more = [&](std::vector<Step>& steps, int count) {
+            std::size_t nodes = std::count_if(steps.begin(), steps.end(),
+                                              [](const Step& step) { return step.node; });
+            for (int i = 0; i < count; ++i) {
+                Step step;
+                step.node = random() % 2 == 0;
+                step.spec.instanceId = ids[random() % 4];
+                step.parent = nodes == 0 ? 0 : random() % (nodes + 1);
+                step.cls = random() % 2 ? InterfaceClass::Disk : InterfaceClass::StoragePort;
+                step.path = paths[random() % 3];
+                nodes += step.node ? 1 : 0;
+                steps.push_back(step);
+            }
+        };
+        const auto add = [](MemoryConfigManager& config, const std::vector<Step>& steps,
+                            std::size_t from) {
+            for (std::size_t i = from; i < steps.size(); ++i) {
                 const Step& step = steps[i];
                 if (step.node)
                     config.AddNode(step.spec,
@@ -150,28 +155,35 @@ TEST(MemoryConfigManager, KeepingTheFirstNodesAnswersAsAddingThemAgain) {
                     config.AddInterface(step.cls, step.path, step.spec.instanceId);
             }
         };
-        const std::size_t keep = random() % (steps.size() + 1);
-        std::size_t keptNodes = 0, keptInterfaces = 0;
-        for (std::size_t i = 0; i < keep; ++i) (steps[i].node ? keptNodes : keptInterfaces) += 1;
-
-        MemoryConfigManager expected;
-        expected.AddNode(NodeSpec{"old", {}, {}, {}, {}, {}, {}});
-        expected.Clear();
-        add(expected, 0, steps.size());
-
+        std::vector<Step> steps;
+        more(steps, 40);
         MemoryConfigManager config;
-        add(config, 0, steps.size());
-        // The search index made before the change must not answer after it.
-        std::string ignored;
-        config.FindInterfaceOfInstance(InterfaceClass::Disk, "id0", ignored);
-        const std::vector<DevNode> before = config.AllNodes();
-        config.KeepFirst(keptNodes, keptInterfaces);
-        add(config, keep, steps.size());
-        EXPECT_EQ(ConfigView(expected, ids, paths), ConfigView(config, ids, paths))
-            << "seed " << seed << ", kept " << keep;
-        std::vector<std::string> strings;
-        if (!before.empty()) {
-            EXPECT_FALSE(config.NodeStrings(before.front(), NodeProperty::InstanceId, strings));
+        add(config, steps, 0);
+        for (int round = 0; round < 2; ++round) {
+            const std::size_t keep = random() % (steps.size() + 1);
+            std::size_t keptNodes = 0, keptInterfaces = 0;
+            for (std::size_t i = 0; i < keep; ++i)
+                (steps[i].node ? keptNodes : keptInterfaces) += 1;
+            steps.resize(keep);
+            more(steps, static_cast<int>(random() % 30));
+
+            MemoryConfigManager expected;
+            expected.AddNode(NodeSpec{"old", {}, {}, {}, {}, {}, {}});
+            expected.Clear();
+            add(expected, steps, 0);
+
+            // The search index made before the change must not answer after it.
+            std::string ignored;
+            config.FindInterfaceOfInstance(InterfaceClass::Disk, "id0", ignored);
+            const std::vector<DevNode> before = config.AllNodes();
+            config.KeepFirst(keptNodes, keptInterfaces);
+            add(config, steps, keep);
+            EXPECT_EQ(ConfigView(expected, ids, paths), ConfigView(config, ids, paths))
+                << "seed " << seed << ", round " << round << ", kept " << keep;
+            std::vector<std::string> strings;
+            if (!before.empty()) {
+                EXPECT_FALSE(config.NodeStrings(before.front(), NodeProperty::InstanceId, strings));
+            }
         }
     }
 }

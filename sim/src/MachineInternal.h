@@ -69,13 +69,14 @@ struct Node {
 
 // A disk's device node as a rescan built it, with the names it was built from: the next rescan
 // builds again only the nodes whose names changed.
+// What a rescan reads of every memo comes first, where the first touch brings it in.
 struct DiskNodeMemo {
-    std::string vendor, product, busType, unit;
+    std::uint64_t rescan = 0;  // the last rescan that showed the disk (0: not built yet)
     std::size_t adapter = 0;
     bool sata = false;
+    std::string vendor, product, busType, unit;
     Platform::NodeSpec spec;
     std::string interfacePath;
-    std::uint64_t rescan = 0;  // the last rescan that showed the disk (0: not built yet)
 };
 
 // What a rescan built the device tree from (beside the disks' nodes, DiskNodeMemo): the adapters'
@@ -121,6 +122,17 @@ struct MachineState {
     std::unordered_map<std::string, DiskNodeMemo> diskNodes;  // by disk key, as the last rescan
     std::uint64_t rescans = 0;                                // rescans so far
     std::unique_ptr<TreeLayout> tree;                         // the tree's, once built
+    // The last rescan's live disks in listing order, with each one's number and node memo (null
+    // when not kept): a rescan that lists the same keys in the same order reads them here, not by
+    // key. A memo a rescan stamped stays in diskNodes until the next rescan's sweep.
+    struct ListedDisk {
+        std::string key;
+        std::uint32_t number = 0;
+        DiskNodeMemo* memo = nullptr;
+    };
+    std::vector<ListedDisk> listed;
+    // Every memo in diskNodes is one of listed's (a key listed twice keeps none there).
+    bool listedHoldsMemos = false;
     Platform::MemoryVolumes volumes;
     Platform::MemoryFirmware firmware;
     Platform::SettingsRegistry registry;

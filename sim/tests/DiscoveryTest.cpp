@@ -921,6 +921,79 @@ TEST_F(SimDiscovery, RescanAfterDisksJoinedShowsWhatAFreshTreeShows) {
     EXPECT_EQ(full, TreeView(*machine_->Services().configManager));
 }
 
+// Rescan after rescan, the disks' listing changes in its middle (disks gone, renamed, back, the
+// first renamed to the last) and their names change: each rescan shows the tree that a
+// machine of the same hardware shows after its first rescan, and a disk keeps the number its key
+// got when first shown (a new key takes a new one).
+TEST_F(SimDiscovery, RescanAfterTheListingChangedShowsWhatOneRescanShows) {
+    using Drives = std::map<std::uint16_t, sim::LogicalDrive>;
+    struct Step {
+        const char* change;
+        std::function<void(sim::Controller&, Drives& aside)> modify;
+    };
+    const auto move = [](Drives& from, Drives& to, std::uint16_t number, std::uint16_t as) {
+        auto node = from.extract(number);
+        node.key() = as;
+        node.mapped().number = as;
+        to.insert(std::move(node));
+    };
+    const std::vector<Step> steps = {
+        {"the middle one gone",
+         [&](sim::Controller& c, Drives& aside) { move(c.logicalDrives, aside, 1, 1); }},
+        {"the last one renamed",
+         [&](sim::Controller& c, Drives&) { move(c.logicalDrives, c.logicalDrives, 2, 4); }},
+        {"one back and one renamed",
+         [&](sim::Controller& c, Drives& aside) {
+             move(aside, c.logicalDrives, 1, 1);
+             move(c.logicalDrives, c.logicalDrives, 4, 3);
+         }},
+        {"the first renamed to the last",
+         [&](sim::Controller& c, Drives&) { move(c.logicalDrives, c.logicalDrives, 0, 9); }},
+        {"two gone from the front",
+         [&](sim::Controller& c, Drives& aside) {
+             move(c.logicalDrives, aside, 1, 1);
+             move(c.logicalDrives, aside, 3, 3);
+         }},
+        {"both back",
+         [&](sim::Controller& c, Drives& aside) {
+             move(aside, c.logicalDrives, 1, 1);
+             move(aside, c.logicalDrives, 3, 3);
+         }},
+        {"the controller's names", [](sim::Controller& c, Drives&) { c.vendor = "OTHER"; }},
+        {"nothing", [](sim::Controller&, Drives&) {}},
+    };
+    Load(kDisks);
+    Drives aside;
+    std::map<std::string, std::uint32_t> numbers;  // by path, as first shown
+    std::uint32_t highest = 0;
+    for (const sim::DiskInfo& disk : machine_->Disks()) {
+        numbers.emplace(disk.path, disk.number);
+        highest = std::max(highest, disk.number);
+    }
+    for (std::size_t at = 0; at < steps.size(); ++at) {
+        SCOPED_TRACE(steps[at].change);
+        machine_->Modify([&](sim::Hardware& hw) { steps[at].modify(*hw.controllers[0], aside); });
+        machine_->Rescan();
+        const std::unique_ptr<sim::Machine> once = LoadJson(kDisks);
+        ASSERT_TRUE(once);
+        Drives onceAside;
+        once->Modify([&](sim::Hardware& hw) {
+            for (std::size_t i = 0; i <= at; ++i) steps[i].modify(*hw.controllers[0], onceAside);
+        });
+        once->Rescan();
+        EXPECT_EQ(TreeView(*once->Services().configManager),
+                  TreeView(*machine_->Services().configManager));
+        for (const sim::DiskInfo& disk : machine_->Disks()) {
+            const auto [first, added] = numbers.try_emplace(disk.path, disk.number);
+            EXPECT_EQ(first->second, disk.number) << disk.path;
+            if (added) {
+                EXPECT_GT(disk.number, highest) << disk.path;
+            }
+            highest = std::max(highest, disk.number);
+        }
+    }
+}
+
 // Opens find each disk the last rescan showed, by either of its names, and no disk it left out,
 // through rescans that add a disk after the others, take one from the middle and bring it back.
 TEST_F(SimDiscovery, OpensFindTheDisksOfTheLastRescan) {

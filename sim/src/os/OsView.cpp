@@ -147,9 +147,11 @@ void BuildDiskNode(DiskNodeMemo& n, const std::string& key) {
 // The node of disk d: the one an earlier rescan (or this one) built when its names are the same,
 // kept in place; rescan stamps it as seen by this rescan, built is set when it is built anew.
 // A second disk of the key with other names this rescan gets a node of its own in aside.
+// The key's memo is the one slot points to, or found by key (and slot then points to it).
 const DiskNodeMemo& DiskNode(MachineState& m, const DiskRef& d, std::uint64_t rescan, bool& built,
-                             std::deque<DiskNodeMemo>& aside) {
-    DiskNodeMemo& memo = m.diskNodes[d.key];
+                             std::deque<DiskNodeMemo>& aside, DiskNodeMemo*& slot) {
+    if (!slot) slot = &m.diskNodes[d.key];
+    DiskNodeMemo& memo = *slot;
     built = false;
     if (memo.rescan != 0 && HasNames(memo, m, d)) {
         memo.rescan = rescan;
@@ -213,6 +215,52 @@ KeptPart KeptOf(const MachineState& m, const TreeLayout& was, const TreeLayout& 
     return kept;
 }
 
+// By live index, the number of each disk and the memo the last rescan kept for it: a disk listed
+// where the last rescan listed it (or one further, past a disk gone) has the number it had then
+// and its memo; any other is found by key (a new key takes the next number) and has no memo.
+void NumberLiveDisks(MachineState& m, const std::vector<DiskRef>& live,
+                     std::vector<std::uint32_t>& numberOf, std::vector<DiskNodeMemo*>& memoOf) {
+    const std::vector<MachineState::ListedDisk>& listed = m.listed;
+    numberOf.assign(live.size(), 0);
+    memoOf.assign(live.size(), nullptr);
+    std::size_t cursor = 0;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        if (cursor + 1 < listed.size() && listed[cursor].key != live[i].key &&
+            listed[cursor + 1].key == live[i].key)
+            ++cursor;
+        if (cursor < listed.size() && listed[cursor].key == live[i].key) {
+            numberOf[i] = listed[cursor].number;
+            memoOf[i] = listed[cursor++].memo;
+            continue;
+        }
+        const auto [at, added] = m.diskNumbers.try_emplace(live[i].key, m.nextDisk);
+        if (added) ++m.nextDisk;
+        numberOf[i] = at->second;
+    }
+}
+
+// Only the disks this rescan showed keep their nodes: those the last one showed are all that can
+// go when listed holds all of their memos (then with their keys). Then the listing (its keys
+// taken from live) is this rescan's, with the memos it stamped (stampedOf, by live index).
+void KeepShownNodes(MachineState& m, std::vector<DiskRef>& live,
+                    const std::vector<std::uint32_t>& numberOf,
+                    const std::vector<DiskNodeMemo*>& stampedOf, std::uint64_t rescan,
+                    bool distinct) {
+    if (m.listedHoldsMemos) {
+        for (const MachineState::ListedDisk& was : m.listed)
+            if (was.memo && was.memo->rescan != rescan) m.diskNodes.erase(was.key);
+    } else {
+        for (auto it = m.diskNodes.begin(); it != m.diskNodes.end();)
+            it = it->second.rescan == rescan ? std::next(it) : m.diskNodes.erase(it);
+    }
+    // With every key once, each memo this rescan stamped is one of stampedOf's.
+    m.listedHoldsMemos = distinct;
+    m.listed.clear();
+    m.listed.reserve(live.size());
+    for (std::size_t i = 0; i < live.size(); ++i)
+        m.listed.push_back({std::move(live[i].key), numberOf[i], stampedOf[i]});
+}
+
 }  // namespace
 
 std::size_t MachineState::AdapterOfPath(const std::string& path) const {
@@ -230,18 +278,16 @@ std::size_t MachineState::AdapterOfPath(const std::string& path) const {
 void MachineState::Rescan() {
     // One listing of the disks serves the numbering and the device tree, and each adapter's
     // node takes its own disks: a rescan costs the disks once, not once per adapter.
-    const std::vector<DiskRef> live = LiveDisks();
+    std::vector<DiskRef> live = LiveDisks();
     std::vector<std::string> before = std::move(shown);
     shown.clear();
-    // Each key's number looked up once, then the disks sorted by it (equal numbers are equal
-    // keys).
+    // Each key's number found once, then the disks sorted by it (equal numbers are equal keys).
+    std::vector<std::uint32_t> numberOf;
+    std::vector<DiskNodeMemo*> memoOf;
+    NumberLiveDisks(*this, live, numberOf, memoOf);
     std::vector<std::pair<std::uint32_t, std::size_t>> numbered;
     numbered.reserve(live.size());
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        const auto [at, added] = diskNumbers.try_emplace(live[i].key, nextDisk);
-        if (added) ++nextDisk;
-        numbered.emplace_back(at->second, i);
-    }
+    for (std::size_t i = 0; i < live.size(); ++i) numbered.emplace_back(numberOf[i], i);
     std::sort(numbered.begin(), numbered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     shown.reserve(numbered.size());
@@ -280,6 +326,7 @@ void MachineState::Rescan() {
     std::vector<bool> fresh;  // by layout.disks: the disk's node was built by this rescan
     std::vector<std::vector<std::pair<const DiskRef*, const DiskNodeMemo*>>> placed(
         adapters.size());
+    std::vector<DiskNodeMemo*> stampedOf(live.size(), nullptr);  // by live index
     for (std::size_t i = 0; i < adapters.size(); ++i) {
         const AdapterRef& a = adapters[i];
         layout.adapters.push_back(AdapterNode(a));
@@ -292,7 +339,11 @@ void MachineState::Rescan() {
         if (own == disksOf.end()) continue;
         for (const DiskRef* d : own->second) {
             bool built = false;
-            placed[i].emplace_back(d, &DiskNode(*this, *d, rescan, built, aside));
+            // What DiskNode stamped is kept for the next rescan; a key listed twice keeps none.
+            const std::size_t at = distinct ? static_cast<std::size_t>(d - live.data()) : 0;
+            DiskNodeMemo* slot = distinct ? memoOf[at] : nullptr;
+            placed[i].emplace_back(d, &DiskNode(*this, *d, rescan, built, aside, slot));
+            if (distinct) stampedOf[at] = slot;
             layout.disks.emplace_back(i, d->channel, d->key);
             fresh.push_back(built);
             rebuilt = rebuilt || built;
@@ -346,9 +397,7 @@ void MachineState::Rescan() {
         }
         tree = std::make_unique<TreeLayout>(std::move(layout));
     }
-    // Only the disks this rescan showed keep their nodes.
-    for (auto it = diskNodes.begin(); it != diskNodes.end();)
-        it = it->second.rescan == rescan ? std::next(it) : diskNodes.erase(it);
+    KeepShownNodes(*this, live, numberOf, stampedOf, rescan, distinct);
 
     volumes.Clear();
     for (const Volume& v : hw->volumes) {
