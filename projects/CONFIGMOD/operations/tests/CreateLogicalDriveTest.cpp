@@ -680,6 +680,49 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadSeesAChangeBetweenTwoQue
     });
 }
 
+// One predicate serves every step and finds the arrays of the step before quickest in the
+// controller's child order: asked in any order, over steps that name other arrays and after an
+// array left the tree, it answers as a predicate made for that step alone.
+TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysRereadAnswersAsAFreshOneInAnyOrder) {
+    configtest::InFreshProcess([&] {
+        Begin(GappedMachine());
+        const Core::DevicePtr first = ArrayNumbered("0");
+        const Core::DevicePtr second = ArrayNumbered("1");
+        ASSERT_TRUE(first && second);
+        const auto driveOf = [](const Core::DevicePtr& array) {
+            return static_cast<std::uint16_t>(
+                static_cast<Schema::Array&>(*array).GetDataDriveMap().NextSetBit(0));
+        };
+        const std::vector<std::vector<Core::DevicePtr>> orders = {
+            {first, second}, {second, first}, {second, second, first, first}};
+        const auto keeps = [&](Operations::QuickConfigurationRereadPredicate& reread,
+                               const std::vector<Core::DevicePtr>& order) {
+            std::vector<bool> out;
+            for (const auto& array : order) out.push_back(reread.KeepsAssociations(array));
+            return out;
+        };
+        const auto check = [&](Operations::QuickConfigurationRereadPredicate& reused,
+                               std::vector<std::uint16_t> drives, const char* step) {
+            SCOPED_TRACE(step);
+            reused.NextStep(drives);
+            for (const auto& order : orders) {
+                Operations::QuickConfigurationRereadPredicate fresh(controller_, drives);
+                const std::vector<bool> expected = keeps(fresh, order);
+                EXPECT_EQ(keeps(reused, order), expected);
+                EXPECT_EQ(keeps(reused, order), expected) << "asked again";
+            }
+        };
+        Operations::QuickConfigurationRereadPredicate reused(controller_, {driveOf(second)});
+        EXPECT_EQ(keeps(reused, {first, second}), (std::vector<bool>{true, false}));
+        check(reused, {driveOf(first)}, "the other array named");
+        check(reused, {driveOf(second)}, "back to the first");
+        // The first array leaves: it is asked about as one that joined since.
+        controller_->RemoveChild(first);
+        check(reused, {driveOf(second)}, "an array left");
+        EXPECT_EQ(keeps(reused, {first, second}), (std::vector<bool>{false, false}));
+    });
+}
+
 // Three boxes on three ports, one with an expander of its own, and a user's array holding volume
 // 1: the first new volume takes number 0 and moves the user's array to number 1.
 constexpr char kBoxedMachine[] = R"({"name": "create-boxes", "controllers": [{"id": "ctl",

@@ -115,22 +115,24 @@ using ChildSpan = std::span<const Common::shared_ptr<Device>>;
 // pass at a controller with a thousand drives allocates (and frees) no large block again.
 class ChildHandleSnapshot {
 public:
+    // The list is walked once: a pass takes a snapshot of every device it goes into.
     explicit ChildHandleSnapshot(Device& device) {
-        const auto first = device.ChildrenBegin();
+        auto it = device.ChildrenBegin();
         const auto last = device.ChildrenEnd();
-        const auto count = static_cast<std::size_t>(std::distance(first, last));
-        if (count > few_.size()) {
-            auto& spare = SpareBuffers();
-            if (!spare.empty()) {
-                more_ = std::move(spare.back());
-                spare.pop_back();
-            }
-            more_.assign(first, last);
-            view_ = ChildSpan(more_);
-        } else {
-            std::copy(first, last, few_.begin());
+        std::size_t count = 0;
+        for (; it != last && count < few_.size(); ++it) few_[count++] = *it;
+        if (it == last) {
             view_ = ChildSpan(few_.data(), count);
+            return;
         }
+        auto& spare = SpareBuffers();
+        if (!spare.empty()) {
+            more_ = std::move(spare.back());
+            spare.pop_back();
+        }
+        more_.assign(std::make_move_iterator(few_.begin()), std::make_move_iterator(few_.end()));
+        for (; it != last; ++it) more_.push_back(*it);
+        view_ = ChildSpan(more_);
     }
     ~ChildHandleSnapshot() {
         if (more_.capacity() == 0) return;

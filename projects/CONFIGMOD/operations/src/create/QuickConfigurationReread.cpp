@@ -38,6 +38,8 @@ void QuickConfigurationRereadPredicate::NextStep(std::vector<std::uint16_t> driv
     // A child is reached from the controller when neither is marked deleted.
     const bool reached = controller_ && controller_->IsValid();
     for (auto& [device, before] : before_) before.counted = false;
+    order_.clear();
+    next_ = 0;
     if (!reached) return;
     for (auto it = controller_->ChildrenBegin(); it != controller_->ChildrenEnd(); ++it) {
         Core::Device* const child = it->Get();
@@ -54,15 +56,33 @@ void QuickConfigurationRereadPredicate::NextStep(std::vector<std::uint16_t> driv
             }
             before.counted = true;
             before.number = before.array->GetArrayNumber();
+            Count(child, before);
             continue;
         }
         const Core::AttributeValue* type = TypeOf(*child);
         if (type == nullptr || !IsKind(*type, ATTR_VALUE_TYPE_ARRAY)) continue;
         if (auto* array = dynamic_cast<Schema::Array*>(child)) {
             arrays_.push_back(*it);
-            before_.emplace(child, Before{array, array->GetArrayNumber()});
+            Count(child,
+                  before_.emplace(child, Before{array, array->GetArrayNumber()}).first->second);
         }
     }
+}
+
+void QuickConfigurationRereadPredicate::Count(const Core::Device* device, Before& before) {
+    // A child listed twice keeps its first place.
+    if (before.place < order_.size() && order_[before.place].device == device) return;
+    before.place = order_.size();
+    order_.push_back(Counted{device, &before});
+}
+
+const QuickConfigurationRereadPredicate::Before* QuickConfigurationRereadPredicate::CountedBefore(
+    const Core::Device& device) const {
+    if (next_ < order_.size() && order_[next_].device == &device) return order_[next_++].before;
+    const auto known = before_.find(&device);
+    if (known == before_.end() || !known->second.counted) return nullptr;
+    next_ = known->second.place + 1;
+    return &known->second;
 }
 
 bool QuickConfigurationRereadPredicate::ShouldReadChildren(Common::shared_ptr<Core::Device> device,
@@ -117,12 +137,11 @@ QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindO
 
 QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindKind(
     Core::Device& device) const {
-    auto before = before_.find(&device);
-    if (before != before_.end() && !before->second.counted) before = before_.end();
+    const Before* const before = CountedBefore(device);
     // Read before the type: a change after it gives the next look another stamp.
-    const std::uint64_t stamp = before != before_.end() ? device.ContentStamp() : 0;
-    if (before != before_.end() && stamp == before->second.arrayStamp)
-        return NamedArray(before->second) ? Kind::Array : Kind::UntouchedArray;
+    const std::uint64_t stamp = before != nullptr ? device.ContentStamp() : 0;
+    if (before != nullptr && stamp == before->arrayStamp)
+        return NamedArray(*before) ? Kind::Array : Kind::UntouchedArray;
     const Core::AttributeValue* type = TypeOf(device);
     if (type == nullptr) return Kind::Other;
     if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
@@ -133,9 +152,9 @@ QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindK
     }
     if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY)) {
         // An array new since the pass began is named.
-        if (before == before_.end()) return Kind::Array;
-        before->second.arrayStamp = stamp;
-        return NamedArray(before->second) ? Kind::Array : Kind::UntouchedArray;
+        if (before == nullptr) return Kind::Array;
+        before->arrayStamp = stamp;
+        return NamedArray(*before) ? Kind::Array : Kind::UntouchedArray;
     }
     if (IsKind(*type, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) return Kind::Controller;
     // Only the controller's own: the passes reach no other.

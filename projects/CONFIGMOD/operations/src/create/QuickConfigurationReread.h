@@ -10,6 +10,7 @@
 // Thread-safety: one reread at a time, under the controller's tree mutex.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -83,9 +84,22 @@ private:
         // A valid array among the controller's children before the step's reread: one that is
         // not is asked about as one that joined since.
         bool counted = true;
+        // Its place in order_ while counted.
+        std::size_t place = 0;
     };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
     std::unordered_map<const Core::Device*, Before> before_;
+    // The counted arrays in the controller's child order: every pass asks of them one after
+    // another in that order, so the one after the last found is looked at before the table.
+    struct Counted {
+        const Core::Device* device;
+        const Before* before;
+    };
+    std::vector<Counted> order_;
+    mutable std::size_t next_ = 0;
+    void Count(const Core::Device* device, Before& before);
+    // The counted entry of device; null when it has none.
+    const Before* CountedBefore(const Core::Device& device) const;
     bool NamedArray(const Before& before) const;
     // The last device asked, its kind and the generation then. A device leaves the tree, and can
     // free its address for another, only through a change that advances the generation.
