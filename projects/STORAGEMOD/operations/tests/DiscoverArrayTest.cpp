@@ -309,6 +309,45 @@ TEST_F(ArrayDiscovery, KeptDecodingsStayTheirLogicalDrivesOwnThroughAMerge) {
     EXPECT_EQ(kept, Shapes());
 }
 
+// An array found as the tree holds it is left alone, and the next discovery takes its type, number
+// and spare mode as compared then while its attributes stay as they were: one written in between
+// makes it compare them, and the array is given what a new one would have.
+TEST_F(ArrayDiscovery, AnArrayWrittenSinceItWasLastFoundHeldIsComparedAgain) {
+    const struct {
+        const char* name;
+        const char* written;
+        const char* found;
+    } cases[] = {
+        {ATTR_NAME_ARRAY_NUMBER, "7", "1"},
+        {ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING,
+         ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED},
+        {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_VALUE_TYPE_ARRAY},
+    };
+    const std::vector<std::string> shapes{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{4,5}"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Core::DecodedReadsKept kept;
+        Start(Mirror(1, 2) + ", " + Mirror(3, 4) + ", " + Mirror(5, 6));
+        // Built, then found held (compared), then found held again (taken as compared).
+        for (int pass = 0; pass < 3; ++pass) ASSERT_TRUE(Run().IsSuccess());
+        ASSERT_EQ(shapes, Shapes());
+        Schema::Array* const written = Arrays()[1];
+        written->SetAttributeFromString(c.name, c.written);
+        ASSERT_TRUE(Run().IsSuccess());
+        EXPECT_EQ(shapes, Shapes());
+        ASSERT_EQ(3u, Arrays().size());
+        EXPECT_EQ(c.found, Arrays()[1]->GetAttributeString(c.name));
+        // The others, unwritten, stay what they were found.
+        for (Schema::Array* a : Arrays()) {
+            EXPECT_TRUE(a->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY));
+            EXPECT_EQ(std::to_string(a->GetArrayNumber()),
+                      a->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+            EXPECT_TRUE(a->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE,
+                                           ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED));
+        }
+    }
+}
+
 TEST_F(ArrayDiscovery, AnExtendedCountIsReadUntilThatManyAreFoundOrTheLastNumber) {
     Start(Mirror(1, 2));
     OnController("ctl", [](sim::Controller& c) {

@@ -276,7 +276,13 @@ LogicalDeviceTable::LogicalDeviceTable(const std::string& controllerPath)
         std::size_t number = 0;
         std::string address;
         if (!reader.Count(number) || !reader.Text(address)) return;
-        numbers_.Insert(static_cast<std::uint16_t>(number), address);
+        // The numbers come in rising order; the text read is moved in, not copied.
+        auto& entries = numbers_.Std();
+        const std::size_t before = entries.size();
+        const auto entry = entries.try_emplace(entries.end(), static_cast<std::uint16_t>(number),
+                                               std::move(address));
+        // A repeated number: the last stands, as Insert leaves it.
+        if (entries.size() == before) entry->second = std::move(address);
     }
 }
 

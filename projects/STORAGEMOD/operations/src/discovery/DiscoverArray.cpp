@@ -12,6 +12,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -378,13 +379,45 @@ std::uint64_t TypeKey() {
     return key;
 }
 
+// An array found holding what the discovery found for its number, its type, number and spare
+// rebuild mode attributes compared (Holds): while its entries answer the same stamp
+// (AttributeSource::ContentStamp), they say the same, and the next discovery compares no text.
+struct HeldAttributes {
+    std::uint64_t stamp = 0;  // never a source's stamp
+    std::uint32_t spareActivationMode = 0;
+};
+using HeldArrays = std::vector<HeldAttributes>;  // by array number
+
+// What a discovery keeps for the next (in the controller's slot).
+struct KeptDiscovery {
+    DecodedLogicalDrives decoded;
+    HeldArrays held;
+};
+
+// The array's entries are those it had when held found it holding its number: its type is the
+// array type. Never while a read log is open (it keeps the lookups made).
+bool KnownArrayType(const Schema::Array& array, const HeldArrays& held) {
+    if (Core::AttributeReadLog::AnyOpen()) return false;
+    const std::uint16_t number = array.GetArrayNumber();
+    return number < held.size() && held[number].stamp == array.ContentStamp();
+}
+
 // The controller's arrays, marked for removal or not: its children of that type (arrays lie
-// nowhere else).
-std::vector<Schema::Array*> ArraysOf(Schema::ArrayController& controller) {
+// nowhere else). An array of the type last found held needs no type lookup.
+std::vector<Schema::Array*> ArraysOf(Schema::ArrayController& controller, const HeldArrays& held) {
     std::vector<Schema::Array*> arrays;
-    for (auto it = controller.ChildrenBegin(); it != controller.ChildrenEnd(); ++it)
-        if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY))
-            if (auto* array = dynamic_cast<Schema::Array*>(it->Get())) arrays.push_back(array);
+    const bool logged = Core::AttributeReadLog::AnyOpen();
+    for (auto it = controller.ChildrenBegin(); it != controller.ChildrenEnd(); ++it) {
+        if (!*it) continue;
+        // A read log sees the type asked of every child, as it always was.
+        if (logged && !(*it)->AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY))
+            continue;
+        auto* array = Common::CachedCrossCast<Schema::Array>(**it);
+        if (array == nullptr) continue;
+        if (logged || KnownArrayType(*array, held) ||
+            array->AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY))
+            arrays.push_back(array);
+    }
     return arrays;
 }
 
@@ -411,11 +444,35 @@ bool KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
     return inPlace;
 }
 
+// The array's type, number and spare rebuild mode attributes are those a new device of number
+// and mode would get; last is what the last discovery found of the array at that number, now gets
+// what this one finds.
+bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t spareMode,
+                     const HeldAttributes& last, HeldAttributes& now) {
+    const std::uint64_t stamp = array.ContentStamp();
+    if (!Core::AttributeReadLog::AnyOpen() && last.stamp == stamp &&
+        last.spareActivationMode == spareMode) {
+        now = last;
+        return true;
+    }
+    const char* mode = spareMode == 0   ? ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED
+                       : spareMode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
+                                        : nullptr;
+    static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
+    static const std::uint64_t modeKey = Core::AttributeNameKey(ATTR_NAME_SPARE_REBUILD_MODE);
+    if (!array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) ||
+        !array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) ||
+        (mode != nullptr && !array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode)))
+        return false;
+    now = {stamp, spareMode};
+    return true;
+}
+
 // The array, still in the tree, already holds what the discovery found for array number `number`:
 // merging a new device built from it would change nothing (Schema::Array::UpdateFrom and the
 // attributes its constructor sets).
 bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& found,
-           const ArrayView& info) {
+           const ArrayView& info, const HeldAttributes& last, HeldAttributes& now) {
     if (array.GetArrayNumber() != number || array.IsConfigurationChanged() || !array.IsValid())
         return false;
     if (!array.GetLogicalDriveMap().SameBits(info.logicalDrives) ||
@@ -429,15 +486,7 @@ bool Holds(Schema::Array& array, std::uint16_t number, const GatheredArray& foun
         array.GetAccelerationMode() != info.acceleration ||
         !found.SameDevices(array.GetLogicalDevices()))
         return false;
-    const char* mode = info.spareActivationMode == 0   ? ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED
-                       : info.spareActivationMode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
-                                                       : nullptr;
-    static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
-    static const std::uint64_t modeKey = Core::AttributeNameKey(ATTR_NAME_SPARE_REBUILD_MODE);
-    return array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) &&
-           array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey,
-                                 Common::UInt16ToString(number)) &&
-           (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
+    return HoldsAttributes(array, number, info.spareActivationMode, last, now);
 }
 
 }  // namespace
@@ -461,12 +510,14 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     // The decodings of the last discovery, and those this one keeps for the next (only where
     // rereads come again soon; with the debug log on, decoding writes lines a reuse would not).
     std::shared_ptr<const void>& slot = controller.DecodedLogicalDrives();
-    const auto last = std::static_pointer_cast<const DecodedLogicalDrives>(slot);
+    const auto last = std::static_pointer_cast<const KeptDiscovery>(slot);
     slot.reset();
     const bool mayKeep = Core::DecodedReadsKept::Open() && !Common::DebugLog::IsActive();
-    auto now = std::make_shared<DecodedLogicalDrives>();
-    const DecodedLogicalDrives none;
-    const DecodedLogicalDrives& before = last && mayKeep ? *last : none;
+    auto keeping = std::make_shared<KeptDiscovery>();
+    DecodedLogicalDrives* const now = &keeping->decoded;
+    const KeptDiscovery none;
+    const DecodedLogicalDrives& before = last && mayKeep ? last->decoded : none.decoded;
+    const HeldArrays& heldBefore = last && mayKeep ? last->held : none.held;
 
     std::uint16_t sensed = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();
@@ -482,10 +533,11 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
             (*now)[k] = std::move(kept);
         }
     }
-    if (mayKeep) slot = std::move(now);
+    // The held arrays are added below: the slot is the controller's, under the tree mutex.
+    if (mayKeep) slot = keeping;
     if (!result.IsSuccess()) return result;
 
-    const std::vector<Schema::Array*> arrays = ArraysOf(controller);
+    const std::vector<Schema::Array*> arrays = ArraysOf(controller, heldBefore);
     std::optional<EmptyMaps> empty;
     if (KeepArraysWithoutLogicalDrives(controller, arrays, findings)) empty.emplace(controller);
 
@@ -505,6 +557,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
         if (number < byNumber.size() && byNumber[number] == nullptr) byNumber[number] = array;
     }
     std::uint16_t arrayNumber = 0;
+    const HeldAttributes unknown;
+    if (mayKeep) keeping->held.resize(findings.arrays.list.size());
     const Schema::ArrayController::ArrayMatching matching(controller);
     for (GatheredArray& found : findings.arrays.list) {
         // Removing from an empty map changes nothing: the record is copied only for a change.
@@ -515,7 +569,13 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
         }
         const std::uint16_t number = arrayNumber++;
         Schema::Array* const known = number < byNumber.size() ? byNumber[number] : nullptr;
-        if (known != nullptr && Holds(*known, number, found, found.View(empty))) continue;
+        HeldAttributes held;
+        if (known != nullptr &&
+            Holds(*known, number, found, found.View(empty),
+                  number < heldBefore.size() ? heldBefore[number] : unknown, held)) {
+            if (mayKeep) keeping->held[number] = held;
+            continue;
+        }
         const ArrayInfo& info = found.Record();
         controller.ReceiveDevice(Common::shared_ptr<Core::Device>(new Schema::Array(
             number, info.logicalDrives, info.data, info.transient, info.spares, info.activeSpares,
