@@ -163,14 +163,25 @@ TEST(NewLogicalDriveConfig, FreeNumbersFillGapsThenFollow) {
         std::uint16_t count;
         std::vector<std::uint16_t> numbers;
     };
-    for (const Case& c : {Case{{"0", "1", "3"}, 1, {2}}, Case{{"0", "1", "2"}, 1, {3}},
-                          Case{{"0", "2"}, 3, {1, 3, 4}}, Case{{}, 2, {0, 1}}}) {
+    // nullptr: a volume without a number, which passes over the number it meets. A number text
+    // counts only as its plain decimal: "00", "+1" and a repeated number leave theirs free.
+    for (const Case& c :
+         {Case{{"0", "1", "3"}, 1, {2}}, Case{{"0", "1", "2"}, 1, {3}},
+          Case{{"0", "2"}, 3, {1, 3, 4}}, Case{{}, 2, {0, 1}}, Case{{"0", nullptr, "3"}, 2, {2, 4}},
+          Case{{"00", "1"}, 1, {0}}, Case{{"1", "1"}, 2, {0, 2}}, Case{{"+1"}, 2, {0, 1}},
+          Case{{"x", "0"}, 2, {0, 1}}, Case{{"", "0"}, 1, {0}}}) {
+        std::string used;
+        for (const char* n : c.used) used += std::string(n ? n : "(none)") + " ";
+        SCOPED_TRACE(used);
         configtest::Tree tree;
         auto array = tree.AddArray(0);
         Common::list<Common::shared_ptr<Core::Device>> volumes;
         for (const char* n : c.used) {
             auto volume = tree.AddLogicalDrive(array, 0);
-            volume->SetAttributeFromString(ATTR_NAME_DRIVE_NUMBER, n);
+            if (n)
+                volume->SetAttributeFromString(ATTR_NAME_DRIVE_NUMBER, n);
+            else
+                volume->RemoveAttribute(ATTR_NAME_DRIVE_NUMBER);
             volumes.PushBack(volume);
         }
         std::vector<std::uint16_t> numbers;

@@ -1,5 +1,6 @@
 // OPERATION_WRITE_CREATE_LOGICAL_DRIVE: new logical drives in an array's free space.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -104,6 +105,90 @@ void PutDataOffset(Core::Device& controller, WriteCreateLogicalDrive::ConfigBuff
 void InvertVolumeMap(DriveMap& map, std::uint64_t volumes) {
     for (std::uint64_t n = 0; n < volumes; ++n)
         n < map.BitCapacity() && map.IsBitSet(n) ? map.ClearBit(n) : map.SetBit(n);
+}
+
+// What a volume does with the number the free-number walk meets at it (volumes in drive-number
+// order, numbers counted from 0): one without a number passes over any, one with a number passes
+// over only the number its text spells in plain decimal (and leaves every other free).
+constexpr std::int32_t kVolumePassesAnyNumber = -1;
+constexpr std::int32_t kVolumePassesNoNumber = -2;
+
+// The number (0 to 0xFFFF, all the walk counts) whose plain decimal text is text.
+std::int32_t NumberSpelledBy(const std::string& text) {
+    if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0'))
+        return kVolumePassesNoNumber;
+    std::int32_t value = 0;
+    for (const char digit : text) {
+        if (digit < '0' || digit > '9') return kVolumePassesNoNumber;
+        value = value * 10 + (digit - '0');
+    }
+    return value <= 0xFFFF ? value : kVolumePassesNoNumber;
+}
+
+// Calls read with the volume's ATTR_NAME_DRIVE_NUMBER text (empty when it has none) and whether
+// it has one; a text value is read where it is held.
+template <class Read>
+void ReadDriveNumberText(const Core::Device& volume, Read read) {
+    const Core::AttributeValue* number = volume.FindAttribute(ATTR_NAME_DRIVE_NUMBER);
+    if (number == nullptr)
+        read(std::string(), false);
+    else if (const std::string* held = number->Get<std::string>())
+        read(*held, true);
+    else
+        read(number->ToString(), true);
+}
+
+std::int32_t NumberTakenBy(const Core::Device& volume) {
+    std::int32_t taken = kVolumePassesAnyNumber;
+    ReadDriveNumberText(volume, [&taken](const std::string& text, bool numbered) {
+        if (numbered) taken = NumberSpelledBy(text);
+    });
+    return taken;
+}
+
+// count free numbers, lowest first, with taken (NumberTakenBy of each volume) in drive-number
+// order: the walk CollectFreeDriveNumbers makes over the volumes themselves.
+void CollectFreeNumbersAmong(const std::vector<std::int32_t>& taken,
+                             std::vector<std::uint16_t>& numbers, std::uint16_t count) {
+    numbers.clear();
+    std::uint32_t counter = 0;
+    std::size_t volume = 0;
+    while (numbers.size() < count && counter <= 0xFFFF) {
+        if (volume < taken.size() && (taken[volume] == kVolumePassesAnyNumber ||
+                                      taken[volume] == static_cast<std::int32_t>(counter)))
+            ++volume;
+        else
+            numbers.push_back(static_cast<std::uint16_t>(counter));
+        ++counter;
+    }
+}
+
+// NumberTakenBy of the logical drives below controller in the order the sort by
+// ATTR_NAME_DRIVE_NUMBER leaves them. The tree lists them by number already, so one walk reads
+// them; only a list out of strict order is listed again and sorted (the caller holds the tree
+// lock: both listings are the same).
+std::vector<std::int32_t> NumbersTakenInDriveOrder(const Core::DevicePtr& controller) {
+    std::vector<std::int32_t> taken;
+    std::uint64_t last = 0;
+    bool ordered = true;
+    Schema::EachDeviceOfType(
+        controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Core::DevicePtr& volume) {
+            if (!ordered) return;
+            ReadDriveNumberText(*volume, [&](const std::string& text, bool numbered) {
+                // The sort's key: the text as a signed 64-bit number, compared unsigned.
+                const auto key = static_cast<std::uint64_t>(Common::ParseInt64Value(text));
+                ordered = taken.empty() || last < key;
+                last = key;
+                taken.push_back(numbered ? NumberSpelledBy(text) : kVolumePassesAnyNumber);
+            });
+        });
+    if (ordered) return taken;
+    Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(controller);
+    SortDevices(volumes.Begin(), volumes.End(),
+                DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
+    taken.clear();
+    for (const auto& volume : volumes) taken.push_back(NumberTakenBy(*volume));
+    return taken;
 }
 
 }  // namespace
@@ -282,22 +367,9 @@ bool WriteCreateLogicalDrive::HasSpaceForNextVolume(Core::Device& array, std::ui
 void WriteCreateLogicalDrive::CollectFreeDriveNumbers(
     const Common::list<Common::shared_ptr<Core::Device>>& sorted,
     std::vector<std::uint16_t>& numbers, std::uint16_t count) {
-    numbers.clear();
-    std::uint32_t counter = 0;
-    auto volume = sorted.Begin();
-    while (numbers.size() < count && counter <= 0xFFFF) {
-        if (volume != sorted.End()) {
-            const Core::Device& current = **volume;
-            if (current.HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
-                current.GetAttributeString(ATTR_NAME_DRIVE_NUMBER) != std::to_string(counter))
-                numbers.push_back(static_cast<std::uint16_t>(counter));
-            else
-                ++volume;
-        } else {
-            numbers.push_back(static_cast<std::uint16_t>(counter));
-        }
-        ++counter;
-    }
+    std::vector<std::int32_t> taken;
+    for (const auto& volume : sorted) taken.push_back(NumberTakenBy(*volume));
+    CollectFreeNumbersAmong(taken, numbers, count);
 }
 
 bool WriteCreateLogicalDrive::RequiresFirstBlocksWipe(Core::Device& controller) {
@@ -533,7 +605,8 @@ struct WriteCreateLogicalDrive::CreateRun {
     bool encrypting = false;
     bool loggedInHere = false;
     std::string raid;
-    Schema::DeviceHandleList volumes;
+    // What each of the controller's volumes does in the free-number walk, in drive-number order.
+    std::vector<std::int32_t> takenNumbers;
     std::vector<std::uint16_t> numbers;
     std::uint16_t number = 0;
     LogicalDriveMap created;
@@ -689,10 +762,8 @@ void WriteCreateLogicalDrive::CheckRequestAgainstCapability(CreateRun& run) {
 
 // The numbers in use, in order; the first free one is sensed empty before anything else.
 void WriteCreateLogicalDrive::ChooseNumbers(CreateRun& run) const {
-    run.volumes = Schema::FindLogicalDrives(run.controllerHandle);
-    SortDevices(run.volumes.Begin(), run.volumes.End(),
-                DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
-    CollectFreeDriveNumbers(run.volumes, run.numbers, 1);
+    run.takenNumbers = NumbersTakenInDriveOrder(run.controllerHandle);
+    CollectFreeNumbersAmong(run.takenNumbers, run.numbers, 1);
     run.number = run.numbers.empty() ? 0 : run.numbers.front();
     run.created = LogicalDriveMap::CopyFrom(run.array.GetLogicalDriveMap());
     run.created.Reset();
@@ -730,7 +801,7 @@ void WriteCreateLogicalDrive::BuildConfiguration(CreateRun& run) {
         run.result = Core::OperationReturn::Failure(reason.c_str());
     } else {
         // Every number is sensed free before the first is written.
-        CollectFreeDriveNumbers(run.volumes, run.numbers, run.count);
+        CollectFreeNumbersAmong(run.takenNumbers, run.numbers, run.count);
         for (std::size_t i = 1; i < run.numbers.size() && run.result.IsSuccess(); ++i)
             SenseNumberFree(run, run.numbers[i], nullptr);
         if (run.numbers.size() < run.count && run.result.IsSuccess())

@@ -1,5 +1,6 @@
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
 
+#include <cstddef>
 #include <limits>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
@@ -41,6 +42,14 @@ bool ConfigLockedOut(const Core::Device& device) {
 // The adapter's maximum logical-drive count; none for an adapter without a BMIC transport.
 const BMICDevice* BmicPart(const Core::DevicePtr& adapter) {
     return dynamic_cast<const BMICDevice*>(adapter.Get());
+}
+
+// How many devices of type FindDevicesOfType(root, type) would list: counted on the way, with no
+// list made (the filters run at every step of a creation, over every volume of the controller).
+std::size_t CountOfTypeBelow(const Core::DevicePtr& root, const char* type) {
+    std::size_t count = 0;
+    Schema::EachDeviceOfType(root, type, [&count](const Core::DevicePtr&) { ++count; });
+    return count;
 }
 
 // A self-encrypting drive the controller cannot use.
@@ -118,9 +127,9 @@ Core::FilterReturn FilterCreateArray::Apply(Common::shared_ptr<Core::Device> dev
     // One limit serves both counts: the firmware keeps no separate maximum of arrays.
     if (const BMICDevice* bmic = BmicPart(adapter)) {
         const std::uint16_t maximum = bmic->GetMaxLogicalDrives();
-        if (Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY).Size() >= maximum)
+        if (CountOfTypeBelow(adapter, ATTR_VALUE_TYPE_ARRAY) >= maximum)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED);
-        else if (Schema::FindLogicalDrives(adapter).Size() >= maximum)
+        else if (CountOfTypeBelow(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE) >= maximum)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED);
     }
     if (answer.IsAvailable() && !HasCandidateDrive(adapter, *controller, bootConnector))
@@ -206,7 +215,8 @@ Core::FilterReturn FilterCreateLogicalDrive::Apply(Common::shared_ptr<Core::Devi
              "ATTR_NAME_FREE_BLOCKS are not published");
     if (answer.IsAvailable() && !skipCountLimit) {
         const BMICDevice* bmic = BmicPart(adapter);
-        if (bmic && Schema::FindLogicalDrives(adapter).Size() >= bmic->GetMaxLogicalDrives())
+        if (bmic &&
+            CountOfTypeBelow(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE) >= bmic->GetMaxLogicalDrives())
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MAX_LOGICAL_DRIVE_COUNT_REACHED,
                  "The maximum number of logical drives has been reached on this controller");
     }
