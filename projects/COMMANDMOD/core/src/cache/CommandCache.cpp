@@ -85,7 +85,9 @@ struct HeldReads {
     std::thread::id owner;
     // As DeviceState's: an answer is kept only when no drop came between its send and its keeping.
     std::uint64_t generation = 0;
-    std::map<std::uint64_t, Answer> answers;
+    // Hashed: a controller reread asks every logical drive number's answers each step, where an
+    // ordered map walked some ten nodes for each.
+    std::unordered_map<std::uint64_t, Answer> answers;
 };
 
 // What an adapter's own queries answered (AdapterAnswerKeeper), for the fields it had before them.
@@ -446,10 +448,10 @@ void DropHeldFor(Cache& cache, HeldReads& reads, const BMICRequest& request) {
             [[fallthrough]];
         case 0x57:    // label
         case 0x30: {  // block write
-            // Keys order by unit first (BmicReads::Key): the drive's answers lie together.
-            const std::uint64_t first = std::uint64_t{request.unit} << 40;
-            reads.answers.erase(reads.answers.lower_bound(first),
-                                reads.answers.lower_bound(first + (std::uint64_t{1} << 40)));
+            // The unit is the key's bits from 40 up (BmicReads::Key).
+            const std::uint64_t unit = request.unit;
+            std::erase_if(reads.answers,
+                          [unit](const auto& entry) { return entry.first >> 40 == unit; });
             reads.generation = cache.nextGeneration++;
             return;
         }

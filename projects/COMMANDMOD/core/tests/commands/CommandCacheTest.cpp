@@ -625,6 +625,47 @@ TEST_F(CommandCacheTest, ALogicalDriveReadScopeKeepsWhatNoWriteSinceChanged) {
     EXPECT_EQ(1u, sentBy(kPath));
 }
 
+// A write to one logical drive drops every held answer of its number and none of another's, also
+// of numbers alike in their low byte and of reads that differ in their parameter only.
+TEST_F(CommandCacheTest, ALogicalDriveWriteDropsTheHeldAnswersOfItsNumberAlone) {
+    struct Read {
+        std::uint16_t unit;
+        std::uint8_t opcode;
+        std::uint32_t parameter;
+    };
+    const Read reads[] = {{1, 0x50, 0},     {1, 0x12, 0},         {1, 0x50, 0xFF000000},
+                          {0x101, 0x50, 0}, {0x101, 0x12, 0},     {0x100, 0x55, 0},
+                          {2, 0x12, 0},     {0, 0x50, 0xFFFFFFFF}};
+    // The units whose reads of reads reach the transport, in order.
+    const auto sentUnits = [&] {
+        const std::size_t before = sys.Bmic().size();
+        std::vector<std::uint16_t> units;
+        for (const Read& read : reads) {
+            RawBmic bmic(1024, read.opcode);
+            bmic.request.unit = read.unit;
+            bmic.request.parameter = read.parameter;
+            EXPECT_TRUE(bmic.Send(kPath));
+            if (sys.Bmic().size() != before + units.size()) units.push_back(read.unit);
+        }
+        return units;
+    };
+    using Units = std::vector<std::uint16_t>;
+    for (const std::uint16_t written : {1, 0x101, 0x100, 2, 0}) {
+        SCOPED_TRACE(written);
+        const CommandCache::LogicalDriveReadScope scope(kPath);
+        EXPECT_EQ(std::size(reads), sentUnits().size());
+        EXPECT_EQ(Units{}, sentUnits());
+        RawBmic label(1024, 0x57, kDirectionOut);
+        label.request.unit = written;
+        EXPECT_TRUE(label.Send(kPath));
+        Units expected;
+        for (const Read& read : reads)
+            if (read.unit == written) expected.push_back(read.unit);
+        EXPECT_EQ(expected, sentUnits());
+        EXPECT_EQ(Units{}, sentUnits());
+    }
+}
+
 TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
     EnableCacheFor(kPath);
     const DeviceAddress::Parsed address(kPath);
