@@ -572,12 +572,35 @@ void MeasureQuickConfiguration(HttpLibrary& library, int drives, const std::func
     out["rereads"] = static_cast<double>(library.rereads->count - rereads0);
 }
 
+// A quick configuration of 50 drives takes under a tenth of a second, where the machine's noise
+// moves one run by a third: each size runs in five fresh processes, the same work each time, and
+// every figure is the median of the five ("runs"). The first run that fails is reported instead.
+HttpFigures MedianOfFreshRuns(const std::function<void(HttpFigures&)>& body) {
+    constexpr int kRuns = 5;
+    std::vector<HttpFigures> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        runs.push_back(InOwnProcess(body));
+        if (runs.back().count("error")) return runs.back();
+    }
+    HttpFigures median;
+    for (const auto& [name, first] : runs.front()) {
+        std::vector<double> values;
+        for (const HttpFigures& figures : runs)
+            if (const auto found = figures.find(name); found != figures.end())
+                values.push_back(found->second);
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        median[name] = values[values.size() / 2];
+    }
+    median["runs"] = kRuns;
+    return median;
+}
+
 // BM_ConsoleCreateArrayR0/drives:D: "ctrl slot=3 create type=arrayr0 drives=allunassigned
 // forced" on the create machine of D drives (bench/CreateBenchMachine.h), typed once after a
 // first line has read the tree.
 void BM_ConsoleCreateArrayR0(benchmark::State& state) {
     const int drives = static_cast<int>(state.range(0));
-    const HttpFigures figures = InOwnProcess([drives](HttpFigures& out) {
+    const HttpFigures figures = MedianOfFreshRuns([drives](HttpFigures& out) {
         HttpLibrary library(benchmachine::UnassignedDriveMachine(drives),
                             &benchmachine::AllowEveryDriveInOneArray);
         if (!library.Ready() || !library.Type("ctrl all show")) {
@@ -605,7 +628,7 @@ BENCHMARK(BM_ConsoleCreateArrayR0)->Apply(QuickConfigurationSizes);
 // answered.
 void BM_PageCreateArrayR0(benchmark::State& state) {
     const int drives = static_cast<int>(state.range(0));
-    const HttpFigures figures = InOwnProcess([drives](HttpFigures& out) {
+    const HttpFigures figures = MedianOfFreshRuns([drives](HttpFigures& out) {
         HttpLibrary library(benchmachine::UnassignedDriveMachine(drives),
                             &benchmachine::AllowEveryDriveInOneArray);
         if (!library.Ready()) {
