@@ -32,11 +32,14 @@ public:
     AttributeText& operator=(const AttributeText&) = delete;
 
     std::string_view View() const { return text_; }
+    // The source has the attribute (its text may still be empty).
+    bool Found() const { return found_; }
     bool operator==(std::string_view other) const { return text_ == other; }
 
 private:
     explicit AttributeText(const AttributeValue* value) {
         if (value == nullptr) return;
+        found_ = true;
         if (const std::string* held = value->Get<std::string>()) {
             text_ = *held;
         } else {
@@ -47,6 +50,7 @@ private:
 
     std::string made_;
     std::string_view text_;
+    bool found_ = false;
 };
 
 }  // namespace Core

@@ -88,6 +88,23 @@ struct HeldReads {
     // Hashed: a controller reread asks every logical drive number's answers each step, where an
     // ordered map walked some ten nodes for each.
     std::unordered_map<std::uint64_t, Answer> answers;
+    // The keys of answers by unit (the key's bits from 40 up, BmicReads::Key): a write to one
+    // logical drive drops its own answers without a look at every other drive's.
+    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> keysOfUnit;
+    void Keep(std::uint64_t key, Answer answer) {
+        if (answers.insert_or_assign(key, std::move(answer)).second)
+            keysOfUnit[key >> 40].push_back(key);
+    }
+    void DropUnit(std::uint64_t unit) {
+        const auto keys = keysOfUnit.find(unit);
+        if (keys == keysOfUnit.end()) return;
+        for (const std::uint64_t key : keys->second) answers.erase(key);
+        keysOfUnit.erase(keys);
+    }
+    void Clear() {
+        answers.clear();
+        keysOfUnit.clear();
+    }
 };
 
 // What an adapter's own queries answered (AdapterAnswerKeeper), for the fields it had before them.
@@ -167,7 +184,7 @@ struct Cache {
         return it == held.end() ? nullptr : &it->second;
     }
     void DropHeld(HeldReads& reads) {
-        reads.answers.clear();
+        reads.Clear();
         reads.generation = nextGeneration++;
     }
     void DropHeld(std::string_view key) {
@@ -448,10 +465,7 @@ void DropHeldFor(Cache& cache, HeldReads& reads, const BMICRequest& request) {
             [[fallthrough]];
         case 0x57:    // label
         case 0x30: {  // block write
-            // The unit is the key's bits from 40 up (BmicReads::Key).
-            const std::uint64_t unit = request.unit;
-            std::erase_if(reads.answers,
-                          [unit](const auto& entry) { return entry.first >> 40 == unit; });
+            reads.DropUnit(request.unit);
             reads.generation = cache.nextGeneration++;
             return;
         }
@@ -498,7 +512,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     HeldReads* reads = cache.FindHeld(key);
     if (reads != nullptr && reads->generation == generation) {
         answer.stamp = cache.nextGeneration++;
-        reads->answers[entryKey] = std::move(answer);
+        reads->Keep(entryKey, std::move(answer));
     }
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
+#include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
@@ -114,7 +116,7 @@ constexpr std::int32_t kVolumePassesAnyNumber = -1;
 constexpr std::int32_t kVolumePassesNoNumber = -2;
 
 // The number (0 to 0xFFFF, all the walk counts) whose plain decimal text is text.
-std::int32_t NumberSpelledBy(const std::string& text) {
+std::int32_t NumberSpelledBy(std::string_view text) {
     if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0'))
         return kVolumePassesNoNumber;
     std::int32_t value = 0;
@@ -125,25 +127,12 @@ std::int32_t NumberSpelledBy(const std::string& text) {
     return value <= 0xFFFF ? value : kVolumePassesNoNumber;
 }
 
-// Calls read with the volume's ATTR_NAME_DRIVE_NUMBER text (empty when it has none) and whether
-// it has one; a text value is read where it is held.
-template <class Read>
-void ReadDriveNumberText(const Core::Device& volume, Read read) {
-    const Core::AttributeValue* number = volume.FindAttribute(ATTR_NAME_DRIVE_NUMBER);
-    if (number == nullptr)
-        read(std::string(), false);
-    else if (const std::string* held = number->Get<std::string>())
-        read(*held, true);
-    else
-        read(number->ToString(), true);
+std::int32_t NumberTakenBy(const Core::AttributeText& number) {
+    return number.Found() ? NumberSpelledBy(number.View()) : kVolumePassesAnyNumber;
 }
 
 std::int32_t NumberTakenBy(const Core::Device& volume) {
-    std::int32_t taken = kVolumePassesAnyNumber;
-    ReadDriveNumberText(volume, [&taken](const std::string& text, bool numbered) {
-        if (numbered) taken = NumberSpelledBy(text);
-    });
-    return taken;
+    return NumberTakenBy(Core::AttributeText(volume, ATTR_NAME_DRIVE_NUMBER));
 }
 
 // count free numbers, lowest first, with taken (NumberTakenBy of each volume) in drive-number
@@ -174,13 +163,13 @@ std::vector<std::int32_t> NumbersTakenInDriveOrder(const Core::DevicePtr& contro
     Schema::EachDeviceOfType(
         controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE, [&](const Core::DevicePtr& volume) {
             if (!ordered) return;
-            ReadDriveNumberText(*volume, [&](const std::string& text, bool numbered) {
-                // The sort's key: the text as a signed 64-bit number, compared unsigned.
-                const auto key = static_cast<std::uint64_t>(Common::ParseInt64Value(text));
-                ordered = taken.empty() || last < key;
-                last = key;
-                taken.push_back(numbered ? NumberSpelledBy(text) : kVolumePassesAnyNumber);
-            });
+            const Core::AttributeText number(*volume, ATTR_NAME_DRIVE_NUMBER);
+            // The sort's key: the text as a signed 64-bit number, compared unsigned.
+            const auto key =
+                static_cast<std::uint64_t>(Common::ParseInt64Value(std::string(number.View())));
+            ordered = taken.empty() || last < key;
+            last = key;
+            taken.push_back(NumberTakenBy(number));
         });
     if (ordered) return taken;
     Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(controller);
