@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverLogicalDrive.h"
@@ -286,6 +288,59 @@ TEST_F(ArrayDiscovery, KeptDecodingsServeOnlyTheSameAnswersAndInputs) {
     EXPECT_EQ((std::vector<int>{0, 1, 2}), Units(0x50));
     EXPECT_EQ((std::vector<int>{0, 1, 2}), Units(0x12));
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
+}
+
+// Inside a scope holding the logical drives' answers (the quick configuration's), a logical drive
+// whose reads were served standing held answers is taken as kept, its reads not asked again,
+// until a write to that drive or a drop of every held answer: then its reads reach the
+// controller and what changed there is found. Drive 2 moves on the controller before each change.
+TEST_F(ArrayDiscovery, HeldAnswersServeALogicalDriveUntilAWriteToItOrADrop) {
+    std::string path;  // the controller's, once loaded
+    const auto write = [&path](std::uint16_t unit) {
+        return [&path, unit] {
+            std::vector<std::uint8_t> label(64, 0);
+            Interface::SysMod::Command::BMICRequest request;
+            request.direction = Interface::SysMod::Command::kDirectionOut;
+            request.opcode = 0x57;
+            request.unit = unit;
+            request.buffer = label.data();
+            request.length = static_cast<std::uint32_t>(label.size());
+            CommandCache::SendBmic(path, request, false, false);
+        };
+    };
+    const std::vector<std::string> before{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{4,5}"};
+    const std::vector<std::string> moved{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{5,6}"};
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> found;
+        std::vector<int> read;  // the logical drives whose configuration reached the controller
+    } cases[] = {
+        {"none", [] {}, before, {}},
+        {"a write to another logical drive", write(0), before, {0}},
+        {"a write to the logical drive", write(2), moved, {2}},
+        {"every held answer dropped",
+         [&path] { CommandCache::Invalidate(path); },
+         moved,
+         {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Start(Mirror(1, 2) + ", " + Mirror(3, 4) + ", " + Mirror(5, 6));
+        path = AdapterAddress("ctl");
+        const Core::DecodedReadsKept kept;
+        const CommandCache::LogicalDriveReadScope scope(path);
+        // Read, then compared with the held answers, then taken as standing.
+        for (int pass = 0; pass < 3; ++pass) {
+            ASSERT_TRUE(Run().IsSuccess());
+            EXPECT_EQ(before, Shapes());
+        }
+        Place(2, "1", {5, 6});
+        c.apply();
+        ASSERT_TRUE(Run().IsSuccess());
+        EXPECT_EQ(c.found, Shapes());
+        EXPECT_EQ(c.read, Units(0x50));
+    }
 }
 
 // A kept decoding is the logical drive's own: what merged into its array in one discovery is not

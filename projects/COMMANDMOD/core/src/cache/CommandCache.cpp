@@ -91,19 +91,34 @@ struct HeldReads {
     // The keys of answers by unit (the key's bits from 40 up, BmicReads::Key): a write to one
     // logical drive drops its own answers without a look at every other drive's.
     std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> keysOfUnit;
+    // For HeldChanges, in the cache's generations: when the first scope opened, when every
+    // answer was last dropped, and when each unit's answers last changed (kept or dropped).
+    std::uint64_t opened = 0;
+    std::uint64_t dropped = 0;
+    std::vector<std::uint64_t> changed;
     void Keep(std::uint64_t key, Answer answer) {
+        Changed(key >> 40, answer.stamp);
         if (answers.insert_or_assign(key, std::move(answer)).second)
             keysOfUnit[key >> 40].push_back(key);
     }
-    void DropUnit(std::uint64_t unit) {
+    void DropUnit(std::uint64_t unit, std::uint64_t when) {
+        Changed(unit, when);
         const auto keys = keysOfUnit.find(unit);
         if (keys == keysOfUnit.end()) return;
         for (const std::uint64_t key : keys->second) answers.erase(key);
         keysOfUnit.erase(keys);
     }
-    void Clear() {
+    void Clear(std::uint64_t when) {
         answers.clear();
         keysOfUnit.clear();
+        changed.clear();
+        dropped = when;
+    }
+
+private:
+    void Changed(std::uint64_t unit, std::uint64_t when) {
+        if (changed.size() <= unit) changed.resize(unit + 1, 0);
+        changed[unit] = when;
     }
 };
 
@@ -184,8 +199,8 @@ struct Cache {
         return it == held.end() ? nullptr : &it->second;
     }
     void DropHeld(HeldReads& reads) {
-        reads.Clear();
         reads.generation = nextGeneration++;
+        reads.Clear(reads.generation);
     }
     void DropHeld(std::string_view key) {
         if (HeldReads* reads = FindHeld(key)) DropHeld(*reads);
@@ -465,8 +480,8 @@ void DropHeldFor(Cache& cache, HeldReads& reads, const BMICRequest& request) {
             [[fallthrough]];
         case 0x57:    // label
         case 0x30: {  // block write
-            reads.DropUnit(request.unit);
             reads.generation = cache.nextGeneration++;
+            reads.DropUnit(request.unit, reads.generation);
             return;
         }
         default:
@@ -872,6 +887,7 @@ LogicalDriveReadScope::LogicalDriveReadScope(const std::string& path) : key_(Key
     if (reads.scopes++ == 0) {
         reads.owner = std::this_thread::get_id();
         reads.generation = cache.nextGeneration++;
+        reads.opened = reads.generation;
     }
     ++cache.scopes;
 }
@@ -882,6 +898,25 @@ LogicalDriveReadScope::~LogicalDriveReadScope() {
     const auto it = cache.held.find(key_);
     if (it != cache.held.end() && --it->second.scopes == 0) cache.held.erase(it);
     --cache.scopes;
+}
+
+HeldChanges HeldChanges::Of(const std::string& path) {
+    HeldChanges view;
+    Cache& cache = TheCache();
+    if (cache.scopes.load(std::memory_order_relaxed) == 0) return view;
+    std::lock_guard lock(cache.mutex);
+    const HeldReads* reads = cache.FindHeld(KeyOf(path));
+    if (reads == nullptr || reads->owner != std::this_thread::get_id()) return view;
+    view.scope_ = reads->opened;
+    view.now_ = cache.nextGeneration - 1;
+    view.dropped_ = reads->dropped;
+    view.changed_ = reads->changed;
+    return view;
+}
+
+bool HeldChanges::Stands(std::uint64_t scope, std::uint64_t since, std::uint64_t unit) const {
+    return scope != 0 && scope == scope_ && dropped_ <= since &&
+           (unit >= changed_.size() || changed_[unit] <= since);
 }
 
 const PackedBytes& LastAnswerData() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -65,6 +66,28 @@ const PackedBytes& LastAnswerData();
 bool HeldAnswerStands(const DeviceAddress::Parsed& address,
                       const Interface::SysMod::Command::BMICRequest& request, bool bypass,
                       std::uint64_t stamp);
+// What a controller's held answers went through, as the thread serving from them sees them now:
+// a reread that found a unit's held answers standing (HeldAnswerStands) at a time t takes them as
+// standing, without asking again, while the same scope holds them and neither a change of that
+// unit's answers (kept afresh, dropped by a write) nor a drop of them all came after t. A copy:
+// what comes later is not in it (a reread runs under its controller's lock, which keeps other
+// threads' writes out). Empty, with nothing standing, without a scope or on another thread.
+class HeldChanges {
+public:
+    static HeldChanges Of(const std::string& path);
+    // The scope the view is of (0: none) and a time for Stands: every change it shows came at or
+    // before it.
+    std::uint64_t Scope() const { return scope_; }
+    std::uint64_t Now() const { return now_; }
+    // The answers of unit stood at since (a Now() of a view of scope) and still do.
+    bool Stands(std::uint64_t scope, std::uint64_t since, std::uint64_t unit) const;
+
+private:
+    std::uint64_t scope_ = 0;
+    std::uint64_t now_ = 0;
+    std::uint64_t dropped_ = 0;
+    std::vector<std::uint64_t> changed_;
+};
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
              bool doNotCache);

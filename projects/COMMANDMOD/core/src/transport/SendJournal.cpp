@@ -783,6 +783,25 @@ bool Resend(const Journal& journal, Entries& sent) {
     return true;
 }
 
+bool Quiet() {
+    return t_open == nullptr && t_tap == nullptr;
+}
+
+bool HeldUnit(const Journal& journal, std::uint16_t& unit) {
+    if (!journal.fit || journal.entries.empty()) return false;
+    for (std::size_t i = 0; i < journal.entries.size(); ++i) {
+        const Entry& e = *journal.entries[i];
+        if (e.kind != kKindOf<Cmd::BMICRequest> || e.secret) return false;
+        const Cmd::BMICRequest request = AskedOf<Cmd::BMICRequest>(e);
+        if (i == 0) unit = request.unit;
+        if (request.unit != unit ||
+            !CommandCache::HeldAnswerStands(*e.address, request, e.bypass,
+                                            e.held.value.load(std::memory_order_relaxed)))
+            return false;
+    }
+    return true;
+}
+
 void MarkUnfit() {
     if (t_open) Access::MarkUnfit(*t_open);
     if (t_tap) Access::MarkUnfit(*t_tap);

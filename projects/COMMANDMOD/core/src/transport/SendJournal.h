@@ -10,6 +10,7 @@
 // or replayed from any thread (a query runs on the replaying thread).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +55,14 @@ private:
 // stops after the first whose answer differs from the one kept. True when every answer was the
 // same.
 bool Resend(const Journal& journal, Entries& sent);
+
+// No journal or tap is open on this thread: a resend left out would be missed by none.
+bool Quiet();
+// Whether every send of journal is a read of one unit whose held answer stands now
+// (CommandCache::HeldAnswerStands; each entry's last resend was served it): unit gets the unit.
+// A reread that finds so may take the journal's answers as standing while
+// CommandCache::HeldChanges shows the unit's answers unchanged since.
+bool HeldUnit(const Journal& journal, std::uint16_t& unit);
 
 // Makes the open journal and the open tap unfit; nothing without them.
 void MarkUnfit();

@@ -774,7 +774,8 @@ TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
 // A resend a scope's kept answer serves again is taken as the same without a comparison only
 // while that very answer stands: once it is dropped (a write to the drive, an invalidation, the
 // scope's end) or asked for on another thread, the resend reaches the device and its answer is
-// compared.
+// compared. A view of the scope's changes taken when the answer stood shows it standing exactly
+// while nothing of its unit changed since (stands): never where the resend would find it changed.
 TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
     const DeviceAddress::Parsed address(kPath);
     Bytes before(512, 0), other(512, 0);
@@ -796,11 +797,12 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
         // What the device answers when the resend reaches it, and what the resend then finds.
         const Bytes* answer;
         bool same;
+        bool stands;
     } cases[] = {
-        {"nothing", [](auto&) {}, false, nullptr, true},
-        {"a write to another drive", write(2), false, nullptr, true},
-        {"a write to the drive, then another answer", write(1), false, &other, false},
-        {"a write to the drive, then the same answer", write(1), false, &before, true},
+        {"nothing", [](auto&) {}, false, nullptr, true, true},
+        {"a write to another drive", write(2), false, nullptr, true, true},
+        {"a write to the drive, then another answer", write(1), false, &other, false, false},
+        {"a write to the drive, then the same answer", write(1), false, &before, true, false},
         {"a write to the drive, then a read keeping another answer",
          [&](auto& scope) {
              write(1)(scope);
@@ -809,15 +811,16 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
              r.request.unit = 1;
              EXPECT_TRUE(r.Send(kPath));
          },
-         false, nullptr, false},
-        {"an invalidation", [](auto&) { CommandCache::Invalidate(kPath); }, false, &other, false},
+         false, nullptr, false, false},
+        {"an invalidation", [](auto&) { CommandCache::Invalidate(kPath); }, false, &other, false,
+         false},
         {"the scope ended and another began",
          [](auto& scope) {
              scope.reset();
              scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
          },
-         false, &other, false},
-        {"another thread", [](auto&) {}, true, &other, false},
+         false, &other, false, false},
+        {"another thread", [](auto&) {}, true, &other, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -834,19 +837,71 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
         }
         SendJournal::Entries fetched;
         const std::size_t kept = sys.Bmic().size();
+        std::uint16_t unit = 0;
+        EXPECT_FALSE(SendJournal::HeldUnit(journal, unit)) << "not yet served a held answer";
         EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "compared with the kept answer";
         EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "the kept answer stands";
         EXPECT_EQ(kept, sys.Bmic().size());
+        EXPECT_TRUE(SendJournal::HeldUnit(journal, unit));
+        EXPECT_EQ(1, unit);
+        const CommandCache::HeldChanges then = CommandCache::HeldChanges::Of(kPath);
+        ASSERT_NE(0u, then.Scope());
         c.apply(scope);
         if (c.answer) sys.Push(Answer::Data(*c.answer));
         const std::size_t sent = sys.Bmic().size();
         bool same = false;
-        if (c.otherThread)
-            std::thread([&] { same = SendJournal::Resend(journal, fetched); }).join();
-        else
+        bool stands = false;
+        const auto ask = [&] {
+            stands = CommandCache::HeldChanges::Of(kPath).Stands(then.Scope(), then.Now(), 1);
             same = SendJournal::Resend(journal, fetched);
+        };
+        if (c.otherThread)
+            std::thread(ask).join();
+        else
+            ask();
+        EXPECT_EQ(c.stands, stands);
         EXPECT_EQ(c.same, same);
         EXPECT_EQ(sent + (c.answer ? 1 : 0), sys.Bmic().size());
+    }
+}
+
+// A journal is held as one unit's only when every send is a held read of that unit that was
+// served its held answer: reads of two drives, or a read the scope does not hold, are not.
+TEST_F(CommandCacheTest, AJournalIsHeldOnlyAsHeldReadsOfOneUnit) {
+    const DeviceAddress::Parsed address(kPath);
+    const struct {
+        const char* journal;
+        std::vector<std::pair<std::uint8_t, std::uint16_t>> reads;  // opcode, unit
+        bool held;
+    } cases[] = {
+        {"configuration and status of one drive", {{0x50, 3}, {0x12, 3}}, true},
+        {"two drives", {{0x50, 3}, {0x50, 4}}, false},
+        {"a read the scope does not hold", {{0x50, 3}, {0x11, 3}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.journal);
+        CommandCache::Invalidate(kPath);
+        const CommandCache::LogicalDriveReadScope scope(kPath);
+        SendJournal::Journal journal;
+        {
+            SendJournal::Recording recording(journal);
+            for (const auto& [opcode, unit] : c.reads) {
+                sys.Push(Answer::Data(Bytes(64, 1)));
+                RawBmic r(64, opcode);
+                r.request.unit = unit;
+                EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
+            }
+        }
+        SendJournal::Entries fetched;
+        // Held reads are served their answers; another reaches the device (answered otherwise).
+        const bool heldReads = c.reads.back().first != 0x11;
+        for (int resend = 0; resend < 2; ++resend)
+            EXPECT_EQ(heldReads, SendJournal::Resend(journal, fetched));
+        std::uint16_t unit = 0;
+        EXPECT_EQ(c.held, SendJournal::HeldUnit(journal, unit));
+        if (c.held) {
+            EXPECT_EQ(3, unit);
+        }
     }
 }
 

@@ -10,7 +10,9 @@
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
@@ -334,18 +336,36 @@ bool DecodeLogicalDrive(Schema::ArrayController& controller, std::uint16_t k,
     return read;
 }
 
-// Reads logical drive k into findings, from last (the decoding kept for it) when its inputs and
-// answers are the same; kept gets the decoding the next discovery may take. False when it is not
-// a member of any array or a command failed.
+// When a decoding's reads were last found answered by held answers (SendJournal::HeldUnit): the
+// scope and time of that finding (CommandCache::HeldChanges) and their unit. While the unit's
+// answers stand since, the reads are not sent again: each would be served the same answer.
+struct HeldSince {
+    std::uint64_t scope = 0;
+    std::uint64_t since = 0;
+    std::uint16_t unit = 0;
+};
+
+// The reads of a logical drive, kept by the last discovery with held: whether they would answer
+// as then (sent again, or taken as standing).
+bool SameAnswers(const DecodedLogicalDrive& last, const HeldSince& held,
+                 const CommandCache::HeldChanges& changes, SendJournal::Entries& fetched) {
+    if (changes.Stands(held.scope, held.since, held.unit)) return true;
+    return SendJournal::Resend(last.journal, fetched);
+}
+
+// Reads logical drive k into findings, from last (the decoding kept for it, with lastHeld) when
+// its inputs and answers are the same; kept gets the decoding the next discovery may take, with
+// keptHeld. False when it is not a member of any array or a command failed.
 bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Findings& findings,
                       const std::shared_ptr<const DecodedLogicalDrive>& last,
-                      std::shared_ptr<const DecodedLogicalDrive>& kept,
+                      const HeldSince& lastHeld, const CommandCache::HeldChanges& changes,
+                      std::shared_ptr<const DecodedLogicalDrive>& kept, HeldSince& keptHeld,
                       Core::OperationReturn& result) {
     std::shared_ptr<const DecodedLogicalDrive> decoded = last;
     bool keep = true;
     SendJournal::Entries fetched;
     if (!last || !SameDecodingInputs(*last, controller, findings) ||
-        !SendJournal::Resend(last->journal, fetched)) {
+        !SameAnswers(*last, lastHeld, changes, fetched)) {
         auto now = std::make_shared<DecodedLogicalDrive>(controller);
         now->rapidParityInitialization = findings.rapidParityInitialization;
         now->ioBypass = findings.ioBypass;
@@ -361,7 +381,13 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
         keep = now->journal.fit && result.SameAttributes(before);
         decoded = std::move(now);
     }
-    if (keep) kept = decoded;
+    if (keep) {
+        kept = decoded;
+        if (changes.Stands(lastHeld.scope, lastHeld.since, lastHeld.unit) && decoded == last)
+            keptHeld = lastHeld;
+        else if (changes.Scope() != 0 && SendJournal::HeldUnit(decoded->journal, keptHeld.unit))
+            keptHeld = {changes.Scope(), changes.Now(), keptHeld.unit};
+    }
     if (!decoded->member) return false;
     findings.allData.Or(decoded->data);
     findings.allSpares.Or(decoded->spares);
@@ -391,6 +417,7 @@ using HeldArrays = std::vector<HeldAttributes>;  // by array number
 // What a discovery keeps for the next (in the controller's slot).
 struct KeptDiscovery {
     DecodedLogicalDrives decoded;
+    std::vector<HeldSince> answered;  // by logical drive number, beside decoded
     HeldArrays held;
 };
 
@@ -519,18 +546,32 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     const DecodedLogicalDrives& before = last && mayKeep ? last->decoded : none.decoded;
     const HeldArrays& heldBefore = last && mayKeep ? last->held : none.held;
 
+    const std::vector<HeldSince>& answeredBefore = last && mayKeep ? last->answered : none.answered;
+    // Only with nothing recording the sends is one left out (a tap or outer journal keeps each).
+    const CommandCache::HeldChanges changes =
+        mayKeep && SendJournal::Quiet()
+            ? CommandCache::HeldChanges::Of(
+                  static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath())
+            : CommandCache::HeldChanges();
+
     std::uint16_t sensed = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();
     for (std::uint32_t k = 0; k < maximum && sensed < configured && result.IsSuccess(); ++k) {
         std::shared_ptr<const DecodedLogicalDrive> kept;
+        HeldSince keptHeld;
         const std::shared_ptr<const DecodedLogicalDrive> lastOne =
             k < before.size() ? before[k] : nullptr;
-        if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, lastOne, kept,
-                             result))
+        const HeldSince lastHeld = k < answeredBefore.size() ? answeredBefore[k] : HeldSince();
+        if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, lastOne, lastHeld,
+                             changes, kept, keptHeld, result))
             ++sensed;
         if (mayKeep && kept) {
-            if (now->size() <= k) now->resize(k + 1);
+            if (now->size() <= k) {
+                now->resize(k + 1);
+                keeping->answered.resize(k + 1);
+            }
             (*now)[k] = std::move(kept);
+            keeping->answered[k] = keptHeld;
         }
     }
     // The held arrays are added below: the slot is the controller's, under the tree mutex.
