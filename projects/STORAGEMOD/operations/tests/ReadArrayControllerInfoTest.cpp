@@ -7,15 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/tests/ControllerReadFixture.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "platform/src/WinErrors.h"
@@ -240,6 +243,55 @@ TEST_F(ControllerRead, ALogicalDriveOfANewerConfigurationModuleStopsThePass) {
         EXPECT_EQ(!newer, std::find(sent.begin(), sent.end(), 0xC1) != sent.end());
         // The configuration reads stop once both configured drives were seen.
         EXPECT_EQ(2u, machine_->Log().BmicSince(0x50, mark_).size());
+    }
+}
+
+// Inside a scope holding the logical drives' answers (the quick configuration's), the version
+// check takes a logical drive's configuration as last read while its held answer stands: a write
+// to that drive, or a drop of every held answer, has it read again, and a newer configuration
+// module written there is found. Every configuration answers the newer version before each change.
+TEST_F(ControllerRead, AKeptVersionServesOnlyWhileItsHeldAnswerStands) {
+    std::string path;  // the controller's, once loaded
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool newer;
+        std::size_t reads;  // configuration reads that reach the controller
+    } cases[] = {
+        {"none", [] {}, false, 0},
+        {"a write to logical drive 1",
+         [&path] {
+             std::vector<std::uint8_t> label(64, 0);
+             Interface::SysMod::Command::BMICRequest request;
+             request.direction = Interface::SysMod::Command::kDirectionOut;
+             request.opcode = 0x57;
+             request.unit = 1;
+             request.buffer = label.data();
+             request.length = static_cast<std::uint32_t>(label.size());
+             CommandCache::SendBmic(path, request, false, false);
+         },
+         true, 1},
+        {"every held answer dropped", [&path] { CommandCache::Invalidate(path); }, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Start(R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+                 "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10},
+                                   {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10}])");
+        path = AdapterAddress("ctl");
+        const Core::DecodedReadsKept kept;
+        const CommandCache::LogicalDriveReadScope scope(path);
+        // Read, then served the held answers, then taken as kept.
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_TRUE(Read().IsSuccess());
+            EXPECT_EQ(ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
+        }
+        Override("LOGICAL_DRIVE_CONFIG", "bKVTScratchPadConfigModMajorVer", 21);
+        c.apply();
+        Read();
+        EXPECT_EQ(c.newer, Attr(ATTR_NAME_CONTROLLER_STATE) ==
+                               ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
+        EXPECT_EQ(c.reads, machine_->Log().BmicSince(0x50, mark_).size());
     }
 }
 

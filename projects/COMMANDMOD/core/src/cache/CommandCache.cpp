@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -264,6 +265,8 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
 
 // The data of the answer this thread's last send was served from or kept with (LastAnswerData).
 thread_local PackedBytes t_lastAnswerData;
+// The unit of the held answer this thread's last BMIC send was served; none when it was not.
+thread_local std::optional<std::uint16_t> t_lastHeldUnit;
 
 // The answer's data, kept for LastAnswerData when it is all the request's data.
 void NoteAnswerData(const PackedBytes& data, std::uint32_t requestLength) {
@@ -511,6 +514,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
                 Serve(it->second, request, request.blockCount, BmicReads::kChecksBlockCount,
                       expected, zeroed)) {
                 if (expected && expected->same) expected->heldStamp = it->second.stamp;
+                t_lastHeldUnit = request.unit;
                 return true;
             }
             generation = reads->generation;
@@ -553,6 +557,7 @@ bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool b
     // Whatever this send does, the buffer may hold more than zeros after it.
     const bool zeroed = request.bufferZero && expected == nullptr;
     request.bufferZero = false;
+    t_lastHeldUnit.reset();
     if (TheCache().scopes.load(std::memory_order_relaxed) > 0)
         return SendHolding(address, request, bypass, doNotCache, expected, zeroed);
     return SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected, zeroed);
@@ -921,6 +926,10 @@ bool HeldChanges::Stands(std::uint64_t scope, std::uint64_t since, std::uint64_t
 
 const PackedBytes& LastAnswerData() {
     return t_lastAnswerData;
+}
+
+std::optional<std::uint16_t> LastServedHeldUnit() {
+    return t_lastHeldUnit;
 }
 
 }  // namespace CommandCache

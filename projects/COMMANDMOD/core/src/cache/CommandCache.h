@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& 
 // an earlier send's: a caller keeping the data of its send's answer compares it with the bytes
 // first (and then holds a copy sharing the cache's bytes, not a second packing).
 const PackedBytes& LastAnswerData();
+// The unit of the held answer (LogicalDriveReadScope) this thread's last BMIC send was served
+// from memory; none when that send was not served one. A reread that keeps what it read of such
+// an answer may take it again while HeldChanges shows the unit standing since before the send.
+std::optional<std::uint16_t> LastServedHeldUnit();
 // Whether the answer a read was served from (Expected::heldStamp) is still the one the
 // controller's LogicalDriveReadScope keeps for it: a send of the same read (bypass as given) on
 // this thread would then be served that answer again, byte for byte, and reach no device. A
