@@ -77,6 +77,11 @@ public:
         // device that nothing since that reread has changed, and whose reads would find what
         // they found then. Asked first by every pass that reaches device; the base answers false.
         virtual bool LeavesAsIs(const Common::shared_ptr<Device>& device);
+        // LeavesAsIs for a child, asked by its parent's pass under the tree mutex: true only
+        // where LeavesAsIs would be, so the pass takes no handle or lock of it and does not go
+        // into it (a write-operation pass only when its write operations already wait). The
+        // base answers false: every child is gone into and asked.
+        virtual bool PassesOver(Device& child);
         // Siblings that read beside each other (ReadsBesideSiblings: controllers) may go through
         // the top-down, bottom-up and write-operation passes on helper threads, at most one per
         // processor, while the reenumerating thread waits (the association pass stays on it); the

@@ -106,6 +106,11 @@ public:
 };
 
 using ChildPass = CallRef<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
+
+// The children a pass leaves as they are at once (ReenumeratePredicate::PassesOver).
+auto PassedOver(Device::ReenumeratePredicate& policy) {
+    return [&policy](Device& child) { return policy.PassesOver(child); };
+}
 using ChildSpan = std::span<const Common::shared_ptr<Device>>;
 
 // A device's children as handles, taken before a pass goes over them (a child that leaves
@@ -116,23 +121,11 @@ using ChildSpan = std::span<const Common::shared_ptr<Device>>;
 class ChildHandleSnapshot {
 public:
     // The list is walked once: a pass takes a snapshot of every device it goes into.
-    explicit ChildHandleSnapshot(Device& device) {
-        auto it = device.ChildrenBegin();
-        const auto last = device.ChildrenEnd();
-        std::size_t count = 0;
-        for (; it != last && count < few_.size(); ++it) few_[count++] = *it;
-        if (it == last) {
-            view_ = ChildSpan(few_.data(), count);
-            return;
-        }
-        auto& spare = SpareBuffers();
-        if (!spare.empty()) {
-            more_ = std::move(spare.back());
-            spare.pop_back();
-        }
-        more_.assign(std::make_move_iterator(few_.begin()), std::make_move_iterator(few_.end()));
-        for (; it != last; ++it) more_.push_back(*it);
-        view_ = ChildSpan(more_);
+    explicit ChildHandleSnapshot(Device& device) { Take(device, nullptr); }
+    // Without the children passedOver answers true for: those the pass would leave as they are
+    // at once (a step's reread passes over hundreds of untouched arrays five times).
+    ChildHandleSnapshot(Device& device, CallRef<bool(Device&)> passedOver) {
+        Take(device, &passedOver);
     }
     ~ChildHandleSnapshot() {
         if (more_.capacity() == 0) return;
@@ -148,6 +141,30 @@ public:
     ChildSpan::iterator end() const { return view_.end(); }
 
 private:
+    void Take(Device& device, CallRef<bool(Device&)>* passedOver) {
+        auto it = device.ChildrenBegin();
+        const auto last = device.ChildrenEnd();
+        const auto taken = [&](const Common::shared_ptr<Device>& child) {
+            return !passedOver || !child || !(*passedOver)(*child);
+        };
+        std::size_t count = 0;
+        for (; it != last && count < few_.size(); ++it)
+            if (taken(*it)) few_[count++] = *it;
+        if (it == last) {
+            view_ = ChildSpan(few_.data(), count);
+            return;
+        }
+        auto& spare = SpareBuffers();
+        if (!spare.empty()) {
+            more_ = std::move(spare.back());
+            spare.pop_back();
+        }
+        more_.assign(std::make_move_iterator(few_.begin()), std::make_move_iterator(few_.end()));
+        for (; it != last; ++it)
+            if (taken(*it)) more_.push_back(*it);
+        view_ = ChildSpan(more_);
+    }
+
     using Buffer = std::vector<Common::shared_ptr<Device>>;
     // One per snapshot alive on this thread at once (a pass nests one per tree level).
     static std::vector<Buffer>& SpareBuffers() {
@@ -393,6 +410,9 @@ bool Device::ReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Device>
 bool Device::ReenumeratePredicate::LeavesAsIs(const Common::shared_ptr<Device>&) {
     return false;
 }
+bool Device::ReenumeratePredicate::PassesOver(Device&) {
+    return false;
+}
 bool Device::ReenumeratePredicate::AllowsSideBySide() {
     return typeid(*this) == typeid(ReenumeratePredicate);
 }
@@ -549,7 +569,7 @@ void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
     if (policy.LeavesAsIs(self)) return;
     if (!policy.KeepsAssociations(self)) ClearAssociations();
     if (!policy.VisitDevice(self, false) || !HasAnyChild(*this)) return;
-    for (const auto& child : ChildHandleSnapshot(*this))
+    for (const auto& child : ChildHandleSnapshot(*this, PassedOver(policy)))
         child->ClearAssociationsPass(child, policy);
 }
 
@@ -612,7 +632,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     }
 
     if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
-    const ChildHandleSnapshot children(*this);
+    const ChildHandleSnapshot children(*this, PassedOver(policy));
     PassChildren(
         children.Handles(), mutex_, policy,
         [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
@@ -672,7 +692,7 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         }
     }
     if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
-    for (const auto& child : ChildHandleSnapshot(*this))
+    for (const auto& child : ChildHandleSnapshot(*this, PassedOver(policy)))
         child->AssociationPass(child, policy, results);
 }
 
@@ -683,7 +703,7 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
     if (policy.LeavesAsIs(self)) return;
     if (policy.VisitDevice(self, true) && HasAnyChild(*this))
         PassChildren(
-            ChildHandleSnapshot(*this).Handles(), mutex_, policy,
+            ChildHandleSnapshot(*this, PassedOver(policy)).Handles(), mutex_, policy,
             [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
                 child->BottomUpPass(child, policy, context, out);
             },
@@ -717,8 +737,12 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
     if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
     OperationReturnList none;
+    // A child left as it is still has its write operations wait: passed over only when they do.
+    const auto awaiting = [&policy](Device& child) {
+        return child.writeOperationsPending_ && policy.PassesOver(child);
+    };
     PassChildren(
-        ChildHandleSnapshot(*this).Handles(), mutex_, policy,
+        ChildHandleSnapshot(*this, awaiting).Handles(), mutex_, policy,
         [&](const Common::shared_ptr<Device>& child, OperationReturnList&) {
             child->WriteOperationPass(child, policy);
         },

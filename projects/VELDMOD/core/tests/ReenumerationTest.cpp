@@ -59,16 +59,21 @@ public:
     bool VisitDevice(shared_ptr<Device>, bool fullPass) override { return fullPass; }
 };
 
-// Leaves the devices of the given keys as they are.
+// Leaves the devices of the given keys as they are; with passesOver, their parents' passes also
+// go past them without going into them.
 class LeaveAsIsPolicy : public Device::ReenumeratePredicate {
 public:
-    explicit LeaveAsIsPolicy(std::set<std::string> keys) : keys_(std::move(keys)) {}
-    bool LeavesAsIs(const shared_ptr<Device>& device) override {
-        return keys_.count(device->GetAttributeString(stubtree::ATTR_NAME_STUB_KEY)) != 0;
-    }
+    explicit LeaveAsIsPolicy(std::set<std::string> keys, bool passesOver = false)
+        : keys_(std::move(keys)), passesOver_(passesOver) {}
+    bool LeavesAsIs(const shared_ptr<Device>& device) override { return Left(*device); }
+    bool PassesOver(Device& child) override { return passesOver_ && Left(child); }
 
 private:
+    bool Left(Device& device) const {
+        return keys_.count(device.GetAttributeString(stubtree::ATTR_NAME_STUB_KEY)) != 0;
+    }
     std::set<std::string> keys_;
+    bool passesOver_;
 };
 
 class Reenumeration : public ::testing::Test {
@@ -466,54 +471,65 @@ TEST_F(Reenumeration, DeferredWriteOperationsAppearOnFirstRequest) {
         << "appended once";
 }
 
+// Also when its parent's passes go past it (PassesOver): the same outcome.
 TEST_F(Reenumeration, ADeviceLeftAsItIsKeepsItsSubtreeAndListsAndOnlyItsWritesAreAskedAgain) {
-    const auto controllerSpec = [](const char* refused) {
-        return Spec{"controller",
-                    "c0",
-                    {{ATTR_NAME_SLOT, AttributeValue("1")},
-                     {stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}};
-    };
-    Hardware::Get().SetChildren("", {controllerSpec(kReadController), Spec{"adapter", "a0", {}}});
-    Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0", "c0d1"});
-    ReenumerateAll();
-    shared_ptr<Device> controller = Key("c0");
-    const shared_ptr<Core::DeviceOperation> discover =
-        controller->GetOperation(kDiscoverController);
-    ASSERT_TRUE(discover);
+    for (const bool passesOver : {false, true}) {
+        SCOPED_TRACE(passesOver ? "passed over" : "gone into");
+        TearDown();
+        SetUp();
+        const auto controllerSpec = [](const char* refused) {
+            return Spec{"controller",
+                        "c0",
+                        {{ATTR_NAME_SLOT, AttributeValue("1")},
+                         {stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}};
+        };
+        Hardware::Get().SetChildren("",
+                                    {controllerSpec(kReadController), Spec{"adapter", "a0", {}}});
+        Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0", "c0d1"});
+        ReenumerateAll();
+        shared_ptr<Device> controller = Key("c0");
+        const shared_ptr<Core::DeviceOperation> discover =
+            controller->GetOperation(kDiscoverController);
+        ASSERT_TRUE(discover);
 
-    // What a pass on the controller would all see: its write refused and its read let in now,
-    // another drive, a reading, fewer partners.
-    Hardware::Get().SetChildren("", {controllerSpec(kWriteController), Spec{"adapter", "a0", {}}});
-    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d9")});
-    Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_TEMPERATURE", AttributeValue("41"));
-    Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0"});
-    Hardware::Get().TakeEvents();
+        // What a pass on the controller would all see: its write refused and its read let in now,
+        // another drive, a reading, fewer partners.
+        Hardware::Get().SetChildren("",
+                                    {controllerSpec(kWriteController), Spec{"adapter", "a0", {}}});
+        Hardware::Get().SetChildren("c0",
+                                    {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d9")});
+        Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_TEMPERATURE", AttributeValue("41"));
+        Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0"});
+        Hardware::Get().TakeEvents();
 
-    LeaveAsIsPolicy policy({"c0"});
-    for (int pass = 0; pass < 2; ++pass) {
-        SCOPED_TRACE(pass == 0 ? "writes evaluated by the pass before" : "writes looked up since");
-        root_->Reenumerate(policy);
-        EXPECT_EQ((Strings{std::string(kDiscoverRoot) + "@" + From(1),
-                           "OPERATION_STUB_DISCOVER_ADAPTER@a0" + From(1),
-                           "OPERATION_STUB_READ_ADAPTER@a0" + From(1)}),
-                  Hardware::Get().TakeEvents())
-            << "nothing runs on the controller or below it";
-        EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*controller));
-        EXPECT_TRUE(Key("c0d1")->IsValid());
-        EXPECT_FALSE(Key("c0d1")->AreWriteOperationsPending());
-        EXPECT_FALSE(controller->HasAttribute("ATTR_NAME_STUB_TEMPERATURE"));
-        const shared_ptr<Core::DeviceAssociation> data =
-            controller->GetAssociation(ASSOCIATION_DATA_DRIVE);
-        ASSERT_TRUE(data);
-        EXPECT_EQ(2u, data->DeviceCount());
-        EXPECT_EQ(discover.Get(), controller->GetOperation(kDiscoverController).Get());
+        LeaveAsIsPolicy policy({"c0"}, passesOver);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "writes evaluated by the pass before"
+                                   : "writes looked up since");
+            root_->Reenumerate(policy);
+            EXPECT_EQ((Strings{std::string(kDiscoverRoot) + "@" + From(1),
+                               "OPERATION_STUB_DISCOVER_ADAPTER@a0" + From(1),
+                               "OPERATION_STUB_READ_ADAPTER@a0" + From(1)}),
+                      Hardware::Get().TakeEvents())
+                << "nothing runs on the controller or below it";
+            EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*controller));
+            EXPECT_TRUE(Key("c0d1")->IsValid());
+            EXPECT_FALSE(Key("c0d1")->AreWriteOperationsPending());
+            EXPECT_FALSE(controller->HasAttribute("ATTR_NAME_STUB_TEMPERATURE"));
+            const shared_ptr<Core::DeviceAssociation> data =
+                controller->GetAssociation(ASSOCIATION_DATA_DRIVE);
+            ASSERT_TRUE(data);
+            EXPECT_EQ(2u, data->DeviceCount());
+            EXPECT_EQ(discover.Get(), controller->GetOperation(kDiscoverController).Get());
 
-        // Its parent's discovery took the new refusal: the write's filter is asked again, the
-        // read's answer stays as the last pass on the controller recorded it.
-        EXPECT_TRUE(controller->AreWriteOperationsPending());
-        EXPECT_EQ((Strings{kDiscoverController, kReadStatusController}),
-                  stubtree::OperationNames(*controller));
-        EXPECT_EQ((Strings{kReadController, kWriteController}), stubtree::RecordNames(*controller));
+            // Its parent's discovery took the new refusal: the write's filter is asked again, the
+            // read's answer stays as the last pass on the controller recorded it.
+            EXPECT_TRUE(controller->AreWriteOperationsPending());
+            EXPECT_EQ((Strings{kDiscoverController, kReadStatusController}),
+                      stubtree::OperationNames(*controller));
+            EXPECT_EQ((Strings{kReadController, kWriteController}),
+                      stubtree::RecordNames(*controller));
+        }
     }
 }
 

@@ -125,13 +125,22 @@ bool QuickConfigurationRereadPredicate::LeavesAsIs(const Common::shared_ptr<Core
     return IsUntouched(kind) || kind == Kind::Enclosure;
 }
 
+bool QuickConfigurationRereadPredicate::PassesOver(Core::Device& child) {
+    const Kind kind = KindOf(child);
+    return IsUntouched(kind) || kind == Kind::Enclosure;
+}
+
 QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindOf(
     const Common::shared_ptr<Core::Device>& device) const {
-    if (!device) return Kind::Other;
+    return device ? KindOf(*device) : Kind::Other;
+}
+
+QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::KindOf(
+    Core::Device& device) const {
     const std::uint64_t generation = Core::TreeGeneration();
-    if (last_.device == device.Get() && last_.generation == generation) return last_.kind;
-    const Kind kind = FindKind(*device);
-    last_ = Known{device.Get(), generation, kind};
+    if (last_.device == &device && last_.generation == generation) return last_.kind;
+    const Kind kind = FindKind(device);
+    last_ = Known{&device, generation, kind};
     return kind;
 }
 

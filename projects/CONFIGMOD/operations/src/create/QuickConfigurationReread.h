@@ -47,6 +47,7 @@ public:
     bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override;
     bool KeepsAssociations(Common::shared_ptr<Core::Device> device) override;
     bool LeavesAsIs(const Common::shared_ptr<Core::Device>& device) override;
+    bool PassesOver(Core::Device& child) override;
 
 private:
     // Untouched: an array not named, or a logical drive below one.
@@ -68,6 +69,7 @@ private:
     // last answer is kept with the tree generation it was found under, which any change of what
     // it was read from (a type, a parent, an array's number or drives) advances.
     Kind KindOf(const Common::shared_ptr<Core::Device>& device) const;
+    Kind KindOf(Core::Device& device) const;
     Kind FindKind(Core::Device& device) const;
 
     Common::shared_ptr<Core::Device> controller_;
