@@ -88,6 +88,9 @@ private:
         bool counted = true;
         // Its place in order_ while counted.
         std::size_t place = 0;
+        // Its kind as last found by its number and drives, in phase kindPhase (see phase_).
+        mutable Kind kind = Kind::Other;
+        mutable std::uint64_t kindPhase = 0;
     };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
     std::unordered_map<const Core::Device*, Before> before_;
@@ -111,6 +114,10 @@ private:
         Kind kind = Kind::Other;
     };
     mutable Known last_;
+    // Advanced by each step and before each array discovery: only a discovery renumbers an array
+    // or changes its drives, so what an array's number and drives made of its kind holds for the
+    // rest of the phase (five passes ask it of every array).
+    std::uint64_t phase_ = 0;
 };
 
 }  // namespace Operations
