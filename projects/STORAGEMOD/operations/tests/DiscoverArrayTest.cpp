@@ -297,16 +297,7 @@ TEST_F(ArrayDiscovery, KeptDecodingsServeOnlyTheSameAnswersAndInputs) {
 TEST_F(ArrayDiscovery, HeldAnswersServeALogicalDriveUntilAWriteToItOrADrop) {
     std::string path;  // the controller's, once loaded
     const auto write = [&path](std::uint16_t unit) {
-        return [&path, unit] {
-            std::vector<std::uint8_t> label(64, 0);
-            Interface::SysMod::Command::BMICRequest request;
-            request.direction = Interface::SysMod::Command::kDirectionOut;
-            request.opcode = 0x57;
-            request.unit = unit;
-            request.buffer = label.data();
-            request.length = static_cast<std::uint32_t>(label.size());
-            CommandCache::SendBmic(path, request, false, false);
-        };
+        return [&path, unit] { WriteLogicalDriveLabel(path, unit); };
     };
     const std::vector<std::string> before{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{4,5}"};
     const std::vector<std::string> moved{"A0 ld{0} d{0,1}", "A1 ld{1} d{2,3}", "A2 ld{2} d{5,6}"};

@@ -4,19 +4,35 @@
 // with expanders and SEPs, and walks of the device tree.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
 #include "COMMON/inc/Containers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace discoverytest {
+
+// A label write to logical drive unit of the controller at path, through the command cache as any
+// write goes (the cache drops what it held of that drive); its answer does not matter.
+inline void WriteLogicalDriveLabel(const std::string& path, std::uint16_t unit) {
+    std::vector<std::uint8_t> label(64, 0);
+    Interface::SysMod::Command::BMICRequest request;
+    request.direction = Interface::SysMod::Command::kDirectionOut;
+    request.opcode = 0x57;
+    request.unit = unit;
+    request.buffer = label.data();
+    request.length = static_cast<std::uint32_t>(label.size());
+    CommandCache::SendBmic(path, request, false, false);
+}
 
 // The PCI identity of ATTR_VALUE_CONTROLLER_NAME_PERVAN_001, as a configuration's "pci" members
 // without the address.

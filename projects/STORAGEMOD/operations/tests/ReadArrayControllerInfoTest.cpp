@@ -17,6 +17,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/tests/ControllerReadFixture.h"
+#include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -259,17 +260,7 @@ TEST_F(ControllerRead, AKeptVersionServesOnlyWhileItsHeldAnswerStands) {
         std::size_t reads;  // configuration reads that reach the controller
     } cases[] = {
         {"none", [] {}, false, 0},
-        {"a write to logical drive 1",
-         [&path] {
-             std::vector<std::uint8_t> label(64, 0);
-             Interface::SysMod::Command::BMICRequest request;
-             request.direction = Interface::SysMod::Command::kDirectionOut;
-             request.opcode = 0x57;
-             request.unit = 1;
-             request.buffer = label.data();
-             request.length = static_cast<std::uint32_t>(label.size());
-             CommandCache::SendBmic(path, request, false, false);
-         },
+        {"a write to logical drive 1", [&path] { discoverytest::WriteLogicalDriveLabel(path, 1); },
          true, 1},
         {"every held answer dropped", [&path] { CommandCache::Invalidate(path); }, true, 1},
     };

@@ -14,6 +14,8 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/DebugLog.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 
 namespace SendJournal {
 
@@ -785,6 +787,12 @@ bool Resend(const Journal& journal, Entries& sent) {
 
 bool Quiet() {
     return t_open == nullptr && t_tap == nullptr;
+}
+
+CommandCache::HeldChanges HeldChangesForReread(const std::string& path) {
+    if (!Core::DecodedReadsKept::Open() || Common::DebugLog::IsActive() || !Quiet())
+        return CommandCache::HeldChanges();
+    return CommandCache::HeldChanges::Of(path);
 }
 
 bool HeldUnit(const Journal& journal, std::uint16_t& unit) {

@@ -547,12 +547,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     const HeldArrays& heldBefore = last && mayKeep ? last->held : none.held;
 
     const std::vector<HeldSince>& answeredBefore = last && mayKeep ? last->answered : none.answered;
-    // Only with nothing recording the sends is one left out (a tap or outer journal keeps each).
-    const CommandCache::HeldChanges changes =
-        mayKeep && SendJournal::Quiet()
-            ? CommandCache::HeldChanges::Of(
-                  static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath())
-            : CommandCache::HeldChanges();
+    const CommandCache::HeldChanges changes = SendJournal::HeldChangesForReread(
+        static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath());
 
     std::uint16_t sensed = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();

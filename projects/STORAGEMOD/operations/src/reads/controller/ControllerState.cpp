@@ -6,7 +6,6 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerModelIdentity.h"
@@ -14,7 +13,6 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerRows.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
-#include "VELDMOD/core/src/AttributeSource.h"
 
 namespace Operations {
 
@@ -298,17 +296,12 @@ bool CheckLogicalDriveConfigModVersions(Schema::ArrayController& controller,
     std::uint16_t seen = 0;
     bool newer = false;
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> command(0);
-    // What the last check kept, and what this one keeps (only where rereads come again soon, and
-    // with nothing recording the sends: a tap or journal keeps each).
+    // What the last check kept, and what this one keeps (only inside a scope holding answers).
     std::shared_ptr<const void>& slot = controller.KeptConfigVersions();
     const auto last = std::static_pointer_cast<const KeptVersions>(slot);
     slot.reset();
-    const bool mayKeep =
-        Core::DecodedReadsKept::Open() && !Common::DebugLog::IsActive() && SendJournal::Quiet();
-    const CommandCache::HeldChanges changes =
-        mayKeep ? CommandCache::HeldChanges::Of(
-                      static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath())
-                : CommandCache::HeldChanges();
+    const CommandCache::HeldChanges changes = SendJournal::HeldChangesForReread(
+        static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath());
     auto keeping = std::make_shared<KeptVersions>();
     for (std::uint16_t number = 0; number < most && seen < logicalDrives && !newer; ++number) {
         KeptVersion kept;
