@@ -169,7 +169,9 @@ sharded() {
 # the web server's listener, connections and proxy client, all threaded, in $1 shards side by side
 # (the build holds only those of the library's tests, THREAD_TESTS in
 # projects/LIBKVTCLIENT/CMakeLists.txt; the sanitizer build runs them all), then the page's and the
-# console's device trees at work side by side while a write waits on a busy controller.
+# console's device trees at work side by side while a write waits on a busy controller, the
+# requests beside the main lane, and a minute of the page's, the scripts' and the console's
+# requests at once against a kvt built with it (tests/e2e/load.test.js).
 # Fails when any of them fails, whether or not the caller stops on errors.
 tsan_tests() {
   local failed=0
@@ -178,7 +180,10 @@ tsan_tests() {
   sharded "$1" "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests" ||
     failed=1
   KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" \
-    "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*' || failed=1
+    "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*:MainLane.*' ||
+    failed=1
+  KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 node "$root/tests/e2e/load.test.js" ||
+    failed=1
   return $failed
 }
 
@@ -237,7 +242,7 @@ bash "$root/scripts/build.sh" asan -j "$jobs"
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
   "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only" \
-  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests -j $jobs"
+  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs"
 
 # setup.sh installed what the whole-system tests use: a test that would skip fails instead.
 stage "asan tests"

@@ -1,6 +1,7 @@
 #include "browser/src/SALGlobals.h"
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/MainLane.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/Version.h"
@@ -15,6 +16,7 @@ namespace KVTSAL_PRIVATE {
 
 _SALGlobals& Globals() {
     static _SALGlobals globals;
+    Common::ReachMainLaneState("the browser layer");
     return globals;
 }
 

@@ -769,8 +769,10 @@ constexpr CommandRow kCommandRows[] = {
     {"GetEncryptionDashboard", &RunEncryptionDashboard, false},
 };
 
-bool IsConsoleRow(const CommandRow& row) {
-    return LaneOfCommand(row.name) == Lane::kConsole;
+// The row's requests run in the main lane, holding the server mutex: only they may reach the
+// device manager (the lane table, kLaneRows).
+bool IsMainLaneRow(const CommandRow& row) {
+    return LaneOfCommand(row.name) == Lane::kMain;
 }
 
 // The controller whose own settings alone the request shows or writes (its settings page opened
@@ -816,8 +818,9 @@ bool DispatchBrowserCommand(const std::string& command, const CommandParameters&
     Call call{command, parameters, resultMember, error, reply, stream, exitRequested};
     const CommandRow* row = FindCommandRow(command);
     if (!row) return call.Fail(kErrorCommandNotFound);
-    // The console's lines write through a tree of their own: the page's reads follow them.
-    if (!IsConsoleRow(*row))
+    // The console's lines write through a tree of their own: the page's reads follow them, in the
+    // main lane, which alone may reach the device manager.
+    if (IsMainLaneRow(*row))
         KVTSAL::FollowWritesElsewhere(SettingsControllerOf(command, parameters));
     return row->run(call);
 }

@@ -1,9 +1,11 @@
 #include "LIBKVTCLIENT/src/socketserver/SocketServer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "COMMON/src/MainLane.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "platform/src/Sockets.h"
@@ -121,7 +123,10 @@ void RequestLanes::Leave(Line& line) {
 int RequestLanes::Handle(HTTPRequest& request, HTTPResponse& response) {
     handler_->Classify(request);
     int result = ReplyStatus;
-    if (handler_->HandleAtOnce(request, response, result)) return result;
+    {
+        const Common::BesideMainLane beside;
+        if (handler_->HandleAtOnce(request, response, result)) return result;
+    }
     if (request.route.lane == Lane::kAtOnce) request.route.lane = Lane::kMain;
     const LaneRow& row = LaneRowOf(request.route.lane);
     Line& line = lines_[static_cast<std::size_t>(row.lane)];
@@ -133,6 +138,12 @@ int RequestLanes::Handle(HTTPRequest& request, HTTPResponse& response) {
     } turn{*this, line};
     std::unique_lock<RecursiveProcessMutex> server(*serverMutex_, std::defer_lock);
     if (row.serverMutex) server.lock();
+    std::optional<Common::MainLaneHeld> held;
+    std::optional<Common::BesideMainLane> beside;
+    if (row.serverMutex)
+        held.emplace();
+    else
+        beside.emplace();
     return handler_->HandleRequest(request, response);
 }
 

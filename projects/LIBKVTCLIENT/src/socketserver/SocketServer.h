@@ -38,21 +38,31 @@ enum HandlerResult {
 };
 
 // What a request of each lane holds for the handler's run, besides its turn in the lane itself,
-// which is the lane's one lock (RequestLanes takes it, once): the one table of the server's locks.
-// Which request runs in which lane is the handler's Classify (HTTPHandler: a table of commands).
+// which is the lane's one lock (RequestLanes takes it, once), and what it may reach: the one table
+// of the server's locks. Which request runs in which lane is the handler's Classify (HTTPHandler: a
+// table of commands). The browser layer (its device manager, selection and operation pages) and
+// the device trees are the main lane's: a request of a lane without the server mutex runs marked
+// beside the main lane (Common::BesideMainLane), and reaching them there is a fault the tests see.
 struct LaneRow {
     Lane lane;
-    bool serverMutex;  // the server mutex (recursive), for the handler's whole run
-    bool routerMutex;  // the router mutex, around the application router's call
+    bool serverMutex;     // the server mutex (recursive), for the handler's whole run
+    bool routerMutex;     // the router mutex, around the application router's call
+    const char* reaches;  // what the lane's requests may read and change, and what guards it
 };
 inline constexpr LaneRow kLaneRows[] = {
     // Beside everything: a plain file, the keep-alive, while another request waits on a device.
-    {Lane::kAtOnce, false, false},
+    {Lane::kAtOnce, false, false,
+     "the HTML root's files; the session record (its own mutex); never the browser layer or a "
+     "tree"},
     // One at a time, in the order they came.
-    {Lane::kMain, true, true},
+    {Lane::kMain, true, true,
+     "everything: the browser layer, its device manager and the page's tree (the server mutex), "
+     "the session record (its mutex), the reply cache (its mutex)"},
     // One line at a time, in the order they came, beside the main lane's requests: a line that
     // waits on a busy device holds up no page, a page's write no line.
-    {Lane::kConsole, false, false},
+    {Lane::kConsole, false, false,
+     "the session record (its mutex) and the command-line executor's queue (its own lock); the "
+     "executor's thread alone reads and writes the command line's tree"},
 };
 const LaneRow& LaneRowOf(Lane lane);
 

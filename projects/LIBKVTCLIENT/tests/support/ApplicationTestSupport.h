@@ -5,6 +5,7 @@
 // <base>/HTML/c a canary file beside the root that no request may read.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/MainLane.h"
 #include "LIBKVTCLIENT/src/AppDataDispatcher.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/httphandler/HTTPHandler.h"
@@ -109,6 +111,8 @@ public:
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(dispatcher_);
     }
     ~ApplicationFixture() {
+        EXPECT_EQ(laneFaults_, Common::MainLaneFaults())
+            << "a request beside the main lane reached the browser layer or a device tree";
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         auto& state = KVTCLIENT_PRIVATE::GetModuleState();
         state.htmlRoot = saved_[0];
@@ -199,6 +203,8 @@ private:
     std::shared_ptr<RecordingDispatcher> dispatcher_;
     std::vector<std::unique_ptr<KVTCLIENT_PRIVATE::HTTPRequest>> requests_;
     KVTCLIENT_PRIVATE::RecursiveProcessMutex mutex_;
+    // The lane faults counted before the fixture started: none may come while it runs.
+    std::uint64_t laneFaults_ = Common::MainLaneFaults();
 };
 
 }  // namespace kvt_test

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/MainLane.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
@@ -124,6 +125,8 @@ struct ConsoleOverHttp::State {
     std::unique_ptr<KVTCLIENT::Server> server;
     std::uint16_t port = 0;
     std::string token;
+    // The lane faults counted before the fixture started: none may come while it runs.
+    std::uint64_t laneFaults = 0;
     Common::shared_ptr<ConsoleKeptText> debugLog{new ConsoleKeptText()};
     Common::shared_ptr<ConsoleKeptText> applicationLog{new ConsoleKeptText()};
 
@@ -163,6 +166,7 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
                                  const std::function<void(Platform::ServiceSet&)>& adjust)
     : state_(new State()) {
     State& s = *state_;
+    s.laneFaults = Common::MainLaneFaults();
     ::unsetenv("KVT_PLATFORM");
     sim::LoadResult loaded = sim::Machine::FromFile(
         configuration.starts_with("/") ? configuration
@@ -212,6 +216,8 @@ ConsoleOverHttp::ConsoleOverHttp(const std::string& configuration,
 
 ConsoleOverHttp::~ConsoleOverHttp() {
     State& s = *state_;
+    EXPECT_EQ(s.laneFaults, Common::MainLaneFaults())
+        << "a request beside the main lane reached the browser layer or a device tree";
     if (s.server) {
         s.server->Shutdown();
         s.server.reset();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "COMMON/src/MainLane.h"
 #include "VELDMOD/core/src/ModRoot.h"
 
 namespace Core {
@@ -51,6 +52,7 @@ void MakeDiscoveredRoot(ProcessRoot& processRoot) {
 // The root after make ran on it under the factory lock; a root discovered already is answered at
 // once.
 Common::shared_ptr<Device> RootAfter(void (*make)(ProcessRoot&)) {
+    Common::ReachMainLaneState("the device tree");
     ProcessRoot& processRoot = GetProcessRoot();
     if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
     std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
