@@ -28,7 +28,9 @@
 //   ratio ms over alone_ms. Each write changes the controller: the value flips every time.
 // BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
-//   the whole tree read once), then the same line warm (ms, cpu_ms, commands, rereads).
+//   the whole tree read once, then each controller asked again), the second (second_ms,
+//   second_cpu_ms, second_commands), then the same line later (ms, cpu_ms, commands, rereads:
+//   the median of five after one more) and second_ratio, second_ms over ms.
 // BM_ConsoleHeap/controllers:1/drives:1000/page:P: the heap in use per drive, over the heap before
 //   the library started: once the library has started and, with page 1, the page has shown the
 //   first controller (page_heap_kb_per_drive); once the console's first line "ctrl all show" has
@@ -472,19 +474,26 @@ void BM_ConsoleFirstLine(benchmark::State& state) {
             out["error"] = 1;
             return;
         }
-        const std::uint64_t commands0 = library.machine->Log().Count();
-        const auto start = HttpClock::now();
-        const double cpu0 = CpuMilliseconds();
-        if (!library.Type("ctrl all show")) {
+        // One line, timed on its own: <name>_ms, <name>_cpu_ms, <name>_commands.
+        const auto timed = [&](const std::string& name) {
+            const std::uint64_t commands0 = library.machine->Log().Count();
+            const auto start = HttpClock::now();
+            const double cpu0 = CpuMilliseconds();
+            if (!library.Type("ctrl all show")) return false;
+            out[name + "_ms"] =
+                std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+            out[name + "_cpu_ms"] = CpuMilliseconds() - cpu0;
+            out[name + "_commands"] =
+                static_cast<double>(library.machine->Log().Count() - commands0);
+            return true;
+        };
+        if (!timed("first") || !timed("second")) {
             out["error"] = 2;
             return;
         }
-        out["first_ms"] =
-            std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
-        out["first_cpu_ms"] = CpuMilliseconds() - cpu0;
-        out["first_commands"] = static_cast<double>(library.machine->Log().Count() - commands0);
         MeasureRuns(
             library, 5, [&](int) { return library.Type("ctrl all show"); }, out);
+        out["second_ratio"] = out["second_ms"] / out["ms"];
         out["drives"] = controllers * drives;
     });
     Report(state, figures);

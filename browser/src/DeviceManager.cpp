@@ -10,6 +10,7 @@
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
@@ -605,8 +606,8 @@ void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     // need not have been discovered (that is left to the first caller that needs the whole tree),
     // and what lies below controllers and adapters is not copied at all.
     const bool topLevelDue = TopLevelDue();
-    const Core::DevicePtr modelRoot = topLevelDue ? Core::DeviceFactory().CreateRefreshedRoot()
-                                                  : Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr modelRoot =
+        topLevelDue ? Core::DeviceFactory().CreateRefreshedRoot() : KVTCOMMON::DiscoveredRoot();
     root_ = modelRoot ? modelRoot->CloneTree(topLevelDue ? &CopiesChildrenAtStart : nullptr)
                       : Core::DevicePtr();
     Core::NoteTreeChange();

@@ -4,6 +4,7 @@
 
 #include "LIBKVTCOMMON/src/JSON.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "LIBKVTSDL/src/ReportTree.h"
@@ -11,7 +12,6 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace KVTSDL_PRIVATE {
@@ -48,7 +48,7 @@ Core::DevicePtr EngineRoot() {
     }
     // Made outside the engine's lock: making the root reenumerates it under its device lock, and
     // the reenumeration's callbacks take the engine's lock while they hold that one.
-    const Core::DevicePtr made = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr made = KVTCOMMON::DiscoveredRoot();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!g.root) g.root = made;
     return g.root;

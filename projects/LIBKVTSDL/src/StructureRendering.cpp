@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/ReportFormatters.h"
 #include "LIBKVTSDL/src/ReportTexts.h"
@@ -21,7 +22,6 @@
 #include "VELDMOD/core/src/AttributeComposite.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace KVTSDL_PRIVATE {
@@ -842,7 +842,7 @@ void CReportGenerator::RenderBitFieldMember(const DiagnosticNode& member,
 
 Core::DevicePtr FindAssociatedDevice(const CReportGenerator::DiagnosticNode& element) {
     const Core::AttributeMap& map = MapOf(element);
-    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot();
     if (!root) return Core::DevicePtr();
     for (auto it = map.Begin(); it != map.End(); ++it) {
         if (it->first != ATTR_NAME_ASSOCIATION) continue;

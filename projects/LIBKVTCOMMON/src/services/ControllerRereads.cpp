@@ -10,6 +10,8 @@
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DevicePtr.h"
 
 namespace KVTCOMMON {
@@ -96,6 +98,20 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     }
     // A full reread, handed out the answers the replay fetched.
     return KeepFullReread(controller, *kept, std::move(asked));
+}
+
+void DiscoverAfresh(const Core::DevicePtr& root) {
+    // Read afresh, as every line reads its controllers: what the cache kept before (what start-up
+    // read) may have changed since. The drives keep what they decode, for each controller's first
+    // reread to take again where nothing changed.
+    ResetLibraryCaches(root);
+    const Core::DecodedReadsKept decodings;
+    Core::WholeDiscoveryPredicate whole;
+    root->Reenumerate(whole);
+}
+
+Core::DevicePtr DiscoveredRoot() {
+    return Core::DeviceFactory().CreateRoot(&DiscoverAfresh);
 }
 
 Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& controller) {

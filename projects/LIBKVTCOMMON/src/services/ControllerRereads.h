@@ -24,6 +24,14 @@ Core::OperationReturnList RereadController(const Common::shared_ptr<Core::Device
 Core::OperationReturnList RereadControllerAfterWrite(
     const Common::shared_ptr<Core::Device>& controller);
 
+// The process's root (Core::DeviceFactory::CreateRoot), its first discovery (DiscoverAfresh) run
+// as each line reads a controller: afresh, the library caches reset first.
+Common::shared_ptr<Core::Device> DiscoveredRoot();
+// That discovery of root, its drives keeping what they decode for their controllers' rereads.
+// What it reads is no reread's record: a discovery's passes run each filter before the device's
+// own reads have set what it asks, so only the reread after it leaves what later rereads leave.
+void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
+
 // Forgets every record (tests; a record holds its controller).
 void ForgetControllerRereads();
 

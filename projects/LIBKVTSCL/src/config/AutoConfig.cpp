@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <string>
 
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
 #include "LIBKVTSCL/src/core/ConsoleState.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -23,7 +24,6 @@
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void StorageCLI::HandleAutoConfig() {
         return;
     }
     if (context.targets.Empty()) {
-        if (const Core::DevicePtr root = Core::DeviceFactory().CreateRoot())
+        if (const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot())
             for (const Core::DevicePtr& controller :
                  FindOfType(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
                 if (controller->IsAttributeTrue("ATTR_NAME_IS_BOOT_CONTROLLER")) {

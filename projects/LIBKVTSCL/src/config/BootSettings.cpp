@@ -13,6 +13,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/config/ConfigKeys.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -31,7 +32,6 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
@@ -77,7 +77,7 @@ void StorageCLI::SetBootController(Core::DevicePtr target) {
         return;
     }
     Core::DevicePtr current;
-    if (const Core::DevicePtr root = Core::DeviceFactory().CreateRoot()) {
+    if (const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot()) {
         for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
                  root, {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}))
             if (controller->AttributeEquals("ATTR_NAME_IS_BOOT_CONTROLLER",

@@ -22,7 +22,6 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
@@ -92,7 +91,6 @@ void StorageCLI::ResetCommandState() {
     context_->parameters.Clear();
     context_->syntaxError = false;
     context_->readInLine.clear();
-    context_->wholeTreeReadInLine = false;
     allWords_.Clear();
     targetWords_.Clear();
     commandWords_.Clear();
@@ -135,7 +133,7 @@ void StorageCLI::PrintVersion() {
     printer_.PrintLine(std::string());
     printer_.PrintLine(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_VERSION_LINE,
                                                     {KVTCOMMON::GetVersionString()}));
-    const Common::shared_ptr<Core::Device> root = Core::DeviceFactory().CreateRoot();
+    const Common::shared_ptr<Core::Device> root = KVTCOMMON::DiscoveredRoot();
     if (root && root->HasAttribute(ATTR_NAME_VELDMOD_VERSION))
         printer_.PrintLine(
             KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_VELDAPI_VERSION_LINE,
@@ -215,7 +213,7 @@ void StorageCLI::DispatchCommand(const std::string&, bool& diagnostics) {
     resolver_.ResolveCommandTargets(context.commandLine, context.targets.begin(),
                                     context.targets.end(), false, modifying, verb);
     resolver_.CopyTargetsTo(context.targets);
-    resolver_.CopyReadsTo(context.readInLine, context.wholeTreeReadInLine);
+    resolver_.CopyReadsTo(context.readInLine);
     resolvedText_ = resolver_.GetResolvedText();
     RemoveVerbEntry();
     if (modifying) {
@@ -316,7 +314,7 @@ void StorageCLI::HandleCreate() {
 }
 
 void StorageCLI::HandleRescan() {
-    const Common::shared_ptr<Core::Device> root = Core::DeviceFactory().CreateRoot();
+    const Common::shared_ptr<Core::Device> root = KVTCOMMON::DiscoveredRoot();
     if (!root) return;
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));

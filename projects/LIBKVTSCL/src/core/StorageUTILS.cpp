@@ -164,8 +164,7 @@ void CollectDevicesOfTypes(const Core::DevicePtr& root, std::initializer_list<co
 }  // namespace KVTSCL_PRIVATE
 
 bool StorageUTILS::ReadInLine(const Core::Device* device) const {
-    return wholeTreeReadInLine ||
-           std::find(readInLine.begin(), readInLine.end(), device) != readInLine.end();
+    return std::find(readInLine.begin(), readInLine.end(), device) != readInLine.end();
 }
 
 bool StorageUTILS::SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const {

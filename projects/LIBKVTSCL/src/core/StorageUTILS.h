@@ -132,10 +132,8 @@ public:
     // Prints the outcomes of the operations performed (a copy of printer).
     CMFacade facade;
     bool syntaxError = false;
-    // The devices this line's target resolution read afresh, and whether it read the whole tree
-    // (the process's first full discovery): what a show would only read again.
+    // The devices this line's target resolution read afresh: what a show would only read again.
     std::vector<const Core::Device*> readInLine;
-    bool wholeTreeReadInLine = false;
     bool ReadInLine(const Core::Device* device) const;
 };
 

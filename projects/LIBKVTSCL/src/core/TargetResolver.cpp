@@ -33,7 +33,6 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace KVTSCL_PRIVATE {
@@ -191,9 +190,8 @@ void TargetResolver::CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const {
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_) targets.PushBack(entry);
 }
 
-void TargetResolver::CopyReadsTo(std::vector<const Core::Device*>& devices, bool& wholeTree) const {
+void TargetResolver::CopyReadsTo(std::vector<const Core::Device*>& devices) const {
     devices.insert(devices.end(), refreshed_.begin(), refreshed_.end());
-    wholeTree = wholeTree || wholeTreeRead_;
 }
 
 void TargetResolver::ReportError(const std::string& text) {
@@ -220,7 +218,6 @@ void TargetResolver::ResolveTarget(const std::string& verb) {
     words_.clear();
     controllers_.Clear();
     refreshed_.clear();
-    wholeTreeRead_ = false;
     CollectTargetWords();
     if (!CheckWildcards(words_)) return;
     if (!CheckControllerSyntax(words_)) return;
@@ -422,8 +419,7 @@ bool TargetResolver::CheckControllerSyntax(const Words& words) {
 }
 
 bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
-    wholeTreeRead_ = !Core::DeviceFactory::RootDiscovered();
-    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot();
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
@@ -480,9 +476,7 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
         for (const Core::DevicePtr& device : listed) {
-            // Read a moment ago when this line's root lookup discovered the whole tree.
-            if (!wholeTreeRead_ &&
-                !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
+            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
                 KVTSCL_PRIVATE::RefreshTargetDevice(device);
                 refreshed_.push_back(device.Get());
             }
@@ -559,12 +553,11 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
             targets_.Clear();
             return;
         }
-        // A write never goes by what an earlier read left of a controller that did not answer.
-        // A show right after this line's discovery of the whole tree reads nothing again; a write
-        // still finds out whether its controller answers now.
-        const bool read = refresh && (lockMode_ || !wholeTreeRead_);
-        if (read) refreshed_.push_back(entry.first.Get());
-        if (read && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
+        // Every line reads its controller afresh, also right after the tree was first discovered
+        // (what kvt read before may have changed since), and a write never goes by what an earlier
+        // read left of a controller that did not answer.
+        if (refresh) refreshed_.push_back(entry.first.Get());
+        if (refresh && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
                 {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first)}));

@@ -31,7 +31,7 @@ public:
                                KVTSCL_PRIVATE::TargetList::const_iterator last, bool quiet,
                                bool modifying, const std::string& verb);
     void CopyTargetsTo(KVTSCL_PRIVATE::TargetList& targets) const;
-    void CopyReadsTo(std::vector<const Core::Device*>& devices, bool& wholeTree) const;
+    void CopyReadsTo(std::vector<const Core::Device*>& devices) const;
     void AcquireControllerLocks();
     void ReleaseControllerLocks();
     const std::string& GetResolvedText() const { return arrayLabel_; }
@@ -88,7 +88,6 @@ private:
     std::vector<std::string> heldLockKeys_;
     // What the last resolution read afresh (CopyReadsTo).
     std::vector<const Core::Device*> refreshed_;
-    bool wholeTreeRead_ = false;
     std::string commandLine_;
     CLIPrinter printer_;
     bool lockMode_ = false;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -10,6 +9,7 @@
 #include "LIBKVTSCL/src/core/SortKeys.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/TargetResolver.h"
 #include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -61,12 +61,13 @@ void ReportInvalidWord(const CLIPrinter& printer, const std::string& word) {
 }
 
 // Reenumerates a target not yet reenumerated in this command and marks it. Everything is read
-// again; the write operations are evaluated when the show (or a later command) looks them up. A
+// again, afresh (the library caches reset first: the machine may have changed since the last
+// line); the write operations are evaluated when the show (or a later command) looks them up. A
 // controller the line's target resolution read a moment ago is not read a second time: the show
 // writes nothing, so a reread would find what that one found.
 void RefreshOnce(const StorageUTILS& context, KVTSCL_PRIVATE::TargetEntry& entry) {
     if (entry.second || !entry.first) return;
-    if (!context.ReadInLine(entry.first.Get())) KVTCOMMON::RereadController(entry.first);
+    if (!context.ReadInLine(entry.first.Get())) KVTSCL_PRIVATE::RefreshTargetDevice(entry.first);
     entry.second = true;
 }
 

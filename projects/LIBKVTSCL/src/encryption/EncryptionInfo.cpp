@@ -15,6 +15,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/CompilerQuirks.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -37,7 +38,6 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
@@ -48,7 +48,7 @@ constexpr char kDiscoveryProtocolOperation[] = "OPERATION_WRITE_SET_BACKPLANE_DI
 
 // The device model root when it offers the capability-mask operation; empty otherwise.
 Core::DevicePtr CapabilityMaskRoot() {
-    const Core::DevicePtr root = Core::DeviceFactory().CreateRoot();
+    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot();
     return root && root->HasOperation(kCapabilityMaskOperation) ? root : Core::DevicePtr();
 }
 

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
@@ -32,7 +32,7 @@ constexpr NvmeSlotLine kNvmeSlotLines[] = {
 }  // namespace
 
 void CShowOp::ShowNVMePCIInformation(bool detailed) {
-    const Common::shared_ptr<Core::Device> root = Core::DeviceFactory().CreateRoot();
+    const Common::shared_ptr<Core::Device> root = KVTCOMMON::DiscoveredRoot();
     Core::DeviceList slots;
     if (root) {
         // The listing follows a fresh look at the whole tree; what it reports is not inspected.

@@ -22,52 +22,45 @@ ProcessRoot& GetProcessRoot() {
     return processRoot;
 }
 
-// Makes the root when there is none; the caller holds the factory lock.
-void MakeRefreshedRoot(ProcessRoot& processRoot) {
-    if (processRoot.root) return;
-    processRoot.root = Schema::ModRoot::Create();
-    processRoot.root->Refresh();
-}
-
-// The whole discovery's policy: everything found and read, side by side where the controllers
-// allow it, each device's write operations evaluated when a lookup first asks for them. A tree of
-// thousands of drives is mostly shown or searched, not written: evaluating every drive's dozens of
-// write filters up front would cost more than the discovery itself.
-class WholeDiscoveryPredicate : public Device::ReenumeratePredicate {
-public:
-    bool DeferWriteOperations() override { return true; }
-    // Stateless, as the base policy.
-    bool AllowsSideBySide() override { return true; }
-};
-
-// Discovers the root in full once, making it first when there is none; the same lock held.
-void MakeDiscoveredRoot(ProcessRoot& processRoot) {
-    if (processRoot.discovered.load(std::memory_order_relaxed)) return;
-    if (!processRoot.root) processRoot.root = Schema::ModRoot::Create();
+// The whole discovery unless a caller gives another. A tree of thousands of drives is mostly
+// shown or searched, not written: evaluating every drive's dozens of write filters up front (which
+// the policy leaves to the first lookup) would cost more than the discovery itself.
+void DiscoverEverything(const Common::shared_ptr<Device>& root) {
     WholeDiscoveryPredicate everything;
-    processRoot.root->Reenumerate(everything);
-    processRoot.discovered.store(true, std::memory_order_release);
+    root->Reenumerate(everything);
 }
 
-// The root after make ran on it under the factory lock; a root discovered already is answered at
-// once.
-Common::shared_ptr<Device> RootAfter(void (*make)(ProcessRoot&)) {
+// The root after the factory lock was taken (unless it is discovered already): made when there
+// is none, then, with discover, discovered in full once.
+Common::shared_ptr<Device> RootAfter(DeviceFactory::WholeDiscovery discover) {
     Common::ReachMainLaneState("the device tree");
     ProcessRoot& processRoot = GetProcessRoot();
     if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
     std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
-    make(processRoot);
+    if (processRoot.discovered.load(std::memory_order_relaxed)) return processRoot.root;
+    if (!processRoot.root) {
+        processRoot.root = Schema::ModRoot::Create();
+        if (!discover) processRoot.root->Refresh();
+    }
+    if (discover) {
+        discover(processRoot.root);
+        processRoot.discovered.store(true, std::memory_order_release);
+    }
     return processRoot.root;
 }
 
 }  // namespace
 
 Common::shared_ptr<Device> DeviceFactory::CreateRoot() {
-    return RootAfter(&MakeDiscoveredRoot);
+    return RootAfter(&DiscoverEverything);
+}
+
+Common::shared_ptr<Device> DeviceFactory::CreateRoot(WholeDiscovery discovery) {
+    return RootAfter(discovery ? discovery : &DiscoverEverything);
 }
 
 Common::shared_ptr<Device> DeviceFactory::CreateRefreshedRoot() {
-    return RootAfter(&MakeRefreshedRoot);
+    return RootAfter(nullptr);
 }
 
 bool DeviceFactory::RootDiscovered() {

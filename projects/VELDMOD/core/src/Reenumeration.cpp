@@ -8,6 +8,7 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -321,6 +322,8 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
     std::vector<std::exception_ptr> failures(count);
     std::vector<TypeSnapshot::InsertionCounts> insertions(helpers);
     std::atomic<std::size_t> next{0};
+    // The helpers keep what the reads decode when this thread does (DecodedReadsKept).
+    const bool keepDecodings = DecodedReadsKept::Open();
     const auto takeChildren = [&] {
         t_passHelper = true;
         for (std::size_t i = next++; i < count; i = next++) {
@@ -334,6 +337,8 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
     };
     const auto help = [&](std::size_t helper) {
         Common::Synchronization::MutexLoan loan(lent);
+        std::optional<DecodedReadsKept> decodings;
+        if (keepDecodings) decodings.emplace();
         TypeSnapshotScope snapshots;
         const PassStepLists stepLists;
         takeChildren();

@@ -1,0 +1,157 @@
+// The console shows the machine as it is, whatever kvt read of it before: on the default simulated
+// machine changed after kvt started and before any line read it (a logical drive's status, a
+// logical drive deleted, a drive failed, the spare pulled), the first line, whichever it is,
+// and every line after an earlier one, print what they print when kvt starts on the changed
+// machine. Each run is a fresh process; what it printed comes back through a file.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "sim/src/Machine.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+using kvt_test::ConsoleOverHttp;
+using Change = std::function<void(sim::Hardware&)>;
+
+sim::Controller& ChangedController(sim::Hardware& hw) {
+    for (auto& controller : hw.controllers)
+        if (controller->slot == 3) return *controller;
+    return *hw.controllers.front();
+}
+
+sim::Drive* ChangedDrive(sim::Controller& controller, const std::string& location) {
+    for (auto& drive : controller.drives)
+        if (drive->location == location) return drive.get();
+    return nullptr;
+}
+
+struct MachineChange {
+    const char* name;
+    Change apply;
+    // The operating system notices it too (a disk goes with its logical drive).
+    bool disks = false;
+};
+
+const MachineChange kChanges[] = {
+    {"a logical drive in interim recovery",
+     [](sim::Hardware& hw) { ChangedController(hw).logicalDrives.begin()->second.unitStatus = 3; }},
+    {"the last logical drive deleted",
+     [](sim::Hardware& hw) {
+         auto& drives = ChangedController(hw).logicalDrives;
+         drives.erase(std::prev(drives.end()));
+     },
+     true},
+    {"a data drive failed",
+     [](sim::Hardware& hw) {
+         if (sim::Drive* drive = ChangedDrive(ChangedController(hw), "1I:1:2")) drive->failed = true;
+     }},
+    {"the spare pulled",
+     [](sim::Hardware& hw) {
+         auto& drives = ChangedController(hw).drives;
+         for (auto it = drives.begin(); it != drives.end(); ++it)
+             if ((*it)->location == "1I:1:4") {
+                 drives.erase(it);
+                 return;
+             }
+     }},
+};
+
+const char* const kLines[] = {
+    "ctrl slot=3 ld all show status", "ctrl slot=3 show",        "ctrl slot=3 show status",
+    "ctrl slot=3 show config",        "ctrl slot=3 show config detail", "ctrl first show",
+    "ctrl all show",
+};
+
+// Empty when the texts are equal, else the first line where shown differs from expected.
+std::string FirstDifference(const std::string& expected, const std::string& shown) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < shown.size() && expected[at] == shown[at]) ++at;
+    if (at == expected.size() && at == shown.size()) return std::string();
+    const auto lineOf = [at](const std::string& text) {
+        const std::size_t from = text.rfind('\n', at == 0 ? 0 : at - 1);
+        const std::size_t begin = from == std::string::npos ? 0 : from + 1;
+        return text.substr(begin, text.find('\n', begin) - begin);
+    };
+    return "expected \"" + lineOf(expected) + "\", shown \"" + lineOf(shown) + "\"";
+}
+
+// What each line printed, typed in order in a fresh process: on the default machine with change
+// made before kvt started (beforeStart), else right after it started; first is typed before the
+// change when given (and its output left out).
+std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool beforeStart,
+                                 const std::vector<std::string>& lines,
+                                 const std::string& first = std::string()) {
+    // The fresh process is this binary started again, running the test up to this call: the
+    // calls are counted alike in both.
+    static int calls = 0;
+    const std::string file =
+        testing::TempDir() + "kvt-first-line-" + std::to_string(++calls) + ".json";
+    std::filesystem::remove(file);
+    kvt::test::InFreshProcess([&] {
+        ConsoleOverHttp console(kvt_test::kDefaultMachine,
+                                beforeStart ? change.apply : Change());
+        if (!first.empty()) console.Type(first);
+        if (!beforeStart) {
+            console.Machine().Modify(change.apply);
+            if (change.disks) console.Machine().Rescan();
+        }
+        nlohmann::json printed = nlohmann::json::array();
+        for (const std::string& line : lines) {
+            const std::size_t from = console.Transcript().size();
+            console.Type(line);
+            printed.push_back(console.Transcript().substr(from));
+        }
+        std::ofstream(file) << printed.dump();
+    });
+    std::vector<std::string> outputs;
+    std::ifstream in(file);
+    if (!in) return outputs;
+    for (const auto& text : nlohmann::json::parse(in)) outputs.push_back(text.get<std::string>());
+    std::filesystem::remove(file);
+    return outputs;
+}
+
+// The fresh processes run this test again up to their call: nothing is checked before the last.
+TEST(FirstLine, EveryLineShowsTheMachineAsItIsNotAsKvtFirstReadIt) {
+    const std::vector<std::string> lines(std::begin(kLines), std::end(kLines));
+    struct Printouts {
+        std::vector<std::string> fresh, later;
+        std::vector<std::vector<std::string>> first;
+    };
+    std::vector<Printouts> printed;
+    for (const MachineChange& change : kChanges) {
+        Printouts& out = printed.emplace_back();
+        out.fresh = PrintedAfterChange(change, true, lines);
+        for (const std::string& line : lines) out.first.push_back(PrintedAfterChange(change, false, {line}));
+        out.later = PrintedAfterChange(change, false, lines, "ctrl slot=3 show");
+    }
+    for (std::size_t c = 0; c < std::size(kChanges); ++c) {
+        SCOPED_TRACE(kChanges[c].name);
+        const Printouts& out = printed[c];
+        ASSERT_EQ(lines.size(), out.fresh.size());
+        ASSERT_EQ(lines.size(), out.later.size());
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(lines[k]);
+            ASSERT_EQ(1u, out.first[k].size());
+            EXPECT_EQ("", FirstDifference(out.fresh[k], out.first[k][0]))
+                << "the first line after the start";
+            EXPECT_EQ("", FirstDifference(out.fresh[k], out.later[k])) << "after an earlier line";
+        }
+    }
+}
+
+}  // namespace
