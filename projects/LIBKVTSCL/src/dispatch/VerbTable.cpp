@@ -238,6 +238,8 @@ constexpr VerbRow kRows[] = {
      .handler = [](StorageCLI& parser) { parser.HandleSecurity(); },
      .word = kOpensCommand},
     {.verb = "newmasterkey", .word = kTopic, .helpKeywords = "newmasterkey "},
+    // The SSD caching that the create, modify and delete records each touch on.
+    {.verb = "lumbrel", .word = kTopic},
 };
 
 // The rows by word, for the vocabulary's lookups of every word of every line.
