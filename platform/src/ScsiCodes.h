@@ -1,7 +1,7 @@
 // Codes of the SCSI command protocol that the device interface carries, shared by the library and
-// the simulated devices: status bytes, sense keys, and the controller's vendor CDBs (BMIC read and
-// write, the pass-through wrapped in a BMIC write, the notify-on-event parameter). Defined here
-// once, as the lowest module both sides build on.
+// the simulated devices: status bytes, sense keys and codes, and the controller's vendor CDBs (BMIC
+// read and write, the pass-through wrapped in a BMIC write, the notify-on-event parameter). Defined
+// here once, as the lowest module both sides build on.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,11 @@ inline constexpr std::uint8_t kSenseNotReady = 0x02;
 inline constexpr std::uint8_t kSenseMediumError = 0x03;
 inline constexpr std::uint8_t kSenseIllegalRequest = 0x05;
 inline constexpr std::uint8_t kSenseUnitAttention = 0x06;
+
+// Additional sense codes of ILLEGAL REQUEST: a field of the CDB, or of the data it sent, that the
+// device would not take.
+inline constexpr std::uint8_t kAscInvalidFieldInCdb = 0x24;
+inline constexpr std::uint8_t kAscInvalidFieldInParameterList = 0x26;
 
 // BMIC CDB byte 0: read (data from the controller) and write.
 inline constexpr std::uint8_t kBmicRead = 0x26;

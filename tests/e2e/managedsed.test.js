@@ -21,7 +21,10 @@ const MASTER_KEY = 'Sed!Key2026x';
 // As the machine file gives them for CN0:1:5.
 const FOREIGN_KEY = 'Old#Ctl-Key9';
 const PSID = 'PSID-CN0-1-5-E3';
-const SECRETS = [MASTER_KEY, FOREIGN_KEY, PSID];
+// What the drive was not secured with: the controller turns them down.
+const WRONG_FOREIGN_KEY = 'Wrong#Key-00';
+const WRONG_PSID = 'PSID-WRONG-0000';
+const SECRETS = [MASTER_KEY, FOREIGN_KEY, PSID, WRONG_FOREIGN_KEY, WRONG_PSID];
 
 // No field and no text of the page holds a secret.
 async function holdsSecret(page) {
@@ -161,6 +164,29 @@ test('managed SED from factory state, by clicking only', { timeout: 1400000 }, a
         assert.match(text, /3 in original factory state/);
         await pick(page, driveAt(3));
         assert.match(await page.innerText('#details'), /Owned by the controller|owned by the controller/i, 'the drive\'s details show it owned');
+    });
+
+    await t.test('a wrong foreign key and a wrong PSID are said to be turned down', async () => {
+        await pick(page, controller);
+        await showDashboard(page);
+        await openFromDashboard(page, 'OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE');
+        await page.check(`${ops.control('ATTR_NAME_UNIQUE_ID')} li[data-device="${driveAt(5)}"] input`);
+        await page.fill(ops.control('ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY') + ' input', WRONG_FOREIGN_KEY);
+        await executeConfirmed(page);
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
+        assert.deepEqual(await noteTexts(page), ['The controller did not accept the foreign master key given. Give the master key of the controller that secured the drives.']);
+        assert.deepEqual(await holdsSecret(page), []);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        assert.equal(await ownership(page, driveAt(5)), 'STR_SED_OWNERSHIP_LIST1|ATTR_VALUE_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED_TRUE');
+
+        await pick(page, driveAt(5));
+        await ops.openOperation(page, driveAt(5), 'OPERATION_MANAGED_SED_REVERT_WITH_PSID');
+        await page.fill(ops.control('ATTR_NAME_MANAGED_SED_PSID') + ' input', WRONG_PSID);
+        await executeConfirmed(page);
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError');
+        assert.deepEqual(await noteTexts(page), ["The controller did not accept the PSID given for the drive. Check the PSID printed on the drive's label and type it again."]);
+        assert.deepEqual(await holdsSecret(page), []);
+        await page.click('#operation-page button[data-action="Dismiss"]');
     });
 
     await t.test('the foreign drive imported with its key, then returned to factory state with its PSID', async () => {

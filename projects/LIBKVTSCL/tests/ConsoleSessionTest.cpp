@@ -265,11 +265,14 @@ TEST(ConsoleSession, AnExceptionEndsTheCommandWithAnError) {
     });
 }
 
+// A topic answers the records of its command only (help create: its three forms, in the order
+// the create command names them), however many of its words other records hold.
 TEST(ConsoleSession, HelpBySyntaxTopicAndKeyword) {
     kvt::test::InFreshProcess([] {
         kvt_test::ConsoleOverHttp console;
         for (const char* line : {"help", "help show", "help modify", "help set", "help set view",
-                                 "help xyz", "help xyz abc", "help rescan", "ctrl slot=1 help set"})
+                                 "help xyz", "help xyz abc", "help rescan", "ctrl slot=1 help set",
+                                 "help create", "help delete", "help target"})
             console.Type(line);
         console.ExpectTranscript("help");
     });

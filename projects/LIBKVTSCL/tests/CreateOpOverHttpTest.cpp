@@ -629,6 +629,25 @@ TEST(CreateOpOverHttp, ACacheableSizeLimitAsks) {
     });
 }
 
+// A query of a setting that follows the logical drive, on a controller without logical drives:
+// the array made for the query goes again, nothing is written, and no note of controller
+// defaults follows the options (none were sent).
+TEST(CreateOpOverHttp, AQueryOnAnEmptyControllerSaysNoDefaults) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console("projects/LIBKVTSCL/tests/configs/enclosures.json");
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        for (const char* query : {"caching=?", "ssdiobypass=?", "plaintextvolume=?"})
+            EXPECT_EQ(console.Type(std::string("ctrl slot=3 create type=ld drives=1I:1:1,2I:1:2 "
+                                               "raid=1 ") +
+                                   query),
+                      0)
+                << query;
+        EXPECT_EQ(CountBelow(ControllerInSlot("3"), "ATTR_VALUE_TYPE_ARRAY"), 0u);
+        kvt::test::ExpectGolden("console/create-query-empty-controller.txt",
+                                kvt_test::TranscriptWithWrites(console, mark));
+    });
+}
+
 // An empty array the command did not make (one a page made in the tree) stays when the create
 // makes no logical drive on it; one the command made goes again.
 TEST(CreateOpOverHttp, OnlyAnArrayMadeHereIsTakenBack) {

@@ -15,9 +15,9 @@ namespace {
 
 using namespace KVTSCL_PRIVATE;
 
-// What "help <verb>" alone searches: the row's keyword set (any word), or the verb.
+// What "help <verb>" alone searches: the row's topic (its keyword set), or the verb.
 HelpSearch SearchOf(const VerbRow& row) {
-    return row.helpKeywords != nullptr ? HelpSearch(row.helpKeywords, std::string(), true)
+    return row.helpKeywords != nullptr ? HelpSearch(row.helpKeywords, std::string(), row.verb)
                                        : HelpSearch(row.verb, std::string());
 }
 

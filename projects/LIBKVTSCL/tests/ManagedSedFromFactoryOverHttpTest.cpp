@@ -143,6 +143,51 @@ TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
     });
 }
 
+// A secret typed without its name, on each kind of line that takes one, or under a name the
+// engine does not know: the line is refused, and neither its echo, its error, a log nor the
+// controller's command log holds the word.
+TEST(ManagedSedFromFactoryOverHttp, AWordInASecretsPlaceShowsNowhere) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kFactoryMachine);
+        const std::string password = "Rel6Colon-Zz";
+        const std::string answer = "Blue-Whale-42";
+        const std::string ctrl = "ctrl slot=3 ";
+        const std::vector<std::string> lines = {
+            ctrl + "login user=crypto " + password,
+            ctrl + "login user=crypto pw=" + password,
+            ctrl + "setpasswd suser=crypto " + password,
+            ctrl + "setctrlpasswd " + password,
+            ctrl + "removectrlpasswd user=crypto " + password,
+            ctrl + "setmasterkey " + kFactoryMasterKey,
+            ctrl + "clearencryptionconfig " + kFactoryMasterKey,
+            ctrl + "enableencryption encryption=on " + kFactoryMasterKey,
+            ctrl + "import " + kFactoryMasterKey,
+            ctrl + "recoverpassword " + answer,
+            ctrl + "setrecoveryparams question=pet " + answer,
+            ctrl + "array A rekey user=crypto " + password,
+            ctrl + "enablesedencryption encryption=on " + kFactoryMasterKey,
+            ctrl + "sedsetcontrollerpassword " + password,
+            ctrl + "sedunlockcontrollerpassword " + password,
+            ctrl + "seddeletecontrollerpassword " + kFactoryMasterKey,
+            ctrl + "sedimport drives=cn0:1:5 " + kFactoryForeignKey,
+            ctrl + "pd cn0:1:5 sedreverttoofswithpsid " + kFactoryPsid,
+            ctrl + "modify masterkey=" + kFactoryMasterKey + " " + kFactoryMasterKey + "x",
+            ctrl + "modify unlockvolumes " + password,
+        };
+        for (const std::string& line : lines) {
+            SCOPED_TRACE(line);
+            EXPECT_EQ(1, console.Type(line));
+        }
+        console.ExpectTranscript("secret-in-a-words-place");
+        for (const std::string& secret :
+             {password, answer, std::string(kFactoryMasterKey), std::string(kFactoryForeignKey),
+              std::string(kFactoryPsid)}) {
+            console.ExpectSecretNowhere(secret);
+            console.ExpectSecretNowhere(Common::ToLower(secret));
+        }
+    });
+}
+
 }  // namespace
 
 namespace {

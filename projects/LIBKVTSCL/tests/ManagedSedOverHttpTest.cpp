@@ -29,6 +29,7 @@ constexpr char kSedMachine[] = "projects/LIBKVTSCL/tests/configs/managed-sed.jso
 constexpr char kSedMasterKey[] = "Mk3y!Abc9";
 constexpr char kSedAdapterPassword[] = "Adapter#Pass1";
 constexpr char kSedPsid[] = "PSID0123456789ABCDEF";
+constexpr char kSedWrongPsid[] = "PSID9876543210FEDCBA";
 constexpr char kSedForeignKey[] = "Foreign#Key77";
 constexpr char kSedResetKey[] = "AbC0def#Reset9";
 constexpr char kSedCtrl[] = "ctrl slot=3 ";
@@ -183,6 +184,8 @@ TEST(ManagedSedOverHttp, OwnershipRevertAndPasswords) {
                   1);
         EXPECT_EQ(console.Type(ctrl + "sedreverttoofswithpsid psid=" + std::string(kSedPsid)), 1);
         EXPECT_TRUE(SedWritesSince(console, mark).empty());
+        // A PSID that is not the drive's: the controller turns it down, and the error says so.
+        EXPECT_EQ(console.Type(ctrl + "pd 1I:1:6 sedreverttoofswithpsid psid=" + kSedWrongPsid), 1);
         EXPECT_EQ(console.Type(ctrl + "pd 1I:1:6 sedreverttoofswithpsid psid=" + kSedPsid), 0);
         EXPECT_EQ(
             SedNow(console, [](const sim::Controller& c) { return c.drives.at(5)->featureFlags; }) &
@@ -224,7 +227,7 @@ TEST(ManagedSedOverHttp, OwnershipRevertAndPasswords) {
                   0);
         EXPECT_FALSE(password());
         console.ExpectTranscript("managed-sed-ownership");
-        for (const char* secret : {kSedMasterKey, kSedAdapterPassword, kSedPsid})
+        for (const char* secret : {kSedMasterKey, kSedAdapterPassword, kSedPsid, kSedWrongPsid})
             console.ExpectSecretNowhere(secret);
     });
 }

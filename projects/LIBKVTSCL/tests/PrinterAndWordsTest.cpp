@@ -274,6 +274,22 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
          "ctrl slot=3 pd cn0:1:3 sedtakeownership drives=cn0:1:3,cn0:1:4"},
         {"modify masterkeyidentifier=id1 keymanagerauthentication=on size=max",
          "modify masterkeyidentifier=id1 keymanagerauthentication=on size=max"},
+        // A word in the place of a secret, on a line that takes one: by its verb, by a log-in
+        // or a setting that asks for one, by a secret named; its name or its own word left out.
+        {"ctrl slot=3 login user=crypto VALUE", "ctrl slot=3 login user=crypto ********"},
+        {"CTRL SLOT=3 LOGIN USER=crypto pw=Abc forced",
+         "CTRL SLOT=3 LOGIN USER=crypto pw=******** forced"},
+        {"ctrl slot=3 pd cn0:1:5 srtowp ZX0123AB", "ctrl slot=3 pd cn0:1:5 srtowp ********"},
+        {"ctrl slot=3 sedimport drives=all Old#Key", "ctrl slot=3 sedimport drives=all ********"},
+        {"ctrl slot=3 array A encode user=crypto Abc",
+         "ctrl slot=3 array A encode user=crypto ********"},
+        {"ctrl slot=3 modify unlockvolumes Abc", "ctrl slot=3 modify unlockvolumes ********"},
+        {"ctrl slot=3 modify masterkey=a Abc", "ctrl slot=3 modify masterkey=******** ********"},
+        // Elsewhere an unknown word stays, to be named in its syntax error; so does the target.
+        {"ctrl slot=3 modify rebuildpriority=high Abc",
+         "ctrl slot=3 modify rebuildpriority=high Abc"},
+        {"ctrl slot=3 array A show Abc", "ctrl slot=3 array A show Abc"},
+        {"help login Abc", "help login Abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

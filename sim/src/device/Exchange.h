@@ -33,6 +33,7 @@ constexpr DataDirection DirectionOf(bool in, bool out) {
 }
 
 // SCSI status values and sense keys the devices answer with (the platform's codes).
+using Platform::Scsi::kAscInvalidFieldInCdb;
 using Platform::Scsi::kSenseIllegalRequest;
 using Platform::Scsi::kSenseMediumError;
 using Platform::Scsi::kSenseNoSense;
@@ -87,7 +88,7 @@ struct Exchange {
         sense = std::move(senseBytes);
     }
     void InvalidOpcode() { Check(kSenseIllegalRequest, 0x20, 0x00); }
-    void InvalidField() { Check(kSenseIllegalRequest, 0x24, 0x00); }
+    void InvalidField() { Check(kSenseIllegalRequest, kAscInvalidFieldInCdb, 0x00); }
     void LbaOutOfRange() { Check(kSenseIllegalRequest, 0x21, 0x00); }
 };
 

@@ -67,6 +67,9 @@ struct VerbRow {
     bool modifying = true;
     // A report command: it runs also without targets, and its success is the diagnostics status.
     bool report = false;
+    // The line takes a secret (a password, key, PSID or recovery answer, or a log-in's password):
+    // a word of it the engine cannot read is masked as one (FindSecretSpans, Vocabulary.h).
+    bool secret = false;
     VerbAlone alone = VerbAlone::kNo;
     VerbHandler lineHandler = nullptr;
     HelpGroup helpGroup = HelpGroup::kUnlisted;

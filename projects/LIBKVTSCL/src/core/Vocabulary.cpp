@@ -136,6 +136,11 @@ constexpr char kMask[] = "********";
 constexpr std::array<std::string_view, 6> kSecretHints = {"pass", "pwd",    "psid",
                                                           "key",  "answer", "secret"};
 
+// Words that bring a secret to a line whose verb takes none of its own: a log-in before the
+// command (user= with its password=) and the settings that ask for a controller password.
+constexpr std::array<std::string_view, 3> kSecretBringers = {"user", "unlockvolumes",
+                                                             "keymanagerauthentication"};
+
 constexpr std::array<std::string_view, 45> kFlagWords = {
     "forced",
     "reenable",
@@ -448,10 +453,75 @@ WordJoint SecretJoint(const std::string& word) {
     return {};
 }
 
+// Where the word beginning at i ends, as the tokenizer sees it: a quoted run belongs to it.
+std::size_t WordEnd(const std::string& line, std::size_t i) {
+    std::size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
+        if (line[end] == '"') {
+            const std::size_t close = line.find('"', end + 1);
+            end = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            ++end;
+        }
+    }
+    return end;
+}
+
+// Where a line's verb begins (npos without one), and whether the line takes a secret after it:
+// its verb's row says so, or a word after it names a secret or brings one (kSecretBringers).
+struct SecretPlace {
+    std::size_t verb = std::string::npos;
+    bool takesSecret = false;
+};
+
+SecretPlace FindSecretPlace(const std::string& line) {
+    SecretPlace place;
+    for (std::size_t i = line.find_first_not_of(" \t"); i < line.size();
+         i = line.find_first_not_of(" \t", WordEnd(line, i))) {
+        const std::string word = line.substr(i, WordEnd(line, i) - i);
+        const std::string name = word.substr(0, SecretJoint(word).nameEnd);
+        const std::string full = FullWord(Common::ToLower(name));
+        if (place.verb == std::string::npos) {
+            if (!OpensCommand(full)) continue;
+            place.verb = i;
+            const VerbRow* row = FindVerbRow(full);
+            // A help line only searches the words it is given.
+            if (row != nullptr && row->alone == VerbAlone::kFirstWord) break;
+            place.takesSecret = row != nullptr && row->secret;
+        } else if (NamesSecret(name) || InList(kSecretBringers, full)) {
+            place.takesSecret = true;
+        }
+        if (place.takesSecret) break;
+    }
+    return place;
+}
+
+// On a line that takes a secret, where the value of a word after the verb that the engine cannot
+// read begins: a word it does not know is all value, a name it does not know gives its value.
+std::size_t StrayValueBegin(const std::string& word, const WordJoint& joint) {
+    if (joint.nameEnd == std::string::npos)
+        return IsKnownWord(FullWord(Common::ToLower(word))) ? std::string::npos : 0;
+    if (joint.valueBegin >= word.size() ||
+        IsKnownWord(FullWord(Common::ToLower(word.substr(0, joint.nameEnd)))))
+        return std::string::npos;
+    return joint.valueBegin;
+}
+
+// Whether a word the engine may read as the value of a secret's name follows position at: a
+// word it does not know, or a lone "=" or ":" before one.
+bool ValueWordFollows(const std::string& line, std::size_t at) {
+    const std::size_t next = line.find_first_not_of(" \t", at);
+    if (next == std::string::npos) return false;
+    const std::string word = line.substr(next, WordEnd(line, next) - next);
+    return word.find_first_not_of("=:") == std::string::npos ||
+           !IsKnownWord(FullWord(Common::ToLower(word.substr(0, SecretJoint(word).nameEnd))));
+}
+
 }  // namespace
 
 std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
     std::vector<SecretSpan> spans;
+    const SecretPlace place = FindSecretPlace(line);
     // A secret name written without its value ("password Abc", "password= Abc"): the next word
     // is the value, unless it is a word of the engine's own.
     bool valueFollows = false;
@@ -461,16 +531,7 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
             ++i;
             continue;
         }
-        // One word, as the tokenizer sees it: a quoted run belongs to it.
-        std::size_t end = i;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
-            if (line[end] == '"') {
-                const std::size_t close = line.find('"', end + 1);
-                end = close == std::string::npos ? line.size() : close + 1;
-            } else {
-                ++end;
-            }
-        }
+        std::size_t end = WordEnd(line, i);
         const std::string word = line.substr(i, end - i);
         // "password = Abc": the mark standing alone still joins the name to the next word.
         if (valueFollows && word.find_first_not_of("=:") == std::string::npos) {
@@ -479,13 +540,25 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         }
         const WordJoint joint = SecretJoint(word);
         const std::string name = word.substr(0, joint.nameEnd);
-        const bool secret = NamesSecret(name);
         const bool hasValue = joint.valueBegin < word.size();
+        const bool strayPlace = place.takesSecret && i > place.verb;
+        // In a secret's place, a word that only looks like a secret's name ("Sed!Key2026x") with
+        // no value after it is the value itself.
+        const bool secret =
+            NamesSecret(name) &&
+            !(strayPlace && !hasValue && !IsSecretParameter(FullWord(Common::ToLower(name))) &&
+              !ValueWordFollows(line, end));
         std::size_t valueBegin = std::string::npos;
         if (valueFollows && !IsKnownWord(FullWord(Common::ToLower(name))))
             valueBegin = i;
         else if (secret && hasValue)
             valueBegin = i + joint.valueBegin;
+        // A word in the place of a secret: typed without its name ("login user=crypto Abc"), or
+        // under a name the engine does not know.
+        else if (!secret && strayPlace) {
+            if (const std::size_t stray = StrayValueBegin(word, joint); stray != std::string::npos)
+                valueBegin = i + stray;
+        }
         if (valueBegin != std::string::npos) {
             // The engine quotes with '"' only, but a user may quote a value with blanks in it
             // with "'": all of it up to the closing mark is the value.

@@ -33,10 +33,11 @@ struct SecretSpan {
 // another mark, or nothing: "password:Abc", "passwordAbc") of a secret name, of its short form in
 // any case, or of an unknown name spelt nearly like one or holding "pass", "pwd", "psid", "key",
 // "answer" or "secret"; and the word after such a name given without a value ("password Abc",
-// "password = Abc"), unless it is a word of the engine's; a value opened with "'" runs to its
-// closing "'" across blanks. MaskSecretValues replaces each with "********" for echoes, errors and
-// logs; SecretValues gives the texts (without quotes, and each word of one holding blanks) for the
-// output guard (CommandRun.h).
+// "password = Abc"), unless it is a word of the engine's; on a line taking a secret (its verb's
+// row, a log-in's user=, a secret named after the verb), a word after the verb the engine does not
+// know, or the value of such a name. A value opened with "'" runs to its closing "'". Masked with
+// "********" in echoes, errors and logs; SecretValues gives the texts (without quotes, and each
+// word of one holding blanks) for the output guard (CommandRun.h).
 std::vector<SecretSpan> FindSecretSpans(const std::string& line);
 std::string MaskSecretValues(const std::string& line);
 std::vector<std::string> SecretValues(const std::string& line);

@@ -26,7 +26,7 @@ void StorageCLI::HandleHelp() {
             const std::string introduction = row->helpIntroduction != nullptr
                                                  ? KVTSCL_PRIVATE::LookupText(row->helpIntroduction)
                                                  : std::string(" ");
-            const KVTSCL_PRIVATE::HelpSearch search(row->helpKeywords, introduction, true);
+            const KVTSCL_PRIVATE::HelpSearch search(row->helpKeywords, introduction, row->verb);
             printer_.Print("\n" + search.Describe());
             printer_.PrintLine("\n" + search.Examples(false));
             return;

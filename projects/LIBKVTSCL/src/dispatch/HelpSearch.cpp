@@ -1,5 +1,6 @@
 #include "LIBKVTSCL/src/dispatch/HelpSearch.h"
 
+#include <algorithm>
 #include <set>
 
 #include "COMMON/src/TextHelpers.h"
@@ -31,15 +32,16 @@ std::set<std::string> LowerWords(const std::string& text) {
     return words;
 }
 
-bool Matches(const HelpRecord& record, const std::set<std::string>& searched, bool anyWord) {
+// A typed search: every word among the record's keywords. A topic: the record is about the
+// topic's word, and holds a word of its set (a set of the command's parameters reaches only the
+// command's own records, not every one naming a drive or an array).
+bool Matches(const HelpRecord& record, const std::set<std::string>& searched,
+             const std::string& topic) {
     if (searched.empty()) return false;
     const std::set<std::string> own = LowerWords(LookupText(record.keywords));
-    for (const std::string& word : searched) {
-        const bool held = own.count(word) != 0;
-        if (anyWord && held) return true;
-        if (!anyWord && !held) return false;
-    }
-    return !anyWord;
+    const auto held = [&own](const std::string& word) { return own.count(word) != 0; };
+    if (topic.empty()) return std::all_of(searched.begin(), searched.end(), held);
+    return held(Common::ToLower(topic)) && std::any_of(searched.begin(), searched.end(), held);
 }
 
 // The text of an optional field: empty for a null key.
@@ -71,9 +73,10 @@ const std::vector<HelpRecord>& HelpRecords() {
         KVT_HELP_RECORD(SHOW_CONFIG),
         KVT_HELP_RECORD(SHOW_ERASE_PATTERN),
         KVT_HELP_RECORD(SHOW_CACHE_ERROR_HANDLING),
+        // The create forms in the order the create command names them.
         KVT_HELP_RECORD(CREATE_LD),
-        KVT_HELP_RECORD(CREATE_ARRAYR0),
         KVT_HELP_RECORD(CREATE_LDCACHE),
+        KVT_HELP_RECORD(CREATE_ARRAYR0),
         KVT_HELP_RECORD(DELETE),
         KVT_HELP_RECORD(RESET),
         KVT_HELP_RECORD(REQUERY),
@@ -129,11 +132,12 @@ const std::vector<HelpRecord>& HelpRecords() {
 
 #undef KVT_HELP_RECORD
 
-HelpSearch::HelpSearch(const std::string& keywords, const std::string& introduction, bool anyWord)
+HelpSearch::HelpSearch(const std::string& keywords, const std::string& introduction,
+                       const std::string& topic)
     : introduction_(introduction) {
     const std::set<std::string> searched = LowerWords(keywords);
     for (const HelpRecord& record : HelpRecords())
-        if (Matches(record, searched, anyWord)) matched_.push_back(&record);
+        if (Matches(record, searched, topic)) matched_.push_back(&record);
     found = !matched_.empty();
 }
 

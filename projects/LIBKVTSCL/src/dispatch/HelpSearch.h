@@ -2,12 +2,11 @@
 // STR_CLI_HELP_<name>_<field>: keywords (blank-separated, quoted runs whole), description, examples
 // (one a line), target, command, syntax, extra; HelpRecords lists them in print order, each
 // command's change adding its record.
-// HelpSearch(keywords, introduction, anyWord): every typed keyword (quotes dropped, any case) must
-// be one of a record's keywords, or with anyWord (a topic's set) any one; found tells whether one
-// matched. Describe: the heading line, the introduction wrapped at 79, then per record its syntax
-// line and its description and extra text wrapped behind three blanks. Examples(mixedMode):
-// "Examples:" and each matched record's example lines (its mixed-HBA-mode ones with mixedMode),
-// empty when none has any. Thread-safety: reads the read-only catalogue only.
+// HelpSearch: the records matched (found: any). Describe: the heading line, the introduction
+// wrapped at 79, then per record its syntax line and its description and extra text wrapped behind
+// three blanks. Examples(mixedMode): "Examples:" and each matched record's example lines (its
+// mixed-HBA-mode ones with mixedMode), empty when none has any.
+// Thread-safety: reads the read-only catalogue only.
 #pragma once
 
 #include <string>
@@ -31,7 +30,10 @@ const std::vector<HelpRecord>& HelpRecords();
 
 class HelpSearch {
 public:
-    HelpSearch(const std::string& keywords, const std::string& introduction, bool anyWord = false);
+    // Every typed keyword (quotes dropped, any case) one of a record's keywords; for a topic (its
+    // word given, keywords its set), a record holding the topic's word and any word of the set.
+    HelpSearch(const std::string& keywords, const std::string& introduction,
+               const std::string& topic = std::string());
 
     std::string Describe() const;
     std::string Examples(bool mixedMode) const;

@@ -33,6 +33,7 @@
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/DriveLists.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
+#include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -136,13 +137,25 @@ void StorageCLI::HandleSedImport() {
         return;
     }
     const Core::DevicePtr owner = controller ? target : KVTCOMMON::FindOwningController(target);
+    // A key the controller turned down for a drive: the failure names it.
+    bool keyRefused = false;
     const auto performOn = [&](const Core::DevicePtr& device, AttributePairs pairs) {
         const Core::OperationReturn outcome = PerformAndWipe(device, kImportOperation, pairs);
+        keyRefused =
+            keyRefused ||
+            outcome.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                    ATTR_VALUE_OPERATION_FAILURE_REASON_FOREIGN_KEY_NOT_ACCEPTED);
         return outcome.IsSuccess();
     };
     const auto done = [&](bool imported) {
         CreateDetail::ReenumerateDevice(owner);
-        if (!imported) errors.Report(LookupText(STR_CLI_SED_IMPORT_FAILED));
+        if (imported) return;
+        errors.Report(
+            LookupText(STR_CLI_SED_IMPORT_FAILED) +
+            (keyRefused
+                 ? "\n" + LookupText(STR_CLI_UNAVAILABLE_REASON) +
+                       LookupText(ATTR_VALUE_OPERATION_FAILURE_REASON_FOREIGN_KEY_NOT_ACCEPTED)
+                 : std::string()));
     };
     const std::string foreignHint = LookupText(STR_CLI_SED_FOREIGN_KEY_HINT);
     const std::string resetHint = LookupText(STR_CLI_SED_RESET_KEY_HINT);

@@ -518,6 +518,13 @@ void StorageCLI::HandleSedRevertToOfsWithPsid() {
     pairs.PushBack(SedPair("ATTR_NAME_MANAGED_SED_PSID", psid.Text()));
     const Core::OperationReturn outcome = PerformAndWipe(drive, kSedRevertPsid, pairs);
     CreateDetail::ReenumerateDevice(KVTCOMMON::FindOwningController(drive));
+    // A PSID the controller turned down is said as such: the outcome's general text sends a
+    // user looking for a hardware fault.
+    if (outcome.AttributeEquals(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                ATTR_VALUE_OPERATION_FAILURE_REASON_PSID_NOT_ACCEPTED)) {
+        errors.Report(LookupText(ATTR_VALUE_OPERATION_FAILURE_REASON_PSID_NOT_ACCEPTED));
+        return;
+    }
     context.facade.PrintOperationReturn(outcome);
 }
 

@@ -37,16 +37,20 @@ void ReplaceArgument(Core::DeviceOperation& operation, const char* name, const s
 }  // namespace
 
 Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::Device> device,
-                                                     bool full) {
+                                                     bool full, bool* sent) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    if (sent != nullptr) *sent = false;
     if (!device) return result;
+    bool performed = false;
     const bool cacheVolume =
         device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
     for (const char* name : {OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                              OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS}) {
         if (!result.IsSuccess()) break;
-        if (const auto operation = DefaultedOperation(device, name))
+        if (const auto operation = DefaultedOperation(device, name)) {
             result = device->PerformOperation(operation);
+            performed = true;
+        }
     }
     if (result.IsSuccess()) {
         auto* controller = dynamic_cast<Schema::ArrayController*>(device.Get());
@@ -55,17 +59,21 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
                                     ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
             Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
             DisablePredictiveSpareRebuild(*controller, own);
+            performed = true;
             Core::Device::ReenumeratePredicate everything;
             device->Reenumerate(everything);
         }
         // Every step's failure is the caller's: a default not put back is not a success.
-        if (const auto spareMode = DefaultedOperation(device, OPERATION_WRITE_SET_SPARE_MODE))
+        if (const auto spareMode = DefaultedOperation(device, OPERATION_WRITE_SET_SPARE_MODE)) {
             result = device->PerformOperation(spareMode);
+            performed = true;
+        }
     }
     if (result.IsSuccess()) {
         if (const auto accelerator =
                 DefaultedOperation(device, OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR)) {
             Core::OperationReturn first = device->PerformOperation(accelerator);
+            performed = true;
             if (full &&
                 first.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) ==
                     ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO &&
@@ -92,8 +100,11 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
     }
     // A cache volume going: its array puts the controller's cache split back, whatever happened.
     if (cacheVolume)
-        if (auto* array = dynamic_cast<Schema::Array*>(Schema::FindOwningArray(device).Get()))
+        if (auto* array = dynamic_cast<Schema::Array*>(Schema::FindOwningArray(device).Get())) {
             array->ApplyDefaultCacheRatio(result);
+            performed = true;
+        }
+    if (sent != nullptr) *sent = performed;
     return result;
 }
 

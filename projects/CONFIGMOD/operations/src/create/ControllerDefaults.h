@@ -16,7 +16,9 @@
 
 namespace Operations {
 
+// sent, when given: whether any of them was performed. A controller that offers none (one without
+// a logical drive) was sent nothing, and its settings were not set to their defaults.
 Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::Device> device,
-                                                     bool full);
+                                                     bool full, bool* sent = nullptr);
 
 }  // namespace Operations

@@ -84,9 +84,11 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
             return result;
         }
     }
-    const bool defaultsStep = volumes == 1;
-    if (defaultsStep) {
-        result = ApplyDefaultControllerSettings(adapter, true);
+    // The defaults are said only when the controller was sent them: one that offers none of
+    // their settings keeps its own.
+    bool defaultsSent = false;
+    if (volumes == 1) {
+        result = ApplyDefaultControllerSettings(adapter, true, &defaultsSent);
         if (!result.IsSuccess())
             Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS_SOME",
                                  "STR_PARTLY_DONE_LOGICAL_DRIVES_KEPT");
@@ -95,7 +97,7 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
     if (result.IsSuccess()) {
         array->ClearLogicalDriveBit(number);
         result = Schema::DeleteLogicalDrives(self, forced, false);
-        if (defaultsStep && !result.IsSuccess())
+        if (defaultsSent && !result.IsSuccess())
             Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS",
                                  "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED");
         if (result.IsSuccess()) {
@@ -122,7 +124,7 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
         ExecuteAndReport(bypass, &drive, result);
     }
     // The defaults are said on success too: they are more than the delete that was asked.
-    if (defaultsStep && result.IsSuccess())
+    if (defaultsSent && result.IsSuccess())
         result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     return result;
 }
@@ -144,9 +146,12 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
         Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
     bool cacheDeletedFirst = false;
     bool defaultsStep = false;
+    // Said only when the controller was sent them: an array the controller never held (one made
+    // in the tree alone, without a logical drive) leaves a controller that offers none of them.
+    bool defaultsSent = false;
     if (arrays.Size() == 1) {
         defaultsStep = true;
-        result = ApplyDefaultControllerSettings(adapter, true);
+        result = ApplyDefaultControllerSettings(adapter, true, &defaultsSent);
     } else if (arrays.Size() == 2 && !cacheArray) {
         for (const Core::DevicePtr& other : arrays) {
             auto* cache = dynamic_cast<Schema::Array*>(other.Get());
@@ -154,7 +159,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
             result = visit(*cache);
             if (!result.IsSuccess()) return result;
             defaultsStep = true;
-            result = ApplyDefaultControllerSettings(adapter, true);
+            result = ApplyDefaultControllerSettings(adapter, true, &defaultsSent);
             cacheDeletedFirst = true;
             break;
         }
@@ -167,13 +172,13 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     }
     if (result.IsSuccess()) {
         result = Schema::DeleteLogicalDrives(self, true, cacheDeletedFirst);
-        if (defaultsStep && !result.IsSuccess())
+        if (defaultsSent && !result.IsSuccess())
             Core::MarkPartlyDone(result, "STR_PARTLY_DONE_CONTROLLER_DEFAULTS",
                                  "STR_PARTLY_DONE_LOGICAL_DRIVES_NOT_ALL_DELETED");
     }
     if (result.IsSuccess()) array.MarkConfigurationChanged();
     if (cacheArray) array.ApplyDefaultCacheRatio(result);
-    if (defaultsStep && result.IsSuccess())
+    if (defaultsSent && result.IsSuccess())
         result.SetAttributeFromString(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED, "true");
     return result;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/ByteOrder.h"
@@ -14,7 +15,9 @@
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "platform/src/Random.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
@@ -57,6 +60,20 @@ void SendSedBlock(Schema::ArrayController* controller, SedBlock& block,
     explicit_bzero(buffer.Bytes(), buffer.ByteSize());
     ExecuteAndReport(command, controller, result);
     explicit_bzero(command.GetBytes(), command.GetBufferSize());
+}
+
+// The controller turned down a field of a block whose drives the tree offered for it: the secret
+// the block carries (a PSID, a foreign key) is not the one the drive was secured with. Any other
+// refusal (a busy or lost controller, another sense) keeps its own status.
+void NoteSecretRefused(Core::OperationReturn& result, const char* reason) {
+    if (result.IsSuccess() || !result.HasAttribute(ATTR_NAME_SCSI_SENSE_KEY)) return;
+    const int key = Common::StringToInt(result.GetAttributeString(ATTR_NAME_SCSI_SENSE_KEY));
+    const int asc = Common::StringToInt(result.GetAttributeString(ATTR_NAME_SCSI_ASC));
+    if (key != Platform::Scsi::kSenseIllegalRequest ||
+        (asc != Platform::Scsi::kAscInvalidFieldInCdb &&
+         asc != Platform::Scsi::kAscInvalidFieldInParameterList))
+        return;
+    result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON, reason);
 }
 
 int SedHexDigit(char c) {
@@ -173,6 +190,7 @@ void ManagedSEDEncryption::RevertDriveWithPSID(std::uint32_t deviceNumber, const
     Common::PutLe32({block.Data(), block.Size()}, 0, deviceNumber);
     block.Text(4, psid);
     SendSedBlock<SetControllerManagedSEDRevertWithPSID>(controller_, block, result);
+    NoteSecretRefused(result, ATTR_VALUE_OPERATION_FAILURE_REASON_PSID_NOT_ACCEPTED);
 }
 
 void ManagedSEDEncryption::ImportForeignDrives(const DriveMap& map, const std::string& key,
@@ -190,6 +208,7 @@ void ManagedSEDEncryption::ImportForeignDrives(const DriveMap& map, const std::s
     block.Text(kForeignKeyOffset, key);
     block.Text(kResetKeyOffset, resetKey);
     SendSedBlock<SetControllerManagedSEDImportForeign>(controller_, block, result);
+    NoteSecretRefused(result, ATTR_VALUE_OPERATION_FAILURE_REASON_FOREIGN_KEY_NOT_ACCEPTED);
 }
 
 void ManagedSEDEncryption::ImportForeignDrivesHex(const DriveMap& map, const std::string& key,
@@ -217,6 +236,7 @@ void ManagedSEDEncryption::ImportForeignDrivesHex(const DriveMap& map, const std
     for (auto* bytes : {&foreign, &reset})
         if (!bytes->empty()) explicit_bzero(bytes->data(), bytes->size());
     SendSedBlock<SetControllerManagedSEDImportForeign>(controller_, block, result);
+    NoteSecretRefused(result, ATTR_VALUE_OPERATION_FAILURE_REASON_FOREIGN_KEY_NOT_ACCEPTED);
 }
 
 void ManagedSEDEncryption::SecureVolume(const SecureVolumeMap&, Core::OperationReturn&) {}

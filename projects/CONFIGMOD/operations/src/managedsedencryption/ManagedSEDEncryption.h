@@ -58,10 +58,12 @@ public:
     // 08h and 06h: the map.
     void TakeOwnership(const DriveMap& map, Core::OperationReturn& result);
     void RevertDrives(const DriveMap& map, Core::OperationReturn& result);
-    // 07h: the device number (32-bit) at 0, the PSID at 4.
+    // 07h: the device number (32-bit) at 0, the PSID at 4. A field refused (ILLEGAL REQUEST, an
+    // invalid field) is the PSID not taken: ATTR_VALUE_OPERATION_FAILURE_REASON_PSID_NOT_ACCEPTED.
     void RevertDriveWithPSID(std::uint32_t deviceNumber, const std::string& psid,
                              Core::OperationReturn& result);
-    // 0Ah: the map, the foreign key at 128, the reset key at 160 (texts up to 32 bytes).
+    // 0Ah: the map, the foreign key at 128, the reset key at 160 (texts up to 32 bytes). A field
+    // refused is the key not taken: ATTR_VALUE_OPERATION_FAILURE_REASON_FOREIGN_KEY_NOT_ACCEPTED.
     void ImportForeignDrives(const DriveMap& map, const std::string& key,
                              const std::string& resetKey, Core::OperationReturn& result);
     // 0Ah with both keys given as 64 hexadecimal digits (the reset key may be empty).
