@@ -57,7 +57,8 @@ const MachineChange kChanges[] = {
      true},
     {"a data drive failed",
      [](sim::Hardware& hw) {
-         if (sim::Drive* drive = ChangedDrive(ChangedController(hw), "1I:1:2")) drive->failed = true;
+         if (sim::Drive* drive = ChangedDrive(ChangedController(hw), "1I:1:2"))
+             drive->failed = true;
      }},
     {"the spare pulled",
      [](sim::Hardware& hw) {
@@ -71,8 +72,12 @@ const MachineChange kChanges[] = {
 };
 
 const char* const kLines[] = {
-    "ctrl slot=3 ld all show status", "ctrl slot=3 show",        "ctrl slot=3 show status",
-    "ctrl slot=3 show config",        "ctrl slot=3 show config detail", "ctrl first show",
+    "ctrl slot=3 ld all show status",
+    "ctrl slot=3 show",
+    "ctrl slot=3 show status",
+    "ctrl slot=3 show config",
+    "ctrl slot=3 show config detail",
+    "ctrl first show",
     "ctrl all show",
 };
 
@@ -93,8 +98,8 @@ std::string FirstDifference(const std::string& expected, const std::string& show
 // made before kvt started (beforeStart), else right after it started; first is typed before the
 // change when given (and its output left out).
 std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool beforeStart,
-                                 const std::vector<std::string>& lines,
-                                 const std::string& first = std::string()) {
+                                            const std::vector<std::string>& lines,
+                                            const std::string& first = std::string()) {
     // The fresh process is this binary started again, running the test up to this call: the
     // calls are counted alike in both.
     static int calls = 0;
@@ -102,8 +107,7 @@ std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool be
         testing::TempDir() + "kvt-first-line-" + std::to_string(++calls) + ".json";
     std::filesystem::remove(file);
     kvt::test::InFreshProcess([&] {
-        ConsoleOverHttp console(kvt_test::kDefaultMachine,
-                                beforeStart ? change.apply : Change());
+        ConsoleOverHttp console(kvt_test::kDefaultMachine, beforeStart ? change.apply : Change());
         if (!first.empty()) console.Type(first);
         if (!beforeStart) {
             console.Machine().Modify(change.apply);
@@ -136,7 +140,8 @@ TEST(FirstLine, EveryLineShowsTheMachineAsItIsNotAsKvtFirstReadIt) {
     for (const MachineChange& change : kChanges) {
         Printouts& out = printed.emplace_back();
         out.fresh = PrintedAfterChange(change, true, lines);
-        for (const std::string& line : lines) out.first.push_back(PrintedAfterChange(change, false, {line}));
+        for (const std::string& line : lines)
+            out.first.push_back(PrintedAfterChange(change, false, {line}));
         out.later = PrintedAfterChange(change, false, lines, "ctrl slot=3 show");
     }
     for (std::size_t c = 0; c < std::size(kChanges); ++c) {

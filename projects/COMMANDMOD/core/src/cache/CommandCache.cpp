@@ -220,6 +220,24 @@ Cache& TheCache() {
     return *cache;
 }
 
+// The change counters by controller path, apart from the cache: the sends with the cache off take
+// this lock only for what is not a read.
+struct ChangeCounters {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::uint64_t> counts;
+};
+
+ChangeCounters& TheChangeCounters() {
+    static ChangeCounters* counters = new ChangeCounters();
+    return *counters;
+}
+
+void AdvanceChangeCount(const std::string& controllerPath) {
+    ChangeCounters& counters = TheChangeCounters();
+    std::lock_guard lock(counters.mutex);
+    ++counters.counts[controllerPath];
+}
+
 std::string KeyOf(const std::string& path) {
     return DeviceAddress::GetControllerPath(path);
 }
@@ -418,6 +436,7 @@ template <class Reads>
 bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Request& request,
                       bool bypass, bool doNotCache, Expected* expected = nullptr,
                       bool zeroed = false) {
+    if (request.direction != kDirectionIn) AdvanceChangeCount(address.ControllerPath());
     // What a reenumeration keeps for its pass holds only while nothing but reads is sent.
     if (request.direction != kDirectionIn) Core::PassMemo::Forget();
     Cache& cache = TheCache();
@@ -576,6 +595,17 @@ bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool b
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
               bool doNotCache) {
     return SendBmic(address, request, bypass, doNotCache, nullptr);
+}
+
+std::uint64_t ChangeCount(const DeviceAddress::Parsed& address) {
+    ChangeCounters& counters = TheChangeCounters();
+    std::lock_guard lock(counters.mutex);
+    const auto found = counters.counts.find(address.ControllerPath());
+    return found == counters.counts.end() ? 0 : found->second;
+}
+
+std::uint64_t ChangeCount(const std::string& path) {
+    return ChangeCount(DeviceAddress::Parsed(path));
 }
 
 bool HeldAnswerStands(const DeviceAddress::Parsed& address, const BMICRequest& request, bool bypass,

@@ -93,6 +93,15 @@ private:
     std::uint64_t dropped_ = 0;
     std::vector<std::uint64_t> changed_;
 };
+// A controller's change counter: advanced by every BMIC or SCSI command this process sends to the
+// controller or a device behind it that is not a read (where the controller's answers are dropped
+// too), cache on or off, and nowhere else; path is any address of the controller (its field 3
+// names it). Whatever is kept of a read records the counter it was built under and is used only
+// while the counter is the same. What the machine changes by itself moves no counter: that is found
+// only by asking again.
+std::uint64_t ChangeCount(const std::string& path);
+std::uint64_t ChangeCount(const DeviceAddress::Parsed& address);
+
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
              bool doNotCache);

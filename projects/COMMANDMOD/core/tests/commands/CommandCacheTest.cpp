@@ -258,16 +258,24 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
     EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1}),
               (std::vector<int>{sys.ata, sys.nvme, sys.csmi, sys.logicalIO, sys.smp}));
     EXPECT_TRUE(CommandCache::HasEntries(kPath));
+    // Nor do they, or the reads, move the controllers' change counters; each non-read moves its
+    // own controller's once, whether the cache keeps its answers or not.
+    const std::uint64_t changes = CommandCache::ChangeCount(kPath);
+    const std::uint64_t otherChanges = CommandCache::ChangeCount(kOtherPath);
 
+    std::uint64_t expected = changes;
     for (std::uint32_t direction : {kDirectionOut, kDirectionNone, kDirectionBoth}) {
         SCOPED_TRACE(direction);
         RawBmic again(512);
         ASSERT_TRUE(again.Send(kPath));  // stored again (or still)
+        EXPECT_EQ(expected, CommandCache::ChangeCount(kDrivePath));
         RawBmic write(direction == kDirectionNone ? 0 : 16, 0x63, direction);
         ASSERT_TRUE(write.Send(kPath));
         EXPECT_FALSE(CommandCache::HasEntries(kPath));
+        EXPECT_EQ(++expected, CommandCache::ChangeCount(kPath));
     }
     EXPECT_TRUE(CommandCache::HasEntries(kOtherPath));
+    EXPECT_EQ(otherChanges, CommandCache::ChangeCount(kOtherPath));
     const int physicalBefore = sys.physicalQueries;
     CommandCache::GetPhysicalDevices(kPath, devices);  // the discovery result went too
     EXPECT_EQ(physicalBefore + 1, sys.physicalQueries);
@@ -278,6 +286,12 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
     RawScsi scsiWrite({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
     ASSERT_TRUE(scsiWrite.Send(kDrivePath));
     EXPECT_FALSE(CommandCache::HasEntries(kPath));
+    EXPECT_EQ(++expected, CommandCache::ChangeCount(kPath));
+    CommandCache::SetEnabled(false);
+    RawBmic uncached(16, 0x63, kDirectionOut);
+    ASSERT_TRUE(uncached.Send(kPath));
+    EXPECT_EQ(++expected, CommandCache::ChangeCount(kPath));
+    EXPECT_EQ(otherChanges, CommandCache::ChangeCount(kOtherPath));
 }
 
 // Within a reenumeration (its scope) a controller's physical device table is queried once, with
