@@ -498,35 +498,18 @@ void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
     erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!master_) return;
+    if (device.Get() == master_.Get() && KVTCOMMON::WritesControllerSettingsOnly(operationName)) {
+        // Nothing but the controller's own settings changed: its arrays and drives answer as
+        // before the write.
+        const std::string masterId = GetMasterDeviceId();
+        Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
+        KVTCOMMON::ControllerAlonePredicate alone;
+        NoteResults(ReenumerateRegistering(master_, alone));
+        Stamp(masterId);
+        return;
+    }
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
 }
-
-namespace {
-
-// The controller's own reads alone: no discovery, and its subtree and associations as they are.
-// Each read runs once, in the first pass that asks for it: the bottom-up one would only sum up
-// the subtree again, which is as the last reread left it. Its write operations are evaluated when
-// first looked up, as after every reread.
-class ControllerAlonePredicate final : public Core::Device::ReenumeratePredicate {
-public:
-    bool ShouldReadDevice(Common::shared_ptr<Core::Device>, const std::string& name) override {
-        if (std::find(asked_.begin(), asked_.end(), name) != asked_.end()) return false;
-        asked_.push_back(name);
-        return true;
-    }
-    bool KeepsAssociations(Common::shared_ptr<Core::Device>) override { return true; }
-    bool ShouldReadChildren(Common::shared_ptr<Core::Device>, const std::string&) override {
-        return false;
-    }
-    bool VisitDevice(Common::shared_ptr<Core::Device>, bool) override { return false; }
-    bool ShouldMarkChildren(Common::shared_ptr<Core::Device>) override { return false; }
-    bool DeferWriteOperations() override { return true; }
-
-private:
-    std::vector<std::string> asked_;
-};
-
-}  // namespace
 
 void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
     const Common::vector<KVTCOMMON::WrittenElsewhere> written =
@@ -557,7 +540,7 @@ void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
         // them, rereads them.
         Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
         ResetMasterDeviceCaches();
-        ControllerAlonePredicate alone;
+        KVTCOMMON::ControllerAlonePredicate alone;
         NoteResults(ReenumerateRegistering(master_, alone));
         subtreeOwed_ = masterId;
     }

@@ -353,9 +353,10 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
     });
 }
 
-// Two settings in a row from the page: the reread after the first keeps what the controller's
-// drives decoded, and the reread after the second still shows what changed on the drives between.
-TEST_F(WriteOperationsOnDefaultMachine, ASecondSettingRereadsTheDrivesAsTheyAreNow) {
+// Two settings in a row from the page: a setting changes nothing but the controller, so the reread
+// after each reads the controller alone and leaves its drives as they were read; what changed on
+// a drive by itself meanwhile shows when the page reads the drive again.
+TEST_F(WriteOperationsOnDefaultMachine, ASettingRereadsTheControllerAloneAndADriveShowsWhenRead) {
     RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
@@ -381,22 +382,26 @@ TEST_F(WriteOperationsOnDefaultMachine, ASecondSettingRereadsTheDrivesAsTheyAreN
         const std::string adapter = set("ATTR_VALUE_REBUILD_PRIORITY_HIGH");
         ASSERT_FALSE(adapter.empty());
         ASSERT_FALSE(drives().Empty());
-        for (const auto& drive : drives()) {
-            auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.Get());
-            ASSERT_TRUE(physical);
-            EXPECT_TRUE(physical->DecodedRead()) << drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        for (const auto& drive : drives())
             EXPECT_NE("47", drive->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE"));
-        }
 
         machine_->Modify([&](sim::Hardware& hw) {
             for (const auto& c : hw.controllers)
                 if (c->id == adapter)
                     for (const auto& drive : c->drives) drive->temperature = 47;
         });
+        const std::uint64_t before = machine_->Log().Mark();
         EXPECT_EQ(adapter, set("ATTR_VALUE_REBUILD_PRIORITY_LOW"));
-        for (const auto& drive : drives())
-            EXPECT_EQ("47", drive->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE"))
-                << drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        for (const sim::CommandRecord& sent : machine_->Log().Since(before))
+            EXPECT_NE(0u, sent.device.rfind("drive", 0))
+                << "a drive read again: " << sent.Describe();
+        const Common::shared_ptr<Core::Device> first = *drives().begin();
+        EXPECT_NE("47", first->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE"));
+        const std::string shown =
+            app.Get("/RefreshDeviceDetails.json?PROP=Details&PN0=a&PV0=" +
+                    first->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "&PN1=b&PV1=3")
+                .body;
+        EXPECT_EQ("47", first->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE")) << shown;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 
+#include <algorithm>
+
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace Interface::StorageMod {
@@ -63,6 +65,13 @@ bool ReenumeratePredicateWithCallback::DeferWriteOperations() {
 }
 
 bool DeferredReenumeratePredicate::DeferWriteOperations() {
+    return true;
+}
+
+bool ControllerAlonePredicate::ShouldReadDevice(Common::shared_ptr<Core::Device>,
+                                                const std::string& name) {
+    if (std::find(asked_.begin(), asked_.end(), name) != asked_.end()) return false;
+    asked_.push_back(name);
     return true;
 }
 

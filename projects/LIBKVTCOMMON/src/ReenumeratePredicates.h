@@ -6,9 +6,15 @@
 // - TopLevelReenumeratePredicate(WithCallback): no associations; evaluation at the first lookup.
 // - ReenumeratePredicateWithCallback, DeferredReenumeratePredicate: all below read and associated,
 //   evaluation deferred.
+// - ControllerAlonePredicate: the device's own reads alone, each once; no discovery, its subtree
+// and
+//   associations as they are; evaluation deferred (after a write of the controller's own settings).
 // Callback variants hand each device of the passes after the first to the callback (several times a
 // run). A policy lives on the caller's stack for one call and keeps no device handle.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "VELDMOD/core/src/Device.h"
 
@@ -69,6 +75,23 @@ private:
 class DeferredReenumeratePredicate : public Core::Device::ReenumeratePredicate {
 public:
     bool DeferWriteOperations() override;
+};
+
+// Each read runs once, in the first pass that asks for it: the bottom-up one would only sum up the
+// subtree again, which is as the last reread left it.
+class ControllerAlonePredicate final : public Core::Device::ReenumeratePredicate {
+public:
+    bool ShouldReadDevice(Common::shared_ptr<Core::Device>, const std::string& name) override;
+    bool KeepsAssociations(Common::shared_ptr<Core::Device>) override { return true; }
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device>, const std::string&) override {
+        return false;
+    }
+    bool VisitDevice(Common::shared_ptr<Core::Device>, bool) override { return false; }
+    bool ShouldMarkChildren(Common::shared_ptr<Core::Device>) override { return false; }
+    bool DeferWriteOperations() override { return true; }
+
+private:
+    std::vector<std::string> asked_;
 };
 
 }  // namespace KVTCOMMON

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -108,6 +110,40 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
                 }
             });
         }
+    });
+}
+
+// A write of the controller's own settings reads the controller again alone, not its drives (the
+// default machine's slot 3: its own reads are a few dozen commands, its drives' hundreds), and
+// what that leaves of the tree is what a full reading shows; the next line still sees a drive
+// that failed in between.
+TEST(ModifyControllerParametersOverHttp,
+     ASettingRereadsTheControllerAloneAndTheNextLineSeesDrives) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        ASSERT_EQ(console.Type("ctrl slot=3 show"), 0);
+        std::uint64_t mark = console.Machine().Log().Mark();
+        ASSERT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=low"), 0);
+        const std::vector<sim::CommandRecord> sent = console.Machine().Log().Since(mark);
+        const auto write = std::find_if(
+            sent.begin(), sent.end(), [](const sim::CommandRecord& r) { return r.ChangesState(); });
+        ASSERT_NE(write, sent.end());
+        std::size_t driveReads = 0;
+        for (auto it = std::next(write); it != sent.end(); ++it)
+            driveReads += it->device.rfind("drive", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(0u, driveReads) << "the drives were read again after the write";
+        EXPECT_LT(static_cast<std::size_t>(sent.end() - write), 120u);
+        EXPECT_EQ(SlotThree("ATTR_NAME_REBUILD_PRIORITY"), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+
+        console.Machine().Modify([](sim::Hardware& hw) {
+            for (auto& controller : hw.controllers)
+                for (auto& drive : controller->drives)
+                    if (controller->slot == 3 && drive->location == "1I:1:2") drive->failed = true;
+        });
+        ASSERT_EQ(console.Type("ctrl slot=3 pd 1I:1:2 show status"), 0);
+        EXPECT_NE(console.Transcript().rfind("1I:1:2 (port 1I:box 1:bay 2, 600 GB): Failed"),
+                  std::string::npos)
+            << console.Transcript();
     });
 }
 

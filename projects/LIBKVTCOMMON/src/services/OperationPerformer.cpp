@@ -312,14 +312,20 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
     // Everything below the controller is read again; a write operation is evaluated when a
     // lookup (the outcome's texts, the next command) first asks for it. A write that ran has
     // changed the controller: nothing is compared with the last reread. A refused one may have
-    // left it as it was, and the reread then keeps the tree.
-    if (result.IsSuccess())
+    // left it as it was, and the reread then keeps the tree. A write of the controller's own
+    // settings changed nothing below it: the controller alone is read again.
+    const bool settingsOnly =
+        controller.Get() == device.Get() && WritesControllerSettingsOnly(operationName);
+    if (result.IsSuccess() && settingsOnly) {
+        ControllerAlonePredicate alone;
+        controller->Reenumerate(alone);
+    } else if (result.IsSuccess()) {
         RereadControllerAfterWrite(controller);
-    else
+    } else {
         RereadController(controller);
-    NoteControllerWrittenElsewhere(
-        controller->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-        controller.Get() == device.Get() && WritesControllerSettingsOnly(operationName));
+    }
+    NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                   settingsOnly);
 }
 
 }  // namespace KVTCOMMON
