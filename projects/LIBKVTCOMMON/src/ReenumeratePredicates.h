@@ -1,14 +1,11 @@
 // The reenumeration policies the application layers hand to Core::Device::Reenumerate. Built on the
 // model root, a policy finds and reads array controllers and HBAs but nothing below them; on
-// anything else every discovery runs.
-// - StorageMod::DefaultReenumeratePredicate: associations; write operations evaluated at once.
-// - DeferredDefaultReenumeratePredicate: the same, write evaluation deferred.
-// - TopLevelReenumeratePredicate(WithCallback): no associations; evaluation at the first lookup.
-// - ReenumeratePredicateWithCallback, DeferredReenumeratePredicate: all below read and associated,
-//   evaluation deferred.
-// - ControllerAlonePredicate: the device's own reads alone, each once; no discovery, its subtree
-// and
-//   associations as they are; evaluation deferred (after a write of the controller's own settings).
+// anything else every discovery runs. StorageMod::DefaultReenumeratePredicate: associations, write
+// operations evaluated at once; DeferredDefaultReenumeratePredicate: evaluation deferred;
+// TopLevelReenumeratePredicate(WithCallback): no associations, evaluation at the first lookup;
+// ReenumeratePredicateWithCallback, DeferredReenumeratePredicate: all below read and associated,
+// evaluation deferred; ControllerAlonePredicate: the device's own reads alone, each once, its
+// subtree and associations as they are (after a write of the controller's own settings).
 // Callback variants hand each device of the passes after the first to the callback (several times a
 // run). A policy lives on the caller's stack for one call and keeps no device handle.
 #pragma once
