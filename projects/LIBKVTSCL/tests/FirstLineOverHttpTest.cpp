@@ -1,8 +1,9 @@
-// The console shows the machine as it is, whatever kvt read of it before: on the default simulated
-// machine changed after kvt started and before any line read it (a logical drive's status, a
-// logical drive deleted, a drive failed, the spare pulled), the first line, whichever it is,
-// and every line after an earlier one, print what they print when kvt starts on the changed
-// machine. Each run is a fresh process; what it printed comes back through a file.
+// The console, the page and a report show the machine as it is, whatever kvt read of it before: on
+// the default simulated machine changed after kvt started and before any line read it (a logical
+// drive's status, a logical drive deleted, a drive failed, the spare pulled), the first line,
+// whichever it is, the page's first view and the first report, and each after an earlier line,
+// show what they show when kvt starts on the changed machine. Each run is a fresh process; what
+// it showed comes back through a file.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,12 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <minizip/unzip.h>
 #include <nlohmann/json.hpp>
 
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
@@ -26,6 +30,8 @@ namespace {
 
 using kvt_test::ConsoleOverHttp;
 using Change = std::function<void(sim::Hardware&)>;
+
+constexpr char kSlotThreeId[] = "AC:3134319683";
 
 sim::Controller& ChangedController(sim::Hardware& hw) {
     for (auto& controller : hw.controllers)
@@ -94,6 +100,61 @@ std::string FirstDifference(const std::string& expected, const std::string& show
     return "expected \"" + lineOf(expected) + "\", shown \"" + lineOf(shown) + "\"";
 }
 
+// What a line shows: a console line's transcript; for kPageView the page's replies as it shows the
+// controller in slot 3 and its logical drives; for a report line the archive it saves.
+constexpr char kPageView[] = "(the page shows slot 3)";
+constexpr char kReport[] = "ctrl slot=3 diag file=first.zip";
+
+// The entries of a report archive as text, each after its name, but for what changes from one
+// moment to the next: the tree dump's capture time and the checksums that cover it.
+std::string ArchiveText(const std::string& archive) {
+    const std::string path = testing::TempDir() + "kvt-first-line-report.zip";
+    std::ofstream(path, std::ios::binary) << archive;
+    std::string text;
+    unzFile zip = unzOpen64(path.c_str());
+    if (zip == nullptr) return "(no archive)";
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[256] = {};
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+        if (std::string(name) == "report.checksum") continue;
+        std::string content(info.uncompressed_size, '\0');
+        unzOpenCurrentFile(zip);
+        unzReadCurrentFile(zip, content.data(), static_cast<unsigned>(content.size()));
+        unzCloseCurrentFile(zip);
+        text += std::string("== ") + name + "\n";
+        std::istringstream lines(content);
+        for (std::string each; std::getline(lines, each);)
+            if (each.rfind("Date captured:", 0) != 0) text += each + "\n";
+    }
+    unzClose(zip);
+    std::filesystem::remove(path);
+    return text;
+}
+
+std::string PageView(ConsoleOverHttp& console) {
+    static const std::regex id("\"(AC:[^\"]+)\"");
+    std::string shown = console.RequestNamed("SelectDevice", {{"", kSlotThreeId}});
+    const std::string drives =
+        console.RequestNamed("EnumerateDevices", {{"", "TypeLogicalDrive"}, {"", kSlotThreeId}});
+    shown += drives;
+    for (auto it = std::sregex_iterator(drives.begin(), drives.end(), id);
+         it != std::sregex_iterator(); ++it)
+        shown += console.RequestNamed("GetDeviceDetails", {{"", (*it)[1].str()}, {"", "3"}});
+    return shown + console.RequestNamed("GetDeviceDetails", {{"", kSlotThreeId}, {"", "3"}});
+}
+
+std::string Shown(ConsoleOverHttp& console, const std::string& line) {
+    if (line == kPageView) return PageView(console);
+    if (line == kReport) {
+        console.Send("BeginCLICommand", line, line);
+        return ArchiveText(console.Send("ContinueCLICommand", "first.zip", "first.zip").output);
+    }
+    const std::size_t from = console.Transcript().size();
+    console.Type(line);
+    return console.Transcript().substr(from);
+}
+
 // What each line printed, typed in order in a fresh process: on the default machine with change
 // made before kvt started (beforeStart), else right after it started; first is typed before the
 // change when given (and its output left out).
@@ -114,11 +175,7 @@ std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool be
             if (change.disks) console.Machine().Rescan();
         }
         nlohmann::json printed = nlohmann::json::array();
-        for (const std::string& line : lines) {
-            const std::size_t from = console.Transcript().size();
-            console.Type(line);
-            printed.push_back(console.Transcript().substr(from));
-        }
+        for (const std::string& line : lines) printed.push_back(Shown(console, line));
         std::ofstream(file) << printed.dump();
     });
     std::vector<std::string> outputs;
@@ -129,9 +186,10 @@ std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool be
     return outputs;
 }
 
-// The fresh processes run this test again up to their call: nothing is checked before the last.
-TEST(FirstLine, EveryLineShowsTheMachineAsItIsNotAsKvtFirstReadIt) {
-    const std::vector<std::string> lines(std::begin(kLines), std::end(kLines));
+// Each of lines, first after the start or after an earlier line, shows what it shows when kvt
+// starts on the changed machine. The fresh processes run the test again up to their call: nothing
+// is checked before the last.
+void ExpectEachShowsTheMachineAsItIs(const std::vector<std::string>& lines) {
     struct Printouts {
         std::vector<std::string> fresh, later;
         std::vector<std::vector<std::string>> first;
@@ -157,6 +215,15 @@ TEST(FirstLine, EveryLineShowsTheMachineAsItIsNotAsKvtFirstReadIt) {
             EXPECT_EQ("", FirstDifference(out.fresh[k], out.later[k])) << "after an earlier line";
         }
     }
+}
+
+TEST(FirstLine, EveryLineShowsTheMachineAsItIsNotAsKvtFirstReadIt) {
+    ExpectEachShowsTheMachineAsItIs(std::vector<std::string>(std::begin(kLines), std::end(kLines)));
+}
+
+// The page's first view and the first report after the start read afresh too.
+TEST(FirstLine, ThePageAndAReportShowTheMachineAsItIs) {
+    ExpectEachShowsTheMachineAsItIs({kPageView, kReport});
 }
 
 }  // namespace
