@@ -1,6 +1,8 @@
 // What the page shows after a change, clicked through as a user does on the default simulated
 // machine: a drive flashed at the console leaves no drive of the page offering a drive flash (a
-// form of WRITE BUFFER controls the page has no image for), neither at once nor after a reload.
+// form of WRITE BUFFER controls the page has no image for), neither at once nor after a reload;
+// and after a delete (an array, a logical drive, the whole configuration) the details and the
+// operations are the controller's, never those of the device that took the deleted one's place.
 // Each checks the simulated machine afterwards (its devices read again over HTTP).
 'use strict';
 
@@ -87,3 +89,68 @@ test('a drive flashed at the console leaves no drive offering a flash the page c
     assert.deepEqual(await ops.missingTexts(page), []);
 });
 
+// Executes the page, answers the server's confirmation when it asks, and waits for the result
+// with the tree read again.
+async function execute(page) {
+    const refreshed = await ops.refreshCount(page);
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    await ops.waitForResult(page, refreshed);
+}
+
+async function arraysOf(page, controller) {
+    return (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalArray', controller])).RequestResult || [];
+}
+
+// The data drives of an array, as its details list them.
+async function arrayDrives(page, array) {
+    return Object.keys(await ops.detailRows(page, array))
+        .filter((key) => key.startsWith('STR_PHYSICAL_DRIVES / '))
+        .sort();
+}
+
+// What the page shows beside the result: the device of its details and of its operation list.
+async function shownDevice(page) {
+    return [await page.getAttribute('#details', 'data-device'), await page.getAttribute('#operations', 'data-device')];
+}
+
+test('after a delete the page shows the controller, not the device that took its place', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+
+    await t.test('an array deleted: the next array takes its letter, the page shows the controller', async () => {
+        const before = await arraysOf(page, FIRST);
+        assert.ok(before.length >= 3, before.join(' '));
+        const secondDrives = await arrayDrives(page, before[1]);
+        await ops.openOperation(page, before[0], 'OPERATION_WRITE_DELETE_ARRAY');
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        const after = await arraysOf(page, FIRST);
+        assert.equal(after.length, before.length - 1);
+        assert.equal(after[0], before[0], 'the deleted array\'s id names another array now');
+        assert.deepEqual(await arrayDrives(page, after[0]), secondDrives, 'the second array carries the first letter');
+        assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+        assert.equal(await page.$('#operations button[data-operation="OPERATION_WRITE_DELETE_ARRAY"]'), null, 'no delete of another array at hand');
+        assert.equal(await page.$('#tree button.selected[data-device="' + before[0] + '"]'), null);
+        await ops.checkScreen(page, 'array-deleted');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+    });
+
+    await t.test('a logical drive deleted, then the configuration cleared: the page shows the controller', async () => {
+        const [drive] = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalDrive', FIRST])).RequestResult;
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+
+        await ops.openOperation(page, FIRST, 'OPERATION_WRITE_CLEAR_CONFIGURATION');
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        assert.deepEqual(await arraysOf(page, FIRST), []);
+        assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        assert.deepEqual(await ops.missingTexts(page), []);
+    });
+});
