@@ -72,7 +72,12 @@ test('a drive flashed at the console leaves no drive offering a flash the page c
     await page.click('button[data-view="console"]');
     const output = await typeLine(page, `ctrl slot=3 pd 1I:1:1 flash file=${image} mode=7 forced`, 1);
     assert.match(output, /\nDone\.\nThe drive took the new image: it runs firmware ZK02\.\n/);
+    // Back in the devices view after a console line the page lists the tree again and opens the
+    // controllers that were open: the drives are picked from that list.
+    await page.evaluate(() => (document.querySelector('#tree > ul').dataset.before = 'console'));
     await page.click('button[data-view="devices"]');
+    await page.waitForSelector('#tree > ul:not([data-before])');
+    await page.waitForSelector(ops.treeButton(drives[drives.length - 1]));
 
     // The machine's drive runs the image now.
     const rows = await ops.detailRows(page, FIRST + ',PD:0.0');
