@@ -1,5 +1,6 @@
 #include "browser/src/LEDManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
@@ -39,13 +40,17 @@ int IntervalOf(_SALLEDManager::LEDManagerDurationOption option) {
 
 bool _SALLEDManager::SetIdentificationLEDs(Common::list<Core::DevicePtr>& devices,
                                            LEDManagerDurationOption option) {
+    blinked_.Clear();
     if (!current_) return false;
     durations_.Insert(current_->GetAttributeString(ATTR_NAME_UNIQUE_ID), option);
     if (option == LEDDurationOff) devices.Clear();
-    return BlinkDevices(devices, IntervalOf(option));
+    const bool done = BlinkDevices(devices, IntervalOf(option));
+    if (option == LEDDurationOff) blinked_.Clear();
+    return done;
 }
 
 void _SALLEDManager::Reset(bool all) {
+    blinked_.Clear();
     if (!active_) return;
     if (all) {
         for (auto& entry : durations_) {
@@ -61,6 +66,7 @@ void _SALLEDManager::Reset(bool all) {
         auto it = durations_.Find(current_->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         if (it != durations_.End() && it->second == LEDDurationDefault) {
             BlinkDevices({}, 0);
+            blinked_.Clear();
             it->second = LEDDurationOff;
         }
     }
@@ -77,7 +83,11 @@ _SALLEDManager::LEDManagerDurationOption _SALLEDManager::GetRecordedOption(
 }
 
 bool _SALLEDManager::BlinkDevices(const Common::list<Core::DevicePtr>& devices, int interval) {
-    if (devices.Empty()) return BlinkDevice(current_, false, interval) == kBlinkDone;
+    if (devices.Empty()) {
+        const bool done = BlinkDevice(current_, false, interval) == kBlinkDone;
+        if (done) blinked_.PushBack(current_);
+        return done;
+    }
     bool concatenate = false;
     bool failed = false;
     for (const Core::DevicePtr& listed : devices) {
@@ -85,7 +95,12 @@ bool _SALLEDManager::BlinkDevices(const Common::list<Core::DevicePtr>& devices, 
         const Core::DevicePtr found =
             FindBelow(current_, listed->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         if (!found) continue;
-        if (BlinkDevice(found, concatenate, interval) == kBlinkFailed) failed = true;
+        const int blink = BlinkDevice(found, concatenate, interval);
+        if (blink == kBlinkFailed) failed = true;
+        // A device listed twice blinks once more but is named once.
+        if (blink == kBlinkDone &&
+            std::find(blinked_.Begin(), blinked_.End(), found) == blinked_.End())
+            blinked_.PushBack(found);
         concatenate = true;
     }
     return concatenate && !failed;

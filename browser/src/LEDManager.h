@@ -40,6 +40,9 @@ public:
     // True when at least one blink request was sent and every one sent succeeded.
     bool SetIdentificationLEDs(Common::list<Common::shared_ptr<Core::Device>>& devices,
                                LEDManagerDurationOption option);
+    // The devices the last SetIdentificationLEDs blinked, in its order (the current device for an
+    // empty list); none after switching off.
+    const Common::list<Common::shared_ptr<Core::Device>>& LastBlinked() const { return blinked_; }
     // all: switch off every controller still holding option 1 or 2; else only the current
     // device's option 1.
     void Reset(bool all);
@@ -62,6 +65,7 @@ private:
 
     bool active_ = false;
     Common::shared_ptr<Core::Device> current_;
+    Common::list<Common::shared_ptr<Core::Device>> blinked_;
     Common::map<std::string, LEDManagerDurationOption> durations_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -61,6 +62,41 @@ TEST_F(DefaultMachinePages, ControllersArraysAndLogicalDrives) {
                         text += DefaultMachinePageText(id, level);
         }
         kvt::test::ExpectGolden("default_machine_details.txt", text);
+    });
+}
+
+// The disk-name rows of a device's details (the operating system's disk of a logical drive).
+std::vector<std::string> DiskNameRows(const std::string& id, bool refresh) {
+    std::vector<std::string> rows;
+    for (const KVTSAL::DetailsSection& section : KVTSAL::GetDeviceDetails(id, 3, refresh))
+        for (const auto& row : section.second)
+            if (row.first == "ATTR_NAME_DRIVE_ACCESS_NAME") rows.push_back(row.second);
+    return rows;
+}
+
+// A logical drive read again alone, as the page reads the drive it shows while a task runs, keeps
+// its disk name: the row comes from the operating system's disk, which linked itself with the
+// drive, and the drive's reread took that link. A read afterwards (a reload) shows it too.
+TEST_F(DefaultMachinePages, ALogicalDriveReadAgainKeepsItsDiskName) {
+    InFreshProcess([] {
+        KVTCOMMON::StorageLibraryModules modules;
+        modules.storage = &STORAGEMOD::RegisterOperations;
+        KVTCOMMON::SetStorageLibraryModules(modules);
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        const Common::vector<std::string> controllers =
+            KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
+        ASSERT_FALSE(controllers.Empty());
+        ASSERT_TRUE(KVTSAL_PRIVATE::Globals().deviceManager.SelectDevice(controllers[0]));
+        const Common::vector<std::string> drives =
+            KVTSAL::EnumerateDevices(KVTSAL::kTypeLogicalDrive);
+        ASSERT_FALSE(drives.Empty());
+        for (const std::string& drive : drives) {
+            SCOPED_TRACE(drive);
+            const std::vector<std::string> before = DiskNameRows(drive, false);
+            ASSERT_EQ(1u, before.size()) << "an exposed logical drive is a disk";
+            EXPECT_EQ(before, DiskNameRows(drive, true)) << "read again";
+            EXPECT_EQ(before, DiskNameRows(drive, false)) << "shown afterwards";
+        }
     });
 }
 

@@ -21,6 +21,7 @@
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
+#include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/DeviceTreeListing.h"
 
 namespace {
@@ -893,10 +894,13 @@ TEST_F(HandlerPages, AnArraysSparesAreLitForTheChosenTime) {
                   KVTSAL_PRIVATE::Globals().ledManager.GetRecordedOption(controller));
         ASSERT_TRUE(page);
         EXPECT_EQ("ExecutedWithMessage", page->Status);
-        ASSERT_EQ(1u, page->Notes.Size());
+        ASSERT_EQ(2u, page->Notes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_NOTE_IDENTIFY_DRIVES_BLINK|2|"
+                                           "[STR_IDENTIFY_DURATION_TIME4]"},
+                  NoteLines(page->Notes[0]));
         EXPECT_EQ(
             std::vector<std::string>{"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_TYPE_CHANGE_WARNING"},
-            NoteLines(page->Notes[0]));
+            NoteLines(page->Notes[1]));
         ASSERT_EQ(1u, page->Buttons.Size());
         EXPECT_EQ("Dismiss", page->Buttons[0].Action);
     });
@@ -968,9 +972,84 @@ TEST_F(HandlerPages, TheControllersIdentifyPageNeedsOneOfItsDrives) {
         EXPECT_EQ("ExecutedWithError", submit(controller + ",PD:99")->Status);
         EXPECT_TRUE(RunsOf(OPERATION_WRITE_DEVICE_BLINK).empty());
 
-        EXPECT_EQ("Executed", submit(drives[0])->Status);
+        EXPECT_EQ("ExecutedWithMessage", submit(drives[0])->Status);
         ASSERT_EQ(1u, RunsOf(OPERATION_WRITE_DEVICE_BLINK).size());
         EXPECT_EQ(drives[0], RunsOf(OPERATION_WRITE_DEVICE_BLINK)[0].device);
+    });
+}
+
+constexpr char kBlink[] = "OPERATION_WRITE_DEVICE_BLINK";
+
+// The result says what blinks now and for how long, in words: a drive, and an array (all its
+// drives), by its name in the tree, several drives counted; switching off says the LEDs are off.
+TEST_F(HandlerPages, TheIdentifyResultSaysWhatBlinksForHowLong) {
+    InFreshProcess([this] {
+        Tree().controllers[0].drives = 3;
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        OnArrays<kBlink>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(3u, drives.size());
+        ASSERT_EQ(1u, arrays.size());
+        // Each device by its name in the tree.
+        const auto label = [](const std::string& id) {
+            const KVTSAL::DetailsPage entry = KVTSAL::GetDeviceDetails(id, 0, false);
+            for (const auto& row : entry[0].second)
+                if (row.first == "LABEL") return "[" + row.second + "]";
+            return std::string("(no label)");
+        };
+        const std::string drive = label(drives[0]);
+        const std::string array = label(arrays[0]);
+        const std::string duration = "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_";
+        struct Case {
+            std::string name;
+            std::string device;
+            const char* operation;
+            std::vector<std::pair<std::string, std::string>> pairs;
+            std::string note;
+        };
+        const Case cases[] = {
+            {"a drive for an hour",
+             drives[0],
+             kBlink,
+             {{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", duration + "TIME1"}},
+             "STR_NOTE_IDENTIFY_DRIVE_BLINKS|" + drive + "|[STR_IDENTIFY_DURATION_TIME1]"},
+            {"two drives of the controller until kvt ends",
+             controller,
+             kManageLeds,
+             {{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", duration + "TERMINATE"},
+              {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES", drives[1] + "|" + drives[2]}},
+             "STR_NOTE_IDENTIFY_DRIVES_BLINK|2|[STR_IDENTIFY_DURATION_TERMINATE]"},
+            {"the array until the user leaves the controller",
+             arrays[0],
+             kManageLeds,
+             {{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", duration + "DEFAULT"},
+              {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SET",
+               "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_ALL"}},
+             "STR_NOTE_IDENTIFY_DRIVES_OF_BLINK|" + array + "|[STR_IDENTIFY_DURATION_DEFAULT]"},
+            {"off",
+             drives[0],
+             kBlink,
+             {{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS",
+               "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"}},
+             "STR_NOTE_DEVICE_IDENTIFICATION_LEDS_OFF"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(Manager().SelectDevice(c.device));
+            KVTSAL::SetOperationTargets(c.operation);
+            Runs().clear();
+            const OperationDetailsHandle page =
+                SALOperationHandler::Create(c.operation)->ExecuteOperation(HandlerPairs(c.pairs));
+            ASSERT_TRUE(page);
+            EXPECT_EQ("ExecutedWithMessage", page->Status);
+            ASSERT_EQ(1u, page->Notes.Size());
+            EXPECT_EQ(std::vector<std::string>{c.note}, NoteLines(page->Notes[0]));
+            ASSERT_EQ(1u, page->Buttons.Size());
+            EXPECT_EQ("Dismiss", page->Buttons[0].Action);
+        }
     });
 }
 

@@ -102,8 +102,10 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         const durations = await page.$$eval('#operation-page .control[data-name="ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"] .choice', (o) => o.map((x) => x.textContent));
         assert.deepEqual(durations, ['Until you leave this controller', 'Until kvt ends', '1 hour', '4 hours', '24 hours']);
         await page.click('#operation-page button[data-action="Execute"]');
-        await page.waitForSelector('#operation-page[data-status="Executed"]');
-        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'Executed');
+        await page.waitForSelector('#operation-page[data-state="result"]');
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithMessage');
+        // The result says what blinks and for how long.
+        assert.match(await page.textContent('#operation-page .note'), /blinks? until you leave this controller\.$/);
         const blink = await support.waitFor('the blink in the command log', () =>
             kvt.simLines().slice(before).find((l) => / BMIC 27h op 16h /.test(l))
         );

@@ -1,5 +1,7 @@
 #include "browser/src/operations/BlinkDeviceHandler.h"
 
+#include <string>
+
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -10,6 +12,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/views/DetailsBuilders.h"
 #include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
@@ -96,6 +99,51 @@ std::uint32_t KindMaskOf(const std::string& value) {
     for (const KindRow& kind : kKinds)
         if (value == kind.name) return kind.bit;
     return 255;
+}
+
+// How long the LEDs blink, as the result note says it, in the order of the options 1 to 5.
+constexpr const char* kDurationPhrases[] = {
+    "STR_IDENTIFY_DURATION_DEFAULT", "STR_IDENTIFY_DURATION_TERMINATE",
+    "STR_IDENTIFY_DURATION_TIME1", "STR_IDENTIFY_DURATION_TIME4", "STR_IDENTIFY_DURATION_TIME24"};
+
+// The name the tree gives a drive, an array or a logical drive (its entry's label); empty for
+// another device.
+std::string TreeLabelOf(const Core::DevicePtr& device) {
+    DetailsPage entry;
+    if (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+        entry = BuildPhysicalDriveDetails(device, 0);
+    else if (IsType(device, ATTR_VALUE_TYPE_ARRAY))
+        entry = BuildArrayDetails(device, 0);
+    else if (IsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        entry = BuildLogicalDriveDetails(device, 0);
+    for (const DetailsSection& section : entry)
+        for (const auto& row : section.second)
+            if (row.first == "LABEL") return row.second;
+    return std::string();
+}
+
+// What blinks now and for how long: one drive, array or logical drive by its name in the tree,
+// else how many devices.
+std::string BlinkedNote(const Common::list<Core::DevicePtr>& blinked,
+                        LED::LEDManagerDurationOption option) {
+    const std::size_t phrase = static_cast<std::size_t>(option) - 1;
+    if (blinked.Empty() || phrase >= sizeof kDurationPhrases / sizeof kDurationPhrases[0])
+        return std::string();
+    const std::string duration = std::string("|[") + kDurationPhrases[phrase] + "]";
+    if (blinked.Size() == 1) {
+        const Core::DevicePtr& device = *blinked.Begin();
+        const std::string label = TreeLabelOf(device);
+        if (label.empty()) return "STR_NOTE_IDENTIFY_DEVICE_BLINKS" + duration;
+        return (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
+                    ? "STR_NOTE_IDENTIFY_DRIVE_BLINKS|["
+                    : "STR_NOTE_IDENTIFY_DRIVES_OF_BLINK|[") +
+               label + "]" + duration;
+    }
+    bool drives = true;
+    for (const Core::DevicePtr& device : blinked)
+        drives = drives && IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    return (drives ? "STR_NOTE_IDENTIFY_DRIVES_BLINK|" : "STR_NOTE_IDENTIFY_DEVICES_BLINK|") +
+           std::to_string(blinked.Size()) + duration;
 }
 
 }  // namespace
@@ -253,9 +301,12 @@ OperationDetailsHandle SALBlinkDeviceHandler::ExecuteOperation(const NameValueLi
         page->Status = "ExecutedWithError";
     } else if (option == LED::LEDDurationOff) {
         page->Notes.PushBack(OperationMessage("NOTE", "STR_NOTE_DEVICE_IDENTIFICATION_LEDS_OFF"));
-    } else if (kindChosen && !allKinds) {
-        page->Notes.PushBack(
-            OperationMessage("NOTE", "STR_NOTE_DEVICE_IDENTIFICATION_LEDS_TYPE_CHANGE_WARNING"));
+    } else {
+        const std::string blinked = BlinkedNote(globals.ledManager.LastBlinked(), option);
+        if (!blinked.empty()) page->Notes.PushBack(OperationMessage("NOTE", blinked));
+        if (kindChosen && !allKinds)
+            page->Notes.PushBack(OperationMessage(
+                "NOTE", "STR_NOTE_DEVICE_IDENTIFICATION_LEDS_TYPE_CHANGE_WARNING"));
     }
     if (!page->Notes.Empty()) {
         if (done) page->Status = "ExecutedWithMessage";

@@ -4,9 +4,8 @@
 // hours); a controller adds a drive choice, an array a choice of drive kinds, and a controller
 // whose drives are already identifying puts all that under an on/off choice, so the page can also
 // switch the LEDs off. Executing hands the chosen devices and duration to the LED manager; the
-// result page says when the LEDs are off, when the choice follows the drives' roles, and when a
-// blink failed or reached no device.
-//
+// result page says what blinks for how long (a drive or an array by name, else how many), when
+// the LEDs are off, when the choice follows the drives' roles, and when a blink failed or none ran.
 // Thread-safety: none; one request at a time.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -132,6 +133,14 @@ Core::DevicePtr FindOfferedDevice(const std::string& id) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
 }
 
+// Whether the page can fill the operation's form. An image to flash is lent to its operation from
+// inside the process (the console's flash reads a file), never named by a page request: an
+// operation that takes one is offered only through a page of its own, one that needs no image.
+// The console enables those operations for every device of a type, so they are on the lists.
+bool PageCanFill(const std::string& id) {
+    return !Operations::TakesLentImage(id) || SALOperationHandler::FindHandlerRow(id) != nullptr;
+}
+
 // The device's offered operations in its order: on request, or the storage-system read, and not
 // excluded. The visitor sees each kept id and appends what it stands for.
 template <class Visitor>
@@ -144,7 +153,7 @@ void WalkOffered(const Core::DevicePtr& device, const Exclusions& exclusions, Vi
         if (operation->GetKind() != Core::DeviceOperation::KIND_ON_REQUEST &&
             id != OPERATION_READ_STORAGE_SYSTEM_INFO)
             continue;
-        if (exclusions.Contains(id)) continue;
+        if (exclusions.Contains(id) || !PageCanFill(id)) continue;
         visit(id, operation);
     }
 }
@@ -355,7 +364,8 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
         if (!StartsWithText(name, "OPERATION_WRITE_") &&
             !StartsWithText(name, "OPERATION_MANAGED_SED_"))
             continue;
-        if (exclusions.Contains(name) || (cacheOnly && !IsControllerCacheOperation(name)) ||
+        if (exclusions.Contains(name) || !PageCanFill(name) ||
+            (cacheOnly && !IsControllerCacheOperation(name)) ||
             (encryptionOnly && !IsEncryptionOperation(name)) || device->HasOperation(name))
             continue;
         RefusedOperation entry;

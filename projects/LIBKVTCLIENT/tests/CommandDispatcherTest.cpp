@@ -994,7 +994,10 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
                 "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"
                 "&PN2=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES&PV2=" +
                 drive);
-            EXPECT_TRUE(ReplyHolds(lit, "\"Status\" : \"Executed\"")) << lit;
+            // The result says which drive blinks for how long.
+            EXPECT_TRUE(ReplyHolds(lit, "\"Status\" : \"ExecutedWithMessage\"")) << lit;
+            EXPECT_TRUE(ReplyHolds(lit, "STR_NOTE_IDENTIFY_DRIVE_BLINKS|[STR_PDRIVE_LABEL")) << lit;
+            EXPECT_TRUE(ReplyHolds(lit, "|[STR_IDENTIFY_DURATION_TIME1]")) << lit;
             EXPECT_EQ(LED::LEDDurationTime1, leds.GetRecordedOption(controller));
             EXPECT_FALSE(machine_->Log().BmicSince(0x16, mark).empty())
                 << "the blink reached the drive";
@@ -1004,7 +1007,7 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
             EXPECT_TRUE(
                 ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
                                    "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
-                           "\"Status\" : \"Executed\""));
+                           "\"Status\" : \"ExecutedWithMessage\""));
             EXPECT_EQ(LED::LEDDurationTime4, leds.GetRecordedOption(controller));
             const std::string onOff =
                 open("OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", controller);
@@ -1026,7 +1029,10 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
                 "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
                 "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4";
             ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
-            EXPECT_TRUE(ReplyHolds(execute(duration), "\"Status\" : \"Executed\""));
+            const std::string identified = execute(duration);
+            EXPECT_TRUE(
+                ReplyHolds(identified, "STR_NOTE_IDENTIFY_DRIVES_OF_BLINK|[STR_LDRIVE_NAME|"))
+                << identified;
 
             // A blink the controller refuses is a failure in words, not "Executed".
             machine_->Inject(sim::Fault::Reject().OnBmic(0x16));

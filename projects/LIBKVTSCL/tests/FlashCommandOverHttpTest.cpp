@@ -2,13 +2,14 @@
 // default simulated machine: a controller image validated and flashed twice between the
 // background pause and its resume, a refused flash that still resumes, the refusals that send
 // nothing, a file too large for its target refused before it is read, a large image flashed
-// without a second copy in memory, and a drive flash that waits for the drive to be ready before
-// its requery.
+// without a second copy in memory, a drive flash that waits for the drive to be ready before its
+// requery, and the image lent only while its line runs.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
+#include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
@@ -298,6 +302,60 @@ TEST(FlashCommandOverHttp, ADriveFlashSaysWhatTheDriveRunsWhenItFails) {
         console.Machine().Inject(sim::Fault::Reject().OnScsi(0x3B).After(1).Times(1));
         EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash mode=7 forced file=good.bin"), 1);
         console.ExpectTranscript("flash-drive-refused");
+    });
+}
+
+// Waits (up to 30 s) for every lent image to be given back; true when none is lent.
+bool NoImageLentSoon() {
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (Operations::FirmwareImageRegistry::LentCount() == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The drive image is lent to the flash while its line runs, and given back however the line
+// ends: answered no, declined by the next line, declined as the window's session ends, flashed,
+// or refused by the drive. A page opened afterwards finds no image it could point a flash at.
+TEST(FlashCommandOverHttp, TheImageIsLentOnlyWhileItsLineRuns) {
+    using Operations::FirmwareImageRegistry;
+    constexpr char kWindow[] = "a1b2c3d4e5f60718";
+    constexpr char kFlash[] = "ctrl slot=3 pd 1I:1:1 flash file=drive.bin mode=7";
+    kvt::test::InFreshProcess([&] {
+        kvt_test::WorkingFolder folder;
+        sim::FirmwareImage image;
+        image.model = "ZK SAS10K 600";
+        image.version = "ZK02";
+        kvt_test::WorkingFolder::Write("drive.bin", sim::BuildFirmwareImage(image, 60000));
+        image.model = "ZK SAS15K 1.2T";
+        kvt_test::WorkingFolder::Write("other.bin", sim::BuildFirmwareImage(image, 60000));
+        kvt_test::ConsoleOverHttp console;
+        ASSERT_TRUE(console.ClaimSession(kWindow));
+        console.UseWindow(kWindow);
+        const auto ask = [&] {
+            const kvt_test::ConsoleOverHttp::Reply asked =
+                console.Send("BeginCLICommand", kFlash, "flash");
+            EXPECT_EQ(asked.result, KVTSCL_PRIVATE::kQuestionYesNo);
+            EXPECT_EQ(FirmwareImageRegistry::LentCount(), 1u) << "lent while the question waits";
+        };
+
+        ask();
+        console.Send("ContinueCLICommand", "n", "n");
+        EXPECT_EQ(FirmwareImageRegistry::LentCount(), 0u) << "answered no";
+
+        ask();
+        console.Send("BeginCLICommand", "show view", "show view");
+        EXPECT_EQ(FirmwareImageRegistry::LentCount(), 0u) << "declined by the next line";
+
+        ask();
+        console.RequestNamed("EndSession", {{"WN", kWindow}});
+        EXPECT_TRUE(NoImageLentSoon()) << "declined as the session ended";
+
+        ASSERT_TRUE(console.ClaimSession(kWindow));
+        EXPECT_EQ(console.Type(std::string(kFlash) + " forced"), 0) << console.Transcript();
+        EXPECT_EQ(FirmwareImageRegistry::LentCount(), 0u) << "flashed";
+        EXPECT_EQ(console.Type("ctrl slot=3 pd 1I:1:1 flash file=other.bin mode=7 forced"), 1);
+        EXPECT_EQ(FirmwareImageRegistry::LentCount(), 0u) << "refused by the drive";
     });
 }
 

@@ -161,10 +161,11 @@ public:
     virtual OperationReturnList Reset();
     // Under the tree mutex; results of every operation run, then its own entry. The passes:
     // association clearing, top-down (discovery and reads, pruning children not found again),
-    // associations, bottom-up reads, write-operation evaluation (optionally deferred to the first
-    // lookup). A child not found again leaves with its subtree: every device of it is marked
-    // deleted (IsValid false, PerformOperation answers ATTR_VALUE_STATUS_DEVICE_DELETED) and drops
-    // its associations, so removed devices never keep one another alive.
+    // associations (also those of the devices left uncleared that had linked with a cleared one),
+    // bottom-up reads, write-operation evaluation (optionally deferred to the first lookup). A
+    // child not found again leaves with its subtree: every device of it is marked deleted (IsValid
+    // false, PerformOperation answers ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations,
+    // so removed devices never keep one another alive.
     virtual OperationReturnList Reenumerate(ReenumeratePredicate& policy);
     // What a reenumeration of the subtree with write evaluation deferred comes to when nothing
     // has changed the subtree since the reenumeration before and every read would find what that
@@ -309,13 +310,31 @@ private:
     void TakeOwnUniqueId();
     void RunPendingWriteEvaluation();
 
-    void ClearAssociationsPass(const Common::shared_ptr<Device>& self,
-                               ReenumeratePredicate& policy);
+    // What the association clearing takes off devices that their own association operations do
+    // not make again: the devices cleared, and the devices outside them that had linked themselves
+    // with one (each lists it in an association of the name the cleared one lists them in).
+    struct ClearedLinks {
+        std::vector<const Device*> cleared;
+        std::vector<Common::shared_ptr<Device>> linkers;
+    };
+    void ClearAssociationsPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                               ClearedLinks& links);
+    // Notes in links the devices that list this one in an association of the name this one lists
+    // them in.
+    void NoteLinkers(ClearedLinks& links);
     void TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                      const Common::shared_ptr<ReenumerateContext>& context,
                      OperationReturnList& results);
     void AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                          OperationReturnList& results);
+    // This device's association operations that the policy lets run; a refusal is recorded only
+    // when recordRefusals.
+    void RunOwnAssociations(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                            OperationReturnList& results, bool recordRefusals);
+    // The association operations of the linkers links names that this pass neither cleared nor
+    // leaves as they are: the links they had made with a cleared device are made again.
+    void RelinkPass(ReenumeratePredicate& policy, ClearedLinks& links,
+                    OperationReturnList& results);
     void BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                       const Common::shared_ptr<ReenumerateContext>& context,
                       OperationReturnList& results);

@@ -528,7 +528,8 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
     context->SetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
                         GetAttributeString(ATTR_NAME_UNIQUE_ID));
 
-    ClearAssociationsPass(self, policy);
+    ClearedLinks links;
+    ClearAssociationsPass(self, policy, links);
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Top-Down Reenumerate");
     TopDownPass(self, policy, context, results);
     DebugLog::Printf(DebugLog::CategoryReenumeration, "CreateAssociations");
@@ -537,6 +538,7 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
         // found once for the whole pass.
         AssociationIndexScope index;
         AssociationPass(self, policy, results);
+        RelinkPass(policy, links, results);
     }
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Bottom-Up Reenumerate");
     context->SetPhase(2);
@@ -569,13 +571,34 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
 }
 
 void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
-                                   ReenumeratePredicate& policy) {
+                                   ReenumeratePredicate& policy, ClearedLinks& links) {
     TreeLock lock(*this);
     if (policy.LeavesAsIs(self)) return;
-    if (!policy.KeepsAssociations(self)) ClearAssociations();
+    if (!policy.KeepsAssociations(self)) {
+        // A link another device made with this one (a storage volume with its logical drive, a
+        // port with its drives) goes with the clearing as well: unless that device is cleared
+        // too, only its operations make the link again, after this pass's own.
+        links.cleared.push_back(this);
+        NoteLinkers(links);
+        ClearAssociations();
+    }
     if (!policy.VisitDevice(self, false) || !HasAnyChild(*this)) return;
     for (const auto& child : ChildHandleSnapshot(*this, PassedOver(policy)))
-        child->ClearAssociationsPass(child, policy);
+        child->ClearAssociationsPass(child, policy, links);
+}
+
+void Device::NoteLinkers(ClearedLinks& links) {
+    const Common::shared_ptr<Device> self = GetSelf();
+    for (const auto& association : associations_) {
+        if (!association) continue;
+        for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it) {
+            const Common::shared_ptr<Device>& member = *it;
+            if (!member || member.Get() == this) continue;
+            const Common::shared_ptr<DeviceAssociation> back =
+                member->GetAssociation(association->GetName());
+            if (back && back->ContainsDevice(self)) links.linkers.push_back(member);
+        }
+    }
 }
 
 void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
@@ -680,6 +703,15 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
                              OperationReturnList& results) {
     TreeLock lock(*this);
     if (policy.LeavesAsIs(self)) return;
+    RunOwnAssociations(self, policy, results, true);
+    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
+    for (const auto& child : ChildHandleSnapshot(*this, PassedOver(policy)))
+        child->AssociationPass(child, policy, results);
+}
+
+void Device::RunOwnAssociations(const Common::shared_ptr<Device>& self,
+                                ReenumeratePredicate& policy, OperationReturnList& results,
+                                bool recordRefusals) {
     const bool keeps = policy.KeepsAssociations(self);
     // The few association operations of the class's list, found once for the pass, not among
     // the dozens of its reads and writes on every device.
@@ -692,13 +724,30 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
         FilterReturn answer = ApplyFilter(*operation, self);
         if (answer.IsAvailable()) {
             if (!keeps) results.PushBack(PerformOperation(operation));
-        } else {
+        } else if (recordRefusals) {
             AddUnavailableRecord(*operation, std::move(answer));
         }
     }
-    if (!policy.VisitDevice(self, true) || !HasAnyChild(*this)) return;
-    for (const auto& child : ChildHandleSnapshot(*this, PassedOver(policy)))
-        child->AssociationPass(child, policy, results);
+}
+
+void Device::RelinkPass(ReenumeratePredicate& policy, ClearedLinks& links,
+                        OperationReturnList& results) {
+    if (links.linkers.empty()) return;
+    std::sort(links.cleared.begin(), links.cleared.end());
+    const auto byDevice = [](const Common::shared_ptr<Device>& a,
+                             const Common::shared_ptr<Device>& b) { return a.Get() < b.Get(); };
+    std::sort(links.linkers.begin(), links.linkers.end(), byDevice);
+    Device* last = nullptr;
+    for (const Common::shared_ptr<Device>& linker : links.linkers) {
+        Device* const device = linker.Get();
+        if (device == last) continue;
+        last = device;
+        // A cleared linker ran its operations in the pass already.
+        if (std::binary_search(links.cleared.begin(), links.cleared.end(), device)) continue;
+        TreeLock lock(*device);
+        if (device->deleted_ || policy.LeavesAsIs(linker)) continue;
+        device->RunOwnAssociations(linker, policy, results, false);
+    }
 }
 
 void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,

@@ -354,6 +354,49 @@ TEST_F(Reenumeration, AssociationsAreRebuiltNotDuplicated) {
     EXPECT_EQ(Key("c0d0").Get(), association->DevicesBegin()->Get());
 }
 
+// A device that linked itself with another both ways (an operating-system volume with its
+// logical drive) makes the link again when the other is reread without it, alone or with its
+// subtree: the other's clearing took the link, and only the linker's own operation makes it. A
+// link that no longer holds is not made again.
+TEST_F(Reenumeration, ALinkMadeFromOutsideTheRereadIsMadeAgain) {
+    Hardware::Get().SetMutualPartners("c0d0", ASSOCIATION_PORT_DEVICE, {"c0d1"});
+    ReenumerateAll();
+    const shared_ptr<Device> linker = Key("c0d0");
+    const shared_ptr<Device> linked = Key("c0d1");
+    const auto listsLinker = [&] {
+        const shared_ptr<Core::DeviceAssociation> association =
+            linked->GetAssociation(ASSOCIATION_PORT_DEVICE);
+        return association && association->DeviceCount() == 1 &&
+               association->DevicesBegin()->Get() == linker.Get();
+    };
+    ASSERT_TRUE(listsLinker());
+
+    struct Case {
+        const char* name;
+        std::function<void()> reread;
+    };
+    DeferringPolicy policy;
+    const Case cases[] = {
+        {"refreshed alone", [&] { linked->Refresh(); }},
+        {"reread with its subtree", [&] { linked->Reenumerate(policy); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hardware::Get().TakeEvents();
+        c.reread();
+        EXPECT_TRUE(listsLinker());
+        const Strings events = Hardware::Get().TakeEvents();
+        EXPECT_EQ(1,
+                  std::count(events.begin(), events.end(), std::string(kAssociateDrive) + "@c0d0"))
+            << "the linker's association ran once";
+    }
+
+    Hardware::Get().Clear();
+    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
+    linked->Refresh();
+    EXPECT_FALSE(linked->HasAssociation(ASSOCIATION_PORT_DEVICE));
+}
+
 TEST_F(Reenumeration, RefreshRereadsOnlyTheDeviceAndLeavesItsChildrenAlone) {
     ReenumerateAll();
     shared_ptr<Device> controller = Key("c0");

@@ -96,6 +96,7 @@ public:
         children_.Clear();
         readings_.Clear();
         partners_.Clear();
+        mutual_.clear();
         events_.clear();
         threads_.clear();
         recording_ = true;
@@ -123,6 +124,17 @@ public:
                      std::vector<std::string> partnerKeys) {
         std::lock_guard<std::mutex> lock(mutex_);
         partners_[key].push_back({association, std::move(partnerKeys)});
+    }
+    // The device of key links its partners both ways: each partner lists it too.
+    void SetMutualPartners(const std::string& key, const std::string& association,
+                           std::vector<std::string> partnerKeys) {
+        SetPartners(key, association, std::move(partnerKeys));
+        std::lock_guard<std::mutex> lock(mutex_);
+        mutual_.insert(key);
+    }
+    bool LinksBothWays(const std::string& key) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return mutual_.count(key) != 0;
     }
     std::vector<std::pair<std::string, std::vector<std::string>>> Partners(
         const std::string& key) const {
@@ -163,6 +175,7 @@ private:
     Common::map<std::string, Core::AttributeMap> readings_;
     Common::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>
         partners_;
+    std::set<std::string> mutual_;
     std::vector<std::string> events_;
     std::set<std::thread::id> threads_;
     bool recording_ = true;
@@ -381,8 +394,11 @@ public:
                 Core::DeviceFinder finder(top);
                 finder.AddAttribute(ATTR_NAME_STUB_KEY, Core::AttributeValue(key));
                 if (Common::shared_ptr<Core::Device> partner =
-                        finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+                        finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
                     Link(association, self, partner);
+                    if (Hardware::Get().LinksBothWays(KeyOf(device)))
+                        Link(association, partner, self);
+                }
             }
         return Core::OperationReturn();
     }

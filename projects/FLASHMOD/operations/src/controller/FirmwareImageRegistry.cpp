@@ -5,6 +5,8 @@
 #include <mutex>
 #include <random>
 
+#include "FLASHMOD/operations/src/FlashKeys.h"
+
 namespace Operations {
 
 namespace {
@@ -54,6 +56,19 @@ std::optional<LentBytes> FindLease(const std::string& handle) {
     return it->second;
 }
 
+// Every operation of the module that looks its image or buffer up in the registry.
+constexpr const char* kLentImageOperations[] = {OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE,
+                                                OPERATION_WRITE_FLASH_NVRAM,
+                                                OPERATION_WRITE_FLASH_FBWC,
+                                                OPERATION_WRITE_FLASH_SEP_FIRMWARE,
+                                                OPERATION_WRITE_FLASH_SES_FIRMWARE,
+                                                OPERATION_WRITE_FLASH_DRIVE_VEXLOCK,
+                                                OPERATION_WRITE_FLASH_PHYSICAL_DRIVE,
+                                                OPERATION_WRITE_FLASH_TAPE_DRIVE,
+                                                OPERATION_SENSE_DEFERRED_UPDATE_STATUS,
+                                                OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE,
+                                                OPERATION_WRITE_FLASH_BACKPLANE_PIC};
+
 }  // namespace
 
 FirmwareImageRegistry::Lease::Lease(Lease&& other) noexcept : handle_(other.handle_) {
@@ -97,6 +112,18 @@ std::optional<std::span<std::uint8_t>> FirmwareImageRegistry::FindWritable(
     const std::optional<LentBytes> lent = FindLease(handle);
     if (!lent || lent->writable == nullptr) return std::nullopt;
     return std::span<std::uint8_t>(lent->writable, lent->image.size());
+}
+
+std::size_t FirmwareImageRegistry::LentCount() {
+    ImageLeases& leases = Leases();
+    std::lock_guard<std::mutex> lock(leases.mutex);
+    return leases.images.size();
+}
+
+bool TakesLentImage(const std::string& operationName) {
+    for (const char* name : kLentImageOperations)
+        if (operationName == name) return true;
+    return false;
 }
 
 }  // namespace Operations

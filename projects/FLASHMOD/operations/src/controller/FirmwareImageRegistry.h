@@ -10,6 +10,7 @@
 // lease lives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,6 +43,13 @@ public:
     static std::optional<std::span<const std::uint8_t>> Find(const std::string& handle);
     // The buffer of a live writable lease; none for another handle.
     static std::optional<std::span<std::uint8_t>> FindWritable(const std::string& handle);
+    // How many leases live now.
+    static std::size_t LentCount();
 };
+
+// Whether the flash module's operation of that name takes its image (or the buffer it fills) only
+// through a lease: a caller with nothing of this process to lend, as a page request is, cannot
+// fill it.
+bool TakesLentImage(const std::string& operationName);
 
 }  // namespace Operations

@@ -1,0 +1,161 @@
+// What the page shows after a change, clicked through as a user does on the default simulated
+// machine: a drive flashed at the console leaves no drive of the page offering a drive flash (a
+// form of WRITE BUFFER controls the page has no image for), neither at once nor after a reload;
+// and after a delete (an array, a logical drive, the whole configuration) the details and the
+// operations are the controller's, never those of the device that took the deleted one's place.
+// Each checks the simulated machine afterwards (its devices read again over HTTP).
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const support = require('./support');
+const ops = require('./operations');
+
+support.requireTools();
+
+const FIRST = 'AC:3134319683';
+const DRIVE_FLASH = 'OPERATION_WRITE_FLASH_PHYSICAL_DRIVE';
+
+// The CRC-32 the simulated firmware images end with (zlib's).
+function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (const byte of bytes) {
+        crc ^= byte;
+        for (let k = 0; k < 8; ++k) crc = crc & 1 ? (crc >>> 1) ^ 0xedb88320 : crc >>> 1;
+    }
+    return (crc ^ 0xffffffff) >>> 0;
+}
+
+// A firmware image as the simulated drives take it (sim/src/controller/FirmwareImage.h): magic,
+// kind, flags, model, version, payload length, the payload, its CRC.
+function firmwareImage(model, version, payload) {
+    const image = Buffer.alloc(48 + payload + 4);
+    image.write('SIMFW1', 0, 'latin1');
+    image.write('C', 6, 'latin1');
+    image.write(model, 8, 'latin1');
+    image.write(version, 40, 'latin1');
+    image.writeUInt32LE(payload, 44);
+    for (let i = 0; i < payload; ++i) image[48 + i] = (i * 31 + 7) & 0xff;
+    image.writeUInt32LE(crc32(image.subarray(0, 48 + payload)), 48 + payload);
+    return image;
+}
+
+async function typeLine(page, line, replies) {
+    await page.fill('#console-line', line);
+    await page.press('#console-line', 'Enter');
+    await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
+    return page.textContent('#console-output');
+}
+
+// The operations the device's list shows, offered or not, as its entries name them.
+async function listedOperations(page, id) {
+    await ops.pick(page, id);
+    return page.$$eval('#operations [data-operation], #operations [data-unavailable]', (items) => items.map((item) => item.dataset.operation || item.dataset.unavailable));
+}
+
+async function drivesOf(page, controller) {
+    return page.$$eval(`#tree button[data-device^="${controller},PD:"]`, (buttons) => buttons.map((b) => b.dataset.device));
+}
+
+test('a drive flashed at the console leaves no drive offering a flash the page cannot fill', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('afterwards-flash');
+    const image = path.join(folder, 'drive.bin');
+    fs.writeFileSync(image, firmwareImage('ZK SAS10K 600', 'ZK02', 60000));
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder });
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+    const drives = await drivesOf(page, FIRST);
+    assert.ok(drives.length >= 10, drives.join(' '));
+
+    await page.click('button[data-view="console"]');
+    const output = await typeLine(page, `ctrl slot=3 pd 1I:1:1 flash file=${image} mode=7 forced`, 1);
+    assert.match(output, /\nDone\.\nThe drive took the new image: it runs firmware ZK02\.\n/);
+    // Back in the devices view after a console line the page lists the tree again and opens the
+    // controllers that were open: the drives are picked from that list.
+    await page.evaluate(() => (document.querySelector('#tree > ul').dataset.before = 'console'));
+    await page.click('button[data-view="devices"]');
+    await page.waitForSelector('#tree > ul:not([data-before])');
+    await page.waitForSelector(ops.treeButton(drives[drives.length - 1]));
+
+    // The machine's drive runs the image now.
+    const rows = await ops.detailRows(page, FIRST + ',PD:0.0');
+    assert.equal(rows['STR_PHYSICAL_DRIVE_DETAILS / ATTR_NAME_FIRMWARE_REVISION'].trim(), 'ZK02');
+    const offering = [];
+    for (const id of drives) if ((await listedOperations(page, id)).includes(DRIVE_FLASH)) offering.push(id);
+    assert.deepEqual(offering, [], 'drives offering the drive flash');
+    await ops.checkScreen(page, 'after-console-flash');
+
+    await page.reload();
+    await page.waitForSelector('#tree[data-loaded="true"]');
+    await ops.expandTree(page);
+    for (const id of drives) assert.ok(!(await listedOperations(page, id)).includes(DRIVE_FLASH), id + ' after a reload');
+    assert.deepEqual(await ops.missingTexts(page), []);
+});
+
+// Executes the page, answers the server's confirmation when it asks, and waits for the result
+// with the tree read again.
+async function execute(page) {
+    const refreshed = await ops.refreshCount(page);
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    await ops.waitForResult(page, refreshed);
+}
+
+async function arraysOf(page, controller) {
+    return (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalArray', controller])).RequestResult || [];
+}
+
+// The data drives of an array, as its details list them.
+async function arrayDrives(page, array) {
+    return Object.keys(await ops.detailRows(page, array))
+        .filter((key) => key.startsWith('STR_PHYSICAL_DRIVES / '))
+        .sort();
+}
+
+// What the page shows beside the result: the device of its details and of its operation list.
+async function shownDevice(page) {
+    return [await page.getAttribute('#details', 'data-device'), await page.getAttribute('#operations', 'data-device')];
+}
+
+test('after a delete the page shows the controller, not the device that took its place', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+
+    await t.test('an array deleted: the next array takes its letter, the page shows the controller', async () => {
+        const before = await arraysOf(page, FIRST);
+        assert.ok(before.length >= 3, before.join(' '));
+        const secondDrives = await arrayDrives(page, before[1]);
+        await ops.openOperation(page, before[0], 'OPERATION_WRITE_DELETE_ARRAY');
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        const after = await arraysOf(page, FIRST);
+        assert.equal(after.length, before.length - 1);
+        assert.equal(after[0], before[0], 'the deleted array\'s id names another array now');
+        assert.deepEqual(await arrayDrives(page, after[0]), secondDrives, 'the second array carries the first letter');
+        assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+        assert.equal(await page.$('#operations button[data-operation="OPERATION_WRITE_DELETE_ARRAY"]'), null, 'no delete of another array at hand');
+        assert.equal(await page.$('#tree button.selected[data-device="' + before[0] + '"]'), null);
+        await ops.checkScreen(page, 'array-deleted');
+        await page.click('#operation-page button[data-action="Dismiss"]');
+    });
+
+    await t.test('a logical drive deleted, then the configuration cleared: the page shows the controller', async () => {
+        const [drive] = (await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalDrive', FIRST])).RequestResult;
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+
+        await ops.openOperation(page, FIRST, 'OPERATION_WRITE_CLEAR_CONFIGURATION');
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        assert.deepEqual(await arraysOf(page, FIRST), []);
+        assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        assert.deepEqual(await ops.missingTexts(page), []);
+    });
+});
