@@ -27,7 +27,8 @@ TEST(ReuseCheck, ADifferenceIsSaidWithItsLineAndEndsTheProcess) {
 }
 
 TEST(ReuseCheck, TheDebugLogSaysWhatWasReused) {
-    auto sink = Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
+    auto sink =
+        Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
     Common::DebugLog::AddSink(Common::DebugLog::CategoryReenumeration, sink);
     Common::Reuse::Note("reread", "AC:3134319683");
     Common::DebugLog::ClearSinks();
