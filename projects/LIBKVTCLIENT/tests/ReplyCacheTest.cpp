@@ -237,6 +237,7 @@ TEST_F(CachedRepliesOnDefaultMachine, TheVerifyModeBuildsEveryHitAgainAndFailsOn
                                    : app.List("TypeLogicalDrive", controllers[0]).front();
     };
     RunPage([&](kvt_test::PageClient& app) {
+        Common::Reuse::SetVerifying(false);
         const std::string drive = firstDrive(app);
         ASSERT_FALSE(drive.empty());
         const std::string uri = DetailsAt(drive, 2);

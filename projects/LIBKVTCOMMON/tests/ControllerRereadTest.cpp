@@ -233,6 +233,8 @@ TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
     };
     servicestest::InFreshProcess([&] {
         KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        // What a replay leaves and asks as users run it: not in the verify mode.
+        Common::Reuse::SetVerifying(false);
         for (const char* file : {"/sim/tests/configs/small.json", "/sim/configs/default.json",
                                  "/sim/tests/configs/status.json"}) {
             SCOPED_TRACE(file);
@@ -317,6 +319,7 @@ void PlantRefusal(const Core::DevicePtr& controller) {
 TEST_F(ControllerReread, ACommandOtherThanAReadToTheControllerMakesTheNextRereadReadInFull) {
     servicestest::InFreshProcess([&] {
         KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        Common::Reuse::SetVerifying(false);
         const Core::DevicePtr root = KeptTwice();
         const Core::DevicePtr controller = FirstController(root);
         const auto* transport = dynamic_cast<const ConcreteBMICDevice*>(controller.Get());

@@ -52,6 +52,7 @@ TEST(ShowOverHttp, PhysicalDrivesOfTheDefaultMachine) {
 // and compared, and the listing is the same.
 TEST(ShowOverHttp, ADrivesKeptEntryServesOnlyUntilAWriteToItsController) {
     kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(false);
         kvt_test::ConsoleOverHttp console;
         const auto log =
             Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());

@@ -18,6 +18,15 @@ void AppendAttributesText(std::string& text, const AttributeSource& source,
         text += indent + it->first + "=" + source.GetAttributeString(it->first) + "\n";
 }
 
+// Evaluates the write operations waiting for their evaluation, everywhere in the subtree: a filter
+// may publish attributes on another device than its own (its controller), which the text then
+// holds wherever it stands.
+void EvaluateOperationsBelow(const DevicePtr& device) {
+    device->OperationsBegin();
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        EvaluateOperationsBelow(*it);
+}
+
 std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
     std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
     AppendAttributesText(text, *device, indent + "  ");
@@ -52,7 +61,9 @@ std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
 }  // namespace
 
 std::string SubtreeText(const DevicePtr& device) {
-    return device ? SubtreeTextAt(device, "") : std::string();
+    if (!device) return std::string();
+    EvaluateOperationsBelow(device);
+    return SubtreeTextAt(device, "");
 }
 
 }  // namespace Core

@@ -1,9 +1,10 @@
 // Core::SubtreeText: a device and everything below it as text, for comparing what a reuse kept
 // with what reading afresh gives (the verify mode, Common::Reuse) and in tests: the device's
-// attributes, the operations it offers (write operations evaluated, which may run their filters)
-// and refuses with the refusal records' attributes, its associations by member id, then its
-// children's texts. Members and children stand in the order of their texts, so only what the
-// subtree holds counts, not the order a reread added it in. Call under the device's tree mutex.
+// attributes, the operations it offers and refuses with the refusal records' attributes, its
+// associations by member id, then its children's texts. The write operations of the whole subtree
+// are evaluated first (their filters may send and publish attributes). Members and children stand
+// in the order of their texts, so only what the subtree holds counts, not the order a reread added
+// it in. Call under the device's tree mutex.
 #pragma once
 
 #include <string>
