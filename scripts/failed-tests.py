@@ -6,7 +6,9 @@ import re
 import sys
 from pathlib import Path
 
-FAILURE = re.compile(r': Failure$|\[  FAILED  \]|^not ok |error:|ERROR: |Assertion|^.*:\d+: ')
+# A verify-mode difference (KVT_VERIFY_REUSE=1) too: "kvt: reused ... differs from a fresh read".
+FAILURE = re.compile(r': Failure$|\[  FAILED  \]|^not ok |error:|ERROR: |Assertion|^.*:\d+: '
+                     r'|differs from a fresh read')
 
 
 def main() -> int:

@@ -255,11 +255,16 @@ stage
 
 # The launcher's and the whole-system tests once more against the kvt users get (its threads and
 # its signal handling differ from the sanitizer build's), beside the ThreadSanitizer tests. The
-# screens are the same: the pictures the first run kept stay (KVT_E2E_SCREENS=0).
+# screens are the same: the pictures the first run kept stay (KVT_E2E_SCREENS=0). The whole-system
+# tests, the keep-alive load among them, run this time in the verify mode (KVT_VERIFY_REUSE=1,
+# which tests/e2e/support.js hands to every kvt it starts): each reuse of an earlier read also
+# reads afresh and compares, and kvt ends with 86 on a difference.
 await "release build"
 beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 \
   KVT_E2E_SCREENS=0 KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
-  ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_(launcher|e2e_.*|bench_order)\$'"
+  ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_(launcher|bench_order)\$' &&
+  KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0 \
+  KVT_VERIFY_REUSE=1 ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_e2e_'"
 
 await "tsan build"
 await "fuzz build"

@@ -7,6 +7,8 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/CompilerQuirks.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
@@ -637,17 +639,41 @@ void _SALDeviceManager::OnDeviceReenumerated(Core::DevicePtr device) {
 
 void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
     // Each pass of a reenumeration visits every device again: one with the attributes, parent and
-    // master its entries were made from in an earlier pass has them already.
+    // master its entries were made from in an earlier pass, while its master's controller has the
+    // change counter they were made under, has them already.
     const std::uint64_t stamp = device->ContentStamp();
     VisitedDevice* const seen = visited_.Find(device.Get());
     using Source = VisitedDevice::Source;
-    if (seen != nullptr && !sharedIds_ && seen->stamp == stamp &&
-        seen->parent == ParentAddressOf(*device)) {
-        if (seen->source == Source::Own) return;
-        if (seen->source == Source::Parent) {
-            const VisitedDevice* const parentSeen = visited_.Find(seen->parent);
-            if (parentSeen != nullptr && parentSeen->master == seen->master) return;
-        }
+    const auto entered = [&] {
+        if (seen == nullptr || sharedIds_ || seen->stamp != stamp ||
+            seen->parent != ParentAddressOf(*device))
+            return false;
+        if (seen->master >= 0 && visitedMasters_[seen->master].counter.Count() != seen->changes)
+            return false;
+        if (seen->source == Source::Own) return true;
+        if (seen->source != Source::Parent) return false;
+        const VisitedDevice* const parentSeen = visited_.Find(seen->parent);
+        return parentSeen != nullptr && parentSeen->master == seen->master;
+    };
+    // The device's entries in the tables, for the verify mode.
+    const auto entriesOf = [this, &device](const std::string& of) {
+        const auto handle = devices_.find(of);
+        const auto masterId = masterIds_.find(of);
+        return of +
+               (handle == devices_.end()               ? " no handle"
+                : handle->second.Get() == device.Get() ? " this device"
+                                                       : " another device") +
+               " master " + (masterId != masterIds_.end() ? masterId->second : "none");
+    };
+    std::string kept;
+    if (entered()) {
+        const bool verifying = Common::Reuse::Verifying();
+        if (!verifying && !Common::DebugLog::IsActive()) return;
+        const std::string seenId = UniqueIdOf(device);
+        Common::Reuse::Note("visited device", seenId);
+        if (!verifying) return;
+        // Entered afresh below, then compared.
+        kept = entriesOf(seenId);
     }
     const Core::DevicePtr parent = device->GetParent();
     const VisitedDevice* const parentSeen = parent ? visited_.Find(parent.Get()) : nullptr;
@@ -661,9 +687,10 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         // A master entered again under its id keeps its index: the entries of the devices below
         // it, made from that index, stand.
         if (seen == nullptr || seen->master < 0 ||
-            visitedMasters_[seen->master].first.Get() != device.Get() ||
-            visitedMasters_[seen->master].second != id) {
-            visitedMasters_.emplace_back(device, id);
+            visitedMasters_[seen->master].device.Get() != device.Get() ||
+            visitedMasters_[seen->master].id != id) {
+            visitedMasters_.push_back(
+                VisitedMaster{device, id, KVTCOMMON::ControllerCounter(*device)});
             master = static_cast<int>(visitedMasters_.size()) - 1;
         } else {
             master = seen->master;
@@ -676,17 +703,20 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         } else {
             source = Source::Other;
             if (const Core::DevicePtr above = MasterAboveChildrenOf(parent)) {
-                visitedMasters_.emplace_back(above, UniqueIdOf(above));
+                visitedMasters_.push_back(
+                    VisitedMaster{above, UniqueIdOf(above), KVTCOMMON::ControllerCounter(*above)});
                 master = static_cast<int>(visitedMasters_.size()) - 1;
             }
         }
     }
-    EnterId(masterIds_, id, master >= 0 ? visitedMasters_[master].second : id);
-    VisitedDevice entry{device, master, stamp, parent.Get(), source};
+    EnterId(masterIds_, id, master >= 0 ? visitedMasters_[master].id : id);
+    const std::uint64_t changes = master >= 0 ? visitedMasters_[master].counter.Count() : 0;
+    VisitedDevice entry{device, master, stamp, changes, parent.Get(), source};
     if (seen != nullptr)
         *seen = std::move(entry);
     else
         visited_.Enter(device.Get()) = std::move(entry);
+    if (!kept.empty()) Common::Reuse::Compare("visited device", id, kept, entriesOf(id));
 }
 
 _SALDeviceManager::VisitedDevice* _SALDeviceManager::VisitedTable::Find(

@@ -18,6 +18,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/EventSource.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -173,13 +174,14 @@ private:
     // During ReenumerateRegistering: for each device registered (held, so its address names no
     // other), the master above its children as the index of that master and its id in
     // visitedMasters_, or -1 for none; with what the entries were made from (its attributes'
-    // ContentStamp, its parent, where the master came from), so that the next pass's visit of a
-    // device unchanged enters nothing again.
+    // ContentStamp, its master's change counter, its parent, where the master came from), so that
+    // the next pass's visit of a device unchanged enters nothing again.
     struct VisitedDevice {
         enum class Source { Own, Parent, Other };
         Core::DevicePtr device;
         int master = -1;
         std::uint64_t stamp = 0;
+        std::uint64_t changes = 0;
         const Core::Device* parent = nullptr;
         // Own: the device is a master, or has no parent; Parent: the parent's entry; Other: a
         // walk above an unvisited parent.
@@ -210,7 +212,12 @@ private:
         std::vector<VisitedDevice> entries_;
     };
     VisitedTable visited_;
-    std::vector<std::pair<Core::DevicePtr, std::string>> visitedMasters_;
+    struct VisitedMaster {
+        Core::DevicePtr device;
+        std::string id;
+        KVTCOMMON::ControllerCounter counter;
+    };
+    std::vector<VisitedMaster> visitedMasters_;
     // Two devices visited under one id: the later pass's visits enter theirs again, in order.
     bool sharedIds_ = false;
 };

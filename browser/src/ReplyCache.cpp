@@ -1,6 +1,7 @@
 #include "browser/src/ReplyCache.h"
 
 #include "LIBKVTCOMMON/src/Language.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/SALGlobals.h"
 
@@ -18,13 +19,17 @@ ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
     AppendPart(lookup.key, KVTCOMMON::GetLanguageState().current);
     for (const std::string& id : KVTSAL_PRIVATE::Globals().SelectedDeviceIds)
         AppendPart(lookup.key, id);
+    lookup.counters = Current();
     std::lock_guard<std::mutex> lock(mutex_);
-    lookup.generation = Core::TreeGeneration();
-    if (lookup.generation != generation_) {
+    // Taken before the lock: a lookup that another overtook with a later generation finds nothing
+    // and keeps nothing (Keep), and leaves the later one's replies. (The sum of the counters may
+    // go down, when a controller leaves the tree.)
+    const bool older = lookup.counters.generation < counters_.generation;
+    if (lookup.counters != counters_ && !older) {
         ClearLocked();
-        generation_ = lookup.generation;
+        counters_ = lookup.counters;
     }
-    const auto found = index_.find(lookup.key);
+    const auto found = lookup.counters == counters_ ? index_.find(lookup.key) : index_.end();
     if (found == index_.end()) {
         ++misses_;
         return lookup;
@@ -36,8 +41,9 @@ ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
 }
 
 void ReplyCache::Keep(const Lookup& lookup, std::string reply) {
+    const Counters now = Current();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (lookup.generation != generation_ || Core::TreeGeneration() != lookup.generation) return;
+    if (lookup.counters != counters_ || now != lookup.counters) return;
     Entry entry{lookup.key, std::make_shared<const std::string>(std::move(reply))};
     const std::size_t size = SizeOf(entry);
     if (size > capacity_ / 2) return;
@@ -90,6 +96,15 @@ std::uint64_t ReplyCache::Misses() const {
 std::size_t ReplyCache::SizeOf(const Entry& entry) {
     // The key is held twice (entry and index).
     return 2 * entry.key.size() + entry.reply->size();
+}
+
+ReplyCache::Counters ReplyCache::Current() {
+    // The changes first: a write that moves a counter also notes a tree change, after it.
+    Counters counters;
+    if (const Core::DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice())
+        counters.changes = KVTCOMMON::ChangeCountsOf(*root);
+    counters.generation = Core::TreeGeneration();
+    return counters;
 }
 
 void ReplyCache::ClearLocked() {

@@ -1,8 +1,9 @@
 // KVTSAL::ReplyCache: the answers of read-only page requests (details pages, listings), kept under
 // their request text with what they depend on beyond the tree (selection, language). Every kept
-// reply belongs to one tree generation (Core::TreeGeneration): once it advances nothing older is
-// answered; a reply whose build saw it advance is not kept. On a hit the caller replays what the
-// build does besides answering (its log line).
+// reply belongs to one tree generation (Core::TreeGeneration) and one sum of the change counters of
+// the browser tree's controllers (KVTCOMMON::ChangeCountsOf): once either moves nothing older is
+// answered; a reply whose build saw one move is not kept. On a hit the caller replays what the
+// build does besides answering (its log line), or in the verify mode builds it again and compares.
 // Bounded: past the capacity (bytes of keys and replies) the least recently used go first; a reply
 // over half the capacity is never kept; capacity 0 keeps nothing.
 // Thread-safety: every member takes the cache's mutex. Find reads selection and language, which
@@ -25,14 +26,21 @@ public:
 
     explicit ReplyCache(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
 
-    // One lookup: the key, the generation it was made under, the reply kept (null on a miss).
+    // What kept replies were built under: the tree generation and the counters' sum.
+    struct Counters {
+        std::uint64_t generation = 0;
+        std::uint64_t changes = 0;
+        bool operator==(const Counters&) const = default;
+    };
+    // One lookup: the key, the counters it was made under, the reply kept (null on a miss).
     struct Lookup {
         std::string key;
-        std::uint64_t generation = 0;
+        Counters counters;
         std::shared_ptr<const std::string> reply;
     };
     Lookup Find(const std::string& request);
-    // Keeps reply under lookup's key, unless the generation has advanced since the lookup.
+    // Keeps reply under lookup's key (in place of what it held), unless a counter moved since the
+    // lookup.
     void Keep(const Lookup& lookup, std::string reply);
 
     // Appends part to a request text, length-prefixed, so that no two lists of texts give the
@@ -54,12 +62,14 @@ private:
         std::shared_ptr<const std::string> reply;
     };
     static std::size_t SizeOf(const Entry& entry);
+    // The counters now.
+    static Counters Current();
     void ClearLocked();
 
     mutable std::mutex mutex_;
     std::size_t capacity_;
     std::size_t bytes_ = 0;
-    std::uint64_t generation_ = 0;
+    Counters counters_;
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
     // Most recently used first.

@@ -15,6 +15,8 @@ const CHROMIUM = process.env.KVT_CHROMIUM || '/usr/bin/chromium';
 const KVT = process.env.KVT_TEST_PROGRAM || process.env.KVT_PROGRAM;
 // CTest's skip code; scripts/test.sh installs every tool first, so there a missing one fails.
 const SKIP = process.env.KVT_E2E_REQUIRED === '1' ? 1 : 77;
+// kvt's exit code when the verify mode (KVT_VERIFY_REUSE=1) found a reuse that differs.
+const REUSE_DIFFERS = 86;
 
 let playwright = null;
 try {
@@ -92,6 +94,9 @@ class Kvt {
                 KVT_SIM_LOG: this.simLog,
             },
             process.env.ASAN_OPTIONS ? { ASAN_OPTIONS: process.env.ASAN_OPTIONS } : {},
+            // The verify mode: every reuse of an earlier read reads afresh too and compares, and
+            // kvt ends with 86 on a difference.
+            process.env.KVT_VERIFY_REUSE ? { KVT_VERIFY_REUSE: process.env.KVT_VERIFY_REUSE } : {},
             options.env || {}
         );
         this.stderr = '';
@@ -105,6 +110,9 @@ class Kvt {
             this.child.on('exit', (code, signal) => {
                 started.delete(this.child);
                 this.exitCode = code === null ? 128 + (os.constants.signals[signal] || 0) : code;
+                // What the verify mode found, said where the test's output shows it.
+                if (this.exitCode === REUSE_DIFFERS)
+                    console.error('kvt ended: a reuse differs from a fresh read\n' + this.stderr);
                 resolve(this.exitCode);
             });
         });

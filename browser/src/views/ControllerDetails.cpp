@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -212,29 +214,52 @@ DetailsSection HardwareSection(const Core::DevicePtr& controller) {
 }
 
 // The manufacturing record is the board's own: one successful read per controller serves every
-// page built while the trees stand still (Core::TreeGeneration), so that a page of the controller
-// is not an operation run and the reply cache may keep it. Any change of a tree reads it again.
+// page built while the trees stand still (Core::TreeGeneration) and this process sent the
+// controller nothing but reads (its change counter), so that a page of the controller is not an
+// operation run and the reply cache may keep it. Any change of a tree reads it again; so does the
+// verify mode, which compares the two.
 struct ManufacturingRead {
     std::uint64_t generation = 0;
+    std::uint64_t changes = 0;
     const Core::DeviceOperation* operation = nullptr;
     Core::OperationReturn result;
 };
+
+// A read's result as text, without the time the run took.
+std::string ManufacturingText(const Core::OperationReturn& result) {
+    std::string text;
+    for (auto it = result.AttributesBegin(); it != result.AttributesEnd(); ++it)
+        if (it->first != ATTR_NAME_PERFORM_TIME)
+            text += it->first + "=" + result.GetAttributeString(it->first) + "\n";
+    return text;
+}
 
 Core::OperationReturn ReadManufacturingRecord(
     const Core::DevicePtr& controller, const Common::shared_ptr<Core::DeviceOperation>& operation) {
     static std::mutex mutex;
     static auto* reads = new std::map<const Core::Device*, ManufacturingRead>();
     std::lock_guard<std::mutex> lock(mutex);
+    const std::uint64_t changes = KVTCOMMON::ControllerChangeCount(*controller);
     const auto known = reads->find(controller.Get());
-    if (known != reads->end() && known->second.operation == operation.Get() &&
-        known->second.generation == Core::TreeGeneration())
-        return known->second.result;
+    const bool kept = known != reads->end() && known->second.operation == operation.Get() &&
+                      known->second.generation == Core::TreeGeneration() &&
+                      known->second.changes == changes;
+    if (kept) {
+        const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        Common::Reuse::Note("manufacturing record", id);
+        if (!Common::Reuse::Verifying()) return known->second.result;
+        const Core::OperationReturn fresh = controller->PerformOperation(operation);
+        Common::Reuse::Compare("manufacturing record", id, ManufacturingText(known->second.result),
+                               ManufacturingText(fresh));
+        known->second.result = fresh;
+        return fresh;
+    }
     const Core::OperationReturn result = controller->PerformOperation(operation);
     // A failed read is tried again by the next page. A device that goes away is a change of its
     // tree: its entry is never answered again.
     if (result.IsSuccess())
         (*reads)[controller.Get()] =
-            ManufacturingRead{Core::TreeGeneration(), operation.Get(), result};
+            ManufacturingRead{Core::TreeGeneration(), changes, operation.Get(), result};
     return result;
 }
 

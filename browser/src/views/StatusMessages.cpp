@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "COMMON/src/AttributeValue.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/Device.h"
@@ -149,6 +150,20 @@ struct SubtreeMessages {
 };
 thread_local std::vector<SubtreeMessages>* g_subtreeMessages = nullptr;
 
+// The device manager's entries of every device below device, for the verify mode: each id, whether
+// it names that device, and its master id.
+void AppendRegisteredBelow(std::string& text, Core::Device& device) {
+    const KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
+    for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it) {
+        if (!*it) continue;
+        const std::string childId = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        text += childId +
+                (manager.FindDevice(childId).Get() == it->Get() ? " this device" : " another") +
+                " master " + manager.GetRegisteredMasterId(childId) + "\n";
+        AppendRegisteredBelow(text, **it);
+    }
+}
+
 }  // namespace
 
 StatusMessageScope::StatusMessageScope() : owner_(g_subtreeMessages == nullptr) {
@@ -174,13 +189,24 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
             }
     const Core::DevicePtr master = _SALDeviceManager::MasterAboveChildrenOf(device);
     // A page builds the messages of the same subtree request after request: while nothing
-    // changed, its devices are registered already.
+    // changed, its devices are registered already. The verify mode registers them all the same
+    // and compares the entries.
     _SALDeviceManager& manager = Globals().deviceManager;
-    const bool registers = children && !manager.SubtreeRegistered(id, *device);
+    const bool registered = children && manager.SubtreeRegistered(id, *device);
+    if (registered) Common::Reuse::Note("registered subtree", id);
+    const bool verifying = registered && Common::Reuse::Verifying();
+    std::string entries;
+    if (verifying) AppendRegisteredBelow(entries, *device);
+    const bool registers = children && (!registered || verifying);
     BuildStatusMessagesWithMaster(
         id, device, set, children, master,
         master ? master->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string(), registers);
     if (registers) manager.NoteSubtreeRegistered(id, *device);
+    if (verifying) {
+        std::string fresh;
+        AppendRegisteredBelow(fresh, *device);
+        Common::Reuse::Compare("registered subtree", id, entries, fresh);
+    }
     if (kept) g_subtreeMessages->push_back(SubtreeMessages{id, device, set});
 }
 

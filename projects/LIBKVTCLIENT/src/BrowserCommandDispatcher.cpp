@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
@@ -357,14 +358,44 @@ std::string RequestKey(const Call& call) {
     return key;
 }
 
+// A reply's text broken after each comma, so that a difference is said by the member it is in.
+std::string CachedReplyLines(const std::string& reply) {
+    std::string lines;
+    lines.reserve(reply.size() + reply.size() / 8);
+    for (const char c : reply) {
+        lines += c;
+        if (c == ',') lines += '\n';
+    }
+    return lines;
+}
+
+// What a cached reply answers, for the reuse check: the command and its parameters' values (ids,
+// levels and type names).
+std::string CachedReplyWhich(const Call& call) {
+    std::string which = call.command;
+    for (const CommandParameter& parameter : call.parameters) which += " " + parameter.value;
+    return which;
+}
+
 // The result of a read-only command: the reply cache's text, else build's (then kept). On a hit
-// the browser layer's log line of the build (LogSALEvent's logCode) is written all the same.
+// the browser layer's log line of the build (LogSALEvent's logCode) is written all the same; in the
+// verify mode the build runs (writing it), its text is compared with the kept one and answered.
 bool CachedResult(Call& call, int logCode, const std::function<std::string()>& build) {
     KVTSAL::ReplyCache& cache = KVTSAL::Replies();
     const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
     if (lookup.reply) {
-        KVTSAL::LogEvent(logCode);
-        call.Result(JSONConstant(*lookup.reply, false, false));
+        const std::string which = CachedReplyWhich(call);
+        Common::Reuse::Note("page reply", which);
+        if (!Common::Reuse::Verifying()) {
+            KVTSAL::LogEvent(logCode);
+            call.Result(JSONConstant(*lookup.reply, false, false));
+            return true;
+        }
+        std::string fresh = build();
+        Common::Reuse::Compare("page reply", which, CachedReplyLines(*lookup.reply),
+                               CachedReplyLines(fresh));
+        call.Result(JSONConstant(fresh, false, false));
+        cache.Keep(lookup, std::move(fresh));
         return true;
     }
     std::string text = build();

@@ -11,18 +11,23 @@
 #include <thread>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/ReplyCache.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
 #include "sim/tests/SimCommandFixture.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -171,6 +176,112 @@ TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
         }
         cache.SetCapacity(ReplyCache::kDefaultCapacity);
     });
+}
+
+// A command other than a read sent to a controller moves its change counter though it changes no
+// tree (here one that changes nothing at all): no reply kept before it is answered.
+TEST_F(CachedRepliesOnDefaultMachine, ACommandOtherThanAReadToAControllerDropsTheKeptReplies) {
+    RunPage([&](kvt_test::PageClient& app) {
+        ReplyCache& cache = KVTSAL::Replies();
+        const std::string controller = app.Controllers().at(1);
+        const std::string uri = DetailsAt(app.List("TypeUnassignedDrive", controller).at(0), 2);
+        app.Get(uri);
+        std::uint64_t misses = cache.Misses();
+        app.Get(uri);
+        ASSERT_EQ(misses, cache.Misses()) << "answered from the cache";
+        const auto* transport = dynamic_cast<const ConcreteBMICDevice*>(
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(controller).Get());
+        ASSERT_TRUE(transport);
+        std::uint8_t cdb[6] = {};  // test unit ready: no data either way
+        std::uint8_t sense[32] = {};
+        Interface::SysMod::Command::SCSIRequest request;
+        request.direction = Interface::SysMod::Command::kDirectionNone;
+        request.cdb = cdb;
+        request.cdbLength = sizeof cdb;
+        request.sense = sense;
+        request.senseLength = sizeof sense;
+        CommandCache::SendScsi(transport->GetDevicePath(), request, false, false);
+        misses = cache.Misses();
+        app.Get(uri);
+        EXPECT_EQ(misses + 1, cache.Misses()) << "built again";
+    });
+}
+
+// The cache's key of a details page request as the dispatcher makes it: the command, the result
+// member and each parameter's name and value.
+std::string DetailsKey(const std::string& id, int level) {
+    std::string key;
+    for (const std::string& part : {std::string("GetDeviceDetails"), std::string("Details"),
+                                    std::string("a"), id, std::string("b"), std::to_string(level)})
+        ReplyCache::AppendPart(key, part);
+    return key;
+}
+
+// A reply kept under the page's request that no longer matches what the page shows: the fault of
+// a reuse the counters do not see. The page request is answered from the cache.
+void PlantWrongReply(const std::string& id, int level) {
+    ReplyCache& cache = KVTSAL::Replies();
+    const ReplyCache::Lookup lookup = cache.Find(DetailsKey(id, level));
+    ASSERT_TRUE(lookup.reply) << "the page's reply is kept under the key";
+    cache.Keep(lookup, "[[\"GUI_PLANTED\", [[\"NAME\", \"not this device\"]]]]");
+}
+
+// In the verify mode every reply the cache answers is built again and compared: the requests of
+// the pages answer the same bytes as without it and no difference is found, while a reply planted
+// under a request, which the cache answers as it is without the mode, ends the process with the
+// mode's exit code and its message.
+TEST_F(CachedRepliesOnDefaultMachine, TheVerifyModeBuildsEveryHitAgainAndFailsOnAWrongOne) {
+    const auto firstDrive = [](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = app.Controllers();
+        return controllers.empty() ? std::string()
+                                   : app.List("TypeLogicalDrive", controllers[0]).front();
+    };
+    RunPage([&](kvt_test::PageClient& app) {
+        Common::Reuse::SetVerifying(false);
+        const std::string drive = firstDrive(app);
+        ASSERT_FALSE(drive.empty());
+        const std::string uri = DetailsAt(drive, 2);
+        const std::string built = app.Get(uri).body;
+        EXPECT_EQ(built, app.Get(uri).body);
+        PlantWrongReply(drive, 2);
+        EXPECT_NE(std::string::npos, app.Get(uri).body.find("GUI_PLANTED")) << "answered as kept";
+    });
+    RunPage([&](kvt_test::PageClient& app) {
+        Common::Reuse::SetVerifying(true);
+        ReplyCache& cache = KVTSAL::Replies();
+        const std::vector<std::string> controllers = app.Controllers();
+        ASSERT_LE(2u, controllers.size());
+        std::vector<std::string> uris = {ListingUri("TypeQuorvexController")};
+        for (const std::string& controller : controllers)
+            for (const char* type : {"TypeLogicalDrive", "TypeUnassignedDrive"}) {
+                uris.push_back(ListingUri(type, controller));
+                for (const std::string& id : app.List(type, controller))
+                    for (const int level : {0, 2}) uris.push_back(DetailsAt(id, level));
+            }
+        const std::uint64_t hits = cache.Hits();
+        for (const std::string& uri : uris) {
+            SCOPED_TRACE(uri);
+            const std::string first = app.Get(uri).body;
+            EXPECT_EQ(first, app.Get(uri).body);
+        }
+        EXPECT_LT(hits + uris.size() / 2, cache.Hits()) << "the cache answered, and was checked";
+        EXPECT_EQ(0u, Common::Reuse::Differences());
+    });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kvt_test::RegisterWriteModules();
+            kvt_test::PageClient app;
+            Common::Reuse::SetVerifying(true);
+            const std::string drive = firstDrive(app);
+            app.Get(DetailsAt(drive, 2));
+            PlantWrongReply(drive, 2);
+            app.Get(DetailsAt(drive, 2));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(Common::Reuse::kExitCode),
+        "reused page reply of GetDeviceDetails AC:[^ ]+ 2 differs from a fresh read: kept "
+        "\"\\[\\[\"GUI_PLANTED\",\"");
 }
 
 // After each kind of change the next request answers what a build answers now, never the reply

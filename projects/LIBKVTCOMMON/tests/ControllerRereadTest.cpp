@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "ServicesTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
@@ -29,6 +33,8 @@
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "VELDMOD/core/src/RefusalRecords.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
@@ -43,44 +49,7 @@ std::string SmallMachine() {
     return text.str();
 }
 
-std::string AttributesText(const Core::AttributeSource& source, const std::string& indent) {
-    std::string text;
-    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it)
-        text += indent + it->first + "=" + source.GetAttributeString(it->first) + "\n";
-    return text;
-}
-
-// A device and its subtree as text: attributes, the operations offered (write operations
-// evaluated) and refused with their reasons, associations by member id, then the children; members
-// and children in the order of their texts, so that only the content counts, not the order a
-// reread added them in.
-std::string SubtreeText(const Core::DevicePtr& device, const std::string& indent = "") {
-    std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
-    text += AttributesText(*device, indent + "  ");
-    std::vector<std::string> operations;
-    for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
-        operations.push_back("offers " + (*it)->GetNameText());
-    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
-         ++it)
-        operations.push_back("refuses\n" + AttributesText(**it, indent + "    "));
-    for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
-        std::vector<std::string> members;
-        for (auto member = (*it)->DevicesBegin(); member != (*it)->DevicesEnd(); ++member)
-            members.push_back((*member)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        std::sort(members.begin(), members.end());
-        std::string line = "association " + (*it)->GetName();
-        for (const std::string& member : members) line += " " + member;
-        operations.push_back(line);
-    }
-    std::sort(operations.begin(), operations.end());
-    for (const std::string& line : operations) text += indent + "  " + line + "\n";
-    std::vector<std::string> children;
-    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-        children.push_back(SubtreeText(*it, indent + "  "));
-    std::sort(children.begin(), children.end());
-    for (const std::string& child : children) text += child;
-    return text;
-}
+using Core::SubtreeText;
 
 // The controller of small.json whose drives the cases change (serial ZKT0SMALL01).
 Core::DevicePtr FirstController(const Core::DevicePtr& root) {
@@ -161,6 +130,20 @@ protected:
         const std::string text = SubtreeText(controller);
         KVTCOMMON::ForgetControllerRereads();
         return text;
+    }
+    // small.json read from nothing, its first controller reread twice as commands refresh it (the
+    // second replays the first); the root, which holds the tree.
+    Core::DevicePtr KeptTwice() {
+        KVTCOMMON::ForgetControllerRereads();
+        LoadConfig(SmallMachine());
+        const Core::DevicePtr root = Schema::ModRoot::Create();
+        root->CreateOperations();
+        KVTCOMMON::EnableLibraryCaches(root);
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+        RefreshKept(FirstController(root));
+        RefreshKept(FirstController(root));
+        return root;
     }
     // The subtree before the change, of the last Refreshed that made it after the reading.
     std::string first_;
@@ -250,6 +233,8 @@ TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
     };
     servicestest::InFreshProcess([&] {
         KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        // What a replay leaves and asks as users run it: not in the verify mode.
+        Common::Reuse::SetVerifying(false);
         for (const char* file : {"/sim/tests/configs/small.json", "/sim/configs/default.json",
                                  "/sim/tests/configs/status.json"}) {
             SCOPED_TRACE(file);
@@ -298,6 +283,105 @@ TEST_F(ControllerReread, AKeptRereadAsksWhatAFullOneAsksAndLeavesWhatItLeaves) {
             KVTCOMMON::ForgetControllerRereads();
         }
     });
+}
+
+// A device of the subtree with a read operation refused, and that record; none when there is none.
+struct ReadRefusal {
+    Core::DevicePtr device;
+    Core::UnavailableOperationList::iterator record;
+};
+ReadRefusal FindReadRefusal(const Core::DevicePtr& device) {
+    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
+         ++it)
+        if ((*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME).rfind("OPERATION_WRITE_", 0) != 0)
+            return {device, it};
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        if (ReadRefusal found = FindReadRefusal(*it); found.device) return found;
+    return {};
+}
+
+// The record of a refused read operation replaced by one the controller's answers do not give: a
+// change of the tree the subtree's stamp does not see (it leaves the operation records out), so a
+// replay that finds every answer the same takes the tree as it is, planted record and all.
+void PlantRefusal(const Core::DevicePtr& controller) {
+    const ReadRefusal found = FindReadRefusal(controller);
+    ASSERT_TRUE(found.device) << "a read operation refused below the controller";
+    Core::AttributeSource planted;
+    for (auto it = (*found.record)->AttributesBegin(); it != (*found.record)->AttributesEnd(); ++it)
+        planted.SetAttribute(it->first, it->second);
+    planted.SetAttribute("ATTR_NAME_PLANTED", Core::AttributeValue("not what the controller says"));
+    *found.record = Core::ShareRefusalRecord(planted);
+}
+
+// A command other than a read that this process sends the controller (here one that changes
+// nothing the controller answers) moves its change counter: the next reread reads in full, though
+// a replay would find every answer the same, and the one after it replays again.
+TEST_F(ControllerReread, ACommandOtherThanAReadToTheControllerMakesTheNextRereadReadInFull) {
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        Common::Reuse::SetVerifying(false);
+        const Core::DevicePtr root = KeptTwice();
+        const Core::DevicePtr controller = FirstController(root);
+        const auto* transport = dynamic_cast<const ConcreteBMICDevice*>(controller.Get());
+        ASSERT_TRUE(transport);
+        // The controller's own reads rewrite its attributes: a replay leaves its stamp.
+        std::uint64_t stamp = controller->ContentStamp();
+        RefreshKept(controller);
+        EXPECT_EQ(stamp, controller->ContentStamp()) << "replayed";
+        std::uint8_t cdb[6] = {};  // test unit ready: no data either way
+        std::uint8_t sense[32] = {};
+        Interface::SysMod::Command::SCSIRequest request;
+        request.direction = Interface::SysMod::Command::kDirectionNone;
+        request.cdb = cdb;
+        request.cdbLength = sizeof cdb;
+        request.sense = sense;
+        request.senseLength = sizeof sense;
+        CommandCache::SendScsi(transport->GetDevicePath(), request, false, false);
+        RefreshKept(controller);
+        EXPECT_NE(stamp, controller->ContentStamp()) << "read in full";
+        stamp = controller->ContentStamp();
+        RefreshKept(controller);
+        EXPECT_EQ(stamp, controller->ContentStamp()) << "replayed again";
+        KVTCOMMON::ForgetControllerRereads();
+    });
+}
+
+// In the verify mode a reread the record would replay is read in full as well, handed the
+// replay's answers, and the two trees are compared: on the machines every replayed reread leaves
+// what the full one leaves, while a record changed behind the kept reread, which the replay leaves
+// in the tree without the mode, ends the process with the mode's exit code and the line that
+// differs.
+TEST_F(ControllerReread, TheVerifyModeRereadsAReplayInFullAndFailsOnATreeChangedBehindIt) {
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        Common::Reuse::SetVerifying(true);
+        const Core::DevicePtr root = KeptTwice();
+        const Core::DevicePtr controller = FirstController(root);
+        const std::string text = SubtreeText(controller);
+        RefreshKept(controller);
+        EXPECT_EQ(SubtreeText(controller), text);
+        EXPECT_EQ(0u, Common::Reuse::Differences());
+        // Without the mode the planted record stays through the replay: the fault is there.
+        Common::Reuse::SetVerifying(false);
+        PlantRefusal(controller);
+        RefreshKept(controller);
+        EXPECT_NE(std::string::npos, SubtreeText(controller).find("ATTR_NAME_PLANTED"));
+        KVTCOMMON::ForgetControllerRereads();
+    });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KVTCOMMON::RegisterApplicationOperations("kvt", false);
+            Common::Reuse::SetVerifying(true);
+            const Core::DevicePtr root = KeptTwice();
+            const Core::DevicePtr controller = FirstController(root);
+            PlantRefusal(controller);
+            RefreshKept(controller);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(Common::Reuse::kExitCode),
+        "reused controller reread of AC:[^ ]+ differs from a fresh read: kept \" *"
+        "ATTR_NAME_PLANTED=not what the controller says\"");
 }
 
 // The quick configuration rereads the controller after each array it makes and takes what the

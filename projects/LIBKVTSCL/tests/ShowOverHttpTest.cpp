@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
@@ -41,6 +43,43 @@ TEST(ShowOverHttp, PhysicalDrivesOfTheDefaultMachine) {
         EXPECT_EQ(console.Type("ctrl slot=3 bogus 1 show"), 1);
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
         console.ExpectTranscript("show-drives");
+    });
+}
+
+// A drive's kept entry serves the next listing only while this process has sent its controller
+// nothing but reads since the entry was made: after a write to the controller (one no entry shows)
+// each is made again, and kept for the listing after. In the verify mode a kept entry is made again
+// and compared, and the listing is the same.
+TEST(ShowOverHttp, ADrivesKeptEntryServesOnlyUntilAWriteToItsController) {
+    kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        const auto log =
+            Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
+        Common::DebugLog::AddSink(Common::DebugLog::CategoryReenumeration, log);
+        // The entries a listing took as kept, and its output.
+        const auto listed = [&](std::size_t& reused) {
+            const std::string before = log->GetString();
+            const std::size_t from = console.Transcript().size();
+            EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+            reused = kvt_test::Occurrences(log->GetString().substr(before.size()),
+                                           "Reused drive entry: ");
+            const std::string output = console.Transcript().substr(from);
+            return output.substr(output.find('\n'));
+        };
+        std::size_t reused = 0;
+        const std::string first = listed(reused);
+        EXPECT_EQ(listed(reused), first);
+        EXPECT_LT(0u, reused) << "the second listing takes the entries kept";
+        EXPECT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=low"), 0);
+        EXPECT_EQ(listed(reused), first);
+        EXPECT_EQ(0u, reused) << "made again after the write";
+        EXPECT_EQ(listed(reused), first);
+        EXPECT_LT(0u, reused) << "and kept again";
+        Common::Reuse::SetVerifying(true);
+        EXPECT_EQ(listed(reused), first);
+        EXPECT_LT(0u, reused);
+        EXPECT_EQ(0u, Common::Reuse::Differences());
     });
 }
 

@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/DisplayNames.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -114,17 +117,21 @@ namespace {
 // texts, the first device with them in the order a downward DeviceFinder search visits the
 // subtree (devices no longer valid, and what lies below them, left out). A report of a thousand
 // drives looks up about as many drives of one controller by number; one walk serves them all.
-// Each thread keeps its own, for one subtree while no device joins or leaves a tree.
+// Each thread keeps its own, for one subtree while no device joins or leaves a tree and this
+// process sends the subtree's controller nothing but reads (its change counter).
 class AssociationIndex {
 public:
     // The device the search of root for the criteria would find first, or empty when the index
     // has none (the caller then searches). Call under the tree mutex.
     Core::DevicePtr Find(const Core::DevicePtr& root,
                          const Common::map<std::string, Core::AttributeValue>& criteria) {
-        if (root.Get() != root_ || Core::TreeShapeChanges() != shape_) {
+        if (root.Get() != root_ || Core::TreeShapeChanges() != shape_ ||
+            counter_.Count() != changes_) {
             byNames_.clear();
             root_ = root.Get();
             shape_ = Core::TreeShapeChanges();
+            counter_ = KVTCOMMON::ControllerCounter(*root);
+            changes_ = counter_.Count();
         }
         std::string names, texts;
         std::vector<std::string> textList;
@@ -176,6 +183,8 @@ private:
 
     const Core::Device* root_ = nullptr;
     std::uint64_t shape_ = 0;
+    KVTCOMMON::ControllerCounter counter_;
+    std::uint64_t changes_ = 0;
     std::map<std::string, Entries> byNames_;
 };
 
@@ -190,11 +199,24 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
     const Core::DevicePtr root = OwningController(device);
     if (!root) return std::string();
     thread_local AssociationIndex index;
-    Core::DevicePtr found = index.Find(root, association);
-    if (!found) {
+    const auto search = [&] {
         Core::DeviceFinder finder(root);
         for (const auto& [name, value] : association) finder.AddAttribute(name, value);
-        found = finder.FindFirst(2);
+        return finder.FindFirst(2);
+    };
+    Core::DevicePtr found = index.Find(root, association);
+    if (!found) {
+        found = search();
+    } else if (Common::Reuse::Verifying() || Common::DebugLog::IsActive()) {
+        const std::string id = found->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        Common::Reuse::Note("association index", id);
+        if (Common::Reuse::Verifying()) {
+            // The search the index stands for, compared by the devices' ids.
+            found = search();
+            Common::Reuse::Compare(
+                "association index", id, id,
+                found ? found->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none"));
+        }
     }
     if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
         return std::string();

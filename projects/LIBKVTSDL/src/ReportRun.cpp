@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/Version.h"
@@ -199,7 +200,9 @@ bool CReportGenerator::ReportState(int reachedValue) {
 int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
                                          const std::string& selection) const {
     if (!device) return 0;
-    if (IsCountKept(device, selection)) return countMemo_.count;
+    const bool kept = IsCountKept(device, selection);
+    if (kept) Common::Reuse::Note("report device count", selection);
+    if (kept && !Common::Reuse::Verifying()) return countMemo_.count;
     const std::uint64_t shape = Core::TreeShapeChanges();
     int count = 0;
     {
@@ -208,6 +211,10 @@ int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
             *device->GetTreeMutex());
         count = CountDevicesBelow(*device, IsTopLevel(device), selection);
     }
+    // The verify mode counts what the memo would answer again.
+    if (kept)
+        Common::Reuse::Compare("report device count", selection, std::to_string(countMemo_.count),
+                               std::to_string(count));
     countMemo_ = CountMemo{device.Get(), selection, shape, count};
     lastCountWalk_ = std::chrono::steady_clock::now();
     return count;

@@ -376,7 +376,7 @@ public:
     // selection names it (an HBA likewise).
     // The count is kept while no device joins or leaves a tree (Core::TreeShapeChanges), so the
     // reenumeration's progress, which asks for it at every visit, walks the tree only after a
-    // change.
+    // change; the verify mode (Common::Reuse) walks it each time and compares.
     int CountReportDevices(const Core::DevicePtr& device, const std::string& selection) const;
     // Whether CountReportDevices(device, selection) answers without a walk, and when its last walk
     // ended.

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DevicePtr.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 
 namespace KVTCOMMON {
 
@@ -22,8 +26,10 @@ namespace {
 struct KeptReread {
     Core::DevicePtr controller;
     SendJournal::TapRecord asked;
-    // The controller's SubtreeStamp right after it.
+    // The controller's SubtreeStamp and change counter right after it.
     std::uint64_t stamp = 0;
+    KVTCOMMON::ControllerCounter counter;
+    std::uint64_t changes = 0;
     // Its outcomes that did not succeed, then its own entry.
     Core::OperationReturnList outcomes;
 };
@@ -73,8 +79,17 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
     if (!record.fit) record.steps.clear();
     kept.asked = std::move(record);
     kept.stamp = controller->SubtreeStamp();
+    kept.counter = ControllerCounter(*controller);
+    kept.changes = kept.counter.Count();
     kept.outcomes = NotSucceeded(outcomes);
     return outcomes;
+}
+
+// The last reread's record may stand for a reread now: it asked something, and neither this
+// process's commands to the controller (its change counter) nor the subtree changed since.
+bool MayReplay(const Core::DevicePtr& controller, const KeptReread& kept) {
+    return kept.asked.fit && !kept.asked.steps.empty() && controller->IsValid() &&
+           kept.counter.Count() == kept.changes && controller->SubtreeStamp() == kept.stamp;
 }
 
 }  // namespace
@@ -85,16 +100,24 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
     const std::shared_ptr<KeptReread> kept = RecordOf(controller);
     SendJournal::Steps asked;
-    if (kept->asked.fit && !kept->asked.steps.empty() && controller->IsValid() &&
-        controller->SubtreeStamp() == kept->stamp) {
-        if (SendJournal::Replay(kept->asked, asked)) {
-            // Everything as the last reread found it, from the tree it left.
+    if (MayReplay(controller, *kept) && SendJournal::Replay(kept->asked, asked)) {
+        // Everything as the last reread found it, from the tree it left.
+        const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        Common::Reuse::Note("controller reread", id);
+        controller->ReenumerateUnchanged();
+        if (!Common::Reuse::Verifying()) {
             SendJournal::Forget(asked);
-            controller->ReenumerateUnchanged();
             kept->stamp = controller->SubtreeStamp();
+            kept->changes = kept->counter.Count();
             Core::OperationReturnList outcomes = kept->outcomes;
             return outcomes;
         }
+        // The verify mode: the tree the replay left against a full reread of the same answers,
+        // whose tree and record stand.
+        const std::string keptText = Core::SubtreeText(controller);
+        Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
+        Common::Reuse::Compare("controller reread", id, keptText, Core::SubtreeText(controller));
+        return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
     return KeepFullReread(controller, *kept, std::move(asked));

@@ -1,13 +1,17 @@
 // The reread of a whole controller that comes again and again (the command line's refresh before
 // each command, its reread after each write, each mostly-read console line). RereadController
 // reenumerates the controller with everything below (write operations evaluated at first lookup)
-// and keeps what it asked the hardware (SendJournal::Tap) with a stamp of the subtree afterwards
-// (SubtreeStamp). The next reread, the subtree as that one left it, asks everything again in order
-// (Replay): every answer the same, the tree is left as it is (ReenumerateUnchanged) with the
-// earlier outcomes; an answer different, it rereads in full with the answers asked so far handed
-// out, so the device sees each command once, in order. A reread whose sends cannot be repeated
-// keeps nothing, and the next reads in full. Thread-safety: a controller's record is used under its
-// tree mutex, held for the whole call; one mutex guards the list of records.
+// and keeps what it asked the hardware (SendJournal::Tap) with the subtree's stamp (SubtreeStamp)
+// and the controller's change counter after it. The next reread, while both are the same, asks
+// everything again in order (Replay): every answer the same, the tree is left as it is
+// (ReenumerateUnchanged) with the earlier outcomes; an answer different, it rereads in full handed
+// the answers asked so far, so the device sees each command once, in order. A reread whose sends
+// cannot be repeated keeps nothing, and the next reads in full. Thread-safety: a controller's
+// record is used under its tree mutex, held for the whole call; one mutex guards the list.
+
+// In the verify mode (Common::Reuse) a replay that found every answer the same rereads in full as
+// well, handed those answers, and compares the tree it left with the full reread's
+// (Core::SubtreeText); the full reread's tree and record stand.
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"

@@ -93,10 +93,8 @@ void AppendGroupTitle(std::string& key, const Core::DevicePtr& group, const Core
 std::string SortTitleOfDrive(const Core::DevicePtr& drive) {
     if (!IsValidPhysicalDrive(*drive)) return GetPhysicalDriveTitle(drive, kKeyPad, true);
     std::string title;
-    if (AppendKeptDriveText(title, *drive, KeptDriveText::kSortTitle)) return title;
-    DriveTextMaking making(*drive);
-    title = GetPhysicalDriveTitle(drive, kKeyPad, true);
-    making.Keep(KeptDriveText::kSortTitle, title);
+    AppendDriveText(title, *drive, KeptDriveText::kSortTitle,
+                    [&](std::string& out) { out += GetPhysicalDriveTitle(drive, kKeyPad, true); });
     return title;
 }
 

@@ -5,9 +5,16 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/AttributeSource.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -28,8 +35,18 @@ struct KeptRead {
 
 struct KeptDriveTextEntry {
     std::uint64_t stamp = 0;  // the drive's at the last check that found every read holding
+    // The drive's controller's change counter, and its count when the text was made.
+    KVTCOMMON::ControllerCounter counter;
+    std::uint64_t changes = 0;
     std::vector<KeptRead> reads;
     std::string text;
+};
+
+// What a making of a text started from: the drive's content stamp and its controller's counter.
+struct DriveTextStart {
+    std::uint64_t stamp = 0;
+    KVTCOMMON::ControllerCounter counter;
+    std::uint64_t changes = 0;
 };
 
 // The place of the entry whose value value is, among the entries from first on.
@@ -66,6 +83,10 @@ public:
         if (kept == byDrive_.end()) return false;
         std::optional<KeptDriveTextEntry>& entry = kept->second[static_cast<std::size_t>(which)];
         if (!entry) return false;
+        if (entry->counter.Count() != entry->changes) {
+            entry.reset();
+            return false;
+        }
         // Taken before the lookups: a change meanwhile gives the next check a new stamp.
         const std::uint64_t stamp = drive.ContentStamp();
         if (entry->stamp != stamp) {
@@ -83,7 +104,7 @@ public:
         return true;
     }
 
-    void Keep(const Core::Device& drive, std::uint64_t stamp, KeptDriveText which,
+    void Keep(const Core::Device& drive, DriveTextStart start, KeptDriveText which,
               std::vector<KeptRead> reads, std::string_view text) {
         const std::lock_guard<std::mutex> lock(mutex_);
         // Texts of drives long gone are never asked for again: bounded, not searched for.
@@ -91,7 +112,9 @@ public:
         std::optional<KeptDriveTextEntry>& entry =
             byDrive_[&drive][static_cast<std::size_t>(which)];
         entry.emplace();
-        entry->stamp = stamp;
+        entry->stamp = start.stamp;
+        entry->counter = std::move(start.counter);
+        entry->changes = start.changes;
         entry->reads = std::move(reads);
         entry->text.assign(text);
     }
@@ -109,14 +132,26 @@ KeptDriveTextTable& DriveTextTable() {
     return *table;
 }
 
-}  // namespace
+// Open on this thread while one text of the drive is made: notes the lookups the making makes
+// (Core::AttributeReadLog), for Keep.
+class DriveTextMaking {
+public:
+    explicit DriveTextMaking(Core::Device& drive) : drive_(drive), log_(nullptr) {
+        start_.stamp = drive.ContentStamp();
+        start_.counter = KVTCOMMON::ControllerCounter(drive);
+        start_.changes = start_.counter.Count();
+    }
+    DriveTextMaking(const DriveTextMaking&) = delete;
+    DriveTextMaking& operator=(const DriveTextMaking&) = delete;
 
-bool AppendKeptDriveText(std::string& out, const Core::Device& drive, KeptDriveText which) {
-    return DriveTextTable().Append(out, drive, which);
-}
+    // Keeps text, made while this was open, when every lookup went to the drive.
+    void Keep(KeptDriveText which, std::string_view text);
 
-DriveTextMaking::DriveTextMaking(const Core::Device& drive)
-    : drive_(drive), stamp_(drive.ContentStamp()), log_(nullptr) {}
+private:
+    const Core::Device& drive_;
+    DriveTextStart start_;
+    Core::AttributeReadLog log_;
+};
 
 void DriveTextMaking::Keep(KeptDriveText which, std::string_view text) {
     if (!log_.Complete()) return;
@@ -137,7 +172,39 @@ void DriveTextMaking::Keep(KeptDriveText which, std::string_view text) {
                                 static_cast<std::uint32_t>(value ? PlaceOf(first, value) : 0),
                                 read.present});
     }
-    DriveTextTable().Keep(drive_, stamp_, which, std::move(kept), text);
+    DriveTextTable().Keep(drive_, std::move(start_), which, std::move(kept), text);
+}
+
+// Appends what make makes from start on, and keeps it.
+void MakeDriveText(std::string& out, std::size_t start, Core::Device& drive, KeptDriveText which,
+                   Core::CallRef<void(std::string&)> make) {
+    DriveTextMaking making(drive);
+    make(out);
+    making.Keep(which, std::string_view(out).substr(start));
+}
+
+const char* KeptDriveTextName(KeptDriveText which) {
+    return which == KeptDriveText::kSortTitle ? "drive sort title" : "drive entry";
+}
+
+}  // namespace
+
+void AppendDriveText(std::string& out, Core::Device& drive, KeptDriveText which,
+                     Core::CallRef<void(std::string&)> make) {
+    const std::size_t start = out.size();
+    if (!DriveTextTable().Append(out, drive, which)) {
+        MakeDriveText(out, start, drive, which, make);
+        return;
+    }
+    const bool verifying = Common::Reuse::Verifying();
+    if (!verifying && !Common::DebugLog::IsActive()) return;
+    const std::string id = drive.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    Common::Reuse::Note(KeptDriveTextName(which), id);
+    if (!verifying) return;
+    const std::string kept = out.substr(start);
+    out.resize(start);
+    MakeDriveText(out, start, drive, which, make);
+    Common::Reuse::Compare(KeptDriveTextName(which), id, kept, std::string_view(out).substr(start));
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -1,16 +1,16 @@
 // Texts made of a physical drive's own attributes (its sort title, its entry), kept by drive with
 // the lookups they were made from, since large listings are typed again while the drives keep what
 // the texts read. A text is kept only when every lookup of its making went to the drive itself. It
-// is handed out again while each lookup finds what it found: at once while the drive answers the
-// content stamp of the last check, else by looking each up again.
+// is handed out again while the drive's controller has the change counter it was made under
+// (KVTCOMMON::ControllerCounter) and each lookup finds what it found: at once while the drive
+// answers the content stamp of the last check, else by looking each up again. In the verify mode
+// (Common::Reuse) a kept text is made again and compared, and the fresh one is handed out.
 // Thread-safety: any thread (one mutex); the drive is read as a listing reads it.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/CallRef.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTSCL_PRIVATE {
@@ -21,25 +21,9 @@ enum class KeptDriveText : unsigned char {
     kCount
 };
 
-// Appends the text kept for drive when its lookups find what they found; false, and nothing
-// appended, otherwise.
-bool AppendKeptDriveText(std::string& out, const Core::Device& drive, KeptDriveText which);
-
-// Open on this thread while one text of the drive is made: notes the lookups the making makes
-// (Core::AttributeReadLog), for Keep.
-class DriveTextMaking {
-public:
-    explicit DriveTextMaking(const Core::Device& drive);
-    DriveTextMaking(const DriveTextMaking&) = delete;
-    DriveTextMaking& operator=(const DriveTextMaking&) = delete;
-
-    // Keeps text, made while this was open, when every lookup went to the drive.
-    void Keep(KeptDriveText which, std::string_view text);
-
-private:
-    const Core::Device& drive_;
-    const std::uint64_t stamp_;
-    Core::AttributeReadLog log_;
-};
+// Appends the text `which` of drive to out: the kept one when it stands, else what make appends
+// to out (the making, kept for the next time).
+void AppendDriveText(std::string& out, Core::Device& drive, KeptDriveText which,
+                     Core::CallRef<void(std::string&)> make);
 
 }  // namespace KVTSCL_PRIVATE

@@ -153,14 +153,12 @@ void CShowOp::ShowPhysicalDriveSummary(const Common::shared_ptr<Core::Device>& d
     line.reserve(128);
     // A valid drive's head is kept for the next show (KeptDriveTexts.h); another device's depends
     // on what UsesBoxBayAddressing finds around it.
-    using KVTSCL_PRIVATE::KeptDriveText;
-    if (!KVTSCL_PRIVATE::IsValidPhysicalDrive(*drive)) {
+    if (!KVTSCL_PRIVATE::IsValidPhysicalDrive(*drive))
         MakeDriveEntryHead(line, drive, false);
-    } else if (!KVTSCL_PRIVATE::AppendKeptDriveText(line, *drive, KeptDriveText::kEntryHead)) {
-        KVTSCL_PRIVATE::DriveTextMaking making(*drive);
-        MakeDriveEntryHead(line, drive, true);
-        making.Keep(KeptDriveText::kEntryHead, line);
-    }
+    else
+        KVTSCL_PRIVATE::AppendDriveText(
+            line, *drive, KVTSCL_PRIVATE::KeptDriveText::kEntryHead,
+            [&](std::string& out) { MakeDriveEntryHead(out, drive, true); });
     // Made once: the name is too long for a short string.
     static const auto* const spareAssociation = new std::string("ASSOCIATION_SPARE_DRIVE");
     if (drive->HasAssociation(*spareAssociation)) line += SpareText(drive);

@@ -1,0 +1,69 @@
+#include "VELDMOD/core/src/SubtreeText.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Core {
+
+namespace {
+
+void AppendAttributesText(std::string& text, const AttributeSource& source,
+                          const std::string& indent) {
+    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it)
+        text += indent + it->first + "=" + source.GetAttributeString(it->first) + "\n";
+}
+
+// Evaluates the write operations waiting for their evaluation, everywhere in the subtree: a filter
+// may publish attributes on another device than its own (its controller), which the text then
+// holds wherever it stands.
+void EvaluateOperationsBelow(const DevicePtr& device) {
+    device->OperationsBegin();
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        EvaluateOperationsBelow(*it);
+}
+
+std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
+    std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    AppendAttributesText(text, *device, indent + "  ");
+    std::vector<std::string> members;
+    for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
+        members.push_back("offers " + (*it)->GetNameText());
+    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
+         ++it) {
+        std::string refusal = "refuses\n";
+        AppendAttributesText(refusal, **it, indent + "    ");
+        members.push_back(std::move(refusal));
+    }
+    for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
+        std::vector<std::string> ids;
+        for (auto member = (*it)->DevicesBegin(); member != (*it)->DevicesEnd(); ++member)
+            ids.push_back((*member)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        std::sort(ids.begin(), ids.end());
+        std::string line = "association " + (*it)->GetName();
+        for (const std::string& id : ids) line += " " + id;
+        members.push_back(std::move(line));
+    }
+    std::sort(members.begin(), members.end());
+    for (const std::string& line : members) text += indent + "  " + line + "\n";
+    std::vector<std::string> children;
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        children.push_back(SubtreeTextAt(*it, indent + "  "));
+    std::sort(children.begin(), children.end());
+    for (const std::string& child : children) text += child;
+    return text;
+}
+
+}  // namespace
+
+std::string SubtreeText(const DevicePtr& device) {
+    if (!device) return std::string();
+    EvaluateOperationsBelow(device);
+    return SubtreeTextAt(device, "");
+}
+
+}  // namespace Core
