@@ -10,8 +10,11 @@
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -137,14 +140,29 @@ std::string LogicalDriveMapsKey(BMICDevice& transport) {
            std::to_string(transport.GetMaxLogicalDrives());
 }
 
+// The maps as the verify mode compares kept ones with fresh ones.
+std::string MapsText(const LogicalDriveMaps& maps) {
+    std::string text;
+    for (const PhysicalDriveMap* map :
+         {&maps.data, &maps.spare, &maps.activeSpare, &maps.preTransformation}) {
+        for (std::uint64_t bit = 0; bit < map->BitCapacity(); ++bit)
+            if (map->IsBitSet(bit)) text += " " + std::to_string(bit);
+        text += "\n";
+    }
+    return text;
+}
+
 bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
                              Core::OperationReturn& result) {
     const std::string key = result.IsSuccess() ? LogicalDriveMapsKey(transport) : std::string();
-    auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key);
-    if (!known) {
+    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
+    auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key, changes);
+    if (known && Common::DebugLog::IsActive()) Common::Reuse::Note("pass memo", key);
+    if (!known || Common::Reuse::Verifying()) {
         auto read = std::make_shared<LogicalDriveMaps>(transport);
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
-        if (!key.empty()) Core::PassMemo::Keep(key, read);
+        if (known) Common::Reuse::Compare("pass memo", key, MapsText(*known), MapsText(*read));
+        if (!key.empty()) Core::PassMemo::Keep(key, read, changes);
         known = read;
     }
     maps.data.Or(known->data);
