@@ -22,6 +22,7 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/RereadState.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
@@ -384,7 +385,8 @@ TEST_F(WriteOperationsOnDefaultMachine, ASecondSettingRereadsTheDrivesAsTheyAreN
         for (const auto& drive : drives()) {
             auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.Get());
             ASSERT_TRUE(physical);
-            EXPECT_TRUE(physical->DecodedRead()) << drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            EXPECT_TRUE(Operations::RereadState::Drive(*physical).decoded)
+                << drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             EXPECT_NE("47", drive->GetAttributeString("ATTR_NAME_CURRENT_TEMPERATURE"));
         }
 

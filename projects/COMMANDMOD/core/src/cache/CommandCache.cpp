@@ -64,19 +64,8 @@ struct ScsiKeyHash {
     }
 };
 
-// A controller's change counters (ChangeCount and the others of the header): every non-read, those
-// of them declared to change the controller's own settings only, those that may change everything,
-// and those declared to change one logical drive, by its number.
-struct Counts {
-    std::uint64_t all = 0;
-    std::uint64_t settings = 0;
-    std::uint64_t everything = 0;
-    std::vector<std::uint64_t> units;
-    std::uint64_t Unit(std::uint16_t unit) const {
-        return everything + (unit < units.size() ? units[unit] : 0);
-    }
-    std::uint64_t Devices() const { return all - settings; }
-};
+// A controller's change counters, as the header's ChangeCounts gives them.
+using Counts = ChangeCounts;
 
 struct DeviceState {
     bool enabled = false;
@@ -675,6 +664,13 @@ std::uint64_t DeviceChangeCount(const std::string& path) {
 
 std::uint64_t UnitChangeCount(const std::string& path, std::uint16_t unit) {
     return ReadCounts(KeyOf(path), [unit](const Counts& c) { return c.Unit(unit); });
+}
+
+ChangeCounts ChangeCountsOf(const std::string& path) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const auto found = cache.counts.find(KeyOf(path));
+    return found == cache.counts.end() ? ChangeCounts() : found->second;
 }
 
 std::uint64_t ChangeCountEverywhere() {

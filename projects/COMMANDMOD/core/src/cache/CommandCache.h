@@ -70,6 +70,21 @@ std::uint64_t ChangeCount(const DeviceAddress::Parsed& address);
 std::uint64_t DeviceChangeCount(const std::string& path);
 std::uint64_t UnitChangeCount(const std::string& path, std::uint16_t unit);
 std::uint64_t ChangeCountEverywhere();
+// A controller's counters at one moment, for a reader asking them of many logical drives: the
+// counts above as they were then.
+struct ChangeCounts {
+    std::uint64_t all = 0;
+    // Changes of the controller's own settings only, and those that may change everything.
+    std::uint64_t settings = 0;
+    std::uint64_t everything = 0;
+    // Changes of one logical drive, by its number.
+    std::vector<std::uint64_t> units;
+    std::uint64_t Unit(std::uint16_t unit) const {
+        return everything + (unit < units.size() ? units[unit] : 0);
+    }
+    std::uint64_t Devices() const { return all - settings; }
+};
+ChangeCounts ChangeCountsOf(const std::string& path);
 
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,

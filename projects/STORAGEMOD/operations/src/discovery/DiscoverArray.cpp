@@ -21,6 +21,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/RereadState.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveHolders.h"
@@ -365,11 +366,12 @@ std::string DecodingText(const DecodedLogicalDrive& d) {
 // the same (with the same inputs); else, and in the verify mode, it is decoded afresh (from the
 // answers the resend fetched). kept gets the decoding the next discovery may take. False when it
 // is not a member of any array or a command failed.
-bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& path, std::uint16_t k,
-                      Findings& findings, const std::shared_ptr<const DecodedLogicalDrive>& last,
+bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& path,
+                      const CommandCache::ChangeCounts& counts, std::uint16_t k, Findings& findings,
+                      const std::shared_ptr<const DecodedLogicalDrive>& last,
                       std::shared_ptr<const DecodedLogicalDrive>& kept,
                       Core::OperationReturn& result) {
-    const std::uint64_t count = CommandCache::UnitChangeCount(path, k);
+    const std::uint64_t count = counts.Unit(k);
     std::shared_ptr<const DecodedLogicalDrive> decoded = last;
     bool keep = true;
     SendJournal::Entries fetched;
@@ -424,18 +426,30 @@ struct HeldAttributes {
 };
 using HeldArrays = std::vector<HeldAttributes>;  // by array number
 
-// What a discovery keeps for the next (in the controller's slot).
+}  // namespace
+
+// What a discovery keeps for the next (the controller's RereadState).
 struct KeptDiscovery {
     DecodedLogicalDrives decoded;
     HeldArrays held;
 };
 
+namespace {
+
 // The array's entries are those it had when held found it holding its number: its type is the
 // array type. Never while a read log is open (it keeps the lookups made).
-bool KnownArrayType(const Schema::Array& array, const HeldArrays& held) {
+bool KnownArrayType(Schema::Array& array, const HeldArrays& held) {
     if (Core::AttributeReadLog::AnyOpen()) return false;
     const std::uint16_t number = array.GetArrayNumber();
-    return number < held.size() && held[number].stamp == array.ContentStamp();
+    if (number >= held.size() || held[number].stamp != array.ContentStamp()) return false;
+    if (Common::DebugLog::IsActive()) Common::Reuse::Note("array type", array.GetUniqueId());
+    if (Common::Reuse::Verifying())
+        Common::Reuse::Compare(
+            "array type", array.GetUniqueId(), ATTR_VALUE_TYPE_ARRAY,
+            array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY)
+                ? ATTR_VALUE_TYPE_ARRAY
+                : "another type");
+    return true;
 }
 
 // The controller's arrays, marked for removal or not: its children of that type (arrays lie
@@ -486,8 +500,11 @@ bool KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
 bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t spareMode,
                      const HeldAttributes& last, HeldAttributes& now) {
     const std::uint64_t stamp = array.ContentStamp();
-    if (!Core::AttributeReadLog::AnyOpen() && last.stamp == stamp &&
-        last.spareActivationMode == spareMode) {
+    const bool held = !Core::AttributeReadLog::AnyOpen() && last.stamp == stamp &&
+                      last.spareActivationMode == spareMode;
+    if (held && Common::DebugLog::IsActive())
+        Common::Reuse::Note("array attributes", array.GetUniqueId());
+    if (held && !Common::Reuse::Verifying()) {
         now = last;
         return true;
     }
@@ -496,10 +513,14 @@ bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t s
                                         : nullptr;
     static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
     static const std::uint64_t modeKey = Core::AttributeNameKey(ATTR_NAME_SPARE_REBUILD_MODE);
-    if (!array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) ||
-        !array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) ||
-        (mode != nullptr && !array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode)))
-        return false;
+    const bool holds =
+        array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) &&
+        array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) &&
+        (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
+    if (held)
+        Common::Reuse::Compare("array attributes", array.GetUniqueId(), "held",
+                               holds ? "held" : "differ");
+    if (!holds) return false;
     now = {stamp, spareMode};
     return true;
 }
@@ -545,8 +566,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
 
     // The decodings of the last discovery, and those this one keeps for the next (only where
     // rereads come again soon).
-    std::shared_ptr<const void>& slot = controller.DecodedLogicalDrives();
-    const auto last = std::static_pointer_cast<const KeptDiscovery>(slot);
+    std::shared_ptr<const KeptDiscovery>& slot = RereadState::Of(controller).arrays;
+    const std::shared_ptr<const KeptDiscovery> last = std::move(slot);
     slot.reset();
     const bool mayKeep = Core::DecodedReadsKept::Open();
     auto keeping = std::make_shared<KeptDiscovery>();
@@ -555,6 +576,8 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     const DecodedLogicalDrives& before = last && mayKeep ? last->decoded : none.decoded;
     const HeldArrays& heldBefore = last && mayKeep ? last->held : none.held;
     const std::string& path = static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath();
+    // The counts before the reads, which change none.
+    const CommandCache::ChangeCounts counts = CommandCache::ChangeCountsOf(path);
 
     std::uint16_t sensed = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();
@@ -562,15 +585,15 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
         std::shared_ptr<const DecodedLogicalDrive> kept;
         const std::shared_ptr<const DecodedLogicalDrive> lastOne =
             k < before.size() ? before[k] : nullptr;
-        if (ReadLogicalDrive(controller, path, static_cast<std::uint16_t>(k), findings, lastOne,
-                             kept, result))
+        if (ReadLogicalDrive(controller, path, counts, static_cast<std::uint16_t>(k), findings,
+                             lastOne, kept, result))
             ++sensed;
         if (mayKeep && kept) {
             if (now->size() <= k) now->resize(k + 1);
             (*now)[k] = std::move(kept);
         }
     }
-    // The held arrays are added below: the slot is the controller's, under the tree mutex.
+    // The held arrays are added below: the state is the controller's, under the tree mutex.
     if (mayKeep) slot = keeping;
     if (!result.IsSuccess()) return result;
 
