@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
 #include "COMMON/inc/Containers.h"
@@ -27,7 +28,9 @@ inline void WriteLogicalDriveLabel(const std::string& path, std::uint16_t unit) 
     std::vector<std::uint8_t> label(64, 0);
     Interface::SysMod::Command::BMICRequest request;
     request.direction = Interface::SysMod::Command::kDirectionOut;
-    request.opcode = 0x57;
+    request.opcode = LabelLogicalDriveTrait::kOpcode;
+    // What the trait says it changes, as a command of it carries it.
+    request.changes = LabelLogicalDriveTrait::kChanges;
     request.unit = unit;
     request.buffer = label.data();
     request.length = static_cast<std::uint32_t>(label.size());

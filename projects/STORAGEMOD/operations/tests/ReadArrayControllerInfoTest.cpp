@@ -248,10 +248,11 @@ TEST_F(ControllerRead, ALogicalDriveOfANewerConfigurationModuleStopsThePass) {
 }
 
 // Inside a scope holding the logical drives' answers (the quick configuration's), the version
-// check takes a logical drive's configuration as last read while its held answer stands: a write
-// to that drive, or a drop of every held answer, has it read again, and a newer configuration
-// module written there is found. Every configuration answers the newer version before each change.
-TEST_F(ControllerRead, AKeptVersionServesOnlyWhileItsHeldAnswerStands) {
+// check is served a logical drive's configuration from memory while its unit's change count
+// stands: a write to that drive, or a drop of every held answer, has it read again, and a newer
+// configuration module written there is found. Every configuration answers the newer version
+// before each change.
+TEST_F(ControllerRead, AVersionCheckIsServedTheHeldAnswerOnlyWhileItsUnitsCountStands) {
     std::string path;  // the controller's, once loaded
     const struct {
         const char* change;

@@ -1,8 +1,11 @@
 #include "VELDMOD/core/src/Device.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -77,7 +80,23 @@ Device::Device(const Device& other)
       mutex_(new TreeMutex()),
       shareParentMutex_(other.shareParentMutex_) {}
 
+namespace {
+
+std::array<std::atomic<DeviceForget>, 4> forgets{};
+std::atomic<std::size_t> forgetCount{0};
+
+}  // namespace
+
+void ForgetWithEachDevice(DeviceForget forget) {
+    const std::size_t at = forgetCount.fetch_add(1);
+    if (at >= forgets.size()) std::abort();
+    forgets[at].store(forget);
+}
+
 Device::~Device() {
+    const std::size_t count = std::min(forgetCount.load(), forgets.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (const DeviceForget forget = forgets[i].load()) forget(*this);
     TreeLock lock(*this);
     ClearAssociations();
     unavailable_.Clear();

@@ -379,4 +379,9 @@ Iterator FindSameDevice(Iterator first, Iterator last, Device& device) {
     return last;
 }
 
+// Run with each device as it is destroyed, for what keeps records by device object: they go with
+// it. At most four, each registered once, from any thread; a forget must not destroy a device.
+using DeviceForget = void (*)(const Device&);
+void ForgetWithEachDevice(DeviceForget forget);
+
 }  // namespace Core

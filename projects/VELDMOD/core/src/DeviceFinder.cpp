@@ -154,7 +154,8 @@ struct TypeSnapshotWalk {
 
 struct TypeSnapshotLists {
     std::map<const Device*, TypeSnapshotWalk> walks;
-    std::map<std::string, std::shared_ptr<const void>, std::less<>> memos;
+    // By key: each value with the count it was built under (PassMemo).
+    std::map<std::string, std::pair<std::shared_ptr<const void>, std::uint64_t>, std::less<>> memos;
 };
 
 thread_local TypeSnapshotLists* g_typeSnapshots = nullptr;
@@ -471,18 +472,16 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
     return entry->second.list;
 }
 
-void PassMemo::Keep(const std::string& key, std::shared_ptr<const void> value) {
-    if (g_typeSnapshots != nullptr) g_typeSnapshots->memos[key] = std::move(value);
+void PassMemo::Keep(const std::string& key, std::shared_ptr<const void> value,
+                    std::uint64_t builtUnder) {
+    if (g_typeSnapshots != nullptr) g_typeSnapshots->memos[key] = {std::move(value), builtUnder};
 }
 
-void PassMemo::Forget() {
-    if (g_typeSnapshots != nullptr) g_typeSnapshots->memos.clear();
-}
-
-std::shared_ptr<const void> PassMemo::FindValue(const std::string& key) {
+std::shared_ptr<const void> PassMemo::FindValue(const std::string& key, std::uint64_t now) {
     if (g_typeSnapshots == nullptr) return nullptr;
     const auto found = g_typeSnapshots->memos.find(key);
-    return found == g_typeSnapshots->memos.end() ? nullptr : found->second;
+    if (found == g_typeSnapshots->memos.end() || found->second.second != now) return nullptr;
+    return found->second.first;
 }
 
 bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {

@@ -5,8 +5,8 @@
 // keep only those IsReachedFrom accepts.
 // With Core::DecodedReadsKept open too, the thread keeps the walks past the scope and fits subtrees
 // joined on this thread into them where it can, until the last DecodedReadsKept closes.
-// PassMemo keeps, under the scope, what a pass reads once and needs at several devices (a
-// controller's logical-drive maps), until a command that is not a read is sent.
+// PassMemo keeps, under the scope, what a pass reads once and needs at several devices, each value
+// with the change count its caller built it under (handed in): found only while it is the same.
 // Thread-safety: scope, lists and memos belong to one thread; callers hold the tree mutex.
 #pragma once
 
@@ -66,20 +66,20 @@ public:
 
 class PassMemo {
 public:
-    // The value kept under key in the thread's scope; null when none is, or without a scope.
+    // The value kept under key in the thread's scope when it was kept under the count now; null
+    // when none is, or without a scope.
     template <class T>
-    static std::shared_ptr<const T> Find(const std::string& key) {
-        return std::static_pointer_cast<const T>(FindValue(key));
+    static std::shared_ptr<const T> Find(const std::string& key, std::uint64_t now) {
+        return std::static_pointer_cast<const T>(FindValue(key, now));
     }
-    // Keeps value under key until the thread's outermost scope ends; nothing without a scope.
-    // A key names one type of value (callers prefix it with what they keep).
-    static void Keep(const std::string& key, std::shared_ptr<const void> value);
-    // Drops every value the thread keeps: a command that may change what the devices answer (any
-    // that is not a read), or a bus rescan, was sent.
-    static void Forget();
+    // Keeps value, built under the count builtUnder, under key until the thread's outermost scope
+    // ends; nothing without a scope. A key names one type of value (callers prefix it with what
+    // they keep).
+    static void Keep(const std::string& key, std::shared_ptr<const void> value,
+                     std::uint64_t builtUnder);
 
 private:
-    static std::shared_ptr<const void> FindValue(const std::string& key);
+    static std::shared_ptr<const void> FindValue(const std::string& key, std::uint64_t now);
 };
 
 }  // namespace Core

@@ -267,25 +267,28 @@ TEST(CapabilityFinders, SearchChildrenDescendantsAndPaths) {
 
 }  // namespace
 
-// A pass memo lives with the thread's outermost scope (a reenumeration): inner scopes share it,
-// Forget (a command that is not a read was sent) drops it, and nothing is kept outside a scope.
-TEST(PassMemo, KeepsValuesForTheOutermostScopeUntilForgottenOrEnded) {
-    Core::PassMemo::Keep("k", std::make_shared<const int>(1));
-    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k")) << "no scope, nothing kept";
+// A pass memo lives with the thread's outermost scope (a reenumeration): inner scopes share it, a
+// value is found only under the count it was kept under (a command that is not a read moved it
+// otherwise), and nothing is kept outside a scope.
+TEST(PassMemo, KeepsValuesForTheOutermostScopeWhileTheirCountStands) {
+    Core::PassMemo::Keep("k", std::make_shared<const int>(1), 5);
+    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 5)) << "no scope, nothing kept";
     {
         Core::TypeSnapshotScope pass;
-        Core::PassMemo::Keep("k", std::make_shared<const int>(2));
+        Core::PassMemo::Keep("k", std::make_shared<const int>(2), 5);
         {
             Core::TypeSnapshotScope inner;
-            ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k"));
-            EXPECT_EQ(2, *Core::PassMemo::Find<int>("k"));
+            ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k", 5));
+            EXPECT_EQ(2, *Core::PassMemo::Find<int>("k", 5));
         }
-        ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k")) << "an inner scope leaves it";
-        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("other"));
-        Core::PassMemo::Forget();
-        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k"));
-        Core::PassMemo::Keep("k", std::make_shared<const int>(3));
+        ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k", 5)) << "an inner scope leaves it";
+        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("other", 5));
+        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 6)) << "kept under another count";
+        Core::PassMemo::Keep("k", std::make_shared<const int>(3), 6);
+        ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k", 6));
+        EXPECT_EQ(3, *Core::PassMemo::Find<int>("k", 6));
+        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 5));
     }
     Core::TypeSnapshotScope next;
-    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k")) << "the next pass starts empty";
+    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 6)) << "the next pass starts empty";
 }

@@ -10,6 +10,8 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
@@ -57,6 +59,17 @@ void PutList(std::string& out, const Common::list<std::string>& list) {
     for (const std::string& text : list) PutText(out, text);
 }
 
+// A table as the verify mode compares a kept one with a fresh one: a line per kind.
+std::string DevicesText(const PhysicalDeviceMap& devices) {
+    std::string text;
+    for (const auto& [kind, list] : devices) {
+        text += std::to_string(kind) + ":";
+        for (const std::string& address : list) text += " " + address;
+        text += "\n";
+    }
+    return text;
+}
+
 bool ReadList(TextReader& reader, Common::list<std::string>& list) {
     std::size_t count = 0;
     if (!reader.Count(count)) return false;
@@ -89,7 +102,11 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     // The controller and each of its boxes and enclosures build a table in the same pass: the
     // query runs once per reenumeration (Core::PassMemo).
     const std::string key = "physical device table\n" + controllerPath;
-    if (auto known = Core::PassMemo::Find<Known>(key)) {
+    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
+    auto known = Core::PassMemo::Find<Known>(key, changes);
+    if (known && Common::DebugLog::IsActive())
+        Common::Reuse::Note("pass memo", "physical device table of " + controllerPath);
+    if (known && !Common::Reuse::Verifying()) {
         known_ = std::move(known);
         return;
     }
@@ -119,7 +136,10 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
             made->devices[static_cast<std::uint16_t>(kind)] = std::move(list);
         }
     }
-    if (answered_) Core::PassMemo::Keep(key, made);
+    if (known)
+        Common::Reuse::Compare("pass memo", "physical device table of " + controllerPath,
+                               DevicesText(known->devices), DevicesText(made->devices));
+    if (answered_) Core::PassMemo::Keep(key, made, changes);
     known_ = std::move(made);
 }
 

@@ -78,12 +78,12 @@ protected:
     // Zero-filled buffer of the trait's size.
     TraitCommand(std::uint32_t direction, std::uint32_t blockCount)
         : buffer_(std::uint64_t{Trait::kSize}), blockCount_(blockCount), direction_(direction) {
-        SetSecret(IsSecretTrait<Trait>());
+        TakeTraitFlags();
     }
     // Deep copy of the caller's data.
     TraitCommand(const Buffer& data, std::uint32_t direction, std::uint32_t blockCount)
         : buffer_(data), blockCount_(blockCount), direction_(direction) {
-        SetSecret(IsSecretTrait<Trait>());
+        TakeTraitFlags();
     }
     // Zero-filled buffer of the trait's size, made of spare's when that is one of the form a new
     // command makes (a byte array of the trait's size): a reader that reads again and again hands
@@ -95,7 +95,13 @@ protected:
           blockCount_(blockCount),
           direction_(direction) {
         if (spare.Get() == nullptr) std::memset(buffer_.Bytes(), 0, Trait::kSize);
+        TakeTraitFlags();
+    }
+
+    // What the trait says of every request (secret, held); a write's reach is read at its send.
+    void TakeTraitFlags() {
         SetSecret(IsSecretTrait<Trait>());
+        request_.held = IsHeldTrait<Trait>();
     }
 
     void SetDirection(std::uint32_t direction) { direction_ = direction; }
@@ -137,9 +143,11 @@ protected:
         device.SetTransferSize(opcode, settledSize);
         return ok;
     }
-    // Sends the request as filled, with the command's block count.
+    // Sends the request as filled, with the command's block count and the reach the trait gives
+    // the data it sends.
     bool SendFilled(BMICDevice& device) {
         request_.blockCount = blockCount_;
+        request_.changes = ChangesOf<Trait>(request_.buffer, request_.length);
         return this->Deliver(device);
     }
     // The agreed size of a read whose device knows one, or the trait's size (recorded unless the

@@ -2,9 +2,11 @@
 // 65536: a read's zero-filled reply buffer, a write's structure size); Structure (a byte block of
 // kSize when none is named); optionally LengthField() (a self-sizing read's own 32-bit
 // little-endian length), kSecret (never cached, looked up or dumped), kRecordsNoSize (a fixed read
-// sharing its opcode with a self-sizing structure: uses the remembered size, never records its own)
-// and SwapFields (big-endian builds). Traits carry no run-time data; define them from the helpers
-// (CatalogueSizedBmicTrait, SecretBmicTrait, ...).
+// sharing its opcode with a self-sizing structure: uses the remembered size, never records its
+// own), kChanges or ChangesFor(data, length) (what a write may change: everything unless declared
+// less), kHeld (a logical-drive read a held scope keeps) and SwapFields (big-endian builds). Traits
+// carry no run-time data; define them from the helpers (CatalogueSizedBmicTrait, SecretBmicTrait,
+// ...).
 #pragma once
 
 #include <bit>
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 
 // The buffer of a trait that names no structure.
 template <std::uint32_t Size>
@@ -101,6 +104,36 @@ constexpr bool IsSecretTrait() {
                       { T::kSecret } -> std::convertible_to<bool>;
                   })
         return T::kSecret;
+    else
+        return false;
+}
+
+// A write that changes the logical drive it addresses and nothing else.
+template <std::uint8_t Opcode, std::uint32_t Size, class StructureType = BmicBytes<Size>>
+struct OneLogicalDriveBmicTrait : BmicTrait<Opcode, Size, StructureType> {
+    static constexpr Interface::SysMod::Command::Changes kChanges =
+        Interface::SysMod::Command::Changes::OneLogicalDrive;
+};
+
+// What a write of the trait with data may change: its ChangesFor when it has one, else its
+// kChanges, else everything.
+template <class T>
+Interface::SysMod::Command::Changes ChangesOf(const std::uint8_t* data, std::uint32_t length) {
+    if constexpr (requires { T::ChangesFor(data, length); })
+        return T::ChangesFor(data, length);
+    else if constexpr (requires { T::kChanges; })
+        return T::kChanges;
+    else
+        return Interface::SysMod::Command::Changes::Everything;
+}
+
+// True when the trait declares its reads held.
+template <class T>
+constexpr bool IsHeldTrait() {
+    if constexpr (requires {
+                      { T::kHeld } -> std::convertible_to<bool>;
+                  })
+        return T::kHeld;
     else
         return false;
 }

@@ -1,13 +1,13 @@
 // The catalogue of BMIC command traits: every controller command the system sends, with opcode,
 // buffer size, the reply's length field for self-sizing reads, and whether its data is secret. Use
 // a trait through a wrapper of BmicCommandTemplates.h or the named classes of BmicNamedCommands.h.
-// The logical-drive traits (named for logical drives) address one logical drive; all others the
-// controller (and through the drive index its physical drives).
-// Secret: encryption (1Eh), SED status refresh (1Fh), managed SED (E8h), controller parameters
-// (64h, 63h: the option-ROM password and access id) and the local NVRAM reads (43h) of families
-// whose NVRAM holds the access id; never cached, looked up or dumped (SecretCommandsTest checks the
-// flags against the catalogue's secret fields).
-// A long list: include it only where commands are built.
+// Logical-drive traits (so named) address one logical drive; the others the controller (and by the
+// drive index its drives). A write reaches everything unless its trait declares less (kChanges);
+// held reads say kHeld: the command cache reads these, never an opcode. Secret: encryption (1Eh),
+// SED refresh (1Fh), managed SED (E8h), controller parameters (64h, 63h) and the NVRAM reads (43h)
+// of families whose NVRAM holds the access id; never cached, looked up or dumped
+// (SecretCommandsTest checks the flags against the catalogue). Include only where commands are
+// made.
 #pragma once
 
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
@@ -18,7 +18,7 @@
 template <class Buffer>
 struct ReadLogicalDriveTrait : BmicTrait<0x20, sizeof(Buffer), Buffer> {};
 template <class Buffer>
-struct WriteLogicalDriveTrait : BmicTrait<0x30, sizeof(Buffer), Buffer> {};
+struct WriteLogicalDriveTrait : OneLogicalDriveBmicTrait<0x30, sizeof(Buffer), Buffer> {};
 
 struct AcceptMediaExchangeTrait : BmicTrait<0xE0, 512> {};
 struct BackplaneInfoTrait : BmicTrait<0x5C, 4096> {};
@@ -50,7 +50,7 @@ struct IdentifyPhysicalDriveTrait : BmicTrait<0x15, 3072> {};
 struct InjectFaultTrait : BmicTrait<0xFA, 512> {};
 struct InvalidateDebugTokenTrait : BmicTrait<0x6F, 65536> {};
 struct JoinSplitLogicalDriveTrait : BmicTrait<0x5E, 1024> {};
-struct LabelLogicalDriveTrait : BmicTrait<0x57, 512> {};
+struct LabelLogicalDriveTrait : OneLogicalDriveBmicTrait<0x57, 512> {};
 struct ManagedSEDControllerPasswordTrait : SecretBmicTrait<0xE8, 64> {};
 struct ManagedSEDDisableTrait : SecretBmicTrait<0xE8, 64> {};
 struct ManagedSEDEnableRKMTrait : SecretBmicTrait<0xE8, 512> {};
@@ -105,10 +105,12 @@ struct SenseLogicalDriveConfigurationTrait
     : CatalogueSizedBmicTrait<0x50, 1024, "LOGICAL_DRIVE_CONFIG", _LOGICAL_DRIVE_CONFIG> {
     // Its dwTotalStructureLength is learned only between 1024 bytes and 64 KiB.
     static constexpr bool kPlausibleClaimsOnly = true;
+    static constexpr bool kHeld = true;
 };
 struct SenseLogicalDriveStatusTrait : CatalogueSizedBmicTrait<0x12, 3584, "LOGICAL_DRIVE_STATUS"> {
     // Its dwTotalStructureLength is learned only between 3584 bytes and 64 KiB.
     static constexpr bool kPlausibleClaimsOnly = true;
+    static constexpr bool kHeld = true;
 };
 struct SenseMaintenanceTrait : CatalogueSizedBmicTrait<0x17, 512, "MAINTENANCE_OPERATION"> {};
 struct SenseManagedSEDControllerPasswordTrait : SecretBmicTrait<0xE8, 64> {};
@@ -126,15 +128,24 @@ struct SenseOFAValidateTrait : BmicTrait<0xD4, 16> {};
 struct SenseOneControllerParameterTrait : BmicTrait<0x7B, 8> {};
 struct SenseOOBMessageInterfaceTrait : BmicTrait<0x80, 256> {};
 struct SenseOriginalLogicalDriveConfigurationTrait
-    : CatalogueSizedBmicTrait<0x55, 1024, "LOGICAL_DRIVE_CONFIG", _LOGICAL_DRIVE_CONFIG> {};
+    : CatalogueSizedBmicTrait<0x55, 1024, "LOGICAL_DRIVE_CONFIG", _LOGICAL_DRIVE_CONFIG> {
+    static constexpr bool kHeld = true;
+};
 struct SenseSensorInfoTrait : BmicTrait<0x78, 1516> {};
 struct SenseSSDCacheLUNTrait : SharedOpcodeBmicTrait<SenseControllerCacheConfigStatusTrait, 512> {};
 struct SenseSubsystemInformationTrait
     : CatalogueSizedBmicTrait<0x66, 2048, "SUBSYSTEM_PARAMETERS"> {};
 struct SenseSurfaceStatusTrait : CatalogueSizedBmicTrait<0x70, 7168, "SURFACE_STATUS"> {};
 struct SetBPDiscoveryProtocolTrait : BmicTrait<0x83, 98> {};
-struct SetControllerCacheConfigStatusTrait : BmicTrait<0xC0, 512> {};
-struct SetControllerParametersTrait : SecretBmicTrait<0x63, 512> {};
+// The cache settings (unit 0; the SSD cache pairs, unit 1, are SetSSDCacheLUNTrait's).
+struct SetControllerCacheConfigStatusTrait : BmicTrait<0xC0, 512> {
+    static constexpr Interface::SysMod::Command::Changes kChanges =
+        Interface::SysMod::Command::Changes::ControllerSettings;
+};
+struct SetControllerParametersTrait : SecretBmicTrait<0x63, 512> {
+    static constexpr Interface::SysMod::Command::Changes kChanges =
+        Interface::SysMod::Command::Changes::ControllerSettings;
+};
 struct SetDeferredUpdateStatusTrait : BmicTrait<0x37, 4> {};
 struct SetEncryptionBootPasswordTrait : SecretBmicTrait<0x1E, 512> {};
 struct SetEncryptionDriveSpecificFeaturesTrait : SecretBmicTrait<0x1E, 512> {};
@@ -155,7 +166,17 @@ struct SetEncryptionRoleServicesTrait : SecretBmicTrait<0x1E, 512> {};
 struct SetEncryptionServerNameTrait : SecretBmicTrait<0x1E, 512> {};
 struct SetEncryptionUnlockVolumesTrait : SecretBmicTrait<0x1E, 4096> {};
 struct SetI2CInfoTrait : BmicTrait<0x80, 256> {};
-struct SetLogicalDriveConfigurationTrait : BmicTrait<0x51, 1024, _LOGICAL_DRIVE_CONFIG> {};
+// The logical drive it addresses, unless it deletes it (no drive assigned): that may end the SSD
+// cache pair the drive was part of.
+struct SetLogicalDriveConfigurationTrait : BmicTrait<0x51, 1024, _LOGICAL_DRIVE_CONFIG> {
+    static Interface::SysMod::Command::Changes ChangesFor(const std::uint8_t* data,
+                                                          std::uint32_t length) {
+        return StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">()
+                           .Number(data, length) == 0
+                   ? Interface::SysMod::Command::Changes::Everything
+                   : Interface::SysMod::Command::Changes::OneLogicalDrive;
+    }
+};
 struct SetMaintenanceTrait : BmicTrait<0x16, 512> {};
 struct SetMCTPInfoTrait : BmicTrait<0x80, 256> {};
 struct SetMNPDelayTrait : BmicTrait<0x62, 512> {};
@@ -166,7 +187,10 @@ struct SetOFASoftResetTrait : BmicTrait<0xD4, 16> {};
 struct SetOOBMessageInterfaceTrait : BmicTrait<0x80, 256> {};
 struct SetPowerModeTrait : BmicTrait<0xEE, 4> {};
 struct SetSSDCacheLUNTrait : BmicTrait<0xC0, 512> {};
-struct SetSurfaceAnalysisDelayTrait : BmicTrait<0x60, 512> {};
+struct SetSurfaceAnalysisDelayTrait : BmicTrait<0x60, 512> {
+    static constexpr Interface::SysMod::Command::Changes kChanges =
+        Interface::SysMod::Command::Changes::ControllerSettings;
+};
 struct SetSurvivalModeTrait : BmicTrait<0xEE, 1> {};
 struct SoftResetControllerTrait : BmicTrait<0x40, 512> {};
 struct SPDMGetAuthorityIDTrait : BmicTrait<0xEB, 20> {};

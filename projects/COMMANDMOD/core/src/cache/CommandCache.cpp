@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,18 +15,19 @@
 #include <utility>
 #include <vector>
 
-#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMANDMOD/core/src/cache/PackedBytes.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
-#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace CommandCache {
 namespace {
 
 using Interface::SysMod::Command::BMICRequest;
+using Interface::SysMod::Command::Changes;
 using Interface::SysMod::Command::kDirectionIn;
 using Interface::SysMod::Command::SCSIRequest;
 
@@ -38,8 +40,8 @@ struct Answer {
     std::uint32_t blockCount = 0;
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
-    // An answer a LogicalDriveReadScope keeps: a number no other answer kept so gets.
-    std::uint64_t stamp = 0;
+    // An answer a LogicalDriveReadScope keeps: its unit's change count when it was sent.
+    std::uint64_t count = 0;
 };
 
 // 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length
@@ -62,8 +64,15 @@ struct ScsiKeyHash {
     }
 };
 
+// A controller's change counters, as the header's ChangeCounts gives them.
+using Counts = ChangeCounts;
+
 struct DeviceState {
     bool enabled = false;
+    // The controller's counters (Cache::counts), and their count of every non-read when the
+    // contents were begun: they are used only while it is the same.
+    const Counts* counts = nullptr;
+    std::uint64_t builtUnder = 0;
     // Changes whenever the state is created or its contents dropped; an answer is stored only
     // when the generation it was sent under is still current.
     std::uint64_t generation = 0;
@@ -79,48 +88,18 @@ struct DeviceState {
     AddressList adapterChildren;
 };
 
-// The logical-drive answers a LogicalDriveReadScope keeps for its controller.
+// The logical-drive answers a LogicalDriveReadScope keeps for its controller, each served while
+// its unit's change count (Counts::Unit) is the one it was sent under.
 struct HeldReads {
     int scopes = 0;
     // The thread served from them: the one that opened the first scope.
     std::thread::id owner;
     // As DeviceState's: an answer is kept only when no drop came between its send and its keeping.
     std::uint64_t generation = 0;
+    const Counts* counts = nullptr;
     // Hashed: a controller reread asks every logical drive number's answers each step, where an
     // ordered map walked some ten nodes for each.
     std::unordered_map<std::uint64_t, Answer> answers;
-    // The keys of answers by unit (the key's bits from 40 up, BmicReads::Key): a write to one
-    // logical drive drops its own answers without a look at every other drive's.
-    std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> keysOfUnit;
-    // For HeldChanges, in the cache's generations: when the first scope opened, when every
-    // answer was last dropped, and when each unit's answers last changed (kept or dropped).
-    std::uint64_t opened = 0;
-    std::uint64_t dropped = 0;
-    std::vector<std::uint64_t> changed;
-    void Keep(std::uint64_t key, Answer answer) {
-        Changed(key >> 40, answer.stamp);
-        if (answers.insert_or_assign(key, std::move(answer)).second)
-            keysOfUnit[key >> 40].push_back(key);
-    }
-    void DropUnit(std::uint64_t unit, std::uint64_t when) {
-        Changed(unit, when);
-        const auto keys = keysOfUnit.find(unit);
-        if (keys == keysOfUnit.end()) return;
-        for (const std::uint64_t key : keys->second) answers.erase(key);
-        keysOfUnit.erase(keys);
-    }
-    void Clear(std::uint64_t when) {
-        answers.clear();
-        keysOfUnit.clear();
-        changed.clear();
-        dropped = when;
-    }
-
-private:
-    void Changed(std::uint64_t unit, std::uint64_t when) {
-        if (changed.size() <= unit) changed.resize(unit + 1, 0);
-        changed[unit] = when;
-    }
 };
 
 // What an adapter's own queries answered (AdapterAnswerKeeper), for the fields it had before them.
@@ -146,6 +125,34 @@ struct Cache {
     // read without the mutex so that a send outside any scope takes no lock for them.
     std::map<std::string, HeldReads, std::less<>> held;
     std::atomic<int> scopes{0};
+    // The change counters by controller path (never removed: states and scopes point at them),
+    // and the count of every non-read of them all and every bus rescan.
+    std::map<std::string, Counts, std::less<>> counts;
+    std::atomic<std::uint64_t> changesEverywhere{0};
+
+    Counts& CountsOf(std::string_view key) {
+        auto it = counts.find(key);
+        if (it == counts.end()) it = counts.emplace(std::string(key), Counts()).first;
+        return it->second;
+    }
+    // The one place a change is counted: a non-read of the controller at key.
+    void CountChange(std::string_view key, Changes changes, std::uint16_t unit) {
+        Counts& c = CountsOf(key);
+        ++c.all;
+        changesEverywhere.fetch_add(1, std::memory_order_relaxed);
+        switch (changes) {
+            case Changes::ControllerSettings:
+                ++c.settings;
+                break;
+            case Changes::OneLogicalDrive:
+                if (c.units.size() <= unit) c.units.resize(std::size_t{unit} + 1, 0);
+                ++c.units[unit];
+                break;
+            case Changes::Everything:
+                ++c.everything;
+                break;
+        }
+    }
 
     void DropAdapterAnswers() {
         adapterAnswers.clear();
@@ -179,16 +186,20 @@ struct Cache {
         state.childrenValid = false;
         state.adapterChildren.Clear();
         state.generation = nextGeneration++;
+        state.builtUnder = state.counts ? state.counts->all : 0;
     }
     DeviceState* Find(std::string_view key) {
         auto it = states.find(key);
         return it == states.end() ? nullptr : &it->second;
     }
-    // The state that caches for key: cache on, state present and enabled.
+    // The state that caches for key: cache on, state present and enabled, its contents those
+    // built under the controller's change count now (else dropped first).
     DeviceState* Caching(std::string_view key) {
         if (!enabled) return nullptr;
         DeviceState* state = Find(key);
-        return state && state->enabled ? state : nullptr;
+        if (state == nullptr || !state->enabled) return nullptr;
+        if (state->builtUnder != state->counts->all) Drop(*state);
+        return state;
     }
     // The same state, still holding the generation an answer was sent under.
     DeviceState* StillCaching(std::string_view key, std::uint64_t generation) {
@@ -201,7 +212,7 @@ struct Cache {
     }
     void DropHeld(HeldReads& reads) {
         reads.generation = nextGeneration++;
-        reads.Clear(reads.generation);
+        reads.answers.clear();
     }
     void DropHeld(std::string_view key) {
         if (HeldReads* reads = FindHeld(key)) DropHeld(*reads);
@@ -211,6 +222,8 @@ struct Cache {
         DeviceState& state = states[key];
         state.enabled = deviceDefault;
         state.generation = nextGeneration++;
+        state.counts = &CountsOf(key);
+        state.builtUnder = state.counts->all;
     }
 };
 
@@ -218,24 +231,6 @@ Cache& TheCache() {
     // Never destroyed: sending threads may outlive static destruction order.
     static Cache* cache = new Cache();
     return *cache;
-}
-
-// The change counters by controller path, apart from the cache: the sends with the cache off take
-// this lock only for what is not a read.
-struct ChangeCounters {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::uint64_t> counts;
-};
-
-ChangeCounters& TheChangeCounters() {
-    static ChangeCounters* counters = new ChangeCounters();
-    return *counters;
-}
-
-void AdvanceChangeCount(const std::string& controllerPath) {
-    ChangeCounters& counters = TheChangeCounters();
-    std::lock_guard lock(counters.mutex);
-    ++counters.counts[controllerPath];
 }
 
 std::string KeyOf(const std::string& path) {
@@ -281,14 +276,9 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
     return key;
 }
 
-// The data of the answer this thread's last send was served from or kept with (LastAnswerData).
-thread_local PackedBytes t_lastAnswerData;
-// The unit of the held answer this thread's last BMIC send was served; none when it was not.
-thread_local std::optional<std::uint16_t> t_lastHeldUnit;
-
-// The answer's data, kept for LastAnswerData when it is all the request's data.
-void NoteAnswerData(const PackedBytes& data, std::uint32_t requestLength) {
-    if (data.Length() == requestLength && requestLength != 0) t_lastAnswerData = data;
+// Hands the caller the cache's packing of an answer's data when it is all the request's data.
+void ShareAnswerData(PackedBytes* answered, const PackedBytes& data, std::uint32_t requestLength) {
+    if (answered && data.Length() == requestLength && requestLength != 0) *answered = data;
 }
 
 // Whether the first length bytes of data are expected's.
@@ -317,16 +307,22 @@ bool SameAnswer(const Answer& answer, const Request& request, const Expected& ex
            AllZero(expected.sense + kept, expected.sense + request.senseLength);
 }
 
-// Serves a hit into the request; false when the stored answer does not fit it. With expected, the
-// buffers are written only when the answer differs from it.
+// Whether the stored answer fits the request: long enough, the same sense size and block count,
+// buffers to write to.
 template <class Request>
-bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
-           bool checkBlockCount, Expected* expected, bool zeroed) {
+bool Fits(const Answer& answer, const Request& request, std::uint32_t requestBlockCount,
+          bool checkBlockCount) {
     if (answer.data.Length() < request.length) return false;
     if (answer.senseLength != request.senseLength) return false;
     if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
     if (request.length && request.buffer == nullptr) return false;
-    if (request.senseLength && request.sense == nullptr) return false;
+    return !(request.senseLength && request.sense == nullptr);
+}
+
+// Serves a hit that fits into the request. With expected, the buffers are written only when the
+// answer differs from it.
+template <class Request>
+void Serve(const Answer& answer, Request& request, Expected* expected, bool zeroed) {
     if (expected && SameAnswer(answer, request, *expected)) {
         expected->same = true;
     } else {
@@ -346,7 +342,6 @@ bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCou
         request.scsiStatus = 0;
         request.commandStatus = 3;  // data overrun: the stored answer is longer than asked for
     }
-    return true;
 }
 
 // The answer as the request holds it after the send. The data is bounded by the buffer the caller
@@ -394,6 +389,15 @@ struct BmicReads {
     // A stored answer serves only a request of the same block count.
     static std::uint32_t BlockCount(const BMICRequest& request) { return request.blockCount; }
     static constexpr bool kChecksBlockCount = true;
+    // A write's reach, from its trait (carried in the request).
+    static Changes ChangesOf(const BMICRequest& request) { return request.changes; }
+    static std::uint16_t Unit(const BMICRequest& request) { return request.unit; }
+    static std::string Describe(const DeviceAddress::Parsed& address, const BMICRequest& request) {
+        char text[48];
+        std::snprintf(text, sizeof text, "BMIC %02Xh unit %04X parameter %X of ", request.opcode,
+                      request.unit, request.parameter);
+        return text + address.ControllerPath();
+    }
 };
 
 struct ScsiReads {
@@ -414,13 +418,73 @@ struct ScsiReads {
     }
     static std::uint32_t BlockCount(const SCSIRequest&) { return 0; }
     static constexpr bool kChecksBlockCount = false;
+    // A SCSI command declares no reach.
+    static Changes ChangesOf(const SCSIRequest&) { return Changes::Everything; }
+    static std::uint16_t Unit(const SCSIRequest&) { return 0; }
+    static std::string Describe(const DeviceAddress::Parsed& address, const SCSIRequest& request) {
+        std::string text = "SCSI";
+        for (std::size_t i = 0; request.cdb && i < request.cdbLength; ++i) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, " %02X", request.cdb[i]);
+            text += byte;
+        }
+        text += " to";
+        for (const std::uint8_t byte : address.TargetId()) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", byte);
+            text += hex;
+        }
+        return text + " of " + address.ControllerPath();
+    }
 };
 
-// The one send path of BMIC and SCSI requests: with the cache off, straight down (no key, no
-// lock); otherwise a write drops the controller's state, a read is served from it when it holds
-// the answer, and a read sent on is stored when it succeeded and the state is still current.
-// With expected, a hit is compared before it is written (Serve), and the buffers, which hold
-// anything, are cleared before a send below.
+// An answer as the verify mode compares a kept one with a fresh one: the length bytes of data a
+// request of that length is handed (32 to a line), its sense, its SCSI status and, for an answer
+// of exactly that length, its command status.
+std::string AnswerText(const Answer& answer, std::uint32_t length) {
+    std::vector<std::uint8_t> bytes(length, 0);
+    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    std::string text;
+    char hex[32];
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (at % 32 == 0) {
+            std::snprintf(hex, sizeof hex, "%s%05zX:", at == 0 ? "" : "\n", at);
+            text += hex;
+        }
+        std::snprintf(hex, sizeof hex, " %02X", bytes[at]);
+        text += hex;
+    }
+    text += "\nsense";
+    for (const char byte : answer.sense) {
+        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(byte));
+        text += hex;
+    }
+    text += "\nSCSI status " + std::to_string(answer.scsiStatus);
+    if (answer.data.Length() == length)
+        text += "\ncommand status " + std::to_string(answer.commandStatus);
+    return text;
+}
+
+// The verify mode's check of an answer kept in memory against the one the device just gave the
+// request (sent with the sizes supplied).
+template <class Reads>
+void CompareWithDevice(const DeviceAddress::Parsed& address, const typename Reads::Request& request,
+                       const Answer& kept, std::uint32_t suppliedLength,
+                       std::uint32_t suppliedSense, const Expected* expected) {
+    const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
+    Common::Reuse::Compare("command answer", Reads::Describe(address, request),
+                           AnswerText(kept, suppliedLength), AnswerText(fresh, suppliedLength));
+}
+
+// Says in the debug log that a read was answered from memory.
+template <class Reads>
+void NoteServed(const DeviceAddress::Parsed& address, const typename Reads::Request& request,
+                std::string_view kind) {
+    if (Common::DebugLog::IsActive()) Common::Reuse::Note(kind, Reads::Describe(address, request));
+}
+
+// The send below the cache. With expected, the buffers, which hold anything, are cleared first
+// (a hit is compared before it is written instead: Serve).
 template <class Reads>
 bool SendBelow(const DeviceAddress::Parsed& address, typename Reads::Request& request,
                const Expected* expected) {
@@ -432,35 +496,46 @@ bool SendBelow(const DeviceAddress::Parsed& address, typename Reads::Request& re
     return Reads::Send(address, request);
 }
 
+// The one send path of BMIC and SCSI requests below the held answers, and the one place a change
+// is counted: a non-read advances its controller's counters (Counts), cache on or off. With the
+// cache off, a read goes straight down; otherwise it is served from the controller's state when
+// the state holds its answer (built under the controller's change count now), and a read sent on
+// is stored when it succeeded and the state is still current. In the verify mode a read the state
+// answers is sent all the same, compared and stored afresh. answered: see ShareAnswerData.
 template <class Reads>
 bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Request& request,
-                      bool bypass, bool doNotCache, Expected* expected = nullptr,
-                      bool zeroed = false) {
-    if (request.direction != kDirectionIn) AdvanceChangeCount(address.ControllerPath());
-    // What a reenumeration keeps for its pass holds only while nothing but reads is sent.
-    if (request.direction != kDirectionIn) Core::PassMemo::Forget();
+                      bool bypass, bool doNotCache, Expected* expected, bool zeroed,
+                      PackedBytes* answered) {
     Cache& cache = TheCache();
+    const bool write = request.direction != kDirectionIn;
+    if (write) {
+        std::lock_guard lock(cache.mutex);
+        cache.CountChange(address.ControllerPath(), Reads::ChangesOf(request),
+                          Reads::Unit(request));
+    }
     if (!cache.enabled.load(std::memory_order_relaxed))
         return SendBelow<Reads>(address, request, expected);
     if (Reads::IsSecret(request)) bypass = doNotCache = true;
     const std::string& key = address.ControllerPath();
     std::uint64_t generation = 0;
     decltype(Reads::Key(address, request)) entryKey{};
+    std::optional<Answer> verifying;
     {
         std::lock_guard lock(cache.mutex);
-        DeviceState* state = cache.Caching(key);
-        if (state != nullptr && request.direction != kDirectionIn) {
-            cache.Drop(*state);
-            state = nullptr;
-        }
+        DeviceState* state = write ? nullptr : cache.Caching(key);
         if (state != nullptr && !bypass) {
             entryKey = Reads::Key(address, request);
             auto& entries = Reads::Entries(*state);
             auto it = entries.find(entryKey);
-            if (it != entries.end() && Serve(it->second, request, Reads::BlockCount(request),
-                                             Reads::kChecksBlockCount, expected, zeroed)) {
-                NoteAnswerData(it->second.data, request.length);
-                return true;
+            if (it != entries.end() &&
+                Fits(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount)) {
+                if (!Common::Reuse::Verifying()) {
+                    Serve(it->second, request, expected, zeroed);
+                    ShareAnswerData(answered, it->second.data, request.length);
+                    NoteServed<Reads>(address, request, "command answer");
+                    return true;
+                }
+                verifying = it->second;
             }
             generation = state->generation;
         }
@@ -468,154 +543,143 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
     const bool ok = SendBelow<Reads>(address, request, expected);
+    if (verifying) {
+        NoteServed<Reads>(address, request, "command answer");
+        CompareWithDevice<Reads>(address, request, *verifying, suppliedLength, suppliedSense,
+                                 nullptr);
+    }
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
     Answer answer = Capture(request, suppliedLength, suppliedSense);
     answer.blockCount = Reads::BlockCount(request);
-    NoteAnswerData(answer.data, request.length);
+    ShareAnswerData(answered, answer.data, request.length);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
         Reads::Entries(*state)[entryKey] = std::move(answer);
     return ok;
 }
 
-// The logical-drive reads a scope keeps: 50h configuration, 55h original configuration, 12h
-// status.
-bool IsHeldRead(const BMICRequest& request) {
-    return request.direction == kDirectionIn &&
-           (request.opcode == 0x50 || request.opcode == 0x55 || request.opcode == 0x12);
-}
-
-// What a write that is sent while a scope holds answers leaves of them (LogicalDriveReadScope).
-void DropHeldFor(Cache& cache, HeldReads& reads, const BMICRequest& request) {
-    switch (request.opcode) {
-        case 0xC0:  // cache configuration; unit 1 pairs SSD caches with their volumes
-            if (request.UnitByte() == 0) return;
-            break;
-        case 0x60:  // surface-analysis delay
-        case 0x63:  // controller parameters
-            return;
-        case 0x51:  // set configuration: deleting a drive may end its SSD-cache pair
-            if (StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "wAssignedDrives">()
-                    .Number(request.buffer, request.length) == 0)
-                break;
-            [[fallthrough]];
-        case 0x57:    // label
-        case 0x30: {  // block write
-            reads.generation = cache.nextGeneration++;
-            reads.DropUnit(request.unit, reads.generation);
-            return;
-        }
-        default:
-            break;
-    }
-    cache.DropHeld(reads);
-}
-
-// A BMIC send while some scope is alive: a write drops what it may change of its controller's
-// held answers, a held read of the scope's thread is served from them or kept after its send.
+// A held read (its trait's kHeld) while some scope is alive: served from the controller's held
+// answers when the scope's thread sends it and the answer was sent under its unit's change count
+// now, or kept after its send (under the count from before it). The verify mode sends it all the
+// same and compares.
 bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
-                 bool doNotCache, Expected* expected, bool zeroed) {
+                 bool doNotCache, Expected* expected, bool zeroed, PackedBytes* answered) {
     Cache& cache = TheCache();
     const std::string& key = address.ControllerPath();
     std::uint64_t generation = 0;
+    std::uint64_t count = 0;
     std::uint64_t entryKey = 0;
-    {
+    std::optional<Answer> verifying;
+    if (!bypass && !request.secret) {
         std::lock_guard lock(cache.mutex);
         HeldReads* reads = cache.FindHeld(key);
-        if (reads != nullptr && request.direction != kDirectionIn) {
-            DropHeldFor(cache, *reads, request);
-        } else if (reads != nullptr && !bypass && !request.secret && IsHeldRead(request) &&
-                   reads->owner == std::this_thread::get_id()) {
+        if (reads != nullptr && reads->owner == std::this_thread::get_id()) {
             entryKey = BmicReads::Key(address, request);
-            auto it = reads->answers.find(entryKey);
-            if (it != reads->answers.end() &&
-                Serve(it->second, request, request.blockCount, BmicReads::kChecksBlockCount,
-                      expected, zeroed)) {
-                if (expected && expected->same) expected->heldStamp = it->second.stamp;
-                t_lastHeldUnit = request.unit;
-                return true;
+            count = reads->counts->Unit(request.unit);
+            const auto it = reads->answers.find(entryKey);
+            if (it != reads->answers.end() && it->second.count == count &&
+                Fits(it->second, request, request.blockCount, BmicReads::kChecksBlockCount)) {
+                if (!Common::Reuse::Verifying()) {
+                    Serve(it->second, request, expected, zeroed);
+                    ShareAnswerData(answered, it->second.data, request.length);
+                    NoteServed<BmicReads>(address, request, "held answer");
+                    return true;
+                }
+                verifying = it->second;
             }
             generation = reads->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok =
-        SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected, zeroed);
+    const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected,
+                                                zeroed, answered);
+    if (verifying) {
+        NoteServed<BmicReads>(address, request, "held answer");
+        CompareWithDevice<BmicReads>(address, request, *verifying, suppliedLength, suppliedSense,
+                                     expected);
+    }
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
     Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
     answer.blockCount = request.blockCount;
+    answer.count = count;
     std::lock_guard lock(cache.mutex);
     HeldReads* reads = cache.FindHeld(key);
-    if (reads != nullptr && reads->generation == generation) {
-        answer.stamp = cache.nextGeneration++;
-        reads->Keep(entryKey, std::move(answer));
-    }
+    if (reads != nullptr && reads->generation == generation &&
+        reads->counts->Unit(request.unit) == count)
+        reads->answers.insert_or_assign(entryKey, std::move(answer));
     return ok;
-}
-
-// The held-answer part of SendHolding's test, without the send.
-bool HeldStands(const DeviceAddress::Parsed& address, const BMICRequest& request, bool bypass,
-                std::uint64_t stamp) {
-    Cache& cache = TheCache();
-    if (stamp == 0 || bypass || request.secret || !IsHeldRead(request) ||
-        cache.scopes.load(std::memory_order_relaxed) == 0)
-        return false;
-    std::lock_guard lock(cache.mutex);
-    const HeldReads* reads = cache.FindHeld(address.ControllerPath());
-    if (reads == nullptr || reads->owner != std::this_thread::get_id()) return false;
-    const auto it = reads->answers.find(BmicReads::Key(address, request));
-    return it != reads->answers.end() && it->second.stamp == stamp;
 }
 
 }  // namespace
 
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
-              bool doNotCache, Expected* expected) {
+              bool doNotCache, Expected* expected, PackedBytes* answered) {
     // Whatever this send does, the buffer may hold more than zeros after it.
     const bool zeroed = request.bufferZero && expected == nullptr;
     request.bufferZero = false;
-    t_lastHeldUnit.reset();
-    if (TheCache().scopes.load(std::memory_order_relaxed) > 0)
-        return SendHolding(address, request, bypass, doNotCache, expected, zeroed);
-    return SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected, zeroed);
+    if (request.held && request.direction == kDirectionIn &&
+        TheCache().scopes.load(std::memory_order_relaxed) > 0)
+        return SendHolding(address, request, bypass, doNotCache, expected, zeroed, answered);
+    return SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected, zeroed,
+                                       answered);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
-              bool doNotCache, Expected* expected) {
-    Cache& cache = TheCache();
-    if (request.direction != kDirectionIn && cache.scopes.load(std::memory_order_relaxed) > 0) {
-        std::lock_guard lock(cache.mutex);
-        cache.DropHeld(address.ControllerPath());
-    }
-    return SendThroughCache<ScsiReads>(address, request, bypass, doNotCache, expected);
+              bool doNotCache, Expected* expected, PackedBytes* answered) {
+    return SendThroughCache<ScsiReads>(address, request, bypass, doNotCache, expected, false,
+                                       answered);
 }
 
 bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
               bool doNotCache) {
-    return SendBmic(address, request, bypass, doNotCache, nullptr);
+    return SendBmic(address, request, bypass, doNotCache, nullptr, nullptr);
 }
 
+namespace {
+
+// The counters of the controller at path, read under the cache's lock.
+template <class Read>
+std::uint64_t ReadCounts(std::string_view controllerPath, Read read) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const auto found = cache.counts.find(controllerPath);
+    return found == cache.counts.end() ? 0 : read(found->second);
+}
+
+}  // namespace
+
 std::uint64_t ChangeCount(const DeviceAddress::Parsed& address) {
-    ChangeCounters& counters = TheChangeCounters();
-    std::lock_guard lock(counters.mutex);
-    const auto found = counters.counts.find(address.ControllerPath());
-    return found == counters.counts.end() ? 0 : found->second;
+    return ReadCounts(address.ControllerPath(), [](const Counts& c) { return c.all; });
 }
 
 std::uint64_t ChangeCount(const std::string& path) {
     return ChangeCount(DeviceAddress::Parsed(path));
 }
 
-bool HeldAnswerStands(const DeviceAddress::Parsed& address, const BMICRequest& request, bool bypass,
-                      std::uint64_t stamp) {
-    return HeldStands(address, request, bypass, stamp);
+std::uint64_t DeviceChangeCount(const std::string& path) {
+    return ReadCounts(KeyOf(path), [](const Counts& c) { return c.Devices(); });
+}
+
+std::uint64_t UnitChangeCount(const std::string& path, std::uint16_t unit) {
+    return ReadCounts(KeyOf(path), [unit](const Counts& c) { return c.Unit(unit); });
+}
+
+ChangeCounts ChangeCountsOf(const std::string& path) {
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    const auto found = cache.counts.find(KeyOf(path));
+    return found == cache.counts.end() ? ChangeCounts() : found->second;
+}
+
+std::uint64_t ChangeCountEverywhere() {
+    return TheCache().changesEverywhere.load(std::memory_order_relaxed);
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
               bool doNotCache) {
-    return SendScsi(address, request, bypass, doNotCache, nullptr);
+    return SendScsi(address, request, bypass, doNotCache, nullptr, nullptr);
 }
 
 bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool doNotCache) {
@@ -663,11 +727,12 @@ bool SendLogicalIO(const DeviceAddress::Parsed& address,
 }
 
 bool RescanBus(const std::string& path) {
-    Core::PassMemo::Forget();
     const bool ok = Lower().RescanBus(path);
     // The operating system's view may have changed: its disks below every adapter, and what the
-    // adapters answer of themselves.
+    // adapters answer of themselves; what a pass keeps of them is made again (a change everywhere,
+    // not of the controller's answers).
     Cache& cache = TheCache();
+    cache.changesEverywhere.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(cache.mutex);
     cache.DropAdapterAnswers();
     for (auto& [key, state] : cache.states) {
@@ -891,7 +956,8 @@ bool HasEntries(const std::string& path) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     const DeviceState* state = cache.Find(KeyOf(path));
-    return state != nullptr && (!state->bmicReads.empty() || !state->scsiReads.empty());
+    return state != nullptr && state->builtUnder == state->counts->all &&
+           (!state->bmicReads.empty() || !state->scsiReads.empty());
 }
 
 void Clear(const std::string& path) {
@@ -922,7 +988,7 @@ LogicalDriveReadScope::LogicalDriveReadScope(const std::string& path) : key_(Key
     if (reads.scopes++ == 0) {
         reads.owner = std::this_thread::get_id();
         reads.generation = cache.nextGeneration++;
-        reads.opened = reads.generation;
+        reads.counts = &cache.CountsOf(key_);
     }
     ++cache.scopes;
 }
@@ -933,33 +999,6 @@ LogicalDriveReadScope::~LogicalDriveReadScope() {
     const auto it = cache.held.find(key_);
     if (it != cache.held.end() && --it->second.scopes == 0) cache.held.erase(it);
     --cache.scopes;
-}
-
-HeldChanges HeldChanges::Of(const std::string& path) {
-    HeldChanges view;
-    Cache& cache = TheCache();
-    if (cache.scopes.load(std::memory_order_relaxed) == 0) return view;
-    std::lock_guard lock(cache.mutex);
-    const HeldReads* reads = cache.FindHeld(KeyOf(path));
-    if (reads == nullptr || reads->owner != std::this_thread::get_id()) return view;
-    view.scope_ = reads->opened;
-    view.now_ = cache.nextGeneration - 1;
-    view.dropped_ = reads->dropped;
-    view.changed_ = reads->changed;
-    return view;
-}
-
-bool HeldChanges::Stands(std::uint64_t scope, std::uint64_t since, std::uint64_t unit) const {
-    return scope != 0 && scope == scope_ && dropped_ <= since &&
-           (unit >= changed_.size() || changed_[unit] <= since);
-}
-
-const PackedBytes& LastAnswerData() {
-    return t_lastAnswerData;
-}
-
-std::optional<std::uint16_t> LastServedHeldUnit() {
-    return t_lastHeldUnit;
 }
 
 }  // namespace CommandCache

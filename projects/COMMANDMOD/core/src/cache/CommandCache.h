@@ -1,13 +1,12 @@
 // CommandCache: the process-wide cache of controller read answers and discovery results between the
-// concrete transports and the system interface. While on, a device whose controller state is
-// enabled gets its BMIC and SCSI reads answered from memory; any BMIC or SCSI command that is not a
-// read drops the controller's state first. States are keyed by the address's controller path (field
-// 3), shared with its drives, and made by adapter discovery. Kept are only successful answers,
-// never a secret or security command's; SCSI entries key on the CDB with its allocation length
-// zeroed (a shorter read is served from a longer answer). ATA, CSMI, SMP, NVMe and logical I/O pass
-// through. An adapter's answers about itself stay until a bus rescan, a port change or a reset.
-// With the cache off a send goes straight down, lock-free. Any thread; one mutex, for the map work
-// only; an answer overlapping an invalidation is not stored.
+// concrete transports and the system interface. While on, an enabled controller state answers its
+// BMIC and SCSI reads from memory while the controller's change count is the one they were kept
+// under; every BMIC or SCSI non-read advances it (ChangeCount). States are keyed by the controller
+// path (address field 3) and made by adapter discovery. Kept are only successful answers, never a
+// secret's; SCSI entries key on the CDB with its allocation length zeroed. Other kinds pass
+// through. Adapter answers stay until a bus rescan, a port change or a reset. Cache off: lock-free.
+// Any thread; one mutex for the map work; an answer overlapping an invalidation or a change is not
+// stored. A served answer is noted (Common::Reuse); the verify mode sends and compares it too.
 #pragma once
 
 #include <cstdint>
@@ -39,68 +38,53 @@ struct Expected {
     // Set by the send when the answer came from memory equal to data and sense: the buffers were
     // then left as they were, unwritten.
     bool same = false;
-    // With same, when the answer was one a LogicalDriveReadScope keeps: its stamp, for
-    // HeldAnswerStands.
-    std::uint64_t heldStamp = 0;
 };
-// The sends above for such a read: an answer from memory is compared with expected before it is
-// written, and the buffers are cleared before a send below (a device may write fewer bytes than
-// asked), so they end as the sends above would leave buffers that were zero.
+// The sends above, with expected for such a read: an answer from memory is compared with expected
+// before it is written, and the buffers are cleared before a send below (a device may write fewer
+// bytes than asked), so they end as the sends above would leave buffers that were zero. answered
+// (when not null) gets the cache's packing of the answer's data when the read was served from
+// memory or its answer kept there and it is all the data the read asked for (left as it was
+// otherwise): a caller keeping the bytes shares it instead of packing them again.
 bool SendBmic(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache,
-              Expected* expected);
+              Expected* expected, PackedBytes* answered = nullptr);
 bool SendScsi(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::SCSIRequest& request, bool bypass, bool doNotCache,
-              Expected* expected);
+              Expected* expected, PackedBytes* answered = nullptr);
 bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request,
               bool bypass, bool doNotCache);
-// The packed data of an answer a BMIC or SCSI read of this thread was last served from memory or
-// kept in memory with, when it was all the data the read asked for; empty before any. It may be
-// an earlier send's: a caller keeping the data of its send's answer compares it with the bytes
-// first (and then holds a copy sharing the cache's bytes, not a second packing).
-const PackedBytes& LastAnswerData();
-// The unit of the held answer (LogicalDriveReadScope) this thread's last BMIC send was served
-// from memory; none when that send was not served one. A reread that keeps what it read of such
-// an answer may take it again while HeldChanges shows the unit standing since before the send.
-std::optional<std::uint16_t> LastServedHeldUnit();
-// Whether the answer a read was served from (Expected::heldStamp) is still the one the
-// controller's LogicalDriveReadScope keeps for it: a send of the same read (bypass as given) on
-// this thread would then be served that answer again, byte for byte, and reach no device. A
-// logical-drive reread sends each drive's reads again to learn whether they changed; this answers
-// for the drives no write touched without a comparison of their bytes.
-bool HeldAnswerStands(const DeviceAddress::Parsed& address,
-                      const Interface::SysMod::Command::BMICRequest& request, bool bypass,
-                      std::uint64_t stamp);
-// What a controller's held answers went through, as the thread serving from them sees them now:
-// a reread that found a unit's held answers standing (HeldAnswerStands) at a time t takes them as
-// standing, without asking again, while the same scope holds them and neither a change of that
-// unit's answers (kept afresh, dropped by a write) nor a drop of them all came after t. A copy:
-// what comes later is not in it (a reread runs under its controller's lock, which keeps other
-// threads' writes out). Empty, with nothing standing, without a scope or on another thread.
-class HeldChanges {
-public:
-    static HeldChanges Of(const std::string& path);
-    // The scope the view is of (0: none) and a time for Stands: every change it shows came at or
-    // before it.
-    std::uint64_t Scope() const { return scope_; }
-    std::uint64_t Now() const { return now_; }
-    // The answers of unit stood at since (a Now() of a view of scope) and still do.
-    bool Stands(std::uint64_t scope, std::uint64_t since, std::uint64_t unit) const;
-
-private:
-    std::uint64_t scope_ = 0;
-    std::uint64_t now_ = 0;
-    std::uint64_t dropped_ = 0;
-    std::vector<std::uint64_t> changed_;
-};
 // A controller's change counter: advanced by every BMIC or SCSI command this process sends to the
-// controller or a device behind it that is not a read (where the controller's answers are dropped
-// too), cache on or off, and nowhere else; path is any address of the controller (its field 3
-// names it). Whatever is kept of a read records the counter it was built under and is used only
+// controller or a device behind it that is not a read, cache on or off, in one place (the cache's
+// send path) and nowhere else; path is any address of the controller (its field
+// 3 names it). Whatever is kept of a read records the counter it was built under and is used only
 // while the counter is the same. What the machine changes by itself moves no counter: that is found
 // only by asking again.
 std::uint64_t ChangeCount(const std::string& path);
 std::uint64_t ChangeCount(const DeviceAddress::Parsed& address);
+// Finer counts, advanced in the same place by what a write's trait says it reaches
+// (Interface::SysMod::Command::Changes): DeviceChangeCount by every change but those of the
+// controller's own settings only (what its drives, arrays and logical drives answer may differ);
+// UnitChangeCount by those that may change logical drive unit (a write to it, or one reaching
+// everything). ChangeCountEverywhere: the change counts of all controllers added up, and the bus
+// rescans (what a pass keeps of the operating system's view is made again after one).
+std::uint64_t DeviceChangeCount(const std::string& path);
+std::uint64_t UnitChangeCount(const std::string& path, std::uint16_t unit);
+std::uint64_t ChangeCountEverywhere();
+// A controller's counters at one moment, for a reader asking them of many logical drives: the
+// counts above as they were then.
+struct ChangeCounts {
+    std::uint64_t all = 0;
+    // Changes of the controller's own settings only, and those that may change everything.
+    std::uint64_t settings = 0;
+    std::uint64_t everything = 0;
+    // Changes of one logical drive, by its number.
+    std::vector<std::uint64_t> units;
+    std::uint64_t Unit(std::uint16_t unit) const {
+        return everything + (unit < units.size() ? units[unit] : 0);
+    }
+    std::uint64_t Devices() const { return all - settings; }
+};
+ChangeCounts ChangeCountsOf(const std::string& path);
 
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
@@ -161,12 +145,13 @@ void Invalidate(const std::string& path);
 
 // LogicalDriveReadScope: for a write rereading its controller between steps that each change only
 // the logical drives they address (the quick configuration's array after array). While a scope of
-// the controller lives, its answers to the logical-drive reads (50h, 55h, 12h) sent by the thread
-// that opened the first scope are kept, cache on or off, and repeats served from them, until a
-// command may change them: a write to one logical drive (51h, 57h, 30h) drops that drive's (a
-// deleting 51h all); the controller-wide settings writes (C0h unit 0, 63h, 60h) keep them; any
-// other non-read to the controller, from any thread, and Clear or Invalidate drop all. They go with
-// the last scope; a change the firmware makes itself shows in the first read after it.
+// the controller lives, its answers to the held reads (the logical-drive reads whose traits say
+// kHeld) sent by the thread that opened the first scope are kept, cache on or off, each with its
+// unit's change count (UnitChangeCount) from before its send, and a repeat is served one while the
+// count is the same: a write to that logical drive or one reaching everything, from any thread,
+// ends it, a write to another logical drive or to the controller's own settings does not. Clear
+// or Invalidate drop them all. They go with the last scope; a change the firmware makes itself
+// shows in the first read after it.
 class LogicalDriveReadScope {
 public:
     explicit LogicalDriveReadScope(const std::string& path);

@@ -14,8 +14,6 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
-#include "COMMON/src/DebugLog.h"
-#include "VELDMOD/core/src/AttributeSource.h"
 
 namespace SendJournal {
 
@@ -66,7 +64,7 @@ requires std::is_same_v<std::remove_const_t<R>, Cmd::BMICRequest>
 auto ScalarFields(R& r) {
     return std::tie(r.direction, r.timeout, r.opcode, r.parameter, r.unit, r.length,
                     r.lowLevelStatus, r.commandStatus, r.scsiStatus, r.senseLength, r.blockCount,
-                    r.secret);
+                    r.secret, r.changes, r.held);
 }
 template <class R>
 requires std::is_same_v<std::remove_const_t<R>, Cmd::SCSIRequest>
@@ -194,11 +192,28 @@ bool Send(const DeviceAddress::Parsed& a, Cmd::BMICRequest& r, bool bypass, bool
 bool Send(const DeviceAddress::Parsed& a, Cmd::SCSIRequest& r, bool bypass, bool doNotCache) {
     return CommandCache::SendScsi(a, r, bypass, doNotCache);
 }
+
 bool Send(const DeviceAddress::Parsed& a, Cmd::ATARequest& r, bool bypass, bool doNotCache) {
     return CommandCache::SendAta(a, r, bypass, doNotCache);
 }
 bool Send(const DeviceAddress::Parsed& a, Cmd::NVMERequest& r, bool, bool) {
     return CommandCache::SendNvme(a, r);
+}
+
+// A send whose answer a journal keeps: answered gets the cache's packing of the answer's data
+// where it has one (CommandCache::SendBmic), so entry and cache share one copy.
+bool SendKeeping(const DeviceAddress::Parsed& a, Cmd::BMICRequest& r, bool bypass, bool doNotCache,
+                 CommandCache::PackedBytes& answered) {
+    return CommandCache::SendBmic(a, r, bypass, doNotCache, nullptr, &answered);
+}
+bool SendKeeping(const DeviceAddress::Parsed& a, Cmd::SCSIRequest& r, bool bypass, bool doNotCache,
+                 CommandCache::PackedBytes& answered) {
+    return CommandCache::SendScsi(a, r, bypass, doNotCache, nullptr, &answered);
+}
+template <class R>
+bool SendKeeping(const DeviceAddress::Parsed& a, R& r, bool bypass, bool doNotCache,
+                 CommandCache::PackedBytes&) {
+    return Send(a, r, bypass, doNotCache);
 }
 
 // A read sent again, its buffers holding anything: BMIC and SCSI reads go through the cache's
@@ -311,19 +326,6 @@ public:
     std::string answeredFields;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
-
-    // The held answer (CommandCache::HeldAnswerStands) a resend of this entry was last served,
-    // the same as the kept one: while it stands, a resend needs neither the send nor the
-    // comparison. A copy (a fresh entry made from this one) has none.
-    struct HeldStamp {
-        mutable std::atomic<std::uint64_t> value{0};
-        HeldStamp() = default;
-        HeldStamp(const HeldStamp&) {}
-        HeldStamp& operator=(const HeldStamp&) {
-            value.store(0, std::memory_order_relaxed);
-            return *this;
-        }
-    } held;
 
     // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
     // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
@@ -511,17 +513,18 @@ struct Access {
         return SameHeadBytes(HeadOf(kept), head);
     }
 
-    // The answer's data packed: the cache's packing when it holds these very bytes (a reread asks
-    // a drive's identify of every pass that reads the drive, the cache serves all but the first),
-    // so the entries and the cache share one copy.
-    static CommandCache::PackedBytes KeptData(const std::uint8_t* bytes, std::uint32_t length) {
-        const CommandCache::PackedBytes& cached = CommandCache::LastAnswerData();
-        if (cached.Length() == length && cached.Same(bytes, length)) return cached;
+    // The answer's data packed: the cache's packing of this send's answer when it has one (a
+    // reread asks a drive's identify of every pass that reads the drive, the cache serves all but
+    // the first), so the entries and the cache share one copy.
+    static CommandCache::PackedBytes KeptData(const std::uint8_t* bytes, std::uint32_t length,
+                                              const CommandCache::PackedBytes* cached) {
+        if (cached && cached->Length() == length) return *cached;
         return CommandCache::PackedBytes(bytes, length);
     }
 
     template <class R>
-    static void Answer(Entry& e, const R& r, const Regions& regions, bool result) {
+    static void Answer(Entry& e, const R& r, const Regions& regions, bool result,
+                       const CommandCache::PackedBytes* cached = nullptr) {
         e.result = result;
         HeadBytes fields;
         PutFields(fields, r);
@@ -535,7 +538,7 @@ struct Access {
         else if (MaySendSecret(r))
             e.data = CommandCache::PackedBytes(regions[0].data, e.capacity[0]);
         else
-            e.data = KeptData(regions[0].data, e.capacity[0]);
+            e.data = KeptData(regions[0].data, e.capacity[0], cached);
         e.second.assign(reinterpret_cast<const char*>(regions[1].data),
                         regions[1].data ? e.capacity[1] : 0);
     }
@@ -615,8 +618,9 @@ struct Access {
             return ServeKept(step->send, request);
         }
         const Regions regions = RegionsOf(request);
-        const bool result = Send(address, request, bypass, doNotCache);
-        Answer(*entry, request, regions, result);
+        CommandCache::PackedBytes answered;
+        const bool result = SendKeeping(address, request, bypass, doNotCache, answered);
+        Answer(*entry, request, regions, result, &answered);
         std::shared_ptr<const Entry> kept = TapKeepSent(std::move(entry));
         if (open) open->journal_.entries.push_back(std::move(kept));
         return result;
@@ -680,12 +684,6 @@ struct Access {
 
     template <class R>
     static bool Resent(const Entry& kept, std::shared_ptr<Entry>& fresh) {
-        if constexpr (std::is_same_v<R, Cmd::BMICRequest>) {
-            const std::uint64_t stamp = kept.held.value.load(std::memory_order_relaxed);
-            if (stamp != 0 &&
-                CommandCache::HeldAnswerStands(*kept.address, AskedOf<R>(kept), kept.bypass, stamp))
-                return true;
-        }
         // One set of buffers per thread: a resend that answers the same keeps nothing of its own.
         thread_local std::array<std::vector<std::uint8_t>, 2> buffers;
         R request = AskedOf<R>(kept);
@@ -716,10 +714,7 @@ struct Access {
                  : Send(*kept.address, request, kept.bypass, kept.doNotCache);
         if (expected.same) {
             // The buffers hold the kept bytes, unwritten: only the result and fields can differ.
-            if (SameHead(kept, request, result)) {
-                kept.held.value.store(expected.heldStamp, std::memory_order_relaxed);
-                return true;
-            }
+            if (SameHead(kept, request, result)) return true;
             Unpack(kept, regions);
         } else {
             // Compared in place: the answer's head, then each buffer against its kept bytes.
@@ -787,27 +782,6 @@ bool Resend(const Journal& journal, Entries& sent) {
 
 bool Quiet() {
     return t_open == nullptr && t_tap == nullptr;
-}
-
-CommandCache::HeldChanges HeldChangesForReread(const std::string& path) {
-    if (!Core::DecodedReadsKept::Open() || Common::DebugLog::IsActive() || !Quiet())
-        return CommandCache::HeldChanges();
-    return CommandCache::HeldChanges::Of(path);
-}
-
-bool HeldUnit(const Journal& journal, std::uint16_t& unit) {
-    if (!journal.fit || journal.entries.empty()) return false;
-    for (std::size_t i = 0; i < journal.entries.size(); ++i) {
-        const Entry& e = *journal.entries[i];
-        if (e.kind != kKindOf<Cmd::BMICRequest> || e.secret) return false;
-        const Cmd::BMICRequest request = AskedOf<Cmd::BMICRequest>(e);
-        if (i == 0) unit = request.unit;
-        if (request.unit != unit ||
-            !CommandCache::HeldAnswerStands(*e.address, request, e.bypass,
-                                            e.held.value.load(std::memory_order_relaxed)))
-            return false;
-    }
-    return true;
 }
 
 void MarkUnfit() {

@@ -59,17 +59,6 @@ bool Resend(const Journal& journal, Entries& sent);
 
 // No journal or tap is open on this thread: a resend left out would be missed by none.
 bool Quiet();
-// The held-answer changes of the controller at path (CommandCache::HeldChanges::Of) as a reread
-// may take answers as standing by them: only while this thread keeps decodings
-// (Core::DecodedReadsKept), the debug log is off (a decoding writes lines a reuse would not) and
-// Quiet; empty, with nothing standing, otherwise.
-CommandCache::HeldChanges HeldChangesForReread(const std::string& path);
-// Whether every send of journal is a read of one unit whose held answer stands now
-// (CommandCache::HeldAnswerStands; each entry's last resend was served it): unit gets the unit.
-// A reread that finds so may take the journal's answers as standing while
-// CommandCache::HeldChanges shows the unit's answers unchanged since.
-bool HeldUnit(const Journal& journal, std::uint16_t& unit);
-
 // Makes the open journal and the open tap unfit; nothing without them.
 void MarkUnfit();
 // Makes the open journal unfit, not the tap (for a send the tap keeps as a query).

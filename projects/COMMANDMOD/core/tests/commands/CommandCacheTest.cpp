@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "CommandTestSupport.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
@@ -47,9 +49,32 @@ struct RawBmic {
     bool Send(const std::string& path, bool bypass = false, bool doNotCache = false) {
         return CommandCache::SendBmic(path, request, bypass, doNotCache);
     }
+    // The opcode and what the trait says of its requests, as a command of it carries them; a
+    // write's reach is read from the data as it is now.
+    template <class Trait>
+    RawBmic& As() {
+        request.opcode = Trait::kOpcode;
+        request.held = IsHeldTrait<Trait>();
+        request.changes = ChangesOf<Trait>(data.data(), static_cast<std::uint32_t>(data.size()));
+        return *this;
+    }
     Bytes data;
     Bytes sense;
     BMICRequest request;
+};
+
+// A logical-drive status read of 512 bytes, held.
+struct HeldStatusTrait : BmicTrait<0x12, 512> {
+    static constexpr bool kHeld = true;
+};
+
+// A held read of a logical drive (its trait's kHeld), as the command sends it.
+struct HeldRead : RawBmic {
+    HeldRead(std::uint32_t length, std::uint8_t opcode, std::uint16_t unit)
+        : RawBmic(length, opcode) {
+        request.unit = unit;
+        request.held = true;
+    }
 };
 
 struct RawScsi {
@@ -565,12 +590,14 @@ TEST_F(CommandCacheTest, ConcurrentReadsAndWrites) {
 // status) with the cache off; each kind of command sent afterwards leaves some of them.
 TEST_F(CommandCacheTest, ALogicalDriveReadScopeKeepsWhatNoWriteSinceChanged) {
     const auto readAll = [](const std::string& path) {
-        for (const std::uint16_t unit : {1, 2})
-            for (const std::uint8_t opcode : {0x50, 0x12}) {
-                RawBmic read(1024, opcode);
-                read.request.unit = unit;
-                EXPECT_TRUE(read.Send(path));
-            }
+        for (const std::uint16_t unit : {1, 2}) {
+            RawBmic config(1024, 0);
+            config.As<SenseLogicalDriveConfigurationTrait>().request.unit = unit;
+            EXPECT_TRUE(config.Send(path));
+            RawBmic status(1024, 0);
+            status.As<SenseLogicalDriveStatusTrait>().request.unit = unit;
+            EXPECT_TRUE(status.Send(path));
+        }
         RawBmic identify(512, 0x11);  // a controller read: never kept
         EXPECT_TRUE(identify.Send(path));
     };
@@ -586,24 +613,28 @@ TEST_F(CommandCacheTest, ALogicalDriveReadScopeKeepsWhatNoWriteSinceChanged) {
         std::function<void()> send;
         Kept kept;
     };
-    const auto bmicWrite = [](std::uint8_t opcode, std::uint16_t unit, std::uint8_t assigned) {
+    // A write of the trait's, its reach as the trait gives it.
+    const auto bmicWrite = []<class Trait>(Trait, std::uint16_t unit, std::uint8_t assigned) {
         return [=] {
-            RawBmic write(1024, opcode, kDirectionOut);
+            RawBmic write(1024, 0, kDirectionOut);
             write.request.unit = unit;
             write.data[10] = assigned;  // wAssignedDrives of a configuration
-            EXPECT_TRUE(write.Send(kPath));
+            EXPECT_TRUE(write.As<Trait>().Send(kPath));
         };
     };
+    struct OtherWriteTrait : BmicTrait<0x26, 512> {};
     const Case cases[] = {
         {"nothing", [] {}, kBoth},
-        {"configuration of drive 1", bmicWrite(0x51, 1, 1), kDrive2},
-        {"label of drive 2", bmicWrite(0x57, 2, 0), kDrive1},
-        {"block write to drive 1", bmicWrite(0x30, 1, 0), kDrive2},
-        {"drive 1 deleted", bmicWrite(0x51, 1, 0), kNone},
-        {"cache configuration", bmicWrite(0xC0, 0, 0), kBoth},
-        {"SSD cache pairing", bmicWrite(0xC0, 1, 0), kNone},
-        {"controller parameters", bmicWrite(0x63, 0, 0), kBoth},
-        {"another write", bmicWrite(0x26, 1, 0), kNone},
+        {"configuration of drive 1", bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1), kDrive2},
+        {"label of drive 2", bmicWrite(LabelLogicalDriveTrait{}, 2, 0), kDrive1},
+        {"block write to drive 1",
+         bmicWrite(WriteLogicalDriveTrait<_READ_WRITE_BUFFER_512>{}, 1, 0), kDrive2},
+        {"drive 1 deleted", bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 0), kNone},
+        {"cache configuration", bmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0), kBoth},
+        {"SSD cache pairing", bmicWrite(SetSSDCacheLUNTrait{}, 1, 0), kNone},
+        {"controller parameters", bmicWrite(SetControllerParametersTrait{}, 0, 0), kBoth},
+        {"surface analysis delay", bmicWrite(SetSurfaceAnalysisDelayTrait{}, 0, 0), kBoth},
+        {"another write", bmicWrite(OtherWriteTrait{}, 1, 0), kNone},
         {"a SCSI write to a drive",
          [] {
              RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
@@ -655,8 +686,7 @@ TEST_F(CommandCacheTest, ALogicalDriveWriteDropsTheHeldAnswersOfItsNumberAlone) 
         const std::size_t before = sys.Bmic().size();
         std::vector<std::uint16_t> units;
         for (const Read& read : reads) {
-            RawBmic bmic(1024, read.opcode);
-            bmic.request.unit = read.unit;
+            HeldRead bmic(1024, read.opcode, read.unit);
             bmic.request.parameter = read.parameter;
             EXPECT_TRUE(bmic.Send(kPath));
             if (sys.Bmic().size() != before + units.size()) units.push_back(read.unit);
@@ -669,9 +699,9 @@ TEST_F(CommandCacheTest, ALogicalDriveWriteDropsTheHeldAnswersOfItsNumberAlone) 
         const CommandCache::LogicalDriveReadScope scope(kPath);
         EXPECT_EQ(std::size(reads), sentUnits().size());
         EXPECT_EQ(Units{}, sentUnits());
-        RawBmic label(1024, 0x57, kDirectionOut);
+        RawBmic label(1024, 0, kDirectionOut);
         label.request.unit = written;
-        EXPECT_TRUE(label.Send(kPath));
+        EXPECT_TRUE(label.As<LabelLogicalDriveTrait>().Send(kPath));
         Units expected;
         for (const Read& read : reads)
             if (read.unit == written) expected.push_back(read.unit);
@@ -686,8 +716,7 @@ TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
     // A status read of logical drive 1 through the journal's send, into a buffer of 0x55.
     const auto read = [&](std::uint32_t length, Bytes* data = nullptr,
                           std::uint16_t* status = nullptr) {
-        RawBmic r(length, 0x12);
-        r.request.unit = 1;
+        HeldRead r(length, 0x12, 1);
         std::fill(r.data.begin(), r.data.end(), 0x55);
         std::fill(r.sense.begin(), r.sense.end(), 0x55);
         EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
@@ -717,8 +746,7 @@ TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
                 scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
             }
             sys.Push(Answer::Data(answer));
-            RawBmic r(512, 0x12);
-            r.request.unit = 1;
+            HeldRead r(512, 0x12, 1);
             EXPECT_TRUE(r.Send(kPath));
             return scope;
         };
@@ -785,22 +813,21 @@ TEST_F(CommandCacheTest, AResentReadKeepsNoByteOfAnEarlierAnswer) {
     }
 }
 
-// A resend a scope's kept answer serves again is taken as the same without a comparison only
-// while that very answer stands: once it is dropped (a write to the drive, an invalidation, the
-// scope's end) or asked for on another thread, the resend reaches the device and its answer is
-// compared. A view of the scope's changes taken when the answer stood shows it standing exactly
-// while nothing of its unit changed since (stands): never where the resend would find it changed.
-TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
+// A resend of a held read is served the scope's kept answer, compared and found the same, only
+// while the unit's change count is the one it was kept under and the answer is still held: a
+// write to the drive moves the count (and the resend reaches the device), an invalidation, the
+// scope's end or another thread leave it but the resend reaches the device all the same.
+TEST_F(CommandCacheTest, AResendIsServedAHeldAnswerOnlyWhileItsUnitsCountStands) {
     const DeviceAddress::Parsed address(kPath);
     Bytes before(512, 0), other(512, 0);
     before[40] = 7;
     other[40] = 8;
     const auto write = [](std::uint16_t unit) {
         return [unit](std::unique_ptr<CommandCache::LogicalDriveReadScope>&) {
-            RawBmic w(1024, 0x51, kDirectionOut);
+            RawBmic w(1024, 0, kDirectionOut);
             w.request.unit = unit;
             w.data[10] = 1;  // wAssignedDrives: a configuration, not a deletion
-            EXPECT_TRUE(w.Send(kPath));
+            EXPECT_TRUE(w.As<SetLogicalDriveConfigurationTrait>().Send(kPath));
         };
     };
     using Change = std::function<void(std::unique_ptr<CommandCache::LogicalDriveReadScope>&)>;
@@ -811,7 +838,7 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
         // What the device answers when the resend reaches it, and what the resend then finds.
         const Bytes* answer;
         bool same;
-        bool stands;
+        bool countStands;
     } cases[] = {
         {"nothing", [](auto&) {}, false, nullptr, true, true},
         {"a write to another drive", write(2), false, nullptr, true, true},
@@ -821,20 +848,19 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
          [&](auto& scope) {
              write(1)(scope);
              sys.Push(Answer::Data(other));
-             RawBmic r(512, 0x12);
-             r.request.unit = 1;
+             HeldRead r(512, 0x12, 1);
              EXPECT_TRUE(r.Send(kPath));
          },
          false, nullptr, false, false},
         {"an invalidation", [](auto&) { CommandCache::Invalidate(kPath); }, false, &other, false,
-         false},
+         true},
         {"the scope ended and another began",
          [](auto& scope) {
              scope.reset();
              scope = std::make_unique<CommandCache::LogicalDriveReadScope>(kPath);
          },
-         false, &other, false, false},
-        {"another thread", [](auto&) {}, true, &other, false, false},
+         false, &other, false, true},
+        {"another thread", [](auto&) {}, true, &other, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -845,78 +871,139 @@ TEST_F(CommandCacheTest, AResendTakesAKeptAnswerOnlyWhileItStands) {
         sys.Push(Answer::Data(before));
         {
             SendJournal::Recording recording(journal);
-            RawBmic r(512, 0x12);
-            r.request.unit = 1;
+            HeldRead r(512, 0x12, 1);
             EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
         }
         SendJournal::Entries fetched;
         const std::size_t kept = sys.Bmic().size();
-        std::uint16_t unit = 0;
-        EXPECT_FALSE(SendJournal::HeldUnit(journal, unit)) << "not yet served a held answer";
-        EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "compared with the kept answer";
-        EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "the kept answer stands";
+        EXPECT_TRUE(SendJournal::Resend(journal, fetched)) << "served the kept answer";
         EXPECT_EQ(kept, sys.Bmic().size());
-        EXPECT_TRUE(SendJournal::HeldUnit(journal, unit));
-        EXPECT_EQ(1, unit);
-        const CommandCache::HeldChanges then = CommandCache::HeldChanges::Of(kPath);
-        ASSERT_NE(0u, then.Scope());
+        const std::uint64_t count = CommandCache::UnitChangeCount(kPath, 1);
         c.apply(scope);
+        EXPECT_EQ(c.countStands, count == CommandCache::UnitChangeCount(kPath, 1));
         if (c.answer) sys.Push(Answer::Data(*c.answer));
         const std::size_t sent = sys.Bmic().size();
         bool same = false;
-        bool stands = false;
-        const auto ask = [&] {
-            stands = CommandCache::HeldChanges::Of(kPath).Stands(then.Scope(), then.Now(), 1);
-            same = SendJournal::Resend(journal, fetched);
-        };
+        const auto ask = [&] { same = SendJournal::Resend(journal, fetched); };
         if (c.otherThread)
             std::thread(ask).join();
         else
             ask();
-        EXPECT_EQ(c.stands, stands);
         EXPECT_EQ(c.same, same);
         EXPECT_EQ(sent + (c.answer ? 1 : 0), sys.Bmic().size());
     }
 }
 
-// A journal is held as one unit's only when every send is a held read of that unit that was
-// served its held answer: reads of two drives, or a read the scope does not hold, are not.
-TEST_F(CommandCacheTest, AJournalIsHeldOnlyAsHeldReadsOfOneUnit) {
-    const DeviceAddress::Parsed address(kPath);
-    const struct {
-        const char* journal;
-        std::vector<std::pair<std::uint8_t, std::uint16_t>> reads;  // opcode, unit
-        bool held;
-    } cases[] = {
-        {"configuration and status of one drive", {{0x50, 3}, {0x12, 3}}, true},
-        {"two drives", {{0x50, 3}, {0x50, 4}}, false},
-        {"a read the scope does not hold", {{0x50, 3}, {0x11, 3}}, false},
+// Each write moves the counters its trait's reach names, of its own controller alone: every
+// non-read the controller's count; all but a settings write the devices' count; a write to one
+// logical drive that drive's count, one reaching everything every drive's; a read none.
+TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
+    struct Counts {
+        std::uint64_t all, devices, unit1, unit2, other;
+        bool operator==(const Counts&) const = default;
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.journal);
-        CommandCache::Invalidate(kPath);
-        const CommandCache::LogicalDriveReadScope scope(kPath);
-        SendJournal::Journal journal;
-        {
-            SendJournal::Recording recording(journal);
-            for (const auto& [opcode, unit] : c.reads) {
-                sys.Push(Answer::Data(Bytes(64, 1)));
-                RawBmic r(64, opcode);
-                r.request.unit = unit;
-                EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
-            }
-        }
-        SendJournal::Entries fetched;
-        // Held reads are served their answers; another reaches the device (answered otherwise).
-        const bool heldReads = c.reads.back().first != 0x11;
-        for (int resend = 0; resend < 2; ++resend)
-            EXPECT_EQ(heldReads, SendJournal::Resend(journal, fetched));
-        std::uint16_t unit = 0;
-        EXPECT_EQ(c.held, SendJournal::HeldUnit(journal, unit));
-        if (c.held) {
-            EXPECT_EQ(3, unit);
+    const auto now = [] {
+        return Counts{CommandCache::ChangeCount(kPath), CommandCache::DeviceChangeCount(kDrivePath),
+                      CommandCache::UnitChangeCount(kPath, 1),
+                      CommandCache::UnitChangeCount(kPath, 2),
+                      CommandCache::ChangeCount(kOtherPath)};
+    };
+    const auto bmicWrite = []<class Trait>(Trait, std::uint16_t unit, std::uint8_t assigned) {
+        return [=] {
+            RawBmic write(1024, 0, kDirectionOut);
+            write.request.unit = unit;
+            write.data[10] = assigned;
+            EXPECT_TRUE(write.As<Trait>().Send(kPath));
+        };
+    };
+    struct OtherWriteTrait : BmicTrait<0x26, 512> {};
+    const struct {
+        const char* command;
+        std::function<void()> send;
+        Counts moved;
+    } cases[] = {
+        {"a read",
+         [] {
+             RawBmic read(512);
+             EXPECT_TRUE(read.Send(kPath));
+         },
+         {0, 0, 0, 0, 0}},
+        {"configuration of drive 1",
+         bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1),
+         {1, 1, 1, 0, 0}},
+        {"drive 2 deleted", bmicWrite(SetLogicalDriveConfigurationTrait{}, 2, 0), {1, 1, 1, 1, 0}},
+        {"label of drive 2", bmicWrite(LabelLogicalDriveTrait{}, 2, 0), {1, 1, 0, 1, 0}},
+        {"controller parameters", bmicWrite(SetControllerParametersTrait{}, 0, 0), {1, 0, 0, 0, 0}},
+        {"cache configuration",
+         bmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0),
+         {1, 0, 0, 0, 0}},
+        {"another write", bmicWrite(OtherWriteTrait{}, 1, 0), {1, 1, 1, 1, 0}},
+        {"a SCSI write to a drive",
+         [] {
+             RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
+             EXPECT_TRUE(write.Send(kDrivePath));
+         },
+         {1, 1, 1, 1, 0}},
+    };
+    for (const bool cached : {false, true}) {
+        if (cached) EnableCacheFor(kPath);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.command) + (cached ? ", cache on" : ", cache off"));
+            const Counts before = now();
+            const std::uint64_t everywhere = CommandCache::ChangeCountEverywhere();
+            c.send();
+            const Counts after = now();
+            EXPECT_EQ(c.moved, (Counts{after.all - before.all, after.devices - before.devices,
+                                       after.unit1 - before.unit1, after.unit2 - before.unit2,
+                                       after.other - before.other}));
+            EXPECT_EQ(everywhere + c.moved.all, CommandCache::ChangeCountEverywhere());
         }
     }
+}
+
+// In the verify mode an answer memory holds is not handed out: the read reaches the device, whose
+// answer the caller gets, and a difference from the kept one is reported (the main cache's answers
+// and a scope's held ones alike).
+TEST_F(CommandCacheTest, TheVerifyModeSendsWhatMemoryWouldAnswerAndReportsADifference) {
+    EnableCacheFor(kPath);
+    Common::Reuse::SetFatal(false);
+    Bytes kept(512, 0), changed(512, 0);
+    kept[3] = 1;
+    changed[3] = 2;
+    const struct {
+        const char* read;
+        bool held;
+    } cases[] = {{"a cached read", false}, {"a held read", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        CommandCache::Invalidate(kPath);
+        std::optional<CommandCache::LogicalDriveReadScope> scope;
+        if (c.held) scope.emplace(kPath);
+        HeldRead read(512, 0x12, 1);
+        read.request.held = c.held;
+        sys.Push(Answer::Data(kept));
+        ASSERT_TRUE(read.Send(kPath));
+        Common::Reuse::SetVerifying(true);
+        const std::uint64_t differences = Common::Reuse::Differences();
+        std::size_t sent = sys.Bmic().size();
+        sys.Push(Answer::Data(kept));
+        ASSERT_TRUE(read.Send(kPath));
+        EXPECT_EQ(sent + 1, sys.Bmic().size());
+        EXPECT_EQ(differences, Common::Reuse::Differences()) << "the same answer";
+        sent = sys.Bmic().size();
+        sys.Push(Answer::Data(changed));
+        ASSERT_TRUE(read.Send(kPath));
+        EXPECT_EQ(sent + 1, sys.Bmic().size());
+        // A held read's answer the scope and the cache both kept: both differ.
+        EXPECT_EQ(differences + (c.held ? 2 : 1), Common::Reuse::Differences());
+        EXPECT_EQ(changed, read.data) << "the device's answer";
+        Common::Reuse::SetVerifying(false);
+        sent = sys.Bmic().size();
+        ASSERT_TRUE(read.Send(kPath));
+        EXPECT_EQ(sent, sys.Bmic().size()) << "the fresh answer was kept";
+        EXPECT_EQ(changed, read.data);
+    }
+    Common::Reuse::SetFatal(true);
 }
 
 // A resend whose answer comes from memory is the same only when every byte is: a change at the
@@ -1177,7 +1264,7 @@ TEST_F(CommandCacheTest, AResendTheDeviceAnswersComparesEveryPartOfTheAnswer) {
 TEST_F(CommandCacheTest, ALogicalDriveSweepKeepsNoByteOfTheDriveBefore) {
     // One command reads drive after drive; an answer from memory writes only its bytes other than
     // zero into the buffer the command cleared, so every other path must leave it written in full.
-    struct StatusTrait : BmicTrait<0x12, 512> {};
+    using StatusTrait = HeldStatusTrait;
     ConcreteBMICDevice controller(kPath, 32, 128);
     Bytes wide(512, 0);
     for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<std::uint8_t>(i % 200 + 1);

@@ -35,7 +35,6 @@ QuickConfigurationRereadPredicate::QuickConfigurationRereadPredicate(
 void QuickConfigurationRereadPredicate::NextStep(std::vector<std::uint16_t> drives) {
     drives_ = std::move(drives);
     last_ = Known{};
-    ++phase_;
     // A child is reached from the controller when neither is marked deleted.
     const bool reached = controller_ && controller_->IsValid();
     for (auto& [device, before] : before_) before.counted = false;
@@ -90,10 +89,7 @@ bool QuickConfigurationRereadPredicate::ShouldReadChildren(Common::shared_ptr<Co
                                                            const std::string& operationName) {
     switch (KindOf(device)) {
         case Kind::Controller:
-            if (operationName != OPERATION_DISCOVER_ARRAYS) return false;
-            // The discovery about to run may renumber arrays or change their drives.
-            ++phase_;
-            return true;
+            return operationName == OPERATION_DISCOVER_ARRAYS;
         case Kind::Array:
         case Kind::LogicalDrive:
             return true;
@@ -153,13 +149,9 @@ QuickConfigurationRereadPredicate::Kind QuickConfigurationRereadPredicate::FindK
     const Before* const before = CountedBefore(device);
     // Read before the type: a change after it gives the next look another stamp.
     const std::uint64_t stamp = before != nullptr ? device.ContentStamp() : 0;
-    if (before != nullptr && stamp == before->arrayStamp) {
-        if (before->kindPhase != phase_) {
-            before->kind = NamedArray(*before) ? Kind::Array : Kind::UntouchedArray;
-            before->kindPhase = phase_;
-        }
-        return before->kind;
-    }
+    // Its number and drives are looked at each time: the array discovery may change them.
+    if (before != nullptr && stamp == before->arrayStamp)
+        return NamedArray(*before) ? Kind::Array : Kind::UntouchedArray;
     const Core::AttributeValue* type = TypeOf(device);
     if (type == nullptr) return Kind::Other;
     if (IsKind(*type, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {

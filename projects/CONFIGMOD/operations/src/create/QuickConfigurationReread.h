@@ -5,8 +5,8 @@
 // them (no step changes them); ports are read (setting the reboot flag) but keep their
 // associations. No write operation is evaluated before a lookup asks.
 // The discovery letters arrays by their first logical drive, so the run names its arrays by their
-// drive's device number, which no reread changes. One predicate serves every step (NextStep), its
-// array table brought up to date each step.
+// drive's device number, which no reread changes. One predicate serves every step: the caller
+// begins each with NextStep, which brings its array table up to date; its answers change nothing.
 // Thread-safety: one reread at a time, under the controller's tree mutex.
 #pragma once
 
@@ -88,9 +88,6 @@ private:
         bool counted = true;
         // Its place in order_ while counted.
         std::size_t place = 0;
-        // Its kind as last found by its number and drives, in phase kindPhase (see phase_).
-        mutable Kind kind = Kind::Other;
-        mutable std::uint64_t kindPhase = 0;
     };
     std::vector<Common::shared_ptr<Core::Device>> arrays_;
     std::unordered_map<const Core::Device*, Before> before_;
@@ -114,10 +111,6 @@ private:
         Kind kind = Kind::Other;
     };
     mutable Known last_;
-    // Advanced by each step and before each array discovery: only a discovery renumbers an array
-    // or changes its drives, so what an array's number and drives made of its kind holds for the
-    // rest of the phase (five passes ask it of every array).
-    std::uint64_t phase_ = 0;
 };
 
 }  // namespace Operations

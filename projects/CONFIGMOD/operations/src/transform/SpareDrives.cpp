@@ -11,6 +11,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/create/BootVolumes.h"
@@ -85,7 +86,9 @@ std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& 
     auto drives = Core::TypeSnapshot::Of(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const std::string key =
         "spare drive index\n" + std::to_string(reinterpret_cast<std::uintptr_t>(controller.Get()));
-    if (auto known = Core::PassMemo::Find<SpareDriveIndex>(key); known && known->drives == drives)
+    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
+    if (auto known = Core::PassMemo::Find<SpareDriveIndex>(key, changes);
+        known && known->drives == drives)
         return known;
     auto index = std::make_shared<SpareDriveIndex>();
     for (const Core::DevicePtr& drive : *drives)
@@ -93,7 +96,7 @@ std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& 
             Schema::IsUnassignedDrive(drive))
             index->spareOrUnassigned.push_back(drive);
     index->drives = std::move(drives);
-    Core::PassMemo::Keep(key, index);
+    Core::PassMemo::Keep(key, index, changes);
     return index;
 }
 

@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/RereadState.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveHolders.h"
@@ -271,6 +274,8 @@ struct DecodedLogicalDrive {
     bool rapidParityInitialization = false;
     bool ioBypass = false;
     SendJournal::Journal journal;
+    // The logical drive's change count (CommandCache::UnitChangeCount) it was decoded under.
+    std::uint64_t builtUnder = 0;
     // A member of an array: record holds it, data and spares (active ones too) its share of the
     // controller's data and spare drives.
     bool member = false;
@@ -336,39 +341,50 @@ bool DecodeLogicalDrive(Schema::ArrayController& controller, std::uint16_t k,
     return read;
 }
 
-// When a decoding's reads were last found answered by held answers (SendJournal::HeldUnit): the
-// scope and time of that finding (CommandCache::HeldChanges) and their unit. While the unit's
-// answers stand since, the reads are not sent again: each would be served the same answer.
-struct HeldSince {
-    std::uint64_t scope = 0;
-    std::uint64_t since = 0;
-    std::uint16_t unit = 0;
-};
-
-// The reads of a logical drive, kept by the last discovery with held: whether they would answer
-// as then (sent again, or taken as standing).
-bool SameAnswers(const DecodedLogicalDrive& last, const HeldSince& held,
-                 const CommandCache::HeldChanges& changes, SendJournal::Entries& fetched) {
-    if (changes.Stands(held.scope, held.since, held.unit)) return true;
-    return SendJournal::Resend(last.journal, fetched);
+// The set bits of a map, as the verify mode compares decodings.
+std::string BitsText(const DriveMap& map) {
+    std::string text;
+    for (std::uint64_t bit = 0; bit < map.BitCapacity(); ++bit)
+        if (map.IsBitSet(bit)) text += " " + std::to_string(bit);
+    return text;
 }
 
-// Reads logical drive k into findings, from last (the decoding kept for it, with lastHeld) when
-// its inputs and answers are the same; kept gets the decoding the next discovery may take, with
-// keptHeld. False when it is not a member of any array or a command failed.
-bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Findings& findings,
+// What a decoding gives a discovery, as text.
+std::string DecodingText(const DecodedLogicalDrive& d) {
+    if (!d.member) return "not a member\n";
+    const ArrayInfo& r = d.record;
+    return "data" + BitsText(d.data) + "\nspares" + BitsText(d.spares) + "\nlogical drives" +
+           BitsText(r.logicalDrives) + "\narray data" + BitsText(r.data) + "\ntransient" +
+           BitsText(r.transient) + "\narray spares" + BitsText(r.spares) + "\nactive spares" +
+           BitsText(r.activeSpares) + "\nfailed" + BitsText(r.failed) + "\nspare activation " +
+           std::to_string(r.spareActivationMode) + "\nacceleration " +
+           std::to_string(r.acceleration) + "\n";
+}
+
+// Reads logical drive k into findings. The decoding kept for it (last) is taken again while the
+// logical drive's change count is the one it was decoded under and a resend of its reads answers
+// the same (with the same inputs); else, and in the verify mode, it is decoded afresh (from the
+// answers the resend fetched). kept gets the decoding the next discovery may take. False when it
+// is not a member of any array or a command failed.
+bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& path,
+                      const CommandCache::ChangeCounts& counts, std::uint16_t k, Findings& findings,
                       const std::shared_ptr<const DecodedLogicalDrive>& last,
-                      const HeldSince& lastHeld, const CommandCache::HeldChanges& changes,
-                      std::shared_ptr<const DecodedLogicalDrive>& kept, HeldSince& keptHeld,
+                      std::shared_ptr<const DecodedLogicalDrive>& kept,
                       Core::OperationReturn& result) {
+    const std::uint64_t count = counts.Unit(k);
     std::shared_ptr<const DecodedLogicalDrive> decoded = last;
     bool keep = true;
     SendJournal::Entries fetched;
-    if (!last || !SameDecodingInputs(*last, controller, findings) ||
-        !SameAnswers(*last, lastHeld, changes, fetched)) {
+    const bool reused = last && last->builtUnder == count &&
+                        SameDecodingInputs(*last, controller, findings) &&
+                        SendJournal::Resend(last->journal, fetched);
+    const auto which = [&] { return "logical drive " + std::to_string(k) + " of " + path; };
+    if (reused && Common::DebugLog::IsActive()) Common::Reuse::Note("decoding", which());
+    if (!reused || Common::Reuse::Verifying()) {
         auto now = std::make_shared<DecodedLogicalDrive>(controller);
         now->rapidParityInitialization = findings.rapidParityInitialization;
         now->ioBypass = findings.ioBypass;
+        now->builtUnder = count;
         const Core::OperationReturn before = result;
         bool read = false;
         {
@@ -377,17 +393,13 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Find
             read = DecodeLogicalDrive(controller, k, *now, result);
         }
         if (!read) return false;
+        if (reused)
+            Common::Reuse::Compare("decoding", which(), DecodingText(*last), DecodingText(*now));
         // Only a decoding whose commands all went as they should is taken again.
         keep = now->journal.fit && result.SameAttributes(before);
         decoded = std::move(now);
     }
-    if (keep) {
-        kept = decoded;
-        if (changes.Stands(lastHeld.scope, lastHeld.since, lastHeld.unit) && decoded == last)
-            keptHeld = lastHeld;
-        else if (changes.Scope() != 0 && SendJournal::HeldUnit(decoded->journal, keptHeld.unit))
-            keptHeld = {changes.Scope(), changes.Now(), keptHeld.unit};
-    }
+    if (keep) kept = decoded;
     if (!decoded->member) return false;
     findings.allData.Or(decoded->data);
     findings.allSpares.Or(decoded->spares);
@@ -414,19 +426,30 @@ struct HeldAttributes {
 };
 using HeldArrays = std::vector<HeldAttributes>;  // by array number
 
-// What a discovery keeps for the next (in the controller's slot).
+}  // namespace
+
+// What a discovery keeps for the next (the controller's RereadState).
 struct KeptDiscovery {
     DecodedLogicalDrives decoded;
-    std::vector<HeldSince> answered;  // by logical drive number, beside decoded
     HeldArrays held;
 };
 
+namespace {
+
 // The array's entries are those it had when held found it holding its number: its type is the
 // array type. Never while a read log is open (it keeps the lookups made).
-bool KnownArrayType(const Schema::Array& array, const HeldArrays& held) {
+bool KnownArrayType(Schema::Array& array, const HeldArrays& held) {
     if (Core::AttributeReadLog::AnyOpen()) return false;
     const std::uint16_t number = array.GetArrayNumber();
-    return number < held.size() && held[number].stamp == array.ContentStamp();
+    if (number >= held.size() || held[number].stamp != array.ContentStamp()) return false;
+    if (Common::DebugLog::IsActive()) Common::Reuse::Note("array type", array.GetUniqueId());
+    if (Common::Reuse::Verifying())
+        Common::Reuse::Compare(
+            "array type", array.GetUniqueId(), ATTR_VALUE_TYPE_ARRAY,
+            array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY)
+                ? ATTR_VALUE_TYPE_ARRAY
+                : "another type");
+    return true;
 }
 
 // The controller's arrays, marked for removal or not: its children of that type (arrays lie
@@ -477,8 +500,11 @@ bool KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller,
 bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t spareMode,
                      const HeldAttributes& last, HeldAttributes& now) {
     const std::uint64_t stamp = array.ContentStamp();
-    if (!Core::AttributeReadLog::AnyOpen() && last.stamp == stamp &&
-        last.spareActivationMode == spareMode) {
+    const bool held = !Core::AttributeReadLog::AnyOpen() && last.stamp == stamp &&
+                      last.spareActivationMode == spareMode;
+    if (held && Common::DebugLog::IsActive())
+        Common::Reuse::Note("array attributes", array.GetUniqueId());
+    if (held && !Common::Reuse::Verifying()) {
         now = last;
         return true;
     }
@@ -487,10 +513,14 @@ bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t s
                                         : nullptr;
     static const std::uint64_t numberKey = Core::AttributeNameKey(ATTR_NAME_ARRAY_NUMBER);
     static const std::uint64_t modeKey = Core::AttributeNameKey(ATTR_NAME_SPARE_REBUILD_MODE);
-    if (!array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) ||
-        !array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) ||
-        (mode != nullptr && !array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode)))
-        return false;
+    const bool holds =
+        array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) &&
+        array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) &&
+        (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
+    if (held)
+        Common::Reuse::Compare("array attributes", array.GetUniqueId(), "held",
+                               holds ? "held" : "differ");
+    if (!holds) return false;
     now = {stamp, spareMode};
     return true;
 }
@@ -535,42 +565,35 @@ Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) 
     const std::uint16_t configured = ConfiguredLogicalDriveCount(identify.GetBuffer());
 
     // The decodings of the last discovery, and those this one keeps for the next (only where
-    // rereads come again soon; with the debug log on, decoding writes lines a reuse would not).
-    std::shared_ptr<const void>& slot = controller.DecodedLogicalDrives();
-    const auto last = std::static_pointer_cast<const KeptDiscovery>(slot);
+    // rereads come again soon).
+    std::shared_ptr<const KeptDiscovery>& slot = RereadState::Of(controller).arrays;
+    const std::shared_ptr<const KeptDiscovery> last = std::move(slot);
     slot.reset();
-    const bool mayKeep = Core::DecodedReadsKept::Open() && !Common::DebugLog::IsActive();
+    const bool mayKeep = Core::DecodedReadsKept::Open();
     auto keeping = std::make_shared<KeptDiscovery>();
     DecodedLogicalDrives* const now = &keeping->decoded;
     const KeptDiscovery none;
     const DecodedLogicalDrives& before = last && mayKeep ? last->decoded : none.decoded;
     const HeldArrays& heldBefore = last && mayKeep ? last->held : none.held;
-
-    const std::vector<HeldSince>& answeredBefore = last && mayKeep ? last->answered : none.answered;
-    const CommandCache::HeldChanges changes = SendJournal::HeldChangesForReread(
-        static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath());
+    const std::string& path = static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath();
+    // The counts before the reads, which change none.
+    const CommandCache::ChangeCounts counts = CommandCache::ChangeCountsOf(path);
 
     std::uint16_t sensed = 0;
     const std::uint16_t maximum = controller.GetMaxLogicalDrives();
     for (std::uint32_t k = 0; k < maximum && sensed < configured && result.IsSuccess(); ++k) {
         std::shared_ptr<const DecodedLogicalDrive> kept;
-        HeldSince keptHeld;
         const std::shared_ptr<const DecodedLogicalDrive> lastOne =
             k < before.size() ? before[k] : nullptr;
-        const HeldSince lastHeld = k < answeredBefore.size() ? answeredBefore[k] : HeldSince();
-        if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, lastOne, lastHeld,
-                             changes, kept, keptHeld, result))
+        if (ReadLogicalDrive(controller, path, counts, static_cast<std::uint16_t>(k), findings,
+                             lastOne, kept, result))
             ++sensed;
         if (mayKeep && kept) {
-            if (now->size() <= k) {
-                now->resize(k + 1);
-                keeping->answered.resize(k + 1);
-            }
+            if (now->size() <= k) now->resize(k + 1);
             (*now)[k] = std::move(kept);
-            keeping->answered[k] = keptHeld;
         }
     }
-    // The held arrays are added below: the slot is the controller's, under the tree mutex.
+    // The held arrays are added below: the state is the controller's, under the tree mutex.
     if (mayKeep) slot = keeping;
     if (!result.IsSuccess()) return result;
 

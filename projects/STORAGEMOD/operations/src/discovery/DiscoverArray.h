@@ -4,10 +4,10 @@
 // assigned drives does not exist; one in rapid parity initialisation is left out unless supported).
 // A logical drive joins the first array sharing its data drives, else starts one; kept arrays
 // without logical drives stay unless a found one shares their drives. Arrays are numbered lowest
-// logical drive first. Every command goes through ExecuteAndReport: the first failure stops the
-// pass, adds no array and fails (the previous arrays stay). With Core::DecodedReadsKept open a
-// logical drive's decoding is reused while its answers are the same. Discovery (kind 2, action mask
-// 7, top-down); filter DiscoverArrayFilter; ArrayController only.
+// logical drive first. The first failed command stops the pass, adds no array and fails. With
+// Core::DecodedReadsKept open a logical drive's decoding is reused while its count
+// (CommandCache::UnitChangeCount) is the one it was decoded under and a resend of its reads answers
+// the same. Discovery (kind 2, action mask 7, top-down); filter DiscoverArrayFilter.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"

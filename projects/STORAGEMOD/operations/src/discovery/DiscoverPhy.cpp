@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/RereadState.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/drive/TapeDrive.h"
@@ -74,17 +77,23 @@ void ReadPhyReport(const PhysicalDriveIdentify& identify, PhyReport& report) {
     }
 }
 
+}  // namespace
+
 // A drive's last PHY discovery: what the reply said, the drive's id then (each PHY's id begins
 // with it) and the PHY children it left with the content stamps of their attributes. When the
 // reply says the same again, the drive holds the same id and each of those children is still
 // there holding just what it held then (its stamp is the same), receiving new PHYs would change
 // nothing but the marks of the children: the children are kept as they are instead.
+// Made under the controller's count for its devices (CommandCache::DeviceChangeCount) builtUnder.
 struct FoundPhys {
     PhyReport report;
     std::string parentId;
     std::vector<const Core::Device*> phys;
     std::vector<std::uint64_t> stamps;
+    std::uint64_t builtUnder = 0;
 };
+
+namespace {
 
 // The child of device that is this object; null when it is none.
 Core::Device* ChildObject(Core::Device& device, const Core::Device* object) {
@@ -118,10 +127,21 @@ bool KeepFound(const FoundPhys& last, Core::Device& device, const PhyReport& rep
     return true;
 }
 
+// The attributes of the PHY children phys of device, in order, as text (a missing one as such).
+std::string PhysText(Core::Device& device, const std::vector<const Core::Device*>& phys) {
+    std::string text;
+    for (const Core::Device* phy : phys) {
+        const Core::Device* child = ChildObject(device, phy);
+        text += child ? AttributesText(*child) : std::string("gone\n");
+        text += "--\n";
+    }
+    return text;
+}
+
 // The record of a discovery that received the PHYs of received (in order): the children they
 // became are those of the same PHY number. Null when one is missing, or when the device does not
 // hold its id (the check above could never pass).
-std::shared_ptr<const FoundPhys> TakeFound(
+std::shared_ptr<FoundPhys> TakeFound(
     Core::Device& device, const PhyReport& report,
     const std::vector<Common::shared_ptr<Core::Device>>& received) {
     auto found = std::make_shared<FoundPhys>();
@@ -157,7 +177,8 @@ Core::OperationReturn DiscoverPhy::visit(Schema::Expander& device) {
 
 Core::OperationReturn DiscoverPhy::visit(Schema::PhysicalDrive& device) {
     return DiscoverPhysOf(device, static_cast<std::uint16_t>(device.GetDriveMapIndex()),
-                          &device.FoundPhys());
+                          &RereadState::Drive(device).phys,
+                          CommandCache::DeviceChangeCount(device.GetAddress()));
 }
 
 Core::OperationReturn DiscoverPhy::visit(Schema::SEP& device) {
@@ -169,14 +190,15 @@ Core::OperationReturn DiscoverPhy::visit(Schema::TapeDrive& device) {
 }
 
 Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uint16_t index,
-                                                  std::shared_ptr<const void>* kept) {
+                                                  std::shared_ptr<const FoundPhys>* kept,
+                                                  std::uint64_t count) {
     Core::OperationReturn result;
     // Asked of every drive at every reread: the cross-cast is kept per class.
     auto* transport = Common::CachedCrossCast<BMICDevice>(device);
     if (transport == nullptr) return result;
     std::shared_ptr<const FoundPhys> last;
     if (kept) {
-        last = std::static_pointer_cast<const FoundPhys>(*kept);
+        last = std::move(*kept);
         kept->reset();
     }
     // Of the form the read's command takes over, which hands each reply's buffer back: kept on
@@ -191,13 +213,20 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         return result;
     thread_local PhyReport report;
     ReadPhyReport(identify, report);
-    // With the debug log on, making the PHYs writes lines a reuse would not. A record is made
-    // only where rereads come again soon; one made serves any later discovery.
-    const bool mayReuse = kept && !Common::DebugLog::IsActive();
-    const bool mayKeep = mayReuse && Core::DecodedReadsKept::Open();
-    if (mayReuse && last && KeepFound(*last, device, report)) {
-        *kept = last;
-        return result;
+    // The PHYs found last stand while the count is the one they were found under and the reply
+    // and they are the same. A record is made only where rereads come again soon; one made
+    // serves any later discovery.
+    const bool mayKeep = kept && Core::DecodedReadsKept::Open();
+    const bool reused =
+        kept && last && last->builtUnder == count && KeepFound(*last, device, report);
+    std::string keptText;
+    if (reused) {
+        if (Common::DebugLog::IsActive()) Common::Reuse::Note("PHYs", device.GetUniqueId());
+        if (!Common::Reuse::Verifying()) {
+            *kept = last;
+            return result;
+        }
+        keptText = PhysText(device, last->phys);
     }
     // Each PHY's id begins with the device's, which receiving them leaves as it is.
     const Schema::ParentIdKept parentId(device);
@@ -226,7 +255,14 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         device.ReceiveDevice(handle);
         if (mayKeep) received.push_back(handle);
     }
-    if (mayKeep) *kept = TakeFound(device, report, received);
+    if (reused)
+        Common::Reuse::Compare("PHYs", device.GetUniqueId(), keptText,
+                               PhysText(device, last->phys));
+    if (mayKeep) {
+        auto found = TakeFound(device, report, received);
+        if (found) found->builtUnder = count;
+        *kept = std::move(found);
+    }
     return result;
 }
 

@@ -10,11 +10,15 @@
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/RereadState.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
@@ -137,14 +141,29 @@ std::string LogicalDriveMapsKey(BMICDevice& transport) {
            std::to_string(transport.GetMaxLogicalDrives());
 }
 
+// The maps as the verify mode compares kept ones with fresh ones.
+std::string MapsText(const LogicalDriveMaps& maps) {
+    std::string text;
+    for (const PhysicalDriveMap* map :
+         {&maps.data, &maps.spare, &maps.activeSpare, &maps.preTransformation}) {
+        for (std::uint64_t bit = 0; bit < map->BitCapacity(); ++bit)
+            if (map->IsBitSet(bit)) text += " " + std::to_string(bit);
+        text += "\n";
+    }
+    return text;
+}
+
 bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
                              Core::OperationReturn& result) {
     const std::string key = result.IsSuccess() ? LogicalDriveMapsKey(transport) : std::string();
-    auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key);
-    if (!known) {
+    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
+    auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key, changes);
+    if (known && Common::DebugLog::IsActive()) Common::Reuse::Note("pass memo", key);
+    if (!known || Common::Reuse::Verifying()) {
         auto read = std::make_shared<LogicalDriveMaps>(transport);
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
-        if (!key.empty()) Core::PassMemo::Keep(key, read);
+        if (known) Common::Reuse::Compare("pass memo", key, MapsText(*known), MapsText(*read));
+        if (!key.empty()) Core::PassMemo::Keep(key, read, changes);
         known = read;
     }
     maps.data.Or(known->data);
@@ -177,11 +196,17 @@ struct FoundInputs {
     bool operator==(const FoundInputs&) const = default;
 };
 
-// A drive's last discovery: the report's inputs and the attributes the drive held right after.
+}  // namespace
+
+// A drive's last discovery: the report's inputs and the attributes the drive held right after,
+// under the controller's count for its devices (CommandCache::DeviceChangeCount) builtUnder.
 struct FoundDrive {
     FoundInputs inputs;
     Core::AttributeSource merged;
+    std::uint64_t builtUnder = 0;
 };
+
+namespace {
 
 // The visited device's physical drive children by device number, the first of each as
 // ReceiveDevice would find it.
@@ -233,15 +258,24 @@ private:
     std::string id_;
 };
 
-// A known drive reported again with the inputs of its last discovery takes what that merge left
-// it, without a report made and merged (which would give the same, as the inputs decide it); its
-// type code is the report's already. The id that merge left stands when it is the drive's id
-// text below the pass's adapter (it is made again otherwise). False, and nothing done, otherwise.
-bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive,
-                      const FoundInputs& inputs, DriveIdAdapter& adapter) {
-    const auto last = std::static_pointer_cast<const FoundDrive>(drive.FoundDrive());
-    if (!last || !(last->inputs == inputs) || drive.GetDriveType() != inputs.driveType)
-        return false;
+// The merge last found for drive, when it may stand now: made under count, of the same inputs,
+// the drive's type code the report's already. Null otherwise.
+const FoundDrive* StandingMerge(RereadState& state, Schema::PhysicalDrive& drive,
+                                const FoundInputs& inputs, std::uint64_t count) {
+    const FoundDrive* last = RereadState::Drive(drive).found.get();
+    if (!last || last->builtUnder != count || !(last->inputs == inputs) ||
+        drive.GetDriveType() != inputs.driveType)
+        return nullptr;
+    return last;
+}
+
+// A known drive reported again with the inputs of its last discovery (StandingMerge) takes what
+// that merge left it, without a report made and merged (which would give the same, as the inputs
+// decide it). The id that merge left stands when it is the drive's id text below the pass's adapter
+// (it is made again otherwise). False, and nothing done, otherwise.
+bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive, const FoundDrive* last,
+                      DriveIdAdapter& adapter) {
+    if (!last) return false;
     if (!adapter.Known()) {
         if (!visited.KeepRefoundChild(drive, last->merged)) return false;
         adapter.Take(drive);
@@ -255,18 +289,49 @@ bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive,
     return visited.KeepRefoundChild(drive);
 }
 
-// Keeps on the drive a merge just made, where rereads come again soon; forgets an older one
-// elsewhere. A null drive is none known.
-void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs) {
+// A known drive (null: none) takes the merge last found for it when that stands (StandingMerge,
+// KeepRefoundDrive): true, nothing more to do. In the verify mode it does not, and verified gets
+// that merge for a comparison with the one made afresh (KeepDriveMerge).
+bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known, RereadState& state,
+                       const FoundInputs& inputs, std::uint64_t count, DriveIdAdapter& adapter,
+                       std::shared_ptr<const FoundDrive>& verified) {
+    const FoundDrive* standing = known ? StandingMerge(state, *known, inputs, count) : nullptr;
+    if (!standing) return false;
+    if (Common::DebugLog::IsActive())
+        Common::Reuse::Note("drive merge", known->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    if (!Common::Reuse::Verifying()) return KeepRefoundDrive(visited, *known, standing, adapter);
+    verified = RereadState::Drive(*known).found;
+    return false;
+}
+
+// Keeps for the drive a merge just made under count, where rereads come again soon; forgets an
+// older one elsewhere. A null drive is none known. verified: the kept merge the verify mode
+// compares this one with.
+void KeepDriveMerge(RereadState& state, Schema::PhysicalDrive* drive, const FoundInputs& inputs,
+                    std::uint64_t count, const FoundDrive* verified) {
     if (drive == nullptr) return;
+    if (verified)
+        Common::Reuse::Compare("drive merge", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                               AttributesText(verified->merged), AttributesText(*drive));
+    std::shared_ptr<const FoundDrive>& kept = RereadState::Drive(*drive).found;
     if (!Core::DecodedReadsKept::Open()) {
-        drive->FoundDrive().reset();
+        kept.reset();
         return;
     }
     auto found = std::make_shared<FoundDrive>();
     found->inputs = inputs;
     found->merged = *drive;
-    drive->FoundDrive() = std::move(found);
+    found->builtUnder = count;
+    kept = std::move(found);
+}
+
+// Whether the controller is in HBA mode (pending: will be after its next reboot).
+bool InHbaMode(Schema::ArrayController& controller, bool pending) {
+    const char* name = pending ? ATTR_NAME_PENDING_CONTROLLER_MODE : ATTR_NAME_CONTROLLER_MODE;
+    const char* hba =
+        pending ? ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA : ATTR_VALUE_CONTROLLER_MODE_HBA;
+    return controller.HasAttribute(name) ? controller.AttributeEquals(name, hba)
+                                         : controller.IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED);
 }
 
 void Hand(Core::Device& visited, Schema::PhysicalDrive* drive) {
@@ -325,18 +390,13 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
 
     const auto controllerHandle = Schema::FindOwningController(visited.GetSelf());
     auto* controller = dynamic_cast<Schema::ArrayController*>(controllerHandle.Get());
-    const bool hbaMode =
-        controller && (controller->HasAttribute(ATTR_NAME_CONTROLLER_MODE)
-                           ? controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE,
-                                                         ATTR_VALUE_CONTROLLER_MODE_HBA)
-                           : controller->IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED));
-    const bool hbaPending =
-        controller && (controller->HasAttribute(ATTR_NAME_PENDING_CONTROLLER_MODE)
-                           ? controller->AttributeEquals(ATTR_NAME_PENDING_CONTROLLER_MODE,
-                                                         ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA)
-                           : controller->IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED));
     if (controller == nullptr) return result;
+    const bool hbaMode = InHbaMode(*controller, false), hbaPending = InHbaMode(*controller, true);
     PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(*controller));
+    // The drives' last merges, taken while the controller's count for its devices stands.
+    RereadState& state = RereadState::Of(*controller);
+    const std::uint64_t count = CommandCache::DeviceChangeCount(
+        static_cast<const ConcreteSCSIDevice&>(*controller).GetDevicePath());
     // One reply buffer for every drive's identify (see ReadPhysicalDriveIdentify).
     PhysicalDriveIdentify identifyDrive;
     const DriveChildren children(visited);
@@ -381,7 +441,8 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                                             : PhysicalDriveType::Unassigned;
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
-        if (known && KeepRefoundDrive(visited, *known, inputs, idAdapter)) continue;
+        std::shared_ptr<const FoundDrive> verified;
+        if (TakeStandingMerge(visited, known, state, inputs, count, idAdapter, verified)) continue;
 
         // The address serves only a report: a drive seen again keeps the one it was made with
         // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
@@ -406,7 +467,12 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         drive->SetDriveMapIndex(index);
         // A drive seen before takes the report over; else the report is the new child.
         const bool added = visited.ReceiveDevice(handle);
-        if (luns < 2) KeepDriveMerge(known ? known : added ? drive : nullptr, inputs);
+        if (luns < 2)
+            KeepDriveMerge(state,
+                           known   ? known
+                           : added ? drive
+                                   : nullptr,
+                           inputs, count, verified.get());
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);

@@ -13,6 +13,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -541,7 +542,9 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     const Core::DevicePtr& adapter, const std::shared_ptr<const Core::TypeSnapshot::List>& drives) {
     const std::string key = "array drives by map index\n" +
                             std::to_string(reinterpret_cast<std::uintptr_t>(adapter.Get()));
-    if (auto known = Core::PassMemo::Find<ArrayDrivesByIndex>(key); known && known->list == drives)
+    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
+    if (auto known = Core::PassMemo::Find<ArrayDrivesByIndex>(key, changes);
+        known && known->list == drives)
         return known;
     auto index = std::make_shared<ArrayDrivesByIndex>();
     std::vector<std::pair<std::uint32_t, Schema::PhysicalDrive*>> found;
@@ -561,7 +564,7 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     std::vector<std::uint32_t> next(index->start.begin(), index->start.end() - 1);
     for (const auto& [at, drive] : found) index->drives[next[at]++] = drive;
     index->list = drives;
-    Core::PassMemo::Keep(key, index);
+    Core::PassMemo::Keep(key, index, changes);
     return index;
 }
 

@@ -5,13 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/RISReader.h"
 #include "STORAGEMOD/operations/src/maintenance/Sanitize.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/operations/src/reads/RereadState.h"
 #include "STORAGEMOD/operations/src/reads/physical/DriveDetails.h"
 #include "STORAGEMOD/operations/src/reads/physical/DriveStatistics.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalReadSupport.h"
@@ -388,6 +391,8 @@ bool ReadsHold(const std::shared_ptr<const DecodedReads>& set) {
     return answer.holds;
 }
 
+}  // namespace
+
 // What one read of a drive decoded, and all it was decoded from: the drive as discovery left it,
 // the devices above it and the controller, the attributes of theirs the decoding looked up, the
 // switches it consults and the commands it sent with their answers. When a later read finds the
@@ -405,7 +410,11 @@ struct DecodedDrive {
     std::shared_ptr<const DecodedReads> reads;
     SendJournal::Journal journal;
     Core::AttributeSource after;
+    // The controller's change count for its devices (CommandCache::DeviceChangeCount) then.
+    std::uint64_t builtUnder = 0;
 };
+
+namespace {
 
 std::array<bool, 3> Switches() {
     return {WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo.load(),
@@ -536,9 +545,6 @@ ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : Core::DeviceOperation(7) {}
 ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
 
 Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device) {
-    std::shared_ptr<const void>& kept = device.DecodedRead();
-    const auto last = std::static_pointer_cast<const DecodedDrive>(kept);
-    kept.reset();
     const Core::DevicePtr parent = device.GetParent();
     Core::DevicePtr controller = Schema::FindOwningController(parent);
     // An array controller found ends the adapter search too (its first type): no second walk.
@@ -552,6 +558,9 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         RemoveRereadAttributes(device);
         return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
+    std::shared_ptr<const DecodedDrive>& kept = RereadState::Drive(device).decoded;
+    const std::shared_ptr<const DecodedDrive> last = std::move(kept);
+    kept.reset();
     // The adapter is mostly the array controller itself: the search's first step, without a finder.
     Core::DevicePtr arrayController;
     if (adapter->IsValid() &&
@@ -563,11 +572,17 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
 
-    // With the debug log on, decoding writes lines a reuse would not.
-    const bool mayKeep = !Common::DebugLog::IsActive();
+    // The last decoding stands while the controller's count for its devices is the one it was
+    // made under, its inputs are the same and its commands, sent again, answer the same.
+    const std::uint64_t count = CommandCache::DeviceChangeCount(device.GetAddress());
     SendJournal::Entries fetched;
-    if (mayKeep && last && SameInputs(*last, device, parent, arrayController)) {
-        if (SendJournal::Resend(last->journal, fetched)) {
+    const bool reused = last && last->builtUnder == count &&
+                        SameInputs(*last, device, parent, arrayController) &&
+                        SendJournal::Resend(last->journal, fetched);
+    if (reused) {
+        if (Common::DebugLog::IsActive())
+            Common::Reuse::Note("drive read", device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        if (!Common::Reuse::Verifying()) {
             device.ReplaceAttributes(last->after);
             kept = last;
             return Succeeded();
@@ -597,14 +612,16 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         RemoveRereadAttributes(device);
         Decode(device, c);
         complete = log.Complete();
-        if (complete && mayKeep && Core::DecodedReadsKept::Open())
-            now->reads = ShareReads(log.Reads());
+        if (complete && Core::DecodedReadsKept::Open()) now->reads = ShareReads(log.Reads());
     }
     ReleaseSpareEntries(device, stamp);
-    if (mayKeep && Core::DecodedReadsKept::Open() && complete && now->journal.fit &&
-        ReadsAround(*now) && SameDrive(*now, device) &&
-        SameAround(*now, parent, c.arrayController)) {
+    if (reused)
+        Common::Reuse::Compare("drive read", device.GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                               AttributesText(last->after), AttributesText(device));
+    if (Core::DecodedReadsKept::Open() && complete && now->journal.fit && ReadsAround(*now) &&
+        SameDrive(*now, device) && SameAround(*now, parent, c.arrayController)) {
         now->after = device;
+        now->builtUnder = count;
         kept = now;
     }
     return Succeeded();

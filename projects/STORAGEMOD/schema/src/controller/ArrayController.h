@@ -125,12 +125,6 @@ public:
     // no owning controller.
     static std::uint16_t GetMaxStripeSizeKB(Common::shared_ptr<Core::Device> device);
 
-    // What the last array discovery decoded of the logical drives, kept by it for the next one
-    // (its own record, opaque here; empty at construction and in copies). Under the tree mutex.
-    std::shared_ptr<const void>& DecodedLogicalDrives() { return decodedLogicalDrives_; }
-    // The same for the controller read's look at each logical drive's configuration version.
-    std::shared_ptr<const void>& KeptConfigVersions() { return keptConfigVersions_; }
-
 private:
     class ArrayIndex;
 
@@ -151,8 +145,6 @@ private:
     std::uint32_t transformationCacheSize_ = 0;
     bool powerlessTransformationSupported_ = false;
     bool raidModeActive_ = true;
-    std::shared_ptr<const void> decodedLogicalDrives_;
-    std::shared_ptr<const void> keptConfigVersions_;
 };
 
 }  // namespace Schema

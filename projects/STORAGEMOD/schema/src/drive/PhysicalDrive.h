@@ -81,13 +81,6 @@ public:
     void SetFlag(bool flag) { flag_ = flag; }
     // The address both transports use.
     const std::string& GetAddress() const { return ConcreteSCSIDevice::GetDevicePath(); }
-    // What the drive's last read decoded, kept by that read for the next one (its own record,
-    // opaque here; empty at construction and in copies). Under the tree mutex.
-    std::shared_ptr<const void>& DecodedRead() { return decodedRead_; }
-    // What the drive's last PHY discovery found, kept the same way for the next one.
-    std::shared_ptr<const void>& FoundPhys() { return foundPhys_; }
-    // What the discovery that last found the drive merged into it, kept the same way.
-    std::shared_ptr<const void>& FoundDrive() { return foundDrive_; }
 
     // A physical drive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
@@ -105,9 +98,6 @@ public:
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:
-    std::shared_ptr<const void> decodedRead_;
-    std::shared_ptr<const void> foundPhys_;
-    std::shared_ptr<const void> foundDrive_;
     bool flag_ = false;
     std::uint32_t deviceNumber_;
     std::uint32_t driveMapIndex_;

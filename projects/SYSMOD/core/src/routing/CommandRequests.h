@@ -4,7 +4,9 @@
 // never beyond the lengths given. Direction codes: 0 from the device, 2 to it, 4 both, 5 no data.
 // `secret` says the data holds passwords, keys or other secrets (BmicTrait.h): the command cache
 // never stores, looks up or serves such a request and packet dumps withhold its data; every layer
-// reads this one answer.
+// reads this one answer. `changes` and `held` are carried from the trait the same way: what a write
+// may change of its controller's answers, and a logical-drive read that a held scope keeps (the
+// command cache's LogicalDriveReadScope).
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,11 @@ inline constexpr std::uint32_t kDirectionNone = 5;
 // (ERROR_BAD_LENGTH): a zeroed or partial buffer must not pass for the device's answer.
 inline constexpr std::uint32_t kShortTransfer = 24;
 
+// What a write may change of what its controller and the devices behind it answer. Everything
+// unless its trait declares less: the logical drive it addresses (the request's unit) alone, or
+// the controller's own settings alone (no drive, array or logical drive answers otherwise).
+enum class Changes : std::uint8_t { Everything, OneLogicalDrive, ControllerSettings };
+
 struct BMICRequest {
     std::uint32_t direction = 0;
     std::uint32_t timeout = 0;    // seconds
@@ -36,6 +43,10 @@ struct BMICRequest {
     std::uint32_t senseLength = 0;
     std::uint32_t blockCount = 0;  // when not 0 the CDB transfer length counts blocks
     bool secret = false;
+    // A write's reach (for a read: none, whatever it holds).
+    Changes changes = Changes::Everything;
+    // A read of one logical drive (the unit) that a held scope keeps.
+    bool held = false;
     // in: the buffer holds only zeros, so an answer from memory need write only its other bytes;
     // the command cache clears it on every send (a send may leave the buffer written).
     bool bufferZero = false;

@@ -2,10 +2,8 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
-#include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerModelIdentity.h"
@@ -254,66 +252,19 @@ void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
             Core::AttributeValue(ATTR_VALUE_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE_TRUE));
 }
 
-namespace {
-
-// What a logical drive's configuration gave the version check, with the held answer it was read
-// from (scope 0: none, or not kept): while that unit's held answers stand since (a reread inside
-// a LogicalDriveReadScope, CommandCache::HeldChanges), the read would be served the same answer.
-struct KeptVersion {
-    std::uint64_t scope = 0;
-    std::uint64_t since = 0;
-    std::uint16_t unit = 0;
-    bool read = false;
-    bool assigned = false;
-    bool newer = false;
-};
-using KeptVersions = std::vector<KeptVersion>;  // by logical drive number
-
-// Logical drive number's configuration read into kept (read false when the command failed), or
-// taken from last while it stands.
-void ReadConfigVersion(Schema::ArrayController& controller, std::uint16_t number,
-                       SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>& command,
-                       const KeptVersion* last, const CommandCache::HeldChanges& changes,
-                       KeptVersion& kept) {
-    if (last && last->read && changes.Stands(last->scope, last->since, last->unit)) {
-        kept = *last;
-        return;
-    }
-    command.SetLogicalDrive(number);
-    kept.read = command.Execute(Bmic(controller));
-    if (!kept.read) return;
-    kept.assigned = AssignedDrives().Number(command.GetBuffer()) != 0;
-    kept.newer = ConfigModMajorVersion().Number(command.GetBuffer()) > kConfigModMajorVersion;
-    if (const auto unit = CommandCache::LastServedHeldUnit(); unit && changes.Scope() != 0)
-        kept = {changes.Scope(), changes.Now(), *unit, true, kept.assigned, kept.newer};
-}
-
-}  // namespace
-
 bool CheckLogicalDriveConfigModVersions(Schema::ArrayController& controller,
                                         std::uint16_t logicalDrives) {
     const std::uint16_t most = Bmic(controller).GetMaxLogicalDrives();
     std::uint16_t seen = 0;
     bool newer = false;
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> command(0);
-    // What the last check kept, and what this one keeps (only inside a scope holding answers).
-    std::shared_ptr<const void>& slot = controller.KeptConfigVersions();
-    const auto last = std::static_pointer_cast<const KeptVersions>(slot);
-    slot.reset();
-    const CommandCache::HeldChanges changes = SendJournal::HeldChangesForReread(
-        static_cast<const ConcreteBMICDevice&>(controller).GetDevicePath());
-    auto keeping = std::make_shared<KeptVersions>();
     for (std::uint16_t number = 0; number < most && seen < logicalDrives && !newer; ++number) {
-        KeptVersion kept;
-        ReadConfigVersion(controller, number, command,
-                          last && number < last->size() ? &(*last)[number] : nullptr, changes,
-                          kept);
-        if (changes.Scope() != 0) keeping->push_back(kept);
-        if (!kept.read || !kept.assigned) continue;
+        command.SetLogicalDrive(number);
+        if (!command.Execute(Bmic(controller))) continue;
+        if (AssignedDrives().Number(command.GetBuffer()) == 0) continue;
         ++seen;
-        newer = kept.newer;
+        newer = ConfigModMajorVersion().Number(command.GetBuffer()) > kConfigModMajorVersion;
     }
-    if (changes.Scope() != 0) slot = std::move(keeping);
     if (!newer) return true;
     controller.SetFailedControllerState(
         ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);

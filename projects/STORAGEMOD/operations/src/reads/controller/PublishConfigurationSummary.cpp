@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
@@ -71,6 +73,11 @@ struct SummaryShare {
 
 using SummaryKept = std::vector<std::pair<std::uint64_t, SummaryShare>>;
 
+std::string ShareText(const SummaryShare& share) {
+    return "kind " + std::to_string(share.kind) + ", encrypted " + std::to_string(share.encrypted) +
+           ", flag " + std::to_string(share.flag);
+}
+
 struct SummaryKeptOnThread {
     int open = 0;
     // By controller object: a controller made again at a freed one's address meets only stamps
@@ -107,6 +114,16 @@ public:
             if (last_[at].first == stamp) {
                 next_ = at + 1;
                 kept_->push_back(last_[at]);
+                if (Common::DebugLog::IsActive())
+                    Common::Reuse::Note("summary share",
+                                        device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+                if (Common::Reuse::Verifying()) {
+                    const SummaryShare fresh = read();
+                    Common::Reuse::Compare("summary share",
+                                           device.GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                           ShareText(last_[at].second), ShareText(fresh));
+                    return fresh;
+                }
                 return last_[at].second;
             }
         const SummaryShare share = read();

@@ -1,0 +1,51 @@
+// Operations::RereadState: what the reads of one controller keep for its next reread, typed and
+// owned here (device objects hold none): per drive its last read's decoding (ReadPhysicalDriveInfo),
+// PHY discovery (DiscoverPhy) and merge (DiscoverPhysicalDrive); per controller the array
+// discovery's logical-drive decodings and held arrays (DiscoverArray). Each record holds the change
+// count it was built under (CommandCache) and is taken again only while that count is the same and
+// its reader's checks of inputs and answers pass; in the verify mode (Common::Reuse) the reader
+// builds it afresh and compares. One state per controller object and one per drive object, made at
+// the first lookup and gone with the object (Core::ForgetWithEachDevice).
+// Thread-safety: the lookups take the registry's lock; a state is used under its device's tree
+// mutex, as the device it describes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Core {
+class AttributeSource;
+class Device;
+}  // namespace Core
+
+namespace Operations {
+
+// The readers' own records, each defined beside its reader.
+struct DecodedDrive;
+struct FoundPhys;
+struct FoundDrive;
+struct KeptDiscovery;
+
+struct DriveRereadState {
+    std::shared_ptr<const DecodedDrive> decoded;
+    std::shared_ptr<const FoundPhys> phys;
+    std::shared_ptr<const FoundDrive> found;
+};
+
+class RereadState {
+public:
+    // The state of controller (the drive's owning controller or adapter for the drives' records).
+    static RereadState& Of(const Core::Device& controller);
+
+    // The records of a drive.
+    static DriveRereadState& Drive(const Core::Device& drive);
+    // The array discovery's record.
+    std::shared_ptr<const KeptDiscovery> arrays;
+};
+
+// Attributes as text, a line each in their order, for the verify mode's comparison of
+// what a kept record sets with what a fresh decoding sets.
+std::string AttributesText(const Core::AttributeSource& attributes);
+
+}  // namespace Operations
