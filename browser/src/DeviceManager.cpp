@@ -489,6 +489,17 @@ void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
     Stamp(masterId);
 }
 
+void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
+    Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
+    KVTCOMMON::RereadControllerAlone(
+        master_,
+        [&] {
+            KVTCOMMON::ControllerAlonePredicate alone;
+            NoteResults(ReenumerateRegistering(master_, alone));
+        },
+        [&] { ReenumerateMaster("SAL: Read in full in the verify mode: %s"); });
+}
+
 void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
     if (!erasePending_ || !master_) return;
     erasePending_ = false;
@@ -504,9 +515,7 @@ void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
         // Nothing but the controller's own settings changed: its arrays and drives answer as
         // before the write.
         const std::string masterId = GetMasterDeviceId();
-        Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
-        KVTCOMMON::ControllerAlonePredicate alone;
-        NoteResults(ReenumerateRegistering(master_, alone));
+        RereadMasterSettings(masterId);
         Stamp(masterId);
         return;
     }
@@ -540,10 +549,8 @@ void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
         // The settings page shows and writes the controller's own settings: its arrays and drives
         // answer as before the writes, and the page's own write, or the next request that reads
         // them, rereads them.
-        Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
         ResetMasterDeviceCaches();
-        KVTCOMMON::ControllerAlonePredicate alone;
-        NoteResults(ReenumerateRegistering(master_, alone));
+        RereadMasterSettings(masterId);
         subtreeOwed_ = masterId;
     }
     if (!written.Empty() || reread) Core::NoteTreeChange();

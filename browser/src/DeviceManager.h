@@ -148,6 +148,9 @@ private:
     void DeleteEmptyArrays(Core::DevicePtr controller);
     // The master device's operation after an erase or other change: drop, log, reset, reenumerate.
     void ReenumerateMaster(const char* logFormat);
+    // The master alone read again after a write of its own settings (verified in full in the
+    // verify mode, KVTCOMMON::RereadControllerAlone).
+    void RereadMasterSettings(const std::string& masterId);
 
 public:
     // Hashed: a details page registers every device below the device again, and a lookup by id

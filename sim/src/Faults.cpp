@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "platform/src/WinErrors.h"
 
 namespace sim {
@@ -123,13 +124,18 @@ FaultRule Fault::Raw(std::vector<std::uint8_t> reply) {
 
 void FaultTable::Add(FaultRule rule) {
     rules_.push_back(Entry{std::move(rule)});
+    Common::Reuse::SetPlantedFaultActed(false);
 }
 
 void FaultTable::Clear() {
     rules_.clear();
+    Common::Reuse::SetPlantedFaultActed(false);
 }
 
 std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
+    // The verify mode's fresh reads are counted, as the command log numbers them, but see the
+    // machine without the faults planted: a rule meant for one acts on the next command it matches.
+    const bool fresh = Common::Reuse::InFreshRead();
     std::optional<FaultHit> hit;
     for (Entry& e : rules_) {
         const FaultRule& r = e.rule;
@@ -142,10 +148,11 @@ std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
         if (r.ioctl && *r.ioctl != s.ioctl) continue;
         if (r.stateChangingOnly && !s.changesState) continue;
         ++e.seen;
-        if (hit || e.seen <= r.after) continue;
+        if (hit || fresh || e.seen <= r.after) continue;
         if (r.times != 0 && e.acted >= r.times) continue;
         ++e.acted;
         hit = FaultHit{r, e.acted};
+        Common::Reuse::SetPlantedFaultActed(true);
     }
     return hit;
 }

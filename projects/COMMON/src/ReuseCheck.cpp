@@ -24,6 +24,12 @@ std::string_view LineAt(std::string_view text, std::size_t at) {
     return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
 }
 
+// A fault planted in the simulated machine has acted since faults were last planted.
+std::atomic<bool> g_plantedFaultActed{false};
+
+// The fresh reads open on this thread.
+thread_local int t_freshReads = 0;
+
 }  // namespace
 
 bool Verifying() {
@@ -59,6 +65,11 @@ bool Compare(std::string_view kind, std::string_view which, std::string_view kep
     const std::string line = "kvt: reused " + std::string(kind) + " of " + std::string(which) +
                              " differs from a fresh read: kept \"" + std::string(LineAt(kept, at)) +
                              "\", fresh \"" + std::string(LineAt(fresh, at)) + "\"";
+    if (g_plantedFaultActed.load(std::memory_order_relaxed)) {
+        DebugLog::Write(DebugLog::CategoryGeneral, (line + " (after a planted fault)").c_str(),
+                        true, true);
+        return false;
+    }
     g_differences.fetch_add(1, std::memory_order_relaxed);
     std::fprintf(stderr, "%s\n", line.c_str());
     DebugLog::Write(DebugLog::CategoryGeneral, line.c_str(), true, true);
@@ -71,6 +82,22 @@ bool Compare(std::string_view kind, std::string_view which, std::string_view kep
 
 std::uint64_t Differences() {
     return g_differences.load(std::memory_order_relaxed);
+}
+
+FreshRead::FreshRead() {
+    ++t_freshReads;
+}
+
+FreshRead::~FreshRead() {
+    --t_freshReads;
+}
+
+bool InFreshRead() {
+    return t_freshReads > 0;
+}
+
+void SetPlantedFaultActed(bool acted) {
+    g_plantedFaultActed.store(acted, std::memory_order_relaxed);
 }
 
 }  // namespace Common::Reuse

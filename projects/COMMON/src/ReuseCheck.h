@@ -29,4 +29,23 @@ bool Compare(std::string_view kind, std::string_view which, std::string_view kep
 // The differences Compare found since the process started.
 std::uint64_t Differences();
 
+// A read the verify mode makes beside what the process does without it (a kept answer sent again,
+// a controller read in full after its reread alone). While one is open on the thread InFreshRead
+// is true, and the simulator's planted faults pass its commands by uncounted: a fault sweep meets
+// the same commands with the mode on as off, and the fresh read sees the machine as it is.
+class FreshRead {
+public:
+    FreshRead();
+    ~FreshRead();
+    FreshRead(const FreshRead&) = delete;
+    FreshRead& operator=(const FreshRead&) = delete;
+};
+bool InFreshRead();
+
+// The simulator says when a fault planted in it has acted (true) and when faults are planted
+// afresh (false). A difference found in between is written to the debug log, not counted: what a
+// planted fault left (a read that failed, a reply cut short, kept by the reads after it) is the
+// fault sweep's own subject, which its checks judge.
+void SetPlantedFaultActed(bool acted);
+
 }  // namespace Common::Reuse

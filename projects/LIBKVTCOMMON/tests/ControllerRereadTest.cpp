@@ -384,6 +384,32 @@ TEST_F(ControllerReread, TheVerifyModeRereadsAReplayInFullAndFailsOnATreeChanged
         "ATTR_NAME_PLANTED=not what the controller says\"");
 }
 
+// A write of the controller's own settings reads the controller again alone; in the verify mode it
+// is then read in full and the two trees compared: the same when nothing below it changed, while a
+// drive that failed behind the reread alone (planted: no settings write fails a drive) is the
+// difference the mode finds.
+TEST_F(ControllerReread, TheVerifyModeReadsInFullAfterTheControllerAloneAndFindsWhatItLeftOut) {
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        const Core::DevicePtr root = KeptTwice();
+        const Core::DevicePtr controller = FirstController(root);
+        const auto alone = [&] {
+            KVTCOMMON::ResetLibraryCaches(controller);
+            KVTCOMMON::ControllerAlonePredicate predicate;
+            controller->Reenumerate(predicate);
+        };
+        const auto inFull = [&] { RefreshInFull(controller); };
+        KVTCOMMON::RereadControllerAlone(controller, alone, inFull);
+        EXPECT_EQ(0u, Common::Reuse::Differences());
+        machine_->Modify([](sim::Hardware& hw) { DriveAt(hw, "1I:1:2")->failed = true; });
+        KVTCOMMON::RereadControllerAlone(controller, alone, inFull);
+        EXPECT_EQ(1u, Common::Reuse::Differences());
+        KVTCOMMON::ForgetControllerRereads();
+    });
+}
+
 // The quick configuration rereads the controller after each array it makes and takes what the
 // controller said of its other logical drives from the reread before. A data drive of the existing
 // logical drives fails at the first of those rereads: once the configuration is done, the

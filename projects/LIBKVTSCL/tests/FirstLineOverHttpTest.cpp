@@ -163,9 +163,11 @@ std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool be
                                             const std::string& first = std::string()) {
     // The fresh process is this binary started again, running the test up to this call: the
     // calls are counted alike in both.
+    // The test's name keeps apart the files of the tests that run at once in other processes.
     static int calls = 0;
-    const std::string file =
-        testing::TempDir() + "kvt-first-line-" + std::to_string(++calls) + ".json";
+    const std::string file = testing::TempDir() + "kvt-first-line-" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                             std::to_string(++calls) + ".json";
     std::filesystem::remove(file);
     kvt::test::InFreshProcess([&] {
         ConsoleOverHttp console(kvt_test::kDefaultMachine, beforeStart ? change.apply : Change());

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,28 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     }
     // A full reread, handed out the answers the replay fetched.
     return KeepFullReread(controller, *kept, std::move(asked));
+}
+
+void RereadControllerAlone(const Core::DevicePtr& controller,
+                           const std::function<void()>& readAlone,
+                           const std::function<void()>& readInFull) {
+    readAlone();
+    if (!controller) return;
+    const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    Common::Reuse::Note("controller read alone", id);
+    if (!Common::Reuse::Verifying()) return;
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    std::string alone;
+    {
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        alone = Core::SubtreeText(controller);
+    }
+    {
+        const Common::Reuse::FreshRead fresh;
+        readInFull();
+    }
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    Common::Reuse::Compare("controller read alone", id, alone, Core::SubtreeText(controller));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {

@@ -14,6 +14,8 @@
 // (Core::SubtreeText); the full reread's tree and record stand.
 #pragma once
 
+#include <functional>
+
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -27,6 +29,13 @@ Core::OperationReturnList RereadController(const Common::shared_ptr<Core::Device
 // subtree stamp and the answers before it.
 Core::OperationReturnList RereadControllerAfterWrite(
     const Common::shared_ptr<Core::Device>& controller);
+
+// After a write of the controller's own settings: the controller read again alone by readAlone
+// (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
+// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared.
+void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
+                           const std::function<void()>& readAlone,
+                           const std::function<void()>& readInFull);
 
 // The process's root (Core::DeviceFactory::CreateRoot), its first discovery (DiscoverAfresh) run
 // as each line reads a controller: afresh, the library caches reset first.

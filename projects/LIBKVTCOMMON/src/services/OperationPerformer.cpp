@@ -317,8 +317,13 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
     const bool settingsOnly =
         controller.Get() == device.Get() && WritesControllerSettingsOnly(operationName);
     if (result.IsSuccess() && settingsOnly) {
-        ControllerAlonePredicate alone;
-        controller->Reenumerate(alone);
+        RereadControllerAlone(
+            controller,
+            [&] {
+                ControllerAlonePredicate alone;
+                controller->Reenumerate(alone);
+            },
+            [&] { RereadControllerAfterWrite(controller); });
     } else if (result.IsSuccess()) {
         RereadControllerAfterWrite(controller);
     } else {

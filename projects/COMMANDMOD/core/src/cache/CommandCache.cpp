@@ -439,8 +439,9 @@ struct ScsiReads {
 };
 
 // An answer as the verify mode compares a kept one with a fresh one: the length bytes of data a
-// request of that length is handed (32 to a line), its sense, its SCSI status and, for an answer
-// of exactly that length, its command status.
+// request of that length is handed (32 to a line), its sense, its SCSI status and its command
+// status as the request is handed it (Serve: an overrun where the answer kept is longer), the
+// statuses that succeed (an exact answer, an underrun, an overrun) alike.
 std::string AnswerText(const Answer& answer, std::uint32_t length) {
     std::vector<std::uint8_t> bytes(length, 0);
     answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
@@ -460,8 +461,10 @@ std::string AnswerText(const Answer& answer, std::uint32_t length) {
         text += hex;
     }
     text += "\nSCSI status " + std::to_string(answer.scsiStatus);
-    if (answer.data.Length() == length)
-        text += "\ncommand status " + std::to_string(answer.commandStatus);
+    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
+    text +=
+        "\ncommand status " + (status == 0 || status == 2 || status == 3 ? std::string("success")
+                                                                         : std::to_string(status));
     return text;
 }
 
@@ -542,11 +545,16 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
+    std::optional<Common::Reuse::FreshRead> fresh;
+    if (verifying) fresh.emplace();
     const bool ok = SendBelow<Reads>(address, request, expected);
+    fresh.reset();
+    // A fresh read that failed is the device's failure, not a reuse that differs: it is answered.
     if (verifying) {
         NoteServed<Reads>(address, request, "command answer");
-        CompareWithDevice<Reads>(address, request, *verifying, suppliedLength, suppliedSense,
-                                 nullptr);
+        if (ok && Succeeded(request))
+            CompareWithDevice<Reads>(address, request, *verifying, suppliedLength, suppliedSense,
+                                     nullptr);
     }
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
@@ -593,12 +601,16 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
+    std::optional<Common::Reuse::FreshRead> fresh;
+    if (verifying) fresh.emplace();
     const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected,
                                                 zeroed, answered);
+    fresh.reset();
     if (verifying) {
         NoteServed<BmicReads>(address, request, "held answer");
-        CompareWithDevice<BmicReads>(address, request, *verifying, suppliedLength, suppliedSense,
-                                     expected);
+        if (ok && Succeeded(request))
+            CompareWithDevice<BmicReads>(address, request, *verifying, suppliedLength,
+                                         suppliedSense, expected);
     }
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
     Answer answer = Capture(request, suppliedLength, suppliedSense, expected);

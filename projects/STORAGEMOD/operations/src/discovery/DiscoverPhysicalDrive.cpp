@@ -260,8 +260,8 @@ private:
 
 // The merge last found for drive, when it may stand now: made under count, of the same inputs,
 // the drive's type code the report's already. Null otherwise.
-const FoundDrive* StandingMerge(RereadState& state, Schema::PhysicalDrive& drive,
-                                const FoundInputs& inputs, std::uint64_t count) {
+const FoundDrive* StandingMerge(Schema::PhysicalDrive& drive, const FoundInputs& inputs,
+                                std::uint64_t count) {
     const FoundDrive* last = RereadState::Drive(drive).found.get();
     if (!last || last->builtUnder != count || !(last->inputs == inputs) ||
         drive.GetDriveType() != inputs.driveType)
@@ -292,10 +292,10 @@ bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive, const
 // A known drive (null: none) takes the merge last found for it when that stands (StandingMerge,
 // KeepRefoundDrive): true, nothing more to do. In the verify mode it does not, and verified gets
 // that merge for a comparison with the one made afresh (KeepDriveMerge).
-bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known, RereadState& state,
+bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known,
                        const FoundInputs& inputs, std::uint64_t count, DriveIdAdapter& adapter,
                        std::shared_ptr<const FoundDrive>& verified) {
-    const FoundDrive* standing = known ? StandingMerge(state, *known, inputs, count) : nullptr;
+    const FoundDrive* standing = known ? StandingMerge(*known, inputs, count) : nullptr;
     if (!standing) return false;
     if (Common::DebugLog::IsActive())
         Common::Reuse::Note("drive merge", known->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -307,8 +307,8 @@ bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known, Rere
 // Keeps for the drive a merge just made under count, where rereads come again soon; forgets an
 // older one elsewhere. A null drive is none known. verified: the kept merge the verify mode
 // compares this one with.
-void KeepDriveMerge(RereadState& state, Schema::PhysicalDrive* drive, const FoundInputs& inputs,
-                    std::uint64_t count, const FoundDrive* verified) {
+void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs, std::uint64_t count,
+                    const FoundDrive* verified) {
     if (drive == nullptr) return;
     if (verified)
         Common::Reuse::Compare("drive merge", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -394,7 +394,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
     const bool hbaMode = InHbaMode(*controller, false), hbaPending = InHbaMode(*controller, true);
     PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(*controller));
     // The drives' last merges, taken while the controller's count for its devices stands.
-    RereadState& state = RereadState::Of(*controller);
     const std::uint64_t count = CommandCache::DeviceChangeCount(
         static_cast<const ConcreteSCSIDevice&>(*controller).GetDevicePath());
     // One reply buffer for every drive's identify (see ReadPhysicalDriveIdentify).
@@ -442,7 +441,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
         std::shared_ptr<const FoundDrive> verified;
-        if (TakeStandingMerge(visited, known, state, inputs, count, idAdapter, verified)) continue;
+        if (TakeStandingMerge(visited, known, inputs, count, idAdapter, verified)) continue;
 
         // The address serves only a report: a drive seen again keeps the one it was made with
         // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
@@ -468,11 +467,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         // A drive seen before takes the report over; else the report is the new child.
         const bool added = visited.ReceiveDevice(handle);
         if (luns < 2)
-            KeepDriveMerge(state,
-                           known   ? known
-                           : added ? drive
-                                   : nullptr,
-                           inputs, count, verified.get());
+            KeepDriveMerge(known ? known : added ? drive : nullptr, inputs, count, verified.get());
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);
