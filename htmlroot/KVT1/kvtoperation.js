@@ -1080,7 +1080,7 @@
         const executed = String(answer.Status).startsWith('Executed') && answer.Status !== 'ExecutedWithNewPage';
         if (executed) {
             showResult(answer);
-            await refreshAfterWrite(answer);
+            await refreshAfterWrite(answer, before ? before.page.Name : answer.Name);
             return;
         }
         await showPage(answer);

@@ -303,14 +303,16 @@
     }
 
     // After a write: the tree and the details of the device the result names (else the one
-    // picked, else its controller when it went away), its operations listed again. A result that
-    // took away or reshaped the device picked (a delete) goes to its controller: another device
-    // may carry the picked one's id by now, and its details and operations are not what the user
-    // picked. The operation page keeps the result.
-    async function refreshAfterWrite(answer) {
+    // picked, else its controller when it went away), its operations listed again. A delete the
+    // user opened (opened: the name of the page the answer came from) goes to the controller:
+    // another device may carry the picked one's id by now, and its details and operations are not
+    // what the user picked. A form given up (a create's array taken back from the tree) stays on
+    // the device picked. The operation page keeps the result.
+    async function refreshAfterWrite(answer, opened) {
         const picked = state.current.id || state.chosen[0] || '';
         if ((answer.InvalidateTypes || []).length) await reloadTree();
-        const wanted = answer.Status === 'ExecutedDelete' ? controllerOf(picked) : answer.ReturnDevice || state.current.id;
+        const deleted = answer.Status === 'ExecutedDelete' && /^OPERATION_WRITE_DELETE_/.test(opened || answer.Name || '');
+        const wanted = deleted ? controllerOf(picked) : answer.ReturnDevice || state.current.id;
         const id = treeButton(wanted) ? wanted : treeButton(controllerOf(wanted)) ? controllerOf(wanted) : '';
         if (!id) return;
         const button = treeButton(id);
