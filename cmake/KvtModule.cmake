@@ -17,6 +17,12 @@ function(kvt_unity target)
   if(KVT_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
                                                UNITY_BUILD_BATCH_SIZE ${KVT_UNITY_BATCH})
+    # A batch includes each .cpp once, and GCC takes an included file for a header: a type of a
+    # .cpp's own holding one of its anonymous namespace's is in one translation unit, as in the
+    # one-file build, yet GCC warns of it there. The one-file build keeps the warning for headers.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

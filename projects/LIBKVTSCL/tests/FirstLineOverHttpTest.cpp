@@ -31,7 +31,7 @@ namespace {
 using kvt_test::ConsoleOverHttp;
 using Change = std::function<void(sim::Hardware&)>;
 
-constexpr char kSlotThreeId[] = "AC:3134319683";
+constexpr char kFirstLineSlotThree[] = "AC:3134319683";
 
 sim::Controller& ChangedController(sim::Hardware& hw) {
     for (auto& controller : hw.controllers)
@@ -134,14 +134,14 @@ std::string ArchiveText(const std::string& archive) {
 
 std::string PageView(ConsoleOverHttp& console) {
     static const std::regex id("\"(AC:[^\"]+)\"");
-    std::string shown = console.RequestNamed("SelectDevice", {{"", kSlotThreeId}});
-    const std::string drives =
-        console.RequestNamed("EnumerateDevices", {{"", "TypeLogicalDrive"}, {"", kSlotThreeId}});
+    std::string shown = console.RequestNamed("SelectDevice", {{"", kFirstLineSlotThree}});
+    const std::string drives = console.RequestNamed(
+        "EnumerateDevices", {{"", "TypeLogicalDrive"}, {"", kFirstLineSlotThree}});
     shown += drives;
     for (auto it = std::sregex_iterator(drives.begin(), drives.end(), id);
          it != std::sregex_iterator(); ++it)
         shown += console.RequestNamed("GetDeviceDetails", {{"", (*it)[1].str()}, {"", "3"}});
-    return shown + console.RequestNamed("GetDeviceDetails", {{"", kSlotThreeId}, {"", "3"}});
+    return shown + console.RequestNamed("GetDeviceDetails", {{"", kFirstLineSlotThree}, {"", "3"}});
 }
 
 std::string Shown(ConsoleOverHttp& console, const std::string& line) {
