@@ -141,8 +141,7 @@ struct Cache {
         ++c.all;
         changesEverywhere.fetch_add(1, std::memory_order_relaxed);
         switch (changes) {
-            case Changes::ControllerSettings:
-                ++c.settings;
+            case Changes::ControllerSettings:  // the controller's count alone
                 break;
             case Changes::OneLogicalDrive:
                 if (c.units.size() <= unit) c.units.resize(std::size_t{unit} + 1, 0);
@@ -668,10 +667,6 @@ std::uint64_t ChangeCount(const DeviceAddress::Parsed& address) {
 
 std::uint64_t ChangeCount(const std::string& path) {
     return ChangeCount(DeviceAddress::Parsed(path));
-}
-
-std::uint64_t DeviceChangeCount(const std::string& path) {
-    return ReadCounts(KeyOf(path), [](const Counts& c) { return c.Devices(); });
 }
 
 std::uint64_t UnitChangeCount(const std::string& path, std::uint16_t unit) {

@@ -61,28 +61,24 @@ bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& 
 // only by asking again.
 std::uint64_t ChangeCount(const std::string& path);
 std::uint64_t ChangeCount(const DeviceAddress::Parsed& address);
-// Finer counts, advanced in the same place by what a write's trait says it reaches
-// (Interface::SysMod::Command::Changes): DeviceChangeCount by every change but those of the
-// controller's own settings only (what its drives, arrays and logical drives answer may differ);
-// UnitChangeCount by those that may change logical drive unit (a write to it, or one reaching
-// everything). ChangeCountEverywhere: the change counts of all controllers added up, and the bus
-// rescans (what a pass keeps of the operating system's view is made again after one).
-std::uint64_t DeviceChangeCount(const std::string& path);
+// A finer count, advanced in the same place by what a write's trait says it reaches
+// (Interface::SysMod::Command::Changes): UnitChangeCount by those that may change logical drive
+// unit (a write to it, or one reaching everything). ChangeCountEverywhere: the change counts of all
+// controllers added up, and the bus rescans (what a pass keeps of the operating system's view is
+// made again after one).
 std::uint64_t UnitChangeCount(const std::string& path, std::uint16_t unit);
 std::uint64_t ChangeCountEverywhere();
 // A controller's counters at one moment, for a reader asking them of many logical drives: the
 // counts above as they were then.
 struct ChangeCounts {
     std::uint64_t all = 0;
-    // Changes of the controller's own settings only, and those that may change everything.
-    std::uint64_t settings = 0;
+    // Changes that may change everything.
     std::uint64_t everything = 0;
     // Changes of one logical drive, by its number.
     std::vector<std::uint64_t> units;
     std::uint64_t Unit(std::uint16_t unit) const {
         return everything + (unit < units.size() ? units[unit] : 0);
     }
-    std::uint64_t Devices() const { return all - settings; }
 };
 ChangeCounts ChangeCountsOf(const std::string& path);
 

@@ -87,8 +87,10 @@ std::string Pyrox::DumpImage(const std::uint8_t* image, std::size_t size) {
     const std::int64_t room =
         static_cast<std::int64_t>(size) - static_cast<std::int64_t>(request + requestSize);
 
-    const std::optional<std::int32_t> headerRequestOffset =
-        hasHeader ? ReadInt32(image, size, Header<"dwRequestOffset">().offset) : std::nullopt;
+    // Assigned, not chosen by ?: with nullopt, which GCC 12 at -O3 takes for a read of an unset
+    // value.
+    std::optional<std::int32_t> headerRequestOffset;
+    if (hasHeader) headerRequestOffset = ReadInt32(image, size, Header<"dwRequestOffset">().offset);
     const std::optional<std::int32_t> fixedRequestSize =
         ReadInt32(image, size, request + InRequest<"dwFixedSize">().offset);
     const std::optional<std::int32_t> instructionOffset =

@@ -895,16 +895,15 @@ TEST_F(CommandCacheTest, AResendIsServedAHeldAnswerOnlyWhileItsUnitsCountStands)
 }
 
 // Each write moves the counters its trait's reach names, of its own controller alone: every
-// non-read the controller's count; all but a settings write the devices' count; a write to one
-// logical drive that drive's count, one reaching everything every drive's; a read none.
+// non-read the controller's count; a write to one logical drive that drive's count, one reaching
+// everything every drive's; a settings write and a read none of the drives'.
 TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
     struct Counts {
-        std::uint64_t all, devices, unit1, unit2, other;
+        std::uint64_t all, unit1, unit2, other;
         bool operator==(const Counts&) const = default;
     };
     const auto now = [] {
-        return Counts{CommandCache::ChangeCount(kPath), CommandCache::DeviceChangeCount(kDrivePath),
-                      CommandCache::UnitChangeCount(kPath, 1),
+        return Counts{CommandCache::ChangeCount(kPath), CommandCache::UnitChangeCount(kPath, 1),
                       CommandCache::UnitChangeCount(kPath, 2),
                       CommandCache::ChangeCount(kOtherPath)};
     };
@@ -927,23 +926,23 @@ TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
              RawBmic read(512);
              EXPECT_TRUE(read.Send(kPath));
          },
-         {0, 0, 0, 0, 0}},
+         {0, 0, 0, 0}},
         {"configuration of drive 1",
          bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1),
-         {1, 1, 1, 0, 0}},
-        {"drive 2 deleted", bmicWrite(SetLogicalDriveConfigurationTrait{}, 2, 0), {1, 1, 1, 1, 0}},
-        {"label of drive 2", bmicWrite(LabelLogicalDriveTrait{}, 2, 0), {1, 1, 0, 1, 0}},
-        {"controller parameters", bmicWrite(SetControllerParametersTrait{}, 0, 0), {1, 0, 0, 0, 0}},
+         {1, 1, 0, 0}},
+        {"drive 2 deleted", bmicWrite(SetLogicalDriveConfigurationTrait{}, 2, 0), {1, 1, 1, 0}},
+        {"label of drive 2", bmicWrite(LabelLogicalDriveTrait{}, 2, 0), {1, 0, 1, 0}},
+        {"controller parameters", bmicWrite(SetControllerParametersTrait{}, 0, 0), {1, 0, 0, 0}},
         {"cache configuration",
          bmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0),
-         {1, 0, 0, 0, 0}},
-        {"another write", bmicWrite(OtherWriteTrait{}, 1, 0), {1, 1, 1, 1, 0}},
+         {1, 0, 0, 0}},
+        {"another write", bmicWrite(OtherWriteTrait{}, 1, 0), {1, 1, 1, 0}},
         {"a SCSI write to a drive",
          [] {
              RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
              EXPECT_TRUE(write.Send(kDrivePath));
          },
-         {1, 1, 1, 1, 0}},
+         {1, 1, 1, 0}},
     };
     for (const bool cached : {false, true}) {
         if (cached) EnableCacheFor(kPath);
@@ -953,9 +952,8 @@ TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
             const std::uint64_t everywhere = CommandCache::ChangeCountEverywhere();
             c.send();
             const Counts after = now();
-            EXPECT_EQ(c.moved, (Counts{after.all - before.all, after.devices - before.devices,
-                                       after.unit1 - before.unit1, after.unit2 - before.unit2,
-                                       after.other - before.other}));
+            EXPECT_EQ(c.moved, (Counts{after.all - before.all, after.unit1 - before.unit1,
+                                       after.unit2 - before.unit2, after.other - before.other}));
             EXPECT_EQ(everywhere + c.moved.all, CommandCache::ChangeCountEverywhere());
         }
     }

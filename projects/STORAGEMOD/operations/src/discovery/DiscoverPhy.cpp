@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMON/src/CrossCast.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
@@ -83,14 +82,13 @@ void ReadPhyReport(const PhysicalDriveIdentify& identify, PhyReport& report) {
 // with it) and the PHY children it left with the content stamps of their attributes. When the
 // reply says the same again, the drive holds the same id and each of those children is still
 // there holding just what it held then (its stamp is the same), receiving new PHYs would change
-// nothing but the marks of the children: the children are kept as they are instead.
-// Made under the controller's count for its devices (CommandCache::DeviceChangeCount) builtUnder.
+// nothing but the marks of the children: the children are kept as they are instead. The reply is
+// asked afresh each time, so no change counter is needed: a write shows in it.
 struct FoundPhys {
     PhyReport report;
     std::string parentId;
     std::vector<const Core::Device*> phys;
     std::vector<std::uint64_t> stamps;
-    std::uint64_t builtUnder = 0;
 };
 
 namespace {
@@ -141,7 +139,7 @@ std::string PhysText(Core::Device& device, const std::vector<const Core::Device*
 // The record of a discovery that received the PHYs of received (in order): the children they
 // became are those of the same PHY number. Null when one is missing, or when the device does not
 // hold its id (the check above could never pass).
-std::shared_ptr<FoundPhys> TakeFound(
+std::shared_ptr<const FoundPhys> TakeFound(
     Core::Device& device, const PhyReport& report,
     const std::vector<Common::shared_ptr<Core::Device>>& received) {
     auto found = std::make_shared<FoundPhys>();
@@ -177,8 +175,7 @@ Core::OperationReturn DiscoverPhy::visit(Schema::Expander& device) {
 
 Core::OperationReturn DiscoverPhy::visit(Schema::PhysicalDrive& device) {
     return DiscoverPhysOf(device, static_cast<std::uint16_t>(device.GetDriveMapIndex()),
-                          &RereadState::Drive(device).phys,
-                          CommandCache::DeviceChangeCount(device.GetAddress()));
+                          &RereadState::Drive(device).phys);
 }
 
 Core::OperationReturn DiscoverPhy::visit(Schema::SEP& device) {
@@ -190,8 +187,7 @@ Core::OperationReturn DiscoverPhy::visit(Schema::TapeDrive& device) {
 }
 
 Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uint16_t index,
-                                                  std::shared_ptr<const FoundPhys>* kept,
-                                                  std::uint64_t count) {
+                                                  std::shared_ptr<const FoundPhys>* kept) {
     Core::OperationReturn result;
     // Asked of every drive at every reread: the cross-cast is kept per class.
     auto* transport = Common::CachedCrossCast<BMICDevice>(device);
@@ -213,12 +209,10 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         return result;
     thread_local PhyReport report;
     ReadPhyReport(identify, report);
-    // The PHYs found last stand while the count is the one they were found under and the reply
-    // and they are the same. A record is made only where rereads come again soon; one made
-    // serves any later discovery.
+    // The PHYs found last stand while the reply and they are the same. A record is made only where
+    // rereads come again soon; one made serves any later discovery.
     const bool mayKeep = kept && Core::DecodedReadsKept::Open();
-    const bool reused =
-        kept && last && last->builtUnder == count && KeepFound(*last, device, report);
+    const bool reused = kept && last && KeepFound(*last, device, report);
     std::string keptText;
     if (reused) {
         if (Common::DebugLog::IsActive()) Common::Reuse::Note("PHYs", device.GetUniqueId());
@@ -259,9 +253,7 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         Common::Reuse::Compare("PHYs", device.GetUniqueId(), keptText,
                                PhysText(device, last->phys));
     if (mayKeep) {
-        auto found = TakeFound(device, report, received);
-        if (found) found->builtUnder = count;
-        *kept = std::move(found);
+        *kept = TakeFound(device, report, received);
     }
     return result;
 }

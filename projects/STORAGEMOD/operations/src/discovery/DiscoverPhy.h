@@ -40,12 +40,11 @@ public:
 
 private:
     // The PHYs of device, which the controller knows by index. With kept (a drive's record of its
-    // last discovery, RereadState), the PHY children are kept as they are while count (the
-    // controller's for its devices) is the record's and nothing they are made of changed (see
-    // FoundPhys in the source); the record is made again only while Core::DecodedReadsKept is open.
+    // last discovery, RereadState), the PHY children are kept as they are while nothing they are
+    // made of changed (see FoundPhys in the source); the record is made again only while
+    // Core::DecodedReadsKept is open.
     Core::OperationReturn DiscoverPhysOf(Core::Device& device, std::uint16_t index,
-                                         std::shared_ptr<const FoundPhys>* kept = nullptr,
-                                         std::uint64_t count = 0);
+                                         std::shared_ptr<const FoundPhys>* kept = nullptr);
 };
 
 }  // namespace Operations

@@ -198,12 +198,12 @@ struct FoundInputs {
 
 }  // namespace
 
-// A drive's last discovery: the report's inputs and the attributes the drive held right after,
-// under the controller's count for its devices (CommandCache::DeviceChangeCount) builtUnder.
+// A drive's last discovery: the report's inputs and the attributes the drive held right after. The
+// report is made of answers asked afresh each time, so no change counter is needed: a write shows
+// in its inputs.
 struct FoundDrive {
     FoundInputs inputs;
     Core::AttributeSource merged;
-    std::uint64_t builtUnder = 0;
 };
 
 namespace {
@@ -258,13 +258,11 @@ private:
     std::string id_;
 };
 
-// The merge last found for drive, when it may stand now: made under count, of the same inputs,
-// the drive's type code the report's already. Null otherwise.
-const FoundDrive* StandingMerge(Schema::PhysicalDrive& drive, const FoundInputs& inputs,
-                                std::uint64_t count) {
+// The merge last found for drive, when it may stand now: of the same inputs, the drive's type code
+// the report's already. Null otherwise.
+const FoundDrive* StandingMerge(Schema::PhysicalDrive& drive, const FoundInputs& inputs) {
     const FoundDrive* last = RereadState::Drive(drive).found.get();
-    if (!last || last->builtUnder != count || !(last->inputs == inputs) ||
-        drive.GetDriveType() != inputs.driveType)
+    if (!last || !(last->inputs == inputs) || drive.GetDriveType() != inputs.driveType)
         return nullptr;
     return last;
 }
@@ -293,9 +291,9 @@ bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive, const
 // KeepRefoundDrive): true, nothing more to do. In the verify mode it does not, and verified gets
 // that merge for a comparison with the one made afresh (KeepDriveMerge).
 bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known,
-                       const FoundInputs& inputs, std::uint64_t count, DriveIdAdapter& adapter,
+                       const FoundInputs& inputs, DriveIdAdapter& adapter,
                        std::shared_ptr<const FoundDrive>& verified) {
-    const FoundDrive* standing = known ? StandingMerge(*known, inputs, count) : nullptr;
+    const FoundDrive* standing = known ? StandingMerge(*known, inputs) : nullptr;
     if (!standing) return false;
     if (Common::DebugLog::IsActive())
         Common::Reuse::Note("drive merge", known->GetAttributeString(ATTR_NAME_UNIQUE_ID));
@@ -304,10 +302,10 @@ bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known,
     return false;
 }
 
-// Keeps for the drive a merge just made under count, where rereads come again soon; forgets an
-// older one elsewhere. A null drive is none known. verified: the kept merge the verify mode
-// compares this one with.
-void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs, std::uint64_t count,
+// Keeps for the drive a merge just made, where rereads come again soon; forgets an older one
+// elsewhere. A null drive is none known. verified: the kept merge the verify mode compares this one
+// with.
+void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs,
                     const FoundDrive* verified) {
     if (drive == nullptr) return;
     if (verified)
@@ -321,7 +319,6 @@ void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs, std
     auto found = std::make_shared<FoundDrive>();
     found->inputs = inputs;
     found->merged = *drive;
-    found->builtUnder = count;
     kept = std::move(found);
 }
 
@@ -393,9 +390,6 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
     if (controller == nullptr) return result;
     const bool hbaMode = InHbaMode(*controller, false), hbaPending = InHbaMode(*controller, true);
     PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(*controller));
-    // The drives' last merges, taken while the controller's count for its devices stands.
-    const std::uint64_t count = CommandCache::DeviceChangeCount(
-        static_cast<const ConcreteSCSIDevice&>(*controller).GetDevicePath());
     // One reply buffer for every drive's identify (see ReadPhysicalDriveIdentify).
     PhysicalDriveIdentify identifyDrive;
     const DriveChildren children(visited);
@@ -441,7 +435,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
         std::shared_ptr<const FoundDrive> verified;
-        if (TakeStandingMerge(visited, known, inputs, count, idAdapter, verified)) continue;
+        if (TakeStandingMerge(visited, known, inputs, idAdapter, verified)) continue;
 
         // The address serves only a report: a drive seen again keeps the one it was made with
         // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
@@ -467,7 +461,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         // A drive seen before takes the report over; else the report is the new child.
         const bool added = visited.ReceiveDevice(handle);
         if (luns < 2)
-            KeepDriveMerge(known ? known : added ? drive : nullptr, inputs, count, verified.get());
+            KeepDriveMerge(known ? known : added ? drive : nullptr, inputs, verified.get());
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/DebugLog.h"
@@ -410,8 +409,6 @@ struct DecodedDrive {
     std::shared_ptr<const DecodedReads> reads;
     SendJournal::Journal journal;
     Core::AttributeSource after;
-    // The controller's change count for its devices (CommandCache::DeviceChangeCount) then.
-    std::uint64_t builtUnder = 0;
 };
 
 namespace {
@@ -572,12 +569,12 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
 
-    // The last decoding stands while the controller's count for its devices is the one it was
-    // made under, its inputs are the same and its commands, sent again, answer the same.
-    const std::uint64_t count = CommandCache::DeviceChangeCount(device.GetAddress());
+    // The last decoding stands while its inputs are the same and its commands, sent again, answer
+    // the same. No change counter: every answer it was decoded from is asked again (the command
+    // cache answers only while the controller's counter stands), and the same inputs and answers
+    // decode the same, whatever was written in between.
     SendJournal::Entries fetched;
-    const bool reused = last && last->builtUnder == count &&
-                        SameInputs(*last, device, parent, arrayController) &&
+    const bool reused = last && SameInputs(*last, device, parent, arrayController) &&
                         SendJournal::Resend(last->journal, fetched);
     if (reused) {
         if (Common::DebugLog::IsActive())
@@ -621,7 +618,6 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     if (Core::DecodedReadsKept::Open() && complete && now->journal.fit && ReadsAround(*now) &&
         SameDrive(*now, device) && SameAround(*now, parent, c.arrayController)) {
         now->after = device;
-        now->builtUnder = count;
         kept = now;
     }
     return Succeeded();
