@@ -498,6 +498,22 @@ bool SendBelow(const DeviceAddress::Parsed& address, typename Reads::Request& re
     return Reads::Send(address, request);
 }
 
+// A kept answer found for request: served (true), or in the verify mode taken for the comparison
+// with the answer sent on (false, verifying set). kind names the reuse in the debug log.
+template <class Reads>
+bool ServeOrVerify(const Answer& kept, const DeviceAddress::Parsed& address,
+                   typename Reads::Request& request, Expected* expected, bool zeroed,
+                   PackedBytes* answered, const char* kind, std::optional<Answer>& verifying) {
+    if (Common::Reuse::Verifying()) {
+        verifying = kept;
+        return false;
+    }
+    Serve(kept, request, expected, zeroed);
+    ShareAnswerData(answered, kept.data, request.length);
+    NoteServed<Reads>(address, request, kind);
+    return true;
+}
+
 // The one send path of BMIC and SCSI requests below the held answers, and the one place a change
 // is counted: a non-read advances its controller's counters (Counts), cache on or off. With the
 // cache off, a read goes straight down; otherwise it is served from the controller's state when
@@ -530,15 +546,10 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
             auto& entries = Reads::Entries(*state);
             auto it = entries.find(entryKey);
             if (it != entries.end() &&
-                Fits(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount)) {
-                if (!Common::Reuse::Verifying()) {
-                    Serve(it->second, request, expected, zeroed);
-                    ShareAnswerData(answered, it->second.data, request.length);
-                    NoteServed<Reads>(address, request, "command answer");
-                    return true;
-                }
-                verifying = it->second;
-            }
+                Fits(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount) &&
+                ServeOrVerify<Reads>(it->second, address, request, expected, zeroed, answered,
+                                     "command answer", verifying))
+                return true;
             generation = state->generation;
         }
     }
@@ -586,15 +597,10 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
             count = reads->counts->Unit(request.unit);
             const auto it = reads->answers.find(entryKey);
             if (it != reads->answers.end() && it->second.count == count &&
-                Fits(it->second, request, request.blockCount, BmicReads::kChecksBlockCount)) {
-                if (!Common::Reuse::Verifying()) {
-                    Serve(it->second, request, expected, zeroed);
-                    ShareAnswerData(answered, it->second.data, request.length);
-                    NoteServed<BmicReads>(address, request, "held answer");
-                    return true;
-                }
-                verifying = it->second;
-            }
+                Fits(it->second, request, request.blockCount, BmicReads::kChecksBlockCount) &&
+                ServeOrVerify<BmicReads>(it->second, address, request, expected, zeroed, answered,
+                                         "held answer", verifying))
+                return true;
             generation = reads->generation;
         }
     }
