@@ -27,6 +27,9 @@ std::string_view LineAt(std::string_view text, std::size_t at) {
 // A fault planted in the simulated machine has acted since faults were last planted.
 std::atomic<bool> g_plantedFaultActed{false};
 
+// The changes the simulated machine made by itself.
+std::atomic<std::uint64_t> g_changesByItself{0};
+
 // The fresh reads open on this thread.
 thread_local int t_freshReads = 0;
 
@@ -57,16 +60,21 @@ void Note(std::string_view kind, std::string_view which) {
                      which.data());
 }
 
-bool Compare(std::string_view kind, std::string_view which, std::string_view kept,
-             std::string_view fresh) {
+namespace {
+
+bool CompareAfter(bool logOnly, std::string_view kind, std::string_view which,
+                  std::string_view kept, std::string_view fresh) {
     if (kept == fresh) return true;
     std::size_t at = 0;
     while (at < kept.size() && at < fresh.size() && kept[at] == fresh[at]) ++at;
     const std::string line = "kvt: reused " + std::string(kind) + " of " + std::string(which) +
                              " differs from a fresh read: kept \"" + std::string(LineAt(kept, at)) +
                              "\", fresh \"" + std::string(LineAt(fresh, at)) + "\"";
-    if (g_plantedFaultActed.load(std::memory_order_relaxed)) {
-        DebugLog::Write(DebugLog::CategoryGeneral, (line + " (after a planted fault)").c_str(),
+    if (g_plantedFaultActed.load(std::memory_order_relaxed) || logOnly) {
+        DebugLog::Write(DebugLog::CategoryGeneral,
+                        (line + (logOnly ? " (the machine changed by itself since)"
+                                         : " (after a planted fault)"))
+                            .c_str(),
                         true, true);
         return false;
     }
@@ -78,6 +86,26 @@ bool Compare(std::string_view kind, std::string_view which, std::string_view kep
         std::_Exit(kExitCode);
     }
     return false;
+}
+
+}  // namespace
+
+bool Compare(std::string_view kind, std::string_view which, std::string_view kept,
+             std::string_view fresh) {
+    return CompareAfter(false, kind, which, kept, fresh);
+}
+
+bool CompareSince(std::uint64_t byItselfThen, std::string_view kind, std::string_view which,
+                  std::string_view kept, std::string_view fresh) {
+    return CompareAfter(ChangesByItself() != byItselfThen, kind, which, kept, fresh);
+}
+
+void NoteChangedByItself() {
+    g_changesByItself.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t ChangesByItself() {
+    return g_changesByItself.load(std::memory_order_relaxed);
 }
 
 std::uint64_t Differences() {

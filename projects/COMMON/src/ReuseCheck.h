@@ -48,4 +48,14 @@ bool InFreshRead();
 // fault sweep's own subject, which its checks judge.
 void SetPlantedFaultActed(bool acted);
 
+// The simulator says when the machine changed by itself (a task it runs advanced, began or ended):
+// what no change counter sees, and what only asking again finds. ChangesByItself counts them; a
+// difference that CompareSince finds after such a change, since the kept value was made under
+// byItselfThen, is written to the debug log, not counted: the reuse kept what the machine said
+// then, as it is meant to.
+void NoteChangedByItself();
+std::uint64_t ChangesByItself();
+bool CompareSince(std::uint64_t byItselfThen, std::string_view kind, std::string_view which,
+                  std::string_view kept, std::string_view fresh);
+
 }  // namespace Common::Reuse

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "platform/src/Clock.h"
 #include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
@@ -1399,11 +1400,13 @@ void AdvanceErases(Controller& c) {
     for (auto& [index, job] : c.driveErases) {
         if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
         job.done = true;
+        Common::Reuse::NoteChangedByItself();
         if (Drive* d = c.DriveByIndex(index)) OverwriteMedia(d->media, job.code);
     }
     for (auto& [number, job] : c.logicalErases) {
         if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
         job.done = true;
+        Common::Reuse::NoteChangedByItself();
         if (const auto ld = c.logicalDrives.find(number); ld != c.logicalDrives.end())
             OverwriteMedia(ld->second.data, job.code);
     }

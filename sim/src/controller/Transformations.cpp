@@ -6,6 +6,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
 
@@ -267,9 +268,16 @@ void AdvanceTransformations(Controller& c) {
             c.transformQueue.pop_front();
             continue;
         }
-        if (ld->unitStatus == kUnitQueued) ld->unitStatus = kUnitExpanding;
-        if (ld->rebuildJob && ld->unitStatus == kUnitReadyForRecovery)
+        // What changes from here on the machine changes by itself: kvt's reads find it only by
+        // asking again (the verify mode judges no kept answer against it).
+        if (ld->unitStatus == kUnitQueued) {
+            ld->unitStatus = kUnitExpanding;
+            Common::Reuse::NoteChangedByItself();
+        }
+        if (ld->rebuildJob && ld->unitStatus == kUnitReadyForRecovery) {
             ld->unitStatus = kUnitRecovering;
+            Common::Reuse::NoteChangedByItself();
+        }
         if (now <= c.transformTick) return;
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(now - c.transformTick).count();
@@ -305,6 +313,7 @@ void AdvanceTransformations(Controller& c) {
         }
         ld->blocksLeft -= step;
         c.transformTick += std::chrono::microseconds(step * 1000000 / rate);
+        Common::Reuse::NoteChangedByItself();
         if (failJob) {
             c.transformFailPercent.reset();
             ld->unitStatus = kUnitFailed;

@@ -42,6 +42,8 @@ struct Answer {
     std::uint16_t commandStatus = 0;
     // An answer a LogicalDriveReadScope keeps: its unit's change count when it was sent.
     std::uint64_t count = 0;
+    // The machine's changes by itself then (Common::Reuse::ChangesByItself), for the verify mode.
+    std::uint64_t byItself = 0;
 };
 
 // 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length
@@ -354,6 +356,7 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
     const std::uint8_t* data = same ? expected->data : request.buffer;
     const std::uint8_t* sense = same ? expected->sense : request.sense;
     Answer answer;
+    answer.byItself = Common::Reuse::ChangesByItself();
     const std::uint32_t length = std::min(request.length, suppliedLength);
     if (data && length) {
         answer.data = PackedBytes(data, length);
@@ -474,8 +477,9 @@ void CompareWithDevice(const DeviceAddress::Parsed& address, const typename Read
                        const Answer& kept, std::uint32_t suppliedLength,
                        std::uint32_t suppliedSense, const Expected* expected) {
     const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
-    Common::Reuse::Compare("command answer", Reads::Describe(address, request),
-                           AnswerText(kept, suppliedLength), AnswerText(fresh, suppliedLength));
+    Common::Reuse::CompareSince(kept.byItself, "command answer", Reads::Describe(address, request),
+                                AnswerText(kept, suppliedLength),
+                                AnswerText(fresh, suppliedLength));
 }
 
 // Says in the debug log that a read was answered from memory.

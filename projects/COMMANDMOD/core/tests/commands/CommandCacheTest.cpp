@@ -1000,6 +1000,16 @@ TEST_F(CommandCacheTest, TheVerifyModeSendsWhatMemoryWouldAnswerAndReportsADiffe
         ASSERT_TRUE(read.Send(kPath));
         EXPECT_EQ(sent, sys.Bmic().size()) << "the fresh answer was kept";
         EXPECT_EQ(changed, read.data);
+        // What the machine changed by itself since the answer was kept (a task it runs moved on)
+        // is no fault of the reuse: said in the debug log, not counted.
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::NoteChangedByItself();
+        sys.Push(Answer::Data(kept));
+        ASSERT_TRUE(read.Send(kPath));
+        EXPECT_EQ(differences + (c.held ? 2 : 1), Common::Reuse::Differences())
+            << "changed by itself";
+        EXPECT_EQ(kept, read.data);
+        Common::Reuse::SetVerifying(false);
     }
     Common::Reuse::SetFatal(true);
 }
