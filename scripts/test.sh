@@ -190,7 +190,7 @@ tsan_tests() {
 # A run from clean took this many processor seconds, and this many seconds more that no processor
 # shortens (the fuzzers' fixed run, the waits of the whole-system tests), measured here with 2
 # jobs (README: Set-up); a later run rebuilds only what changed.
-clean_cpu_seconds=2320
+clean_cpu_seconds=2660
 fixed_seconds=240
 if [ ! -d "$root/build/asan" ]; then
   printf '== test.sh: a run from clean as %s jobs: %s (%s now; KVT_JOBS=N sets the jobs)\n' \
