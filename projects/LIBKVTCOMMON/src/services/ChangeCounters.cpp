@@ -48,13 +48,4 @@ std::uint64_t ControllerChangeCount(Core::Device& device) {
     return ControllerCounter(device).Count();
 }
 
-std::uint64_t ChangeCountsOf(Core::Device& top) {
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
-        *top.GetTreeMutex());
-    std::uint64_t sum = ControllerChangeCount(top);
-    for (auto it = top.ChildrenBegin(); it != top.ChildrenEnd(); ++it)
-        if (*it) sum += ControllerChangeCount(**it);
-    return sum;
-}
-
 }  // namespace KVTCOMMON

@@ -128,7 +128,8 @@ struct Cache {
     std::map<std::string, HeldReads, std::less<>> held;
     std::atomic<int> scopes{0};
     // The change counters by controller path (never removed: states and scopes point at them),
-    // and the count of every non-read of them all and every bus rescan.
+    // and the count of every non-read of them all and every bus rescan (sequentially consistent:
+    // a reader that takes no lock, the page's reply cache, sees it as a locked read of a count).
     std::map<std::string, Counts, std::less<>> counts;
     std::atomic<std::uint64_t> changesEverywhere{0};
 
@@ -141,7 +142,7 @@ struct Cache {
     void CountChange(std::string_view key, Changes changes, std::uint16_t unit) {
         Counts& c = CountsOf(key);
         ++c.all;
-        changesEverywhere.fetch_add(1, std::memory_order_relaxed);
+        changesEverywhere.fetch_add(1);
         switch (changes) {
             case Changes::ControllerSettings:  // the controller's count alone
                 break;
@@ -691,7 +692,7 @@ ChangeCounts ChangeCountsOf(const std::string& path) {
 }
 
 std::uint64_t ChangeCountEverywhere() {
-    return TheCache().changesEverywhere.load(std::memory_order_relaxed);
+    return TheCache().changesEverywhere.load();
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
@@ -749,7 +750,7 @@ bool RescanBus(const std::string& path) {
     // adapters answer of themselves; what a pass keeps of them is made again (a change everywhere,
     // not of the controller's answers).
     Cache& cache = TheCache();
-    cache.changesEverywhere.fetch_add(1, std::memory_order_relaxed);
+    cache.changesEverywhere.fetch_add(1);
     std::lock_guard lock(cache.mutex);
     cache.DropAdapterAnswers();
     for (auto& [key, state] : cache.states) {
