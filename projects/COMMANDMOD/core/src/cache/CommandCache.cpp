@@ -325,8 +325,9 @@ bool Fits(const Answer& answer, const Request& request, std::uint32_t requestBlo
 // answer differs from it.
 template <class Request>
 void Serve(const Answer& answer, Request& request, Expected* expected, bool zeroed) {
+    if (expected) expected->compared = true;
     if (expected && SameAnswer(answer, request, *expected)) {
-        expected->same = true;
+        expected->equal = expected->same = true;
     } else {
         if (request.length) answer.data.Unpack(request.buffer, request.length, zeroed);
         if (answer.data.Length() == request.length && request.senseLength) {
@@ -349,17 +350,23 @@ void Serve(const Answer& answer, Request& request, Expected* expected, bool zero
 // The answer as the request holds it after the send. The data is bounded by the buffer the caller
 // supplied; the sense is kept at the size the caller supplied, so answers from paths that report
 // fewer sense bytes still match the next request.
-// With expected the same, the buffers were left as they were: the answer is expected's bytes.
+// With expected the same, the buffers were left as they were: the answer is expected's bytes. The
+// data shares a packing of the same bytes where there is one, packed (a cache's, the caller's
+// when the answer is expected's), instead of packing them again.
 template <class Request>
 Answer Capture(const Request& request, std::uint32_t suppliedLength,
-               std::uint32_t suppliedSenseLength, const Expected* expected = nullptr) {
+               std::uint32_t suppliedSenseLength, const Expected* expected = nullptr,
+               const PackedBytes* packed = nullptr) {
     const bool same = expected && expected->same;
     const std::uint8_t* data = same ? expected->data : request.buffer;
     const std::uint8_t* sense = same ? expected->sense : request.sense;
     Answer answer;
     answer.byItself = Common::Reuse::ChangesByItself();
     const std::uint32_t length = std::min(request.length, suppliedLength);
-    if (data && length) {
+    if (expected && expected->equal && expected->packed && !packed) packed = expected->packed;
+    if (packed && length && packed->Length() == length) {
+        answer.data = *packed;
+    } else if (data && length) {
         answer.data = PackedBytes(data, length);
     }
     answer.senseLength = suppliedSenseLength;
@@ -503,6 +510,23 @@ bool SendBelow(const DeviceAddress::Parsed& address, typename Reads::Request& re
     return Reads::Send(address, request);
 }
 
+// Compares the answer a send below left in the request's buffers (the length and sense length
+// supplied) with expected's, as the caller would in place (SendJournal::Resend); left to the
+// caller when expected's packing is of another length.
+template <class Request>
+void CompareBelow(const Request& request, std::uint32_t suppliedLength, std::uint32_t suppliedSense,
+                  Expected& expected) {
+    const bool data = request.buffer && suppliedLength;
+    if (data && expected.packed && expected.packed->Length() != suppliedLength) return;
+    expected.compared = true;
+    expected.equal =
+        (!data || (expected.packed ? expected.packed->Same(request.buffer, suppliedLength)
+                                   : expected.data && std::memcmp(request.buffer, expected.data,
+                                                                  suppliedLength) == 0)) &&
+        (!(request.sense && suppliedSense) ||
+         (expected.sense && std::memcmp(request.sense, expected.sense, suppliedSense) == 0));
+}
+
 // A kept answer found for request: served (true), or in the verify mode taken for the comparison
 // with the answer sent on (false, verifying set). kind names the reuse in the debug log.
 template <class Reads>
@@ -564,6 +588,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     if (verifying) fresh.emplace();
     const bool ok = SendBelow<Reads>(address, request, expected);
     fresh.reset();
+    if (expected) CompareBelow(request, suppliedLength, suppliedSense, *expected);
     // A fresh read that failed is the device's failure, not a reuse that differs: it is answered.
     if (verifying) {
         NoteServed<Reads>(address, request, "command answer");
@@ -573,7 +598,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     }
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
-    Answer answer = Capture(request, suppliedLength, suppliedSense);
+    Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
     answer.blockCount = Reads::BlockCount(request);
     ShareAnswerData(answered, answer.data, request.length);
     std::lock_guard lock(cache.mutex);
@@ -613,8 +638,10 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     const std::uint32_t suppliedSense = request.senseLength;
     std::optional<Common::Reuse::FreshRead> fresh;
     if (verifying) fresh.emplace();
+    // The state's packing of the answer, which the held answer and the caller then share.
+    PackedBytes handed;
     const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected,
-                                                zeroed, answered);
+                                                zeroed, &handed);
     fresh.reset();
     if (verifying) {
         NoteServed<BmicReads>(address, request, "held answer");
@@ -622,8 +649,13 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
             CompareWithDevice<BmicReads>(address, request, *verifying, suppliedLength,
                                          suppliedSense, expected);
     }
-    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
-    Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
+    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) {
+        ShareAnswerData(answered, handed, request.length);
+        return ok;
+    }
+    Answer answer = Capture(request, suppliedLength, suppliedSense, expected,
+                            handed.Length() != 0 ? &handed : nullptr);
+    ShareAnswerData(answered, answer.data, request.length);
     answer.blockCount = request.blockCount;
     answer.count = count;
     std::lock_guard lock(cache.mutex);

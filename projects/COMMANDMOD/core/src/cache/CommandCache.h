@@ -35,16 +35,21 @@ struct Expected {
     // The data packed, in place of data.
     const PackedBytes* packed = nullptr;
     const std::uint8_t* sense = nullptr;
-    // Set by the send when the answer came from memory equal to data and sense: the buffers were
-    // then left as they were, unwritten.
+    // Set by the send when it compared the answer's data and sense with expected's (from memory,
+    // or from the device with the cache on), so that the caller need not compare them again;
+    // equal when they were found to be expected's: from memory (same: the buffers were then left
+    // as they were, unwritten) or from the device (the buffers hold it). What the cache keeps of
+    // an equal answer shares packed, so that a repeat from memory is found equal at once.
+    bool compared = false;
+    bool equal = false;
     bool same = false;
 };
 // The sends above, with expected for such a read: an answer from memory is compared with expected
 // before it is written, and the buffers are cleared before a send below (a device may write fewer
-// bytes than asked), so they end as the sends above would leave buffers that were zero. answered
-// (when not null) gets the cache's packing of the answer's data when the read was served from
-// memory or its answer kept there and it is all the data the read asked for (left as it was
-// otherwise): a caller keeping the bytes shares it instead of packing them again.
+// bytes than asked) and compared after it, so they end as the sends above would leave buffers
+// that were zero. answered (when not null) gets the cache's packing of the answer's data when the
+// read was served from memory or its answer kept there and it is all the data the read asked for
+// (left as it was otherwise): a caller keeping the bytes shares it instead of packing them again.
 bool SendBmic(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache,
               Expected* expected, PackedBytes* answered = nullptr);

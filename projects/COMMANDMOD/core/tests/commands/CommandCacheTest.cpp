@@ -1063,6 +1063,16 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
         SendJournal::Entries fetched;
         const bool same = SendJournal::Resend(journal, fetched);
         EXPECT_EQ(sent, sys.Bmic().size()) << "answered from memory";
+        // What the resend fetched (the kept entry, or the changed answer) hands out the bytes
+        // now, whichever packing of them it holds.
+        SendJournal::Journal next;
+        {
+            SendJournal::Recording recording(next, fetched);
+            RawBmic served(length, 0x12);
+            EXPECT_TRUE(SendJournal::SendBmic(address, served.request, false, false));
+            EXPECT_EQ(after, served.data);
+        }
+        EXPECT_EQ(sent, sys.Bmic().size()) << "handed out, not sent";
         return same;
     };
     for (const auto& c : cases) {
@@ -1226,8 +1236,9 @@ TEST_F(CommandCacheTest, AServedAnswerLeavesEachKindOfRequestAsTheSendLeftIt) {
 
 // A resend the device answers (no cache) is the same only when its result, status, data and
 // sense all are.
+// Cache off, the resend compares the device's answer itself; on, the cache compares it as it
+// comes and keeps it: the resend's packing when the same, the new bytes when not.
 TEST_F(CommandCacheTest, AResendTheDeviceAnswersComparesEveryPartOfTheAnswer) {
-    CommandCache::SetEnabled(false);
     const DeviceAddress::Parsed address(kPath);
     Answer base = Answer::Data(Bytes(300, 0));
     base.data[5] = 1;
@@ -1251,21 +1262,36 @@ TEST_F(CommandCacheTest, AResendTheDeviceAnswersComparesEveryPartOfTheAnswer) {
         {"a sense byte only", with([](Answer& a) { a.sense[31] = 1; }), false},
         {"the command status only", with([](Answer& a) { a.commandStatus = 0; }), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
-        sys.Push(base);
-        SendJournal::Journal journal;
-        {
-            SendJournal::Recording recording(journal);
-            RawBmic r(300, 0x12);
-            SendJournal::SendBmic(address, r.request, false, false);
+    for (const bool cached : {false, true}) {
+        if (cached)
+            EnableCacheFor(kPath);
+        else
+            CommandCache::SetEnabled(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (cached ? ", cache on" : ", cache off"));
+            CommandCache::Invalidate(kPath);
+            sys.Push(base);
+            SendJournal::Journal journal;
+            {
+                SendJournal::Recording recording(journal);
+                RawBmic r(300, 0x12);
+                SendJournal::SendBmic(address, r.request, false, false);
+            }
+            CommandCache::Invalidate(kPath);
+            sys.Push(c.after);
+            const std::size_t sent = sys.Bmic().size();
+            SendJournal::Entries fetched;
+            EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+            EXPECT_EQ(sent + 1, sys.Bmic().size()) << "sent to the device";
+            ASSERT_EQ(1u, fetched.size());
+            if (!cached) continue;
+            RawBmic again(300, 0x12);
+            again.Send(kPath);
+            EXPECT_EQ(sent + 1, sys.Bmic().size()) << "answered from memory";
+            EXPECT_EQ(c.after.data, again.data);
+            EXPECT_EQ(c.after.sense, again.sense);
+            EXPECT_EQ(c.after.commandStatus, again.request.commandStatus);
         }
-        sys.Push(c.after);
-        const std::size_t sent = sys.Bmic().size();
-        SendJournal::Entries fetched;
-        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
-        EXPECT_EQ(sent + 1, sys.Bmic().size()) << "sent to the device";
-        ASSERT_EQ(1u, fetched.size());
     }
 }
 
