@@ -305,6 +305,7 @@ bool SameAnswer(const Answer& answer, const Request& request, const Expected& ex
     if (expected.sense == nullptr) return false;
     // Served whole, the sense is the one kept, zeros after it; served shorter, all zeros.
     const std::size_t kept = answer.data.Length() == request.length ? answer.sense.size() : 0;
+    if (kept == 0 && expected.quietSense) return true;
     return std::memcmp(expected.sense, answer.sense.data(), kept) == 0 &&
            AllZero(expected.sense + kept, expected.sense + request.senseLength);
 }

@@ -35,6 +35,8 @@ struct Expected {
     // The data packed, in place of data.
     const PackedBytes* packed = nullptr;
     const std::uint8_t* sense = nullptr;
+    // sense holds zeros only.
+    bool quietSense = false;
     // Set by the send when it compared the answer's data and sense with expected's (from memory,
     // or from the device with the cache on), so that the caller need not compare them again;
     // equal when they were found to be expected's: from memory (same: the buffers were then left

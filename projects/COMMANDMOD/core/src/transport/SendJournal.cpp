@@ -329,6 +329,9 @@ public:
     std::string answeredFields;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
+    // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
+    // memory that is none equal without comparing it.
+    bool quietSecond = false;
 
     // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
     // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
@@ -544,6 +547,8 @@ struct Access {
             e.data = KeptData(regions[0].data, e.capacity[0], cached);
         e.second.assign(reinterpret_cast<const char*>(regions[1].data),
                         regions[1].data ? e.capacity[1] : 0);
+        const auto* second = reinterpret_cast<const std::uint8_t*>(e.second.data());
+        e.quietSecond = CommandCache::AllZero(second, second + e.second.size());
     }
 
     template <class R>
@@ -712,6 +717,7 @@ struct Access {
         if (kept.capacity[0] != 0) expected.packed = &kept.data;
         if (kept.capacity[1] != 0)
             expected.sense = reinterpret_cast<const std::uint8_t*>(kept.second.data());
+        expected.quietSense = kept.quietSecond;
         CommandCache::PackedBytes answered;
         const bool result = read ? SendAgain(*kept.address, request, kept.bypass, kept.doNotCache,
                                              expected, answered)

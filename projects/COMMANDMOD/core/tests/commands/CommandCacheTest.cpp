@@ -1102,6 +1102,50 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     }
 }
 
+// A resend answered from memory compares the sense too, whether the kept one says nothing (all
+// zeros, known without a comparison) or something.
+TEST_F(CommandCacheTest, AResendFromMemoryComparesTheSense) {
+    EnableCacheFor(kPath);
+    const DeviceAddress::Parsed address(kPath);
+    const auto answer = [](std::uint8_t senseByte) {
+        Answer a = Answer::Data(Bytes(64, 7));
+        a.sense = Bytes(32, 0);
+        a.sense[12] = senseByte;
+        return a;
+    };
+    const struct {
+        const char* change;
+        std::uint8_t kept;
+        std::uint8_t now;
+        bool same;
+    } cases[] = {
+        {"no sense either time", 0, 0, true},
+        {"a sense where there was none", 0, 0x29, false},
+        {"no sense where there was one", 0x29, 0, false},
+        {"the same sense", 0x29, 0x29, true},
+        {"another sense", 0x29, 0x2A, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CommandCache::Invalidate(kPath);
+        sys.Push(answer(c.kept));
+        SendJournal::Journal journal;
+        {
+            SendJournal::Recording recording(journal);
+            RawBmic r(64, 0x12);
+            EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
+        }
+        CommandCache::Invalidate(kPath);
+        sys.Push(answer(c.now));
+        RawBmic stored(64, 0x12);
+        EXPECT_TRUE(stored.Send(kPath));
+        const std::size_t sent = sys.Bmic().size();
+        SendJournal::Entries fetched;
+        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+        EXPECT_EQ(sent, sys.Bmic().size()) << "answered from memory";
+    }
+}
+
 // An answer handed out from a journal instead of a second send leaves every kind of request as
 // the send left it: the fields the device wrote (statuses, bytes moved, returned registers) as
 // well as the data and the second buffer.
