@@ -31,6 +31,19 @@ using Interface::SysMod::Command::Changes;
 using Interface::SysMod::Command::kDirectionIn;
 using Interface::SysMod::Command::SCSIRequest;
 
+// The recorder living on this thread (WriteReachRecorder), the innermost; none without one.
+thread_local WriteReachRecorder* t_reachRecorder = nullptr;
+
+void RecordReach(Changes changes) {
+    if (t_reachRecorder != nullptr) t_reachRecorder->Record(changes);
+}
+
+// A command to a device whose reach no trait declares (the sends below that pass straight
+// through): for the recorder it may change everything.
+void RecordUndeclared() {
+    RecordReach(Changes::Everything);
+}
+
 // One stored answer: the data packed (PackedBytes). The sense of an answer that succeeded is mostly
 // zeros too: it is kept up to its last byte other than 0.
 struct Answer {
@@ -144,6 +157,7 @@ struct Cache {
         changesEverywhere.fetch_add(1, std::memory_order_relaxed);
         switch (changes) {
             case Changes::ControllerSettings:  // the controller's count alone
+            case Changes::ControllerOwnSettings:
                 break;
             case Changes::OneLogicalDrive:
                 if (c.units.size() <= unit) c.units.resize(std::size_t{unit} + 1, 0);
@@ -531,6 +545,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     Cache& cache = TheCache();
     const bool write = request.direction != kDirectionIn;
     if (write) {
+        RecordReach(Reads::ChangesOf(request));
         std::lock_guard lock(cache.mutex);
         cache.CountChange(address.ControllerPath(), Reads::ChangesOf(request),
                           Reads::Unit(request));
@@ -708,42 +723,67 @@ bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool d
 }
 
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool, bool) {
+    RecordUndeclared();
     return Lower().SendAta(path, request);
 }
 bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request) {
+    RecordUndeclared();
     return Lower().SendCsmi(path, request);
 }
 bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request) {
+    RecordUndeclared();
     return Lower().SendSmp(path, request);
 }
 bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request) {
+    RecordUndeclared();
     return Lower().SendNvme(path, request);
 }
 bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request) {
+    RecordUndeclared();
     return Lower().SendLogicalIO(path, request);
 }
 bool SendAta(const DeviceAddress::Parsed& address, Interface::SysMod::Command::ATARequest& request,
              bool, bool) {
+    RecordUndeclared();
     return Lower().SendAta(address, request);
 }
 bool SendCsmi(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::CSMIRequest& request) {
+    RecordUndeclared();
     return Lower().SendCsmi(address, request);
 }
 bool SendSmp(const DeviceAddress::Parsed& address,
              Interface::SysMod::Command::SMPRequest& request) {
+    RecordUndeclared();
     return Lower().SendSmp(address, request);
 }
 bool SendNvme(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::NVMERequest& request) {
+    RecordUndeclared();
     return Lower().SendNvme(address, request);
 }
 bool SendLogicalIO(const DeviceAddress::Parsed& address,
                    Interface::SysMod::Command::LogicalIORequest& request) {
+    RecordUndeclared();
     return Lower().SendLogicalIO(address, request);
 }
 
+WriteReachRecorder::WriteReachRecorder() : outer_(t_reachRecorder) {
+    t_reachRecorder = this;
+}
+
+WriteReachRecorder::~WriteReachRecorder() {
+    t_reachRecorder = outer_;
+    if (outer_ != nullptr && sent_) outer_->Record(widest_);
+}
+
+void WriteReachRecorder::Record(Changes changes) {
+    widest_ = !sent_ || widest_ == changes ? changes : Changes::Everything;
+    sent_ = true;
+}
+
 bool RescanBus(const std::string& path) {
+    RecordUndeclared();
     const bool ok = Lower().RescanBus(path);
     // The operating system's view may have changed: its disks below every adapter, and what the
     // adapters answer of themselves; what a pass keeps of them is made again (a change everywhere,
