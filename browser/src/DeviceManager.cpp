@@ -15,6 +15,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
@@ -477,27 +478,33 @@ bool _SALDeviceManager::RefreshSlot(Core::DevicePtr slot) {
 void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
     const std::string masterId = GetMasterDeviceId();
     if (masterId == subtreeOwed_) subtreeOwed_.clear();
+    ReadMasterInFull(logFormat);
+    Stamp(masterId);
+}
+
+void _SALDeviceManager::ReadMasterInFull(const char* logFormat) {
+    const std::string masterId = GetMasterDeviceId();
     DropDevicesOf(masterId);
     Logger::Print(logFormat, masterId.c_str());
     ResetMasterDeviceCaches();
-    {
-        // A write is mostly followed by another on the same controller: its drives keep what
-        // they decoded, and the next reread takes it where their answers are unchanged.
-        const Core::DecodedReadsKept kept;
-        ReenumerateWithCallback(master_);
-    }
-    Stamp(masterId);
+    // A write is mostly followed by another on the same controller: its drives keep what they
+    // decoded, and the next reread takes it where their answers are unchanged.
+    const Core::DecodedReadsKept kept;
+    ReenumerateWithCallback(master_);
 }
 
 void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
     Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
+    // The stamp of the last full read stays as it is: the arrays and drives are that read's, and a
+    // selection past its interval reads them again. The verify mode's full read stamps nothing
+    // either, so that the mode rereads when the page does.
     KVTCOMMON::RereadControllerAlone(
         master_,
         [&] {
             KVTCOMMON::ControllerAlonePredicate alone;
             NoteResults(ReenumerateRegistering(master_, alone));
         },
-        [&] { ReenumerateMaster("SAL: Read in full in the verify mode: %s"); });
+        [&] { ReadMasterInFull("SAL: Read in full in the verify mode: %s"); });
 }
 
 void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
@@ -507,18 +514,19 @@ void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
 }
 
 void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
-                                                  const std::string& operationName) {
+                                                  const std::string& operationName,
+                                                  KVTCOMMON::Reread reread) {
     erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!master_) return;
-    if (device.Get() == master_.Get() && KVTCOMMON::WritesControllerSettingsOnly(operationName)) {
+    if (reread == KVTCOMMON::Reread::ControllerAlone) {
         // Nothing but the controller's own settings changed: its arrays and drives answer as
         // before the write.
-        const std::string masterId = GetMasterDeviceId();
-        RereadMasterSettings(masterId);
-        Stamp(masterId);
+        RereadMasterSettings(GetMasterDeviceId());
         return;
     }
+    // A run that wrote nothing is read in full as well: the reread registers what the run made
+    // in this tree alone (an array before its first logical drive).
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
 }
 

@@ -15,7 +15,7 @@
 #include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
-#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "browser/src/ReplyCache.h"
@@ -806,9 +806,9 @@ bool IsMainLaneRow(const CommandRow& row) {
     return LaneOfCommand(row.name) == Lane::kMain;
 }
 
-// The controller whose own settings alone the request shows or writes (its settings page opened
-// or submitted), else empty: the page then need not read the controller's subtree again for
-// settings the console wrote.
+// The controller whose own settings alone the request shows or writes (the page of an operation
+// whose runs wrote only those, opened or submitted), else empty: the page then need not read the
+// controller's subtree again for settings the console wrote.
 std::string SettingsControllerOf(const std::string& command, const CommandParameters& parameters) {
     std::string operationId, deviceId;
     if (command == "GetOperationDetails" || command == "GetSettingDetails") {
@@ -819,7 +819,7 @@ std::string SettingsControllerOf(const std::string& command, const CommandParame
                !KVTSAL::OpenPageTarget(ParameterPairs(parameters), operationId, deviceId)) {
         return {};
     }
-    return KVTCOMMON::WritesControllerSettingsOnly(operationId) ? deviceId : std::string();
+    return KVTCOMMON::OperationWritesControllerOwnSettings(operationId) ? deviceId : std::string();
 }
 
 const CommandRow* FindCommandRow(const std::string& command) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -279,8 +281,17 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
                                 tagged.name, Core::AttributeValue(tagged.value));
     PerformResult run;
     run.ran = true;
-    run.result = device->PerformOperation(operation);
-    ReenumerateAfter(device, request.operationName, run.result);
+    WriteReach reach;
+    {
+        const CommandCache::WriteReachRecorder recorder;
+        run.result = device->PerformOperation(operation);
+        reach.sent = recorder.Sent();
+        reach.controllerOwnSettings =
+            recorder.Widest() == Interface::SysMod::Command::Changes::ControllerOwnSettings;
+    }
+    NoteOperationReach(request.operationName, reach);
+    ReenumerateAfter(device, request.operationName, run.result,
+                     RereadAfterWrite(FindOwningController(device), reach, run.result));
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
     } else if (run.result.IsSuccess()) {
@@ -302,21 +313,18 @@ bool OperationPerformer::LockController(const Common::shared_ptr<Core::Device>& 
 void OperationPerformer::ReenumerateBefore(const Common::shared_ptr<Core::Device>&) {}
 
 void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                                          const std::string& operationName,
-                                          const Core::OperationReturn& result) {
+                                          const std::string&, const Core::OperationReturn& result,
+                                          Reread reread) {
     // A run that wrote nothing (an array made in this tree alone, which reaches the controller
     // with its first logical drive; a check) leaves the controller with nothing new to show.
-    if (Core::WroteNothing(result)) return;
+    if (reread == Reread::Nothing) return;
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
     // Everything below the controller is read again; a write operation is evaluated when a
     // lookup (the outcome's texts, the next command) first asks for it. A write that ran has
     // changed the controller: nothing is compared with the last reread. A refused one may have
-    // left it as it was, and the reread then keeps the tree. A write of the controller's own
-    // settings changed nothing below it: the controller alone is read again.
-    const bool settingsOnly =
-        controller.Get() == device.Get() && WritesControllerSettingsOnly(operationName);
-    if (result.IsSuccess() && settingsOnly) {
+    // left it as it was, and the reread then keeps the tree.
+    if (reread == Reread::ControllerAlone) {
         RereadControllerAlone(
             controller,
             [&] {
@@ -330,7 +338,7 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
         RereadController(controller);
     }
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                                   settingsOnly);
+                                   reread == Reread::ControllerAlone);
 }
 
 }  // namespace KVTCOMMON

@@ -16,6 +16,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
@@ -151,15 +152,15 @@ public:
 protected:
     // The hooks' defaults are the command line's: the owning controller's lock
     // (AcquireControllerLock, held until released), nothing before the run, and after it the owning
-    // controller reenumerated with everything below (writes evaluated when first looked up) and
-    // noted as written outside the page's tree (WritesElsewhere.h); neither after a run whose
-    // result says it wrote its controller nothing (Core::WroteNothing). The browser layer replaces
-    // them with its device manager's.
+    // controller read again as reread says (RereadAfterWrite, from what the run sent: in full with
+    // writes evaluated when first looked up, or alone) and noted as written outside the page's tree
+    // (WritesElsewhere.h); neither for Reread::Nothing. The browser layer replaces them with its
+    // device manager's.
     virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
                                   const std::string& operationName,
-                                  const Core::OperationReturn& result);
+                                  const Core::OperationReturn& result, Reread reread);
 };
 
 }  // namespace KVTCOMMON
