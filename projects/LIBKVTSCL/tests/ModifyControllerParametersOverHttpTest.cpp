@@ -445,10 +445,11 @@ TEST(ModifyControllerParametersOverHttp,
     });
 }
 
-// While a logical drive extends, a settings write reads the controller in full: the page shows the
-// drive's progress as a fresh read of it does (RefreshDeviceDetails), not as the last full read
-// found it, after its own writes and after the console's; in the verify mode, whose own full read
-// would leave the page fresh either way, no reuse differs.
+// While a logical drive extends (begun after a setting the page wrote with nothing running), a
+// settings write reads the controller in full: the page shows the drive's progress as a fresh read
+// of it does (RefreshDeviceDetails), not as the last full read found it, after its own writes and
+// after the console's; in the verify mode, whose own full read would leave the page fresh either
+// way, no reuse differs.
 TEST(ModifyControllerParametersOverHttp,
      ASettingWrittenDuringATaskShowsItsProgressAsAFreshReadDoes) {
     kvt::test::InFreshProcess([] {
@@ -458,11 +459,13 @@ TEST(ModifyControllerParametersOverHttp,
                 Common::Reuse::SetVerifying(verifying);
                 Common::Reuse::SetFatal(false);
                 kvt_test::ConsoleOverHttp console;
-                ASSERT_EQ(console.Type("ctrl slot=3 ld 5 modify size=max forced"), 0)
-                    << console.Transcript();
                 console.Request("EnumerateDevices", {"TypeQuorvexController"});
                 ASSERT_NE(console.Request("SelectDevice", {kSlotThreePage}).find("True"),
                           std::string::npos);
+                // A setting before the extension begins: nothing runs below the controller yet.
+                ASSERT_TRUE(PageSetsRebuildPriority(console, false));
+                ASSERT_EQ(console.Type("ctrl slot=3 ld 5 modify size=max forced"), 0)
+                    << console.Transcript();
                 constexpr char kArchive[] = "AC:3134319683,LD:4";
                 std::string last = console.Request("GetDeviceDetails", {kArchive, "0"});
                 for (int round = 0; round < 4; ++round) {

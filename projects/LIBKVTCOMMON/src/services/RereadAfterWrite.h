@@ -5,7 +5,7 @@
 // declared the controller's own settings that nothing below it shows (ControllerOwnSettings),
 // unless the tree shows a task below it (TaskRunsBelow); in full otherwise. A read of the
 // controller alone is no full read: the page renews no stamp with it. Thread-safety: any thread;
-// the per-operation notes are guarded by a mutex of their own.
+// the kept walks and the per-operation notes are guarded by mutexes of their own.
 #pragma once
 
 #include <string>
@@ -25,12 +25,14 @@ struct WriteReach {
     bool controllerOwnSettings = false;
 };
 
-Reread RereadAfterWrite(const Common::shared_ptr<Core::Device>& controller,
-                        const WriteReach& reach, const Core::OperationReturn& result);
+Reread RereadAfterWrite(const Common::shared_ptr<Core::Device>& controller, const WriteReach& reach,
+                        const Core::OperationReturn& result);
 
 // The tree below controller shows a task running or queued (an expansion or other change of a
 // logical drive, a rebuild, an erase, a parity initialisation): the controller moves it on by
 // itself, so a read of the controller alone would leave its figures as the last full read found.
+// The answer of the last walk below each controller is kept with the content stamp of every device
+// it met, and stands while each is the same (no attribute looked at again).
 bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller);
 
 // Records what a run of the operation sent. OperationWritesControllerOwnSettings: some run of it
