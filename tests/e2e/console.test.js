@@ -21,7 +21,8 @@
 // first and No sends nothing, and a forced power mode line writes. Enabling managed SED encryption
 // keeps the master key off the page, and "security show" lists the SPDM certificate slots. While a
 // console create holds its controller (its question asked after its first write), a rename the
-// page submits for that controller is refused and sends nothing.
+// page submits for that controller is refused, in view, naming the question, and sends nothing;
+// answered, the rename goes through.
 'use strict';
 
 const test = require('node:test');
@@ -285,7 +286,7 @@ test('a create line asks its question and creates the logical drive', { timeout:
 // controller until its last step: the rename the user submits meanwhile on the page for another
 // logical drive of that controller is refused, says that nothing was sent and sends nothing; the
 // console's Yes then makes the drive, and the renamed drive keeps its label.
-test('a page write while a console line holds the controller is refused and sends nothing', { timeout: 900000 }, async (t) => {
+test('a page write while a console question holds the controller is refused, naming the question, and sends nothing', { timeout: 900000 }, async (t) => {
     const ops = require('./operations');
     const CTL = 'AC:3134319683';
     const { kvt, page } = await consoleOnEditedMachine(t, 'sed-drives.json', (config) => {
@@ -304,12 +305,18 @@ test('a page write while a console line holds the controller is refused and send
 
     await page.click('button[data-view="devices"]');
     const from = kvt.simLines().length;
-    await ops.openOperation(page, drives[1], 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
-    await page.fill(ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME') + ' input', 'from-page');
-    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    const rename = async () => {
+        await ops.openOperation(page, drives[1], 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
+        await page.fill(ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME') + ' input', 'from-page');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    };
+    await rename();
     const refused = await page.textContent('#operation-page');
-    assert.ok(refused.includes('Another request is changing this controller. Nothing was sent'), refused);
+    assert.ok(refused.includes('A question of your console line holds this controller. Nothing was sent: answer or cancel the question in the Console view'), refused);
+    const box = await page.$eval('#operation-page', (b) => [b.getBoundingClientRect().top, b.getBoundingClientRect().bottom, innerHeight]);
+    assert.ok(box[0] >= 0 && box[1] <= box[2], 'the refusal in the window: ' + box.join(' '));
     assert.deepEqual(ops.writesSince(kvt, from), [], 'the page sent nothing');
+    await page.click('#operation-page button[data-action="Dismiss"]');
 
     await page.click('button[data-view="console"]');
     const done = await answerYesNo(page, true, 2);
@@ -318,6 +325,12 @@ test('a page write while a console line holds the controller is refused and send
     assert.equal((await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalDrive', CTL])).RequestResult.length, drives.length + 1);
     const rows = await ops.detailRows(page, drives[1]);
     assert.ok(!Object.values(rows).includes('from-page'), JSON.stringify(rows));
+
+    // The question answered, the controller is free: the same rename goes through.
+    await page.click('button[data-view="devices"]');
+    await rename();
+    assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+    assert.ok(Object.values(await ops.detailRows(page, drives[1])).includes('from-page'));
 });
 
 // A degraded array healed from the console page: the line prints what the command line's golden
