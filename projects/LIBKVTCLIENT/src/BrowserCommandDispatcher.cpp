@@ -731,6 +731,13 @@ bool RunErrorReport(Call& call) {
 
 // Console commands.
 
+// The line as the console's transcript shows it while it runs: the engine's echo, answered at
+// once beside the lanes (it runs nothing and reads no device).
+bool RunEchoConsoleLine(Call& call) {
+    call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(ConsoleText(call.parameters))));
+    return true;
+}
+
 bool RunBeginConsoleCommand(Call& call) {
     return ConsoleCommand(call, 0);
 }
@@ -793,6 +800,7 @@ constexpr CommandRow kCommandRows[] = {
     {"EnumerateRemovableDevices", &RunRemovableDevices, false},
     {"WriteReportToRemovableDevice", &WriteReportToRemovableDevice, false},
     {"GetErrorReport", &RunErrorReport, false},
+    {"EchoCLICommand", &RunEchoConsoleLine, false},
     {"BeginCLICommand", &RunBeginConsoleCommand, false},
     {"ContinueCLICommand", &RunContinueConsoleCommand, false},
     {"AbortCLICommand", &RunAbortConsoleCommand, false},
