@@ -244,15 +244,16 @@ std::vector<FeaturePage> FeaturePagesOf(const Controller& c) {
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
         // Large volumes (bFlags bit 5); the clear-configuration command (bFlags bit 1) when it
         // says so; drive maps beyond 128 drives (bFlags2 bit 3) when it has them; 4 KiB-sector
-        // drives in arrays (bFlags2 bit 5); predictive spare rebuild (bFlagsForSpares bit 2) when
-        // it offers it.
+        // drives in arrays (bFlags2 bit 5); roaming spares (bFlagsForSpares bit 0) and predictive
+        // spare rebuild (bit 2) when it offers them.
         {0x02,
          0x01,
          "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
          {{"dwRAIDLevelSupportBitmap", 0x0000007F},
           {"bFlags", c.clearConfiguration ? 0x23u : 0x21u},
           {"bFlags2", (c.ExtendedDriveMaps() ? 0x08u : 0x00u) | (c.raid4k ? 0x20u : 0x00u)},
-          {"bFlagsForSpares", c.predictiveSpareRebuildSupported ? 0x04u : 0x00u}}},
+          {"bFlagsForSpares", (c.roamingSpares ? 0x01u : 0x00u) |
+                                  (c.predictiveSpareRebuildSupported ? 0x04u : 0x00u)}}},
         {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},
         {0x04,
          0x01,
