@@ -33,6 +33,8 @@ struct KeptReread {
     std::uint64_t changes = 0;
     // Its outcomes that did not succeed, then its own entry.
     Core::OperationReturnList outcomes;
+    // What the verify mode excuses in it.
+    Common::Reuse::Made made;
 };
 
 std::mutex g_rereadsMutex;
@@ -72,6 +74,7 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
                                          SendJournal::Steps served) {
     SendJournal::TapRecord record;
     Core::OperationReturnList outcomes;
+    const Common::Reuse::Making making;
     {
         SendJournal::Tap tap(record, std::move(served));
         DeferredReenumeratePredicate everything;
@@ -83,6 +86,7 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
     kept.counter = ControllerCounter(*controller);
     kept.changes = kept.counter.Count();
     kept.outcomes = NotSucceeded(outcomes);
+    kept.made = making.Done();
     return outcomes;
 }
 
@@ -103,10 +107,10 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     SendJournal::Steps asked;
     if (MayReplay(controller, *kept) && SendJournal::Replay(kept->asked, asked)) {
         // Everything as the last reread found it, from the tree it left.
-        const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Common::Reuse::Note("controller reread", id);
+        Common::Reuse::Use use(Common::Reuse::Kind::ControllerReread, kept->made,
+                               [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
         controller->ReenumerateUnchanged();
-        if (!Common::Reuse::Verifying()) {
+        if (use.Serves()) {
             SendJournal::Forget(asked);
             kept->stamp = controller->SubtreeStamp();
             kept->changes = kept->counter.Count();
@@ -117,7 +121,7 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         // whose tree and record stand.
         const std::string keptText = Core::SubtreeText(controller);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        Common::Reuse::Compare("controller reread", id, keptText, Core::SubtreeText(controller));
+        use.Judge(keptText, Core::SubtreeText(controller));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
@@ -127,23 +131,25 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
 void RereadControllerAlone(const Core::DevicePtr& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull) {
+    // What the controller did by itself since the read alone began (a task moving on between it
+    // and the full read) is its own.
+    const Common::Reuse::Making making(controller && Common::Reuse::Verifying()
+                                           ? ControllerCounter(*controller).NodePath()
+                                           : std::string_view());
     readAlone();
     if (!controller) return;
-    const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    Common::Reuse::Note("controller read alone", id);
-    if (!Common::Reuse::Verifying()) return;
+    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone, making.Done(),
+                           [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
+    if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     std::string alone;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
         alone = Core::SubtreeText(controller);
     }
-    {
-        const Common::Reuse::FreshRead fresh;
-        readInFull();
-    }
+    readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    Common::Reuse::Compare("controller read alone", id, alone, Core::SubtreeText(controller));
+    use.Judge(alone, Core::SubtreeText(controller));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {

@@ -1,10 +1,11 @@
 // Operations::RereadState: what the reads of one controller keep for its next reread, typed and
 // owned here (device objects hold none): per drive its last read's decoding
 // (ReadPhysicalDriveInfo), PHY discovery (DiscoverPhy) and merge (DiscoverPhysicalDrive); per
-// controller the array discovery's logical-drive decodings and held arrays (DiscoverArray). Each
-// record holds the change count it was built under (CommandCache) and is taken again only while
-// that count is the same and its reader's checks of inputs and answers pass; in the verify mode
-// (Common::Reuse) the reader builds it afresh and compares. One state per controller object and one
+// controller the array discovery's logical-drive decodings and held arrays (DiscoverArray). A
+// record is taken again only while its reader's checks pass: its inputs the same and every answer
+// it was made from, asked again, the same (a logical-drive decoding also while its unit's change
+// count, CommandCache::UnitChangeCount, is). Every reuse goes through Common::Reuse, which in the
+// verify mode has the reader build it afresh and compare. One state per controller object and one
 // per drive object, made at the first lookup and gone with the object (Core::ForgetWithEachDevice).
 // Thread-safety: the lookups take the registry's lock; a state is used under its device's tree
 // mutex, as the device it describes.
