@@ -209,8 +209,8 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
     } else {
         // The search the index stands for, compared by the devices' ids; made from the tree
         // alone, nothing excuses a difference.
-        const auto idOf = [](const Core::DevicePtr& device) {
-            return device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none");
+        const auto idOf = [](const Core::DevicePtr& of) {
+            return of ? of->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none");
         };
         found = Common::Reuse::Reused(
             Common::Reuse::Kind::AssociationIndex, {}, [&] { return idOf(found); }, found, search,

@@ -2,11 +2,10 @@
 // owned here (device objects hold none): per drive its last read's decoding
 // (ReadPhysicalDriveInfo), PHY discovery (DiscoverPhy) and merge (DiscoverPhysicalDrive); per
 // controller the array discovery's logical-drive decodings and held arrays (DiscoverArray). A
-// record is taken again only while its reader's checks pass: its inputs the same and every answer
-// it was made from, asked again, the same (a logical-drive decoding also while its unit's change
-// count, CommandCache::UnitChangeCount, is). Every reuse goes through Common::Reuse, which in the
-// verify mode has the reader build it afresh and compare. One state per controller object and one
-// per drive object, made at the first lookup and gone with the object (Core::ForgetWithEachDevice).
+// record serves again only while its inputs and every answer it was made from, asked again, are
+// the same (a decoding also while its unit's CommandCache::UnitChangeCount is); each reuse goes
+// through Common::Reuse (the verify mode's fresh build and comparison). One state per controller
+// and per drive object, made at the first lookup, gone with the object (ForgetWithEachDevice).
 // Thread-safety: the lookups take the registry's lock; a state is used under its device's tree
 // mutex, as the device it describes.
 #pragma once
