@@ -183,6 +183,10 @@ void Use::Note(Kind kind, std::string_view which) {
                      which.data());
 }
 
+bool Use::Planted(Kind kind) {
+    return g_planted[static_cast<std::size_t>(kind) % kKinds].load(std::memory_order_relaxed);
+}
+
 bool Use::Judge(std::string_view kept, std::string_view fresh) {
     fresh_.reset();
     const auto at = static_cast<std::size_t>(kind_) % kKinds;

@@ -10,6 +10,7 @@
 // the mode on. Thread-safety: any thread; the switches are process-wide, read without a lock.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -121,9 +122,21 @@ public:
     // True when the renderings are the same; else reports the difference (above). Ends the fresh
     // read.
     bool Judge(std::string_view kept, std::string_view fresh);
+    // The same, rendering only on a difference: same says whether the values are equal (equal
+    // values render alike); keptText() and freshText() render them when they are not, to find the
+    // first differing line (or when a stale value is planted).
+    template <class KeptText, class FreshText>
+    bool Judge(bool same, KeptText&& keptText, FreshText&& freshText) {
+        if (same && !Planted(kind_)) {
+            fresh_.reset();
+            return true;
+        }
+        return Judge(std::string_view(keptText()), std::string_view(freshText()));
+    }
 
 private:
     static bool Noting();
+    static bool Planted(Kind kind);
     static void Note(Kind kind, std::string_view which);
 
     Kind kind_;
@@ -133,13 +146,18 @@ private:
 };
 
 // The whole of a reuse where the fresh value is computed by a call: kept with the mode off, else
-// fresh(), judged by render's texts of both, and answered.
+// fresh(), judged by render's texts of both (rendered only when T's == finds them unequal), and
+// answered.
 template <class T, class Which, class Fresh, class Render>
 T Reused(Kind kind, const Made& made, Which&& which, T kept, Fresh&& fresh, Render&& render) {
     Use use(kind, made, std::forward<Which>(which));
     if (use.Serves()) return kept;
     T now = std::forward<Fresh>(fresh)();
-    use.Judge(render(kept), render(now));
+    if constexpr (std::equality_comparable<T>)
+        use.Judge(
+            kept == now, [&] { return render(kept); }, [&] { return render(now); });
+    else
+        use.Judge(render(kept), render(now));
     return now;
 }
 

@@ -73,6 +73,38 @@ TEST(ReuseCheck, WhatIsReusedIsNamedOnlyWhenSomethingReadsIt) {
     EXPECT_EQ(0, named);
 }
 
+// Equal values are not rendered; unequal ones are, and reported by their rendering, as is a value
+// planted stale however equal.
+TEST(ReuseCheck, ValuesAreRenderedOnlyWhenTheyDiffer) {
+    Common::Reuse::SetVerifying(true);
+    Common::Reuse::SetFatal(false);
+    int rendered = 0;
+    const auto judged = [&](bool same, std::string kept, std::string fresh) {
+        Common::Reuse::Use use(Kind::DriveRead, {}, [] { return std::string("drive 1"); });
+        return use.Judge(
+            same,
+            [&] {
+                ++rendered;
+                return kept;
+            },
+            [&] {
+                ++rendered;
+                return fresh;
+            });
+    };
+    const std::uint64_t before = Common::Reuse::Differences(Kind::DriveRead);
+    EXPECT_TRUE(judged(true, "a", "a"));
+    EXPECT_EQ(0, rendered);
+    EXPECT_TRUE(judged(false, "a", "a")) << "unequal values rendered alike are the same";
+    EXPECT_FALSE(judged(false, "a", "b"));
+    Common::Reuse::PlantStale(Kind::DriveRead);
+    EXPECT_FALSE(judged(true, "a", "a"));
+    EXPECT_EQ(6, rendered);
+    EXPECT_EQ(before + 2, Common::Reuse::Differences(Kind::DriveRead));
+    Common::Reuse::SetFatal(true);
+    Common::Reuse::SetVerifying(false);
+}
+
 // A difference is excused only by the kept value's own record: a change its own device made by
 // itself since, or a planted fault's answer that went into it; never by another device's.
 TEST(ReuseCheck, OnlyTheKeptValuesOwnRecordExcusesADifference) {

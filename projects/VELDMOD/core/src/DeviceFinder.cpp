@@ -444,13 +444,20 @@ bool TypeSnapshot::IsKept() {
 
 namespace {
 
+// The devices of list that start still reaches, in address order.
+std::vector<Device*> Reached(const TypeSnapshot::List& list, Device& start) {
+    std::vector<Device*> reached;
+    for (const Common::shared_ptr<Device>& device : list)
+        if (device && TypeSnapshot::IsReachedFrom(*device, start)) reached.push_back(device.Get());
+    std::sort(reached.begin(), reached.end());
+    return reached;
+}
+
 // The ids of the devices of list that start still reaches, in order, as the verify mode compares
 // a kept walk with a fresh one.
 std::string ReachedText(const TypeSnapshot::List& list, Device& start) {
     std::vector<std::string> ids;
-    for (const Common::shared_ptr<Device>& device : list)
-        if (device && TypeSnapshot::IsReachedFrom(*device, start))
-            ids.push_back(device->GetUniqueId());
+    for (Device* device : Reached(list, start)) ids.push_back(device->GetUniqueId());
     std::sort(ids.begin(), ids.end());
     std::string text;
     for (const std::string& id : ids) text += id + "\n";
@@ -496,7 +503,10 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
                            [&] { return type + " below " + start->GetUniqueId(); });
     if (use.Serves()) return entry->second.list;
     std::shared_ptr<const List> walked = FindTypeList(start, type);
-    return use.Judge(ReachedText(*entry->second.list, *start), ReachedText(*walked, *start))
+    const bool same = Reached(*entry->second.list, *start) == Reached(*walked, *start);
+    return use.Judge(
+               same, [&] { return ReachedText(*entry->second.list, *start); },
+               [&] { return ReachedText(*walked, *start); })
                ? entry->second.list
                : walked;
 }

@@ -441,13 +441,25 @@ struct ScsiReads {
     }
 };
 
+// The length bytes of data a request of that length is handed.
+std::vector<std::uint8_t> AnswerBytes(const Answer& answer, std::uint32_t length) {
+    std::vector<std::uint8_t> bytes(length, 0);
+    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    return bytes;
+}
+
+// The command status as AnswerText gives it: 0 for every status that succeeds.
+std::uint16_t StatusAsHanded(const Answer& answer, std::uint32_t length) {
+    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
+    return status == 2 || status == 3 ? 0 : status;
+}
+
 // An answer as the verify mode compares a kept one with a fresh one: the length bytes of data a
 // request of that length is handed (32 to a line), its sense, its SCSI status and its command
 // status as the request is handed it (Serve: an overrun where the answer kept is longer), the
 // statuses that succeed (an exact answer, an underrun, an overrun) alike.
 std::string AnswerText(const Answer& answer, std::uint32_t length) {
-    std::vector<std::uint8_t> bytes(length, 0);
-    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    const std::vector<std::uint8_t> bytes = AnswerBytes(answer, length);
     std::string text;
     char hex[32];
     for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -464,11 +476,17 @@ std::string AnswerText(const Answer& answer, std::uint32_t length) {
         text += hex;
     }
     text += "\nSCSI status " + std::to_string(answer.scsiStatus);
-    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
-    text +=
-        "\ncommand status " + (status == 0 || status == 2 || status == 3 ? std::string("success")
-                                                                         : std::to_string(status));
+    const std::uint16_t status = StatusAsHanded(answer, length);
+    text += "\ncommand status " + (status == 0 ? std::string("success") : std::to_string(status));
     return text;
+}
+
+// Whether AnswerText renders the two alike, without rendering them.
+bool SameAnswer(const Answer& kept, const Answer& fresh, std::uint32_t length) {
+    if (kept.sense != fresh.sense || kept.scsiStatus != fresh.scsiStatus ||
+        StatusAsHanded(kept, length) != StatusAsHanded(fresh, length))
+        return false;
+    return kept.data == fresh.data || AnswerBytes(kept, length) == AnswerBytes(fresh, length);
 }
 
 // The controller node's path: the device whose changes by itself the verify mode excuses in an
@@ -503,7 +521,9 @@ void CompareWithDevice(std::optional<Common::Reuse::Use>& use,
         return;
     }
     const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
-    use->Judge(AnswerText(kept, suppliedLength), AnswerText(fresh, suppliedLength));
+    use->Judge(
+        SameAnswer(kept, fresh, suppliedLength), [&] { return AnswerText(kept, suppliedLength); },
+        [&] { return AnswerText(fresh, suppliedLength); });
 }
 
 // The send below the cache. With expected, the buffers, which hold anything, are cleared first

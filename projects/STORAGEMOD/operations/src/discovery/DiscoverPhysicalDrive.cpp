@@ -321,7 +321,11 @@ void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs,
                     const FoundDrive* verified, std::optional<Common::Reuse::Use>& use,
                     const Common::Reuse::Making& making) {
     if (drive == nullptr) return;
-    if (verified && use) use->Judge(AttributesText(verified->merged), AttributesText(*drive));
+    if (verified && use)
+        use->Judge(
+            SameAttributes(verified->merged, *drive),
+            [&] { return AttributesText(verified->merged); },
+            [&] { return AttributesText(*drive); });
     std::shared_ptr<const FoundDrive>& kept = RereadState::Drive(*drive).found;
     if (!Core::DecodedReadsKept::Open()) {
         kept.reset();

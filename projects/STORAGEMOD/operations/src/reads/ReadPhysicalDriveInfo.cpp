@@ -616,7 +616,10 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         if (complete && Core::DecodedReadsKept::Open()) now->reads = ShareReads(log.Reads());
     }
     ReleaseSpareEntries(device, stamp);
-    if (use) use->Judge(AttributesText(last->after), AttributesText(device));
+    if (use)
+        use->Judge(
+            SameAttributes(last->after, device), [&] { return AttributesText(last->after); },
+            [&] { return AttributesText(device); });
     if (Core::DecodedReadsKept::Open() && complete && now->journal.fit && ReadsAround(*now) &&
         SameDrive(*now, device) && SameAround(*now, parent, c.arrayController)) {
         now->after = device;
