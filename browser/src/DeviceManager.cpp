@@ -788,6 +788,7 @@ Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
 
 void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
     if (!device) return;
+    const KVTCOMMON::ReadInFull full(device);
     KVTCOMMON::ReenumeratePredicateWithCallback predicate(&OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(device, predicate));
 }

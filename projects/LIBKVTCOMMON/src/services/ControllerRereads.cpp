@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,9 @@ struct KeptReread {
     Core::OperationReturnList outcomes;
     // What the verify mode excuses in it.
     Common::Reuse::Made made;
+    // What the verify mode excuses in the tree the controller's last full read (this or another)
+    // left: the parts a read of it alone keeps. Guarded by g_rereadsMutex.
+    Common::Reuse::Made full;
 };
 
 std::mutex g_rereadsMutex;
@@ -60,6 +64,11 @@ std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
     return found;
 }
 
+// The path of the controller's node: the device whose changes by itself are its own.
+std::string NodeOf(Core::Device& controller) {
+    return std::string(ControllerCounter(controller).NodePath());
+}
+
 // The outcomes that did not succeed, then the reenumeration's own entry (the last).
 Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes) {
     Core::OperationReturnList kept;
@@ -75,6 +84,7 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
     SendJournal::TapRecord record;
     Core::OperationReturnList outcomes;
     const Common::Reuse::Making making;
+    const ReadInFull full(controller);
     {
         SendJournal::Tap tap(record, std::move(served));
         DeferredReenumeratePredicate everything;
@@ -128,17 +138,41 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     return KeepFullReread(controller, *kept, std::move(asked));
 }
 
+ReadInFull::ReadInFull(const Core::DevicePtr& controller) {
+    if (!controller || !Common::Reuse::Verifying()) return;
+    controller_ = controller;
+    making_.emplace(NodeOf(*controller));
+}
+
+ReadInFull::~ReadInFull() {
+    if (!making_) return;
+    const std::shared_ptr<KeptReread> kept = RecordOf(controller_);
+    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    kept->full = making_->Done();
+}
+
 void RereadControllerAlone(const Core::DevicePtr& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull) {
     // What the controller did by itself since the read alone began (a task moving on between it
     // and the full read) is its own.
-    const Common::Reuse::Making making(controller && Common::Reuse::Verifying()
-                                           ? ControllerCounter(*controller).NodePath()
-                                           : std::string_view());
+    const Common::Reuse::Making making(
+        controller && Common::Reuse::Verifying() ? NodeOf(*controller) : std::string());
     readAlone();
     if (!controller) return;
-    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone, making.Done(),
+    // The tree below the controller is as its last full read left it: what excuses that read
+    // (its controller's changes by itself since it began, a planted fault's answer in it) excuses
+    // the parts kept.
+    Common::Reuse::Made made = making.Done();
+    if (Common::Reuse::Verifying()) {
+        const std::shared_ptr<KeptReread> kept = RecordOf(controller);
+        std::lock_guard<std::mutex> lock(g_rereadsMutex);
+        if (kept->full.device == made.device && made.device != nullptr) {
+            made.byItself = kept->full.byItself;
+            made.tainted = made.tainted || kept->full.tainted;
+        }
+    }
+    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone, made,
                            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
