@@ -19,9 +19,11 @@
 
 namespace {
 
-// The unit of the sense-logical-drive-status command (12h) the rule hit, with the mode on or off,
-// after two reads of the whole configuration on a console of its own (a child of this process);
-// -1 when it hit none.
+// The unit of the sense-logical-drive-status command (12h) to ctl1 the rule hit, with the mode on
+// or off, in two reads of the whole configuration on a console of its own (a child of this
+// process); -1 when it hit none. The rule names its controller: the console reads the two
+// controllers side by side, so the order of their commands together is not the same from run to
+// run, while each one's own order is.
 int FaultedUnit(std::uint32_t after, bool verifying) {
     const std::string file = ::testing::TempDir() + "kvt-fault-count-" + std::to_string(after) +
                              (verifying ? "-on" : "-off");
@@ -29,10 +31,12 @@ int FaultedUnit(std::uint32_t after, bool verifying) {
     kvt::test::InForkedProcess([&] {
         Common::Reuse::SetVerifying(verifying);
         kvt_test::ConsoleOverHttp console;
-        console.Machine().Inject(
-            sim::Fault::IoError(Platform::kErrorGenFailure).OnBmic(0x12).After(after));
-        console.Type("show config detail");
-        console.Type("show config detail");
+        console.Machine().Inject(sim::Fault::IoError(Platform::kErrorGenFailure)
+                                     .OnAdapter("ctl1")
+                                     .OnBmic(0x12)
+                                     .After(after));
+        console.Type("ctrl all show config detail");
+        console.Type("ctrl all show config detail");
         int unit = -1;
         for (const sim::CommandRecord& record : console.Machine().Log().Records())
             if (!record.fault.empty()) unit = record.bmicUnit;
@@ -44,10 +48,9 @@ int FaultedUnit(std::uint32_t after, bool verifying) {
     return unit;
 }
 
-// Disabled: the rule, as written here, hits no command of the two lines in either mode yet.
-TEST(VerifyModeFaultCount, DISABLED_ARuleMeetsTheSameCommandWithTheModeOnAsOff) {
+TEST(VerifyModeFaultCount, ARuleMeetsTheSameCommandWithTheModeOnAsOff) {
     kvt::test::InFreshProcess([] {
-        for (const std::uint32_t after : {66u, 80u, 100u}) {
+        for (const std::uint32_t after : {20u, 66u, 80u, 100u}) {
             SCOPED_TRACE("after " + std::to_string(after));
             const int off = FaultedUnit(after, false);
             EXPECT_LE(0, off) << "the rule hit a command";

@@ -501,6 +501,18 @@ Common::Reuse::Made MadeOf(const Answer& answer, const DeviceAddress::Parsed& ad
     return {Common::Reuse::DeviceOf(NodeOf(address)), answer.byItself, answer.tainted};
 }
 
+// Keeps answer under key in entries. The verify mode's own reads (Common::Reuse::FreshRead) add
+// none, only renew one there: what the process keeps, and so what it sends and a planted fault
+// counts, stays what it is without the mode.
+template <class Entries, class Key>
+void KeepAnswer(Entries& entries, const Key& key, Answer&& answer) {
+    if (!Common::Reuse::InFreshRead()) {
+        entries.insert_or_assign(key, std::move(answer));
+        return;
+    }
+    if (const auto it = entries.find(key); it != entries.end()) it->second = std::move(answer);
+}
+
 // Records in answer what it was made under.
 void Record(Answer& answer, const Common::Reuse::Making& making) {
     const Common::Reuse::Made made = making.Done();
@@ -614,7 +626,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     ShareAnswerData(answered, answer.data, request.length);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
-        Reads::Entries(*state)[entryKey] = std::move(answer);
+        KeepAnswer(Reads::Entries(*state), entryKey, std::move(answer));
     return ok;
 }
 
@@ -663,7 +675,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     HeldReads* reads = cache.FindHeld(key);
     if (reads != nullptr && reads->generation == generation &&
         reads->counts->Unit(request.unit) == count)
-        reads->answers.insert_or_assign(entryKey, std::move(answer));
+        KeepAnswer(reads->answers, entryKey, std::move(answer));
     return ok;
 }
 
