@@ -1,6 +1,7 @@
 // Every kind of reuse goes through the verify mode's one check: a stale value planted behind each
 // kind (Common::Reuse::PlantStale) is counted as a difference when the page or the console next
-// reuses a value of that kind, on a machine the console and the page both work on.
+// reuses a value of that kind, on a machine the console and the page both work on. Over HTTP the
+// console and the page reach every kind.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ using Common::Reuse::Kind;
 constexpr char kKindsMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep.json";
 constexpr char kKindsController[] = "AC:3134319683";
 
+// Each row: what the console or the page is asked, and the kinds of reuse that makes happen; the
+// rows run in order on one console, each after the ones above it.
 TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder working;
@@ -43,44 +46,58 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             console.Answer("kinds.zip");
             console.Type("ctrl slot=3 diag file=kinds.zip");
         };
-        // Not reached by these requests yet: the kinds of a kept reread (drive read, PHYs, drive
-        // merge, logical-drive decoding, held array, summary share, controller reread), the
-        // manufacturing record, visited devices and the registered subtree (null rows below).
-        const std::function<void()> reread;
         const struct {
-            Kind kind;
+            const char* what;
             std::function<void()> reaches;
-        } kinds[] = {
-            {Kind::CommandAnswer, lines({"ctrl slot=3 show config detail"})},
-            {Kind::HeldAnswer, lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"})},
-            {Kind::DriveRead, reread},
-            {Kind::Phys, reread},
-            {Kind::DriveMerge, reread},
-            {Kind::LogicalDriveDecoding, reread},
-            {Kind::HeldArray, reread},
-            {Kind::SummaryShare, reread},
-            {Kind::PassMemo, lines({"ctrl slot=3 show config detail"})},
-            {Kind::TypeWalk, lines({"ctrl slot=3 show config detail"})},
-            {Kind::ControllerReadAlone, lines({"ctrl slot=3 modify rebuildpriority=low"})},
-            {Kind::ControllerReread, reread},
-            {Kind::PageReply, pages({{"GetDeviceDetails", kKindsController, "0"},
-                                     {"GetDeviceDetails", kKindsController, "0"}})},
-            {Kind::ManufacturingRecord, nullptr},
-            {Kind::VisitedDevice, nullptr},
-            {Kind::RegisteredSubtree, nullptr},
-            {Kind::DriveText, lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"})},
-            {Kind::AssociationIndex, report},
-            {Kind::ReportDeviceCount, report},
+            std::vector<Kind> kinds;
+        } rows[] = {
+            // The drives keep what they decoded at start-up for the controller's first reread.
+            {"the first line",
+             lines({"ctrl slot=3 show config detail"}),
+             {Kind::CommandAnswer, Kind::PassMemo, Kind::TypeWalk, Kind::DriveRead, Kind::Phys,
+              Kind::DriveMerge, Kind::LogicalDriveDecoding}},
+            {"a write of the controller's settings",
+             lines({"ctrl slot=3 modify rebuildpriority=low"}),
+             {Kind::ControllerReadAlone}},
+            {"a line after it",
+             lines({"ctrl slot=3 show config detail"}),
+             {Kind::ControllerReread}},
+            {"a quick configuration",
+             lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
+             {Kind::HeldAnswer, Kind::HeldArray, Kind::SummaryShare}},
+            {"the drives shown twice",
+             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"}),
+             {Kind::DriveText}},
+            {"the page's selection",
+             pages({{"SelectDevice", kKindsController}}),
+             {Kind::VisitedDevice}},
+            {"the status page twice",
+             pages({{"GetDeviceDetails", kKindsController, "0"},
+                    {"GetDeviceDetails", kKindsController, "0"}}),
+             {Kind::PageReply, Kind::RegisteredSubtree}},
+            {"the details page twice",
+             pages({{"GetDeviceDetails", kKindsController, "3"},
+                    {"GetDeviceDetails", kKindsController, "3"}}),
+             {Kind::ManufacturingRecord}},
+            {"a report", report, {Kind::AssociationIndex, Kind::ReportDeviceCount}},
         };
-        ASSERT_EQ(static_cast<std::size_t>(Kind::kCount), std::size(kinds));
-        for (const auto& row : kinds) {
-            if (!row.reaches) continue;
-            SCOPED_TRACE(std::string(Common::Reuse::KindName(row.kind)));
-            const std::uint64_t before = Common::Reuse::Differences(row.kind);
-            Common::Reuse::PlantStale(row.kind);
+        std::vector<bool> seen(static_cast<std::size_t>(Kind::kCount));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            std::vector<std::uint64_t> before;
+            for (const Kind kind : row.kinds) {
+                before.push_back(Common::Reuse::Differences(kind));
+                Common::Reuse::PlantStale(kind);
+            }
             row.reaches();
-            EXPECT_EQ(before + 1, Common::Reuse::Differences(row.kind));
+            for (std::size_t k = 0; k < row.kinds.size(); ++k) {
+                EXPECT_EQ(before[k] + 1, Common::Reuse::Differences(row.kinds[k]))
+                    << Common::Reuse::KindName(row.kinds[k]);
+                seen[static_cast<std::size_t>(row.kinds[k])] = true;
+            }
         }
+        for (std::size_t k = 0; k < seen.size(); ++k)
+            EXPECT_TRUE(seen[k]) << Common::Reuse::KindName(static_cast<Kind>(k)) << " has no row";
     });
 }
 
