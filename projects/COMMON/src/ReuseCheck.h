@@ -2,12 +2,12 @@
 // (a kind, one per row of COMMANDMOD/core/src/cache/CACHES.md) goes through Use or Reused: it
 // writes "Reused <kind>: <which>" to the debug log (category reenumeration), which switches no
 // reuse off; with the mode on (KVT_VERIFY_REUSE=1, or SetVerifying) it computes afresh what the
-// kept value stands for, renders both, compares, and goes on with the fresh value. A difference is
-// written with its first differing line to standard error and the debug log, counted, and ends the
-// process (kExitCode) unless a test said otherwise (SetFatal). Excused, logged and not counted, is
-// only what the kept value's Made record excuses: a change its own device made by itself since it
-// was made, or a planted fault's answer that went into it. "which" is made only with the log or
-// the mode on. Thread-safety: any thread; the switches are process-wide, read without a lock.
+// kept value stands for, compares (as values where it can; renders both only when they differ),
+// and goes on with the fresh value. A difference is written with its first differing line to
+// standard error and the debug log, counted, and ends the process (kExitCode) unless a test said
+// otherwise (SetFatal). Excused, logged and not counted, is only what the kept value's Made record
+// excuses: a change its own device made by itself since it was made, or a planted fault's answer
+// that went into it. "which" is made only with the log or the mode on. Thread-safety: any thread.
 #pragma once
 
 #include <concepts>

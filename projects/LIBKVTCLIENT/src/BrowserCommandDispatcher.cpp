@@ -393,7 +393,9 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
             return true;
         }
         std::string fresh = build();
-        use.Judge(CachedReplyLines(*lookup.reply), CachedReplyLines(fresh));
+        use.Judge(
+            *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },
+            [&] { return CachedReplyLines(fresh); });
         call.Result(JSONConstant(fresh, false, false));
         cache.Keep(lookup, std::move(fresh));
         return true;
