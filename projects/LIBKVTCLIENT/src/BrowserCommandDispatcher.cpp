@@ -384,16 +384,18 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
     KVTSAL::ReplyCache& cache = KVTSAL::Replies();
     const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
     if (lookup.reply) {
-        const std::string which = CachedReplyWhich(call);
-        Common::Reuse::Note("page reply", which);
-        if (!Common::Reuse::Verifying()) {
+        // Built from the device tree alone: nothing excuses a difference.
+        Common::Reuse::Use use(Common::Reuse::Kind::PageReply, {},
+                               [&] { return CachedReplyWhich(call); });
+        if (use.Serves()) {
             KVTSAL::LogEvent(logCode);
             call.Result(JSONConstant(*lookup.reply, false, false));
             return true;
         }
         std::string fresh = build();
-        Common::Reuse::Compare("page reply", which, CachedReplyLines(*lookup.reply),
-                               CachedReplyLines(fresh));
+        use.Judge(
+            *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },
+            [&] { return CachedReplyLines(fresh); });
         call.Result(JSONConstant(fresh, false, false));
         cache.Keep(lookup, std::move(fresh));
         return true;

@@ -11,6 +11,7 @@
 #include "platform/src/Clock.h"
 #include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
+#include "sim/src/PortPath.h"
 #include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
@@ -1401,13 +1402,13 @@ void AdvanceErases(Controller& c) {
     for (auto& [index, job] : c.driveErases) {
         if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
         job.done = true;
-        Common::Reuse::NoteChangedByItself();
+        Common::Reuse::NoteChangedByItself(PortPath(c.id));
         if (Drive* d = c.DriveByIndex(index)) OverwriteMedia(d->media, job.code);
     }
     for (auto& [number, job] : c.logicalErases) {
         if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
         job.done = true;
-        Common::Reuse::NoteChangedByItself();
+        Common::Reuse::NoteChangedByItself(PortPath(c.id));
         if (const auto ld = c.logicalDrives.find(number); ld != c.logicalDrives.end())
             OverwriteMedia(ld->second.data, job.code);
     }

@@ -39,10 +39,12 @@ enum HandlerResult {
 
 // What a request of each lane holds for the handler's run, besides its turn in the lane itself,
 // which is the lane's one lock (RequestLanes takes it, once), and what it may reach: the one table
-// of the server's locks. Which request runs in which lane is the handler's Classify (HTTPHandler: a
-// table of commands). The browser layer (its device manager, selection and operation pages) and
-// the device trees are the main lane's: a request of a lane without the server mutex runs marked
-// beside the main lane (Common::BesideMainLane), and reaching them there is a fault the tests see.
+// of the server's locks. A plain file, and a kAtOnce request HandleAtOnce answers, run at once
+// whatever their lane; any other request runs in the lane Classify gave it (HTTPHandler's: the
+// commands outside the main lane are RequestRoute's table), a kAtOnce one in the main lane.
+// The browser layer (its device manager, selection and operation pages) and the device trees are
+// the main lane's: a request of a lane without the server mutex runs marked beside the main lane
+// (Common::BesideMainLane), and reaching them there is a fault the tests see.
 struct LaneRow {
     Lane lane;
     bool serverMutex;     // the server mutex (recursive), for the handler's whole run
