@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/CompilerQuirks.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -681,14 +681,14 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
                " master " + (masterId != masterIds_.end() ? masterId->second : "none");
     };
     std::string kept;
+    // Made from the tree alone: nothing excuses a difference.
+    std::optional<Common::Reuse::Use> use;
     if (entered()) {
-        const bool verifying = Common::Reuse::Verifying();
-        if (!verifying && !Common::DebugLog::IsActive()) return;
-        const std::string seenId = UniqueIdOf(device);
-        Common::Reuse::Note("visited device", seenId);
-        if (!verifying) return;
+        use.emplace(Common::Reuse::Kind::VisitedDevice, Common::Reuse::Made{},
+                    [&] { return UniqueIdOf(device); });
+        if (use->Serves()) return;
         // Entered afresh below, then compared.
-        kept = entriesOf(seenId);
+        kept = entriesOf(use->Which());
     }
     const Core::DevicePtr parent = device->GetParent();
     const VisitedDevice* const parentSeen = parent ? visited_.Find(parent.Get()) : nullptr;
@@ -731,7 +731,7 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         *seen = std::move(entry);
     else
         visited_.Enter(device.Get()) = std::move(entry);
-    if (!kept.empty()) Common::Reuse::Compare("visited device", id, kept, entriesOf(id));
+    if (use) use->Judge(kept, entriesOf(id));
 }
 
 _SALDeviceManager::VisitedDevice* _SALDeviceManager::VisitedTable::Find(
@@ -796,6 +796,7 @@ Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
 
 void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
     if (!device) return;
+    const KVTCOMMON::ReadInFull full(device);
     KVTCOMMON::ReenumeratePredicateWithCallback predicate(&OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(device, predicate));
 }

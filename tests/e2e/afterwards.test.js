@@ -3,10 +3,11 @@
 // form of WRITE BUFFER controls the page has no image for), neither at once nor after a reload;
 // and after a delete (an array, a logical drive, the whole configuration) the details and the
 // operations are the controller's, never those of the device that took the deleted one's place;
-// and a setting written while a logical drive extends, from the page and from the console, leaves
-// the page showing the drive's progress as a fresh read of it does (in the verify mode, with no
-// reuse that differs). Each checks the simulated machine afterwards (its devices read again over
-// HTTP).
+// after every kind of write (deletes, a create, a settings change) its outcome is in the window,
+// above the details read again; and a setting written while a logical drive extends, from the
+// page and from the console, leaves the page showing the drive's progress as a fresh read of it
+// does (in the verify mode, with no reuse that differs). Each checks the simulated machine
+// afterwards (its devices read again over HTTP).
 'use strict';
 
 const test = require('node:test');
@@ -238,4 +239,63 @@ test('a setting written while a logical drive extends shows its progress as a fr
     }
     // The verify mode (KVT_VERIFY_REUSE=1) found no reuse that differs from a fresh read.
     assert.equal(await kvt.stop(), 0, kvt.stderr);
+});
+
+// The operation page's box and the window, as the user sees them now.
+async function outcomeBox(page) {
+    return page.evaluate(() => {
+        const box = document.getElementById('operation-page').getBoundingClientRect();
+        return { top: Math.round(box.top), bottom: Math.round(box.bottom), window: innerHeight, scrolled: Math.round(scrollY), page: document.documentElement.scrollHeight };
+    });
+}
+
+// Each write's outcome in a 1280 x 900 window, the details at "All details" read again after it:
+// the result box lies within the window, without scrolling, whatever the details above it grew to.
+test('after every write its outcome is in the window', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await ops.openPage(browser, kvt, { width: 1280, height: 900 });
+    await ops.expandTree(page);
+    const inWindow = async (what, note) => {
+        const box = await outcomeBox(page);
+        t.diagnostic(what + ': ' + JSON.stringify(box));
+        assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'result', what);
+        assert.ok(box.top >= 0 && box.bottom <= box.window, what + ': the result at ' + JSON.stringify(box));
+        const said = (await page.textContent('#operation-page .note')).trim();
+        assert.ok(said.startsWith(note), what + ': ' + said);
+        await ops.checkScreen(page, 'in-window-' + what);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+    };
+
+    // Slot 3: "data" and "logs" share array A, "boot" is alone in B, "archive" alone in D; a
+    // logical drive is deleted only when it is the last of its array.
+    await ops.openOperation(page, FIRST + ',A:3', 'OPERATION_WRITE_DELETE_ARRAY');
+    await execute(page);
+    await inWindow('delete-array', 'The array was deleted.');
+
+    await ops.openOperation(page, FIRST + ',LD:2', 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+    await execute(page);
+    assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+    await inWindow('delete-last-logical-drive', 'The logical drive was deleted.');
+
+    // "logs", the last logical drive of array A, which keeps "data".
+    await ops.openOperation(page, FIRST + ',LD:1', 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+    await execute(page);
+    assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+    await inWindow('delete-logical-drive', 'The logical drive was deleted.');
+
+    // A RAID 0 on the archive's four drives, freed above.
+    await ops.openOperation(page, FIRST, 'OPERATION_WRITE_CREATE_ARRAY');
+    const selector = ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY');
+    for (const bay of [8, 9, 10, 11]) await page.check(`${selector} input[value="${FIRST},PD:${bay}.0"]`);
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
+    await execute(page);
+    await inWindow('create', 'The logical drive was created.');
+
+    await ops.openOperation(page, FIRST, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+    await page.click(`${ops.control('ATTR_NAME_REBUILD_PRIORITY')} button.slider-tick[data-value="ATTR_VALUE_REBUILD_PRIORITY_LOW"]`);
+    await execute(page);
+    await inWindow('settings', 'The controller settings were saved.');
+    assert.deepEqual(await ops.missingTexts(page), []);
 });

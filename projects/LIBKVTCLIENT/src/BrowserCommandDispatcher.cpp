@@ -384,16 +384,18 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
     KVTSAL::ReplyCache& cache = KVTSAL::Replies();
     const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
     if (lookup.reply) {
-        const std::string which = CachedReplyWhich(call);
-        Common::Reuse::Note("page reply", which);
-        if (!Common::Reuse::Verifying()) {
+        // Built from the device tree alone: nothing excuses a difference.
+        Common::Reuse::Use use(Common::Reuse::Kind::PageReply, {},
+                               [&] { return CachedReplyWhich(call); });
+        if (use.Serves()) {
             KVTSAL::LogEvent(logCode);
             call.Result(JSONConstant(*lookup.reply, false, false));
             return true;
         }
         std::string fresh = build();
-        Common::Reuse::Compare("page reply", which, CachedReplyLines(*lookup.reply),
-                               CachedReplyLines(fresh));
+        use.Judge(
+            *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },
+            [&] { return CachedReplyLines(fresh); });
         call.Result(JSONConstant(fresh, false, false));
         cache.Keep(lookup, std::move(fresh));
         return true;
@@ -731,6 +733,13 @@ bool RunErrorReport(Call& call) {
 
 // Console commands.
 
+// The line as the console's transcript shows it while it runs: the engine's echo, answered at
+// once beside the lanes (it runs nothing and reads no device).
+bool RunEchoConsoleLine(Call& call) {
+    call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(ConsoleText(call.parameters))));
+    return true;
+}
+
 bool RunBeginConsoleCommand(Call& call) {
     return ConsoleCommand(call, 0);
 }
@@ -793,6 +802,7 @@ constexpr CommandRow kCommandRows[] = {
     {"EnumerateRemovableDevices", &RunRemovableDevices, false},
     {"WriteReportToRemovableDevice", &WriteReportToRemovableDevice, false},
     {"GetErrorReport", &RunErrorReport, false},
+    {"EchoCLICommand", &RunEchoConsoleLine, false},
     {"BeginCLICommand", &RunBeginConsoleCommand, false},
     {"ContinueCLICommand", &RunContinueConsoleCommand, false},
     {"AbortCLICommand", &RunAbortConsoleCommand, false},

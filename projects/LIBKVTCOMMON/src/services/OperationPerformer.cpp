@@ -36,17 +36,20 @@ std::string FailureReasonOfResult(const Core::OperationReturn& result) {
 }
 
 // The controllers a run of this process works on, by unique id, with the thread running it and
-// how deep its runs nest.
+// how deep its runs nest; and the threads whose hold waits on a question put to the user.
 class ControllerRuns {
 public:
-    // Takes the controller for this thread; false when another thread's run has it.
-    bool Take(const std::string& key) {
-        if (key.empty()) return true;
+    enum class Taken { Yes, Busy, HeldByQuestion };
+
+    // Takes the controller for this thread; not when another thread's run has it.
+    Taken Take(const std::string& key) {
+        if (key.empty()) return Taken::Yes;
         const std::lock_guard<std::mutex> hold(mutex_);
         auto [entry, added] = runs_.try_emplace(key, std::this_thread::get_id(), 0);
-        if (!added && entry->second.first != std::this_thread::get_id()) return false;
+        if (!added && entry->second.first != std::this_thread::get_id())
+            return asking_.contains(entry->second.first) ? Taken::HeldByQuestion : Taken::Busy;
         ++entry->second.second;
-        return true;
+        return Taken::Yes;
     }
     void Give(const std::string& key) {
         if (key.empty()) return;
@@ -54,10 +57,20 @@ public:
         const auto entry = runs_.find(key);
         if (entry != runs_.end() && --entry->second.second == 0) runs_.erase(entry);
     }
+    // This thread waits on a question from now on (asking), or no longer.
+    void NoteAsking(bool asking) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (asking)
+            ++asking_[std::this_thread::get_id()];
+        else if (const auto entry = asking_.find(std::this_thread::get_id());
+                 entry != asking_.end() && --entry->second == 0)
+            asking_.erase(entry);
+    }
 
 private:
     std::mutex mutex_;
     std::map<std::string, std::pair<std::thread::id, int>> runs_;
+    std::map<std::thread::id, int> asking_;
 };
 
 ControllerRuns& Runs() {
@@ -78,22 +91,28 @@ public:
         if (controller) key_ = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         taken_ = Runs().Take(key_);
         // Taken once more for the hold, which gives it back when it ends.
-        if (taken_ && !key_.empty() && t_controllersHeld != nullptr &&
+        if (taken_ == ControllerRuns::Taken::Yes && !key_.empty() && t_controllersHeld != nullptr &&
             std::find(t_controllersHeld->begin(), t_controllersHeld->end(), key_) ==
                 t_controllersHeld->end() &&
-            Runs().Take(key_))
+            Runs().Take(key_) == ControllerRuns::Taken::Yes)
             t_controllersHeld->push_back(key_);
     }
     ~ControllerRun() {
-        if (taken_) Runs().Give(key_);
+        if (Taken()) Runs().Give(key_);
     }
     ControllerRun(const ControllerRun&) = delete;
     ControllerRun& operator=(const ControllerRun&) = delete;
-    bool Taken() const { return taken_; }
+    bool Taken() const { return taken_ == ControllerRuns::Taken::Yes; }
+    // Why it was not taken: another run has it, or a question that run waits on.
+    const char* BusyReason() const {
+        return taken_ == ControllerRuns::Taken::HeldByQuestion
+                   ? kControllerHeldByQuestionFailureReason
+                   : kControllerBusyFailureReason;
+    }
 
 private:
     std::string key_;
-    bool taken_ = false;
+    ControllerRuns::Taken taken_ = ControllerRuns::Taken::Busy;
 };
 
 // A successful run that wrote nothing may have made an array in the tree alone: its controller
@@ -152,6 +171,14 @@ ControllerHold::~ControllerHold() {
     for (const Common::weak_ptr<Core::Device>& controller : wroteNothingOn_)
         DropArraysMadeInTreeAlone(controller.Lock());
     for (const std::string& key : kept_) Runs().Give(key);
+}
+
+ControllerHold::AskingUser::AskingUser() {
+    Runs().NoteAsking(true);
+}
+
+ControllerHold::AskingUser::~AskingUser() {
+    Runs().NoteAsking(false);
 }
 
 bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array) {
@@ -253,8 +280,8 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     if (!controllerRun.Taken()) {
         PerformResult busy;
         busy.outcome = PerformResult::Outcome::Failed;
-        busy.failureReason = kControllerBusyFailureReason;
-        busy.result = Core::OperationReturn::Failure(kControllerBusyFailureReason);
+        busy.failureReason = controllerRun.BusyReason();
+        busy.result = Core::OperationReturn::Failure(controllerRun.BusyReason());
         return busy;
     }
     if (!LockController(device)) {

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Synchronization.h"
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
@@ -123,16 +122,17 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
     if (kept != g_taskWalks.end()) {
         std::size_t at = 0;
         if (MeetsAsBefore(*controller, *kept, at) && at == kept->met.size()) {
-            const bool verifying = Common::Reuse::Verifying();
-            if (!verifying && !Common::DebugLog::IsActive()) return kept->task;
-            const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-            Common::Reuse::Note("task walk", id);
-            if (!verifying) return kept->task;
-            // The verify mode: the walk made afresh, compared, and kept in place of the other.
-            WalkBelow(*controller, walk);
-            Common::Reuse::Compare("task walk", id, kept->task ? "a task" : "no task",
-                                   walk.task ? "a task" : "no task");
-            *kept = std::move(walk);
+            // The verify mode walks afresh, compares, and keeps the fresh walk in place of the
+            // other.
+            kept->task = Common::Reuse::Reused(
+                Common::Reuse::Kind::TaskWalk, {},
+                [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); }, kept->task,
+                [&] {
+                    WalkBelow(*controller, walk);
+                    kept->met = std::move(walk.met);
+                    return walk.task;
+                },
+                [](bool task) { return std::string(task ? "a task" : "no task"); });
             return kept->task;
         }
         g_taskWalks.erase(kept);

@@ -1059,17 +1059,58 @@ TEST_F(CommandCacheTest, TheVerifyModeSendsWhatMemoryWouldAnswerAndReportsADiffe
         ASSERT_TRUE(read.Send(kPath));
         EXPECT_EQ(sent, sys.Bmic().size()) << "the fresh answer was kept";
         EXPECT_EQ(changed, read.data);
-        // What the machine changed by itself since the answer was kept (a task it runs moved on)
-        // is no fault of the reuse: said in the debug log, not counted.
-        Common::Reuse::SetVerifying(true);
-        Common::Reuse::NoteChangedByItself();
-        sys.Push(Answer::Data(kept));
-        ASSERT_TRUE(read.Send(kPath));
-        EXPECT_EQ(differences + (c.held ? 2 : 1), Common::Reuse::Differences())
-            << "changed by itself";
-        EXPECT_EQ(kept, read.data);
-        Common::Reuse::SetVerifying(false);
     }
+    Common::Reuse::SetFatal(true);
+}
+
+// The verify mode excuses a kept answer's difference only for its own controller: a task that
+// controller ran by itself since the answer was kept, or a planted fault that acted on the very
+// send that answered it. The same on another controller excuses nothing.
+TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController) {
+    EnableCacheFor(kPath);
+    EnableCacheFor(kOtherPath);
+    Common::Reuse::SetFatal(false);
+    Common::Reuse::SetVerifying(true);
+    Bytes kept(512, 0), changed(512, 0);
+    kept[3] = 1;
+    changed[3] = 2;
+    // Sends a read to path, a planted fault acting on it when faulted.
+    const auto send = [&](const std::string& path, const Bytes& answer, bool faulted) {
+        if (faulted) sys.onSend = [] { Common::Reuse::NoteFaultActed(); };
+        sys.Push(Answer::Data(answer));
+        HeldRead read(512, 0x12, 1);
+        EXPECT_TRUE(read.Send(path));
+        sys.onSend = nullptr;
+    };
+    const struct {
+        const char* what;
+        bool faultOnItsAnswer;
+        std::function<void()> after;
+        bool counted;
+    } cases[] = {
+        {"nothing", false, [] {}, true},
+        {"its controller ran a task by itself", false,
+         [] { Common::Reuse::NoteChangedByItself("ctl1"); }, false},
+        {"another controller ran a task by itself", false,
+         [] { Common::Reuse::NoteChangedByItself("ctl2"); }, true},
+        {"a fault acted on its answer", true, [] {}, false},
+        {"a fault acted on another controller's answer", false,
+         [&] { send(kOtherPath, kept, true); }, true},
+        {"a fault acted on the thread after it was kept", false,
+         [] { Common::Reuse::NoteFaultActed(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandCache::Invalidate(kPath);
+        send(kPath, kept, c.faultOnItsAnswer);
+        c.after();
+        const std::uint64_t differences =
+            Common::Reuse::Differences(Common::Reuse::Kind::CommandAnswer);
+        send(kPath, changed, false);
+        EXPECT_EQ(differences + (c.counted ? 1 : 0),
+                  Common::Reuse::Differences(Common::Reuse::Kind::CommandAnswer));
+    }
+    Common::Reuse::SetVerifying(false);
     Common::Reuse::SetFatal(true);
 }
 
