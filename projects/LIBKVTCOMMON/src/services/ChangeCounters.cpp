@@ -44,6 +44,11 @@ std::uint64_t ControllerCounter::Count() const {
     return address_ ? CommandCache::ChangeCount(*address_) : 0;
 }
 
+std::string_view ControllerCounter::NodePath() const {
+    return address_ ? std::string_view(address_->RouteField(DeviceAddress::kNodePath))
+                    : std::string_view();
+}
+
 std::uint64_t ControllerChangeCount(Core::Device& device) {
     return ControllerCounter(device).Count();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "VELDMOD/core/src/Device.h"
 
@@ -24,6 +25,8 @@ public:
     explicit ControllerCounter(Core::Device& device);
 
     std::uint64_t Count() const;
+    // The path of the controller's node (address field 4), by which the verify mode names it.
+    std::string_view NodePath() const;
 
 private:
     std::shared_ptr<const DeviceAddress::Parsed> address_;

@@ -31,6 +31,19 @@ using Interface::SysMod::Command::Changes;
 using Interface::SysMod::Command::kDirectionIn;
 using Interface::SysMod::Command::SCSIRequest;
 
+// The recorder living on this thread (WriteReachRecorder), the innermost; none without one.
+thread_local WriteReachRecorder* t_reachRecorder = nullptr;
+
+void RecordReach(Changes changes) {
+    if (t_reachRecorder != nullptr) t_reachRecorder->Record(changes);
+}
+
+// A command to a device whose reach no trait declares (the sends below that pass straight
+// through): for the recorder it may change everything.
+void RecordUndeclared() {
+    RecordReach(Changes::Everything);
+}
+
 // One stored answer: the data packed (PackedBytes). The sense of an answer that succeeded is mostly
 // zeros too: it is kept up to its last byte other than 0.
 struct Answer {
@@ -40,10 +53,12 @@ struct Answer {
     std::uint32_t blockCount = 0;
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
+    // What the verify mode excuses in it (Common::Reuse::Made, its device the controller's node):
+    // a planted fault acted on its send, and its controller's changes by itself before it.
+    bool tainted = false;
+    std::uint64_t byItself = 0;
     // An answer a LogicalDriveReadScope keeps: its unit's change count when it was sent.
     std::uint64_t count = 0;
-    // The machine's changes by itself then (Common::Reuse::ChangesByItself), for the verify mode.
-    std::uint64_t byItself = 0;
 };
 
 // 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length
@@ -145,6 +160,7 @@ struct Cache {
         changesEverywhere.fetch_add(1);
         switch (changes) {
             case Changes::ControllerSettings:  // the controller's count alone
+            case Changes::ControllerOwnSettings:
                 break;
             case Changes::OneLogicalDrive:
                 if (c.units.size() <= unit) c.units.resize(std::size_t{unit} + 1, 0);
@@ -362,7 +378,6 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
     const std::uint8_t* data = same ? expected->data : request.buffer;
     const std::uint8_t* sense = same ? expected->sense : request.sense;
     Answer answer;
-    answer.byItself = Common::Reuse::ChangesByItself();
     const std::uint32_t length = std::min(request.length, suppliedLength);
     if (expected && expected->equal && expected->packed && !packed) packed = expected->packed;
     if (packed && length && packed->Length() == length) {
@@ -449,13 +464,25 @@ struct ScsiReads {
     }
 };
 
+// The length bytes of data a request of that length is handed.
+std::vector<std::uint8_t> AnswerBytes(const Answer& answer, std::uint32_t length) {
+    std::vector<std::uint8_t> bytes(length, 0);
+    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    return bytes;
+}
+
+// The command status as AnswerText gives it: 0 for every status that succeeds.
+std::uint16_t StatusAsHanded(const Answer& answer, std::uint32_t length) {
+    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
+    return status == 2 || status == 3 ? 0 : status;
+}
+
 // An answer as the verify mode compares a kept one with a fresh one: the length bytes of data a
 // request of that length is handed (32 to a line), its sense, its SCSI status and its command
 // status as the request is handed it (Serve: an overrun where the answer kept is longer), the
 // statuses that succeed (an exact answer, an underrun, an overrun) alike.
 std::string AnswerText(const Answer& answer, std::uint32_t length) {
-    std::vector<std::uint8_t> bytes(length, 0);
-    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    const std::vector<std::uint8_t> bytes = AnswerBytes(answer, length);
     std::string text;
     char hex[32];
     for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -472,30 +499,66 @@ std::string AnswerText(const Answer& answer, std::uint32_t length) {
         text += hex;
     }
     text += "\nSCSI status " + std::to_string(answer.scsiStatus);
-    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
-    text +=
-        "\ncommand status " + (status == 0 || status == 2 || status == 3 ? std::string("success")
-                                                                         : std::to_string(status));
+    const std::uint16_t status = StatusAsHanded(answer, length);
+    text += "\ncommand status " + (status == 0 ? std::string("success") : std::to_string(status));
     return text;
 }
 
-// The verify mode's check of an answer kept in memory against the one the device just gave the
-// request (sent with the sizes supplied).
-template <class Reads>
-void CompareWithDevice(const DeviceAddress::Parsed& address, const typename Reads::Request& request,
-                       const Answer& kept, std::uint32_t suppliedLength,
-                       std::uint32_t suppliedSense, const Expected* expected) {
-    const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
-    Common::Reuse::CompareSince(kept.byItself, "command answer", Reads::Describe(address, request),
-                                AnswerText(kept, suppliedLength),
-                                AnswerText(fresh, suppliedLength));
+// Whether AnswerText renders the two alike, without rendering them.
+bool SameAnswer(const Answer& kept, const Answer& fresh, std::uint32_t length) {
+    if (kept.sense != fresh.sense || kept.scsiStatus != fresh.scsiStatus ||
+        StatusAsHanded(kept, length) != StatusAsHanded(fresh, length))
+        return false;
+    return kept.data == fresh.data || AnswerBytes(kept, length) == AnswerBytes(fresh, length);
 }
 
-// Says in the debug log that a read was answered from memory.
+// The controller node's path: the device whose changes by itself the verify mode excuses in an
+// answer kept of it.
+const std::string& NodeOf(const DeviceAddress::Parsed& address) {
+    return address.RouteField(DeviceAddress::kNodePath);
+}
+
+// The answer's record of what excuses it (the verify mode's: made only in the mode).
+Common::Reuse::Made MadeOf(const Answer& answer, const DeviceAddress::Parsed& address) {
+    if (!Common::Reuse::Verifying()) return {};
+    return {Common::Reuse::DeviceOf(NodeOf(address)), answer.byItself, answer.tainted};
+}
+
+// Keeps answer under key in entries. The verify mode's own reads (Common::Reuse::FreshRead) add
+// none, only renew one there: what the process keeps, and so what it sends and a planted fault
+// counts, stays what it is without the mode.
+template <class Entries, class Key>
+void KeepAnswer(Entries& entries, const Key& key, Answer&& answer) {
+    if (!Common::Reuse::InFreshRead()) {
+        entries.insert_or_assign(key, std::move(answer));
+        return;
+    }
+    if (const auto it = entries.find(key); it != entries.end()) it->second = std::move(answer);
+}
+
+// Records in answer what it was made under.
+void Record(Answer& answer, const Common::Reuse::Making& making) {
+    const Common::Reuse::Made made = making.Done();
+    answer.tainted = made.tainted;
+    answer.byItself = made.byItself;
+}
+
+// The verify mode's check of an answer kept in memory against the one the device just gave the
+// request (sent with the sizes supplied); without an answer to compare, the fresh read just ends.
 template <class Reads>
-void NoteServed(const DeviceAddress::Parsed& address, const typename Reads::Request& request,
-                std::string_view kind) {
-    if (Common::DebugLog::IsActive()) Common::Reuse::Note(kind, Reads::Describe(address, request));
+void CompareWithDevice(std::optional<Common::Reuse::Use>& use,
+                       const typename Reads::Request& request, bool answered, const Answer& kept,
+                       std::uint32_t suppliedLength, std::uint32_t suppliedSense,
+                       const Expected* expected) {
+    if (!use) return;
+    if (!answered) {
+        use.reset();
+        return;
+    }
+    const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
+    use->Judge(
+        SameAnswer(kept, fresh, suppliedLength), [&] { return AnswerText(kept, suppliedLength); },
+        [&] { return AnswerText(fresh, suppliedLength); });
 }
 
 // The send below the cache. With expected, the buffers, which hold anything, are cleared first
@@ -529,18 +592,21 @@ void CompareBelow(const Request& request, std::uint32_t suppliedLength, std::uin
 }
 
 // A kept answer found for request: served (true), or in the verify mode taken for the comparison
-// with the answer sent on (false, verifying set). kind names the reuse in the debug log.
+// with the answer sent on (false, verifying set, use holding the reuse and its fresh read).
 template <class Reads>
 bool ServeOrVerify(const Answer& kept, const DeviceAddress::Parsed& address,
                    typename Reads::Request& request, Expected* expected, bool zeroed,
-                   PackedBytes* answered, const char* kind, std::optional<Answer>& verifying) {
-    if (Common::Reuse::Verifying()) {
+                   PackedBytes* answered, Common::Reuse::Kind kind,
+                   std::optional<Common::Reuse::Use>& use, std::optional<Answer>& verifying) {
+    use.emplace(kind, MadeOf(kept, address), [&] { return Reads::Describe(address, request); });
+    if (!use->Serves()) {
         verifying = kept;
         return false;
     }
+    use.reset();
     Serve(kept, request, expected, zeroed);
     ShareAnswerData(answered, kept.data, request.length);
-    NoteServed<Reads>(address, request, kind);
+    if (kept.tainted) Common::Reuse::NoteTaintedUsed();
     return true;
 }
 
@@ -557,6 +623,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     Cache& cache = TheCache();
     const bool write = request.direction != kDirectionIn;
     if (write) {
+        RecordReach(Reads::ChangesOf(request));
         std::lock_guard lock(cache.mutex);
         cache.CountChange(address.ControllerPath(), Reads::ChangesOf(request),
                           Reads::Unit(request));
@@ -568,6 +635,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     std::uint64_t generation = 0;
     decltype(Reads::Key(address, request)) entryKey{};
     std::optional<Answer> verifying;
+    std::optional<Common::Reuse::Use> use;
     {
         std::lock_guard lock(cache.mutex);
         DeviceState* state = write ? nullptr : cache.Caching(key);
@@ -578,33 +646,29 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
             if (it != entries.end() &&
                 Fits(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount) &&
                 ServeOrVerify<Reads>(it->second, address, request, expected, zeroed, answered,
-                                     "command answer", verifying))
+                                     Common::Reuse::Kind::CommandAnswer, use, verifying))
                 return true;
             generation = state->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    std::optional<Common::Reuse::FreshRead> fresh;
-    if (verifying) fresh.emplace();
+    const Common::Reuse::Making making(NodeOf(address));
     const bool ok = SendBelow<Reads>(address, request, expected);
-    fresh.reset();
     if (expected) CompareBelow(request, suppliedLength, suppliedSense, *expected);
     // A fresh read that failed is the device's failure, not a reuse that differs: it is answered.
-    if (verifying) {
-        NoteServed<Reads>(address, request, "command answer");
-        if (ok && Succeeded(request))
-            CompareWithDevice<Reads>(address, request, *verifying, suppliedLength, suppliedSense,
-                                     nullptr);
-    }
+    if (verifying)
+        CompareWithDevice<Reads>(use, request, ok && Succeeded(request), *verifying, suppliedLength,
+                                 suppliedSense, nullptr);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
     Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
+    Record(answer, making);
     answer.blockCount = Reads::BlockCount(request);
     ShareAnswerData(answered, answer.data, request.length);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
-        Reads::Entries(*state)[entryKey] = std::move(answer);
+        KeepAnswer(Reads::Entries(*state), entryKey, std::move(answer));
     return ok;
 }
 
@@ -620,6 +684,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     std::uint64_t count = 0;
     std::uint64_t entryKey = 0;
     std::optional<Answer> verifying;
+    std::optional<Common::Reuse::Use> use;
     if (!bypass && !request.secret) {
         std::lock_guard lock(cache.mutex);
         HeldReads* reads = cache.FindHeld(key);
@@ -630,32 +695,28 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
             if (it != reads->answers.end() && it->second.count == count &&
                 Fits(it->second, request, request.blockCount, BmicReads::kChecksBlockCount) &&
                 ServeOrVerify<BmicReads>(it->second, address, request, expected, zeroed, answered,
-                                         "held answer", verifying))
+                                         Common::Reuse::Kind::HeldAnswer, use, verifying))
                 return true;
             generation = reads->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    std::optional<Common::Reuse::FreshRead> fresh;
-    if (verifying) fresh.emplace();
+    const Common::Reuse::Making making(NodeOf(address));
     // The state's packing of the answer, which the held answer and the caller then share.
     PackedBytes handed;
     const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected,
                                                 zeroed, &handed);
-    fresh.reset();
-    if (verifying) {
-        NoteServed<BmicReads>(address, request, "held answer");
-        if (ok && Succeeded(request))
-            CompareWithDevice<BmicReads>(address, request, *verifying, suppliedLength,
-                                         suppliedSense, expected);
-    }
+    if (verifying)
+        CompareWithDevice<BmicReads>(use, request, ok && Succeeded(request), *verifying,
+                                     suppliedLength, suppliedSense, expected);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) {
         ShareAnswerData(answered, handed, request.length);
         return ok;
     }
     Answer answer = Capture(request, suppliedLength, suppliedSense, expected,
                             handed.Length() != 0 ? &handed : nullptr);
+    Record(answer, making);
     ShareAnswerData(answered, answer.data, request.length);
     answer.blockCount = request.blockCount;
     answer.count = count;
@@ -663,7 +724,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     HeldReads* reads = cache.FindHeld(key);
     if (reads != nullptr && reads->generation == generation &&
         reads->counts->Unit(request.unit) == count)
-        reads->answers.insert_or_assign(entryKey, std::move(answer));
+        KeepAnswer(reads->answers, entryKey, std::move(answer));
     return ok;
 }
 
@@ -742,42 +803,67 @@ bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool d
 }
 
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool, bool) {
+    RecordUndeclared();
     return Lower().SendAta(path, request);
 }
 bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request) {
+    RecordUndeclared();
     return Lower().SendCsmi(path, request);
 }
 bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request) {
+    RecordUndeclared();
     return Lower().SendSmp(path, request);
 }
 bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request) {
+    RecordUndeclared();
     return Lower().SendNvme(path, request);
 }
 bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request) {
+    RecordUndeclared();
     return Lower().SendLogicalIO(path, request);
 }
 bool SendAta(const DeviceAddress::Parsed& address, Interface::SysMod::Command::ATARequest& request,
              bool, bool) {
+    RecordUndeclared();
     return Lower().SendAta(address, request);
 }
 bool SendCsmi(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::CSMIRequest& request) {
+    RecordUndeclared();
     return Lower().SendCsmi(address, request);
 }
 bool SendSmp(const DeviceAddress::Parsed& address,
              Interface::SysMod::Command::SMPRequest& request) {
+    RecordUndeclared();
     return Lower().SendSmp(address, request);
 }
 bool SendNvme(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::NVMERequest& request) {
+    RecordUndeclared();
     return Lower().SendNvme(address, request);
 }
 bool SendLogicalIO(const DeviceAddress::Parsed& address,
                    Interface::SysMod::Command::LogicalIORequest& request) {
+    RecordUndeclared();
     return Lower().SendLogicalIO(address, request);
 }
 
+WriteReachRecorder::WriteReachRecorder() : outer_(t_reachRecorder) {
+    t_reachRecorder = this;
+}
+
+WriteReachRecorder::~WriteReachRecorder() {
+    t_reachRecorder = outer_;
+    if (outer_ != nullptr && sent_) outer_->Record(widest_);
+}
+
+void WriteReachRecorder::Record(Changes changes) {
+    widest_ = !sent_ || widest_ == changes ? changes : Changes::Everything;
+    sent_ = true;
+}
+
 bool RescanBus(const std::string& path) {
+    RecordUndeclared();
     const bool ok = Lower().RescanBus(path);
     // The operating system's view may have changed: its disks below every adapter, and what the
     // adapters answer of themselves; what a pass keeps of them is made again (a change everywhere,

@@ -16,6 +16,7 @@
 
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 
 namespace CommandCache {
 
@@ -88,6 +89,31 @@ struct ChangeCounts {
     }
 };
 ChangeCounts ChangeCountsOf(const std::string& path);
+
+// What the commands this thread sends while a recorder lives on it may change (the perform
+// frame's record of one run): each BMIC or SCSI non-read's reach as the change counters take it
+// (its trait's Changes; SCSI: everything), and every other command to a device (ATA, NVMe, SMP,
+// CSMI, block I/O, a bus rescan; no trait declares their reach) as everything. A recorder
+// nested in another hands its record to the outer one when it ends.
+class WriteReachRecorder {
+public:
+    WriteReachRecorder();
+    ~WriteReachRecorder();
+    WriteReachRecorder(const WriteReachRecorder&) = delete;
+    WriteReachRecorder& operator=(const WriteReachRecorder&) = delete;
+
+    // Something that may change the device was sent.
+    bool Sent() const { return sent_; }
+    // The one reach every such command declared; Everything where they differ (or none was sent).
+    Interface::SysMod::Command::Changes Widest() const { return widest_; }
+    // Records one command's reach (the cache's send paths).
+    void Record(Interface::SysMod::Command::Changes changes);
+
+private:
+    WriteReachRecorder* outer_ = nullptr;
+    bool sent_ = false;
+    Interface::SysMod::Command::Changes widest_ = Interface::SysMod::Command::Changes::Everything;
+};
 
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
