@@ -37,4 +37,12 @@ struct BeneathFile {
 // descriptor, so what is checked is what is read.
 BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePath);
 
+// ReadBeneath, but a name directly in the folder that was found missing before is answered
+// missing without a lookup while nothing can have put it there: the kernel tells (inotify) of
+// every entry added to, removed from or renamed in the folder and of the folder or a folder above
+// it moved or removed, and an answer kept is dropped at the first of these. A folder whose path is
+// not absolute or passes a symbolic link is always looked in. For paths asked for again and
+// again that name nothing (the web server's commands).
+BeneathFile LookBeneath(const std::string& folder, const std::string& relativePath);
+
 }  // namespace KVTCOMMON
