@@ -41,7 +41,8 @@ constexpr std::array<std::string_view, kKinds> kKindNames = {"command answer",
                                                              "drive text",
                                                              "association index",
                                                              "report device count",
-                                                             "task walk"};
+                                                             "task walk",
+                                                             "missing file"};
 
 // -1: not read from the environment yet.
 std::atomic<int> g_verifying{-1};

@@ -13,6 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "COMMON/src/ReuseCheck.h"
+
 namespace KVTCOMMON {
 
 namespace {
@@ -186,6 +188,22 @@ private:
     std::unordered_set<std::string> names_;
 };
 
+const char* KindText(BeneathKind kind) {
+    switch (kind) {
+        case BeneathKind::File:
+            return "a file";
+        case BeneathKind::Folder:
+            return "a folder";
+        case BeneathKind::Missing:
+            return "missing";
+        case BeneathKind::Refused:
+            return "refused";
+        case BeneathKind::Unreadable:
+            return "unreadable";
+    }
+    return "?";
+}
+
 MissingNames& KeptMissingNames() {
     static MissingNames names;
     return names;
@@ -274,9 +292,18 @@ BeneathFile LookBeneath(const std::string& folder, const std::string& relativePa
     MissingNames& kept = KeptMissingNames();
     std::uint64_t generation = 0;
     if (kept.Known(folder, relativePath, generation)) {
-        BeneathFile missing;
-        missing.error = ENOENT;
-        return missing;
+        Common::Reuse::Use use(Common::Reuse::Kind::MissingFile, {},
+                               [&] { return folder + "/" + relativePath; });
+        if (use.Serves()) {
+            BeneathFile missing;
+            missing.error = ENOENT;
+            return missing;
+        }
+        BeneathFile fresh = ReadBeneath(folder, relativePath);
+        use.Judge(
+            fresh.kind == BeneathKind::Missing, [] { return std::string("missing"); },
+            [&] { return std::string(KindText(fresh.kind)); });
+        return fresh;
     }
     BeneathFile file = ReadBeneath(folder, relativePath);
     if (file.kind == BeneathKind::Missing) kept.Keep(relativePath, generation);

@@ -42,7 +42,8 @@ BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePa
 // every entry added to, removed from or renamed in the folder and of the folder or a folder above
 // it moved or removed, and an answer kept is dropped at the first of these. A folder whose path is
 // not absolute or passes a symbolic link is always looked in. For paths asked for again and
-// again that name nothing (the web server's commands).
+// again that name nothing (the web server's commands). A kept answer is a reuse of the kind
+// "missing file" (Common::Reuse): the verify mode looks again and compares.
 BeneathFile LookBeneath(const std::string& folder, const std::string& relativePath);
 
 }  // namespace KVTCOMMON

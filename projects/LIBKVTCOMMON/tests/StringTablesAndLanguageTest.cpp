@@ -279,7 +279,8 @@ TEST(FilesBeneath, AMissingNameKeptIsSeenOnceSomethingIsThere) {
         Change change;
         BeneathKind kind;
     } cases[] = {
-        {"a file written", [](const TempFolder& t, const std::string&) { t.Write("a/root/x", "1"); },
+        {"a file written",
+         [](const TempFolder& t, const std::string&) { t.Write("a/root/x", "1"); },
          BeneathKind::File},
         {"a folder made",
          [](const TempFolder&, const std::string& root) { fs::create_directory(root + "/x"); },

@@ -16,9 +16,10 @@ namespace {
 bool IsOurAuthority(std::string_view value, std::uint16_t port) {
     if (port == 0) return false;
     char digits[8];
-    const std::string_view portText(digits, std::to_chars(digits, digits + sizeof digits, port).ptr -
-                                                digits);
-    for (const std::string_view host : {std::string_view("127.0.0.1"), std::string_view("localhost")})
+    const std::string_view portText(
+        digits, std::to_chars(digits, digits + sizeof digits, port).ptr - digits);
+    for (const std::string_view host :
+         {std::string_view("127.0.0.1"), std::string_view("localhost")})
         if (value.size() == host.size() + 1 + portText.size() && value.starts_with(host) &&
             value[host.size()] == ':' && value.ends_with(portText))
             return true;

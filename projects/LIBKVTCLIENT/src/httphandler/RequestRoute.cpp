@@ -57,8 +57,7 @@ RequestRoute::Road HandlerRoad(const HTTPRequest& request, const std::string& pa
     if (!IsAllowedMethod(request.method)) return Road::kNotAllowed;
     if (!PassesHostCheck(request) || IsRefusedRequestPath(path)) return Road::kRefused;
     // The router's whatever the path names (though it is looked at for its place).
-    if (path == "/" || HoldsWithoutCase(path, "index.htm"))
-        return Road::kRouter;
+    if (path == "/" || HoldsWithoutCase(path, "index.htm")) return Road::kRouter;
     return Road::kFile;
 }
 
