@@ -125,8 +125,9 @@ private:
         watch_ = -1;
     }
 
-    // Watches the folder and each folder above it; none when the path is not absolute, has a
-    // "." or ".." step, or passes a symbolic link (IN_DONT_FOLLOW with IN_ONLYDIR refuses it).
+    // Watches the folder and each folder above it; none when the path is not absolute, is "/",
+    // has a "." or ".." step, or passes a symbolic link (IN_DONT_FOLLOW with IN_ONLYDIR refuses
+    // it).
     void Watch(const std::string& folder) {
         Close();
         Forget();
@@ -135,8 +136,11 @@ private:
         if (folder.empty() || folder[0] != '/') return;
         watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (watch_ < 0) return;
-        std::size_t end = folder.find_last_not_of('/');
-        if (end == std::string::npos) return;  // "/" itself: its entries only
+        const std::size_t end = folder.find_last_not_of('/');
+        if (end == std::string::npos) {  // "/" itself: looked in every time
+            Close();
+            return;
+        }
         for (std::size_t at = 0; at != std::string::npos && at <= end;) {
             const std::size_t start = folder.find_first_not_of('/', at);
             if (start == std::string::npos || start > end) break;
