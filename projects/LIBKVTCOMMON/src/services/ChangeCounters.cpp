@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
-#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 namespace KVTCOMMON {
 
@@ -30,18 +28,14 @@ const std::string* OwnCommandAddress(Core::Device& device) {
 ControllerCounter::ControllerCounter(Core::Device& device) {
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
         *device.GetTreeMutex());
-    std::string address;
+    const std::string* address = nullptr;
     device.WalkUp([&address](Core::Device& at, const Common::shared_ptr<Core::Device>*) {
         const std::string* own = OwnCommandAddress(at);
         if (own == nullptr || own->empty()) return true;
-        address = *own;
+        address = own;
         return false;
     });
-    if (!address.empty()) address_ = std::make_shared<const DeviceAddress::Parsed>(address);
-}
-
-std::uint64_t ControllerCounter::Count() const {
-    return address_ ? CommandCache::ChangeCount(*address_) : 0;
+    if (address != nullptr) counter_ = CommandCache::ControllerCountOf(*address);
 }
 
 std::uint64_t ControllerChangeCount(Core::Device& device) {

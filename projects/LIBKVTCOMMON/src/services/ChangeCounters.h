@@ -2,20 +2,18 @@
 // what it keeps and compares before using it (CommandCache::ChangeCount): a device's commands go
 // to one controller, named by the command address of the device or of its nearest parent that has
 // one, and that controller's counter moves with every command but a read this process sends it.
-// ControllerCounter finds the address once, so that a check reads the counter alone; ChangeCountsOf
+// ControllerCounter finds the controller's counter once (CommandCache::ControllerCount: a handle,
+// shared by every counter of the controller, no address kept), so that a check reads the counter
+// alone; ChangeCountsOf
 // sums the counters of a tree's top-level devices, and as no counter goes back, the sum stays the
 // same only while every one of them does.
 // Thread-safety: any thread; the devices are looked at under their tree mutex.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "VELDMOD/core/src/Device.h"
-
-namespace DeviceAddress {
-class Parsed;
-}
 
 namespace KVTCOMMON {
 
@@ -25,10 +23,10 @@ public:
     ControllerCounter() = default;
     explicit ControllerCounter(Core::Device& device);
 
-    std::uint64_t Count() const;
+    std::uint64_t Count() const { return counter_.Count(); }
 
 private:
-    std::shared_ptr<const DeviceAddress::Parsed> address_;
+    CommandCache::ControllerCount counter_;
 };
 
 // The counter of device's controller now (ControllerCounter(device).Count()).
