@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
@@ -32,6 +35,14 @@
 #include "tests/support/Golden.h"
 
 namespace {
+
+// What the debug log writes of reenumerations from now on.
+Common::shared_ptr<Common::OutputStreamToBuffer> ReenumerationLog() {
+    const auto log =
+        Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
+    Common::DebugLog::AddSink(Common::DebugLog::CategoryReenumeration, log);
+    return log;
+}
 
 TEST(ShowOverHttp, PhysicalDrivesOfTheDefaultMachine) {
     kvt::test::InFreshProcess([] {
@@ -54,9 +65,7 @@ TEST(ShowOverHttp, ADrivesKeptEntryServesOnlyUntilAWriteToItsController) {
     kvt::test::InFreshProcess([] {
         Common::Reuse::SetVerifying(false);
         kvt_test::ConsoleOverHttp console;
-        const auto log =
-            Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
-        Common::DebugLog::AddSink(Common::DebugLog::CategoryReenumeration, log);
+        const auto log = ReenumerationLog();
         // The entries a listing took as kept, and its output.
         const auto listed = [&](std::size_t& reused) {
             const std::string before = log->GetString();
@@ -160,6 +169,36 @@ Core::DevicePtr FindShownDevice(const Core::DevicePtr& root, const char* type, c
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
     finder.AddAttribute(name, Core::AttributeValue(value));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+// The first line reads the tree once: each drive of each controller is identified once (not by a
+// discovery of the whole tree and again by the line's reread), and the second line replays what
+// that read kept, as every later line does.
+TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
+    kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        const auto log = ReenumerationLog();
+        std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        // A drive's identify names it by the parameter's top byte and the unit's high byte.
+        std::map<std::tuple<std::string, std::uint32_t, std::uint16_t>, int> identified;
+        for (const sim::CommandRecord& record : console.Machine().Log().BmicSince(0x15, mark))
+            ++identified[{record.adapter, record.bmicParameter, record.bmicUnit}];
+        EXPECT_LT(10u, identified.size());
+        for (const auto& [drive, times] : identified)
+            EXPECT_EQ(1, times) << std::get<0>(drive) << " " << std::get<1>(drive);
+        std::vector<std::uint64_t> sent;
+        for (int line = 0; line < 2; ++line) {
+            mark = console.Machine().Log().Count();
+            const std::string before = log->GetString();
+            EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+            sent.push_back(console.Machine().Log().Count() - mark);
+            EXPECT_EQ(1u, kvt_test::Occurrences(log->GetString().substr(before.size()),
+                                                "Reused controller reread: "));
+        }
+        EXPECT_EQ(sent[0], sent[1]);
+    });
 }
 
 TEST(ShowOverHttp, SolidStateDrivesCountedAndListed) {

@@ -129,17 +129,22 @@ Core::DeviceList FindTargetDevices(
     return found;
 }
 
-bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
-    if (!device) return true;
-    KVTCOMMON::ResetLibraryCaches(device);
+bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
+                       const Core::OperationReturnList& outcomes) {
     const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     bool answered = true;
-    // Every command refreshes again: the drives' reads keep what they decoded for the next one.
-    const Core::DecodedReadsKept kept;
-    for (const Core::OperationReturn& result : KVTCOMMON::RereadController(device))
+    for (const Core::OperationReturn& result : outcomes)
         answered = answered &&
                    (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
     return answered;
+}
+
+bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return true;
+    KVTCOMMON::ResetLibraryCaches(device);
+    // Every command refreshes again: the drives' reads keep what they decoded for the next one.
+    const Core::DecodedReadsKept kept;
+    return OwnReadsSucceeded(device, KVTCOMMON::RereadController(device));
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -218,6 +223,7 @@ void TargetResolver::ResolveTarget(const std::string& verb) {
     words_.clear();
     controllers_.Clear();
     refreshed_.clear();
+    readByDiscovery_ = false;
     CollectTargetWords();
     if (!CheckWildcards(words_)) return;
     if (!CheckControllerSyntax(words_)) return;
@@ -418,8 +424,14 @@ bool TargetResolver::CheckControllerSyntax(const Words& words) {
     return finish();
 }
 
+bool TargetResolver::RefreshController(const Core::DevicePtr& controller) {
+    refreshed_.push_back(controller.Get());
+    if (!readByDiscovery_) return KVTSCL_PRIVATE::RefreshTargetDevice(controller);
+    return KVTSCL_PRIVATE::OwnReadsSucceeded(controller, KVTCOMMON::KeptRereadOutcomes(controller));
+}
+
 bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
-    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot();
+    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot(&readByDiscovery_);
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
@@ -429,6 +441,10 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
         if (word == "nonqv") targets_.Clear();
         const char* extra =
             word == "all" ? ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER : "ATTR_VALUE_TYPE_HBA";
+        // A line's show rereads the controllers: not those its discovery has just read.
+        if (readByDiscovery_)
+            for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_)
+                refreshed_.push_back(entry.first.Get());
         for (const Core::DevicePtr& device :
              KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
@@ -476,10 +492,8 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
         for (const Core::DevicePtr& device : listed) {
-            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
-                KVTSCL_PRIVATE::RefreshTargetDevice(device);
-                refreshed_.push_back(device.Get());
-            }
+            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
+                RefreshController(device);
             sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
         }
         StorageUTILS(printer_).SortTargetList(sorted, false);
@@ -556,8 +570,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
         // Every line reads its controller afresh, also right after the tree was first discovered
         // (what kvt read before may have changed since), and a write never goes by what an earlier
         // read left of a controller that did not answer.
-        if (refresh) refreshed_.push_back(entry.first.Get());
-        if (refresh && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
+        if (refresh && !RefreshController(entry.first) && lockMode_) {
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
                 {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first)}));

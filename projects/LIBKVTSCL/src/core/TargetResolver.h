@@ -57,6 +57,9 @@ private:
     bool CheckWildcards(const Words& words);
     bool CheckControllerSyntax(const Words& words);
     bool SelectControllers(const std::string& word, const std::string& verb);
+    // Refreshes a selected controller, unless the discovery this resolution ran has just read it;
+    // false when its own reads failed.
+    bool RefreshController(const Core::DevicePtr& controller);
     void ResolveArrayPart();
     void ResolveDevicePart(const std::string& keyword, std::size_t selectorIndex);
     void ReportError(const std::string& text);
@@ -88,6 +91,8 @@ private:
     std::vector<std::string> heldLockKeys_;
     // What the last resolution read afresh (CopyReadsTo).
     std::vector<const Core::Device*> refreshed_;
+    // The last resolution found the tree undiscovered: its discovery read every controller.
+    bool readByDiscovery_ = false;
     std::string commandLine_;
     CLIPrinter printer_;
     bool lockMode_ = false;
@@ -120,6 +125,9 @@ Core::DeviceList FindTargetDevices(
 // device's own reads or discoveries failed (its attributes and devices are then, in part, what
 // an earlier read left).
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
+// No outcome of the device's own reads and discoveries failed.
+bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
+                       const Core::OperationReturnList& outcomes);
 
 // A refused controller as the plain show prints it. The show builds on target resolution, so it
 // defines this (ShowOperation.cpp) and the resolver only names it.
