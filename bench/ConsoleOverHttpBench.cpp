@@ -30,7 +30,8 @@
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
 //   the whole tree read once), the second (second_ms,
 //   second_cpu_ms, second_commands), then the same line later (ms, cpu_ms, commands, rereads:
-//   the median of five after one more) and second_ratio, second_ms over ms.
+//   the median of five after one more) and second_ratio, second_ms over ms; then "ctrl all show
+//   status" the same way (status_ms, status_cpu_ms, status_commands).
 // BM_KvtFirstLine/controllers:C/drives:D: the program `kvt` itself (bin/kvt beside this benchmark,
 //   or the one KVT_FIRST_LINE_PROGRAM names, to compare builds) started headless on the scale
 //   machine: its first console line "ctrl all show" (first_ms, first_cpu_ms: the process's
@@ -499,6 +500,12 @@ void BM_ConsoleFirstLine(benchmark::State& state) {
             library, 5, [&](int) { return library.Type("ctrl all show"); }, out);
         out["second_ratio"] = out["second_ms"] / out["ms"];
         out["drives"] = controllers * drives;
+        HttpFigures status;
+        MeasureRuns(
+            library, 5, [&](int) { return library.Type("ctrl all show status"); }, status);
+        if (status.count("error")) out["error"] = 20;
+        for (const char* name : {"ms", "cpu_ms", "commands"})
+            out[std::string("status_") + name] = status[name];
     });
     Report(state, figures);
 }

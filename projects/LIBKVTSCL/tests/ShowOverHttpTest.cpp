@@ -25,6 +25,7 @@
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -198,6 +199,92 @@ TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
                                                 "Reused controller reread: "));
         }
         EXPECT_EQ(sent[0], sent[1]);
+    });
+}
+
+// A group of controllers and their status show what each controller reads of itself: the lines
+// ask each controller alone (no command reaches a drive or a disk, no logical drive's status is
+// asked), and show its state as it is
+// now (here a battery charging since the last line), as kvt started on the changed machine shows
+// it and as a full refresh would (the verify mode reads in full and compares). The drives stay
+// as the last reread left them only until a line shows them: a drive that failed before those
+// lines shows in the next listing.
+TEST(ShowOverHttp, ControllersAndTheirStatusShowWhatEachReadsOfItselfAlone) {
+    const auto change = [](sim::Hardware& hw) {
+        for (auto& controller : hw.controllers) {
+            if (controller->slot != 3) continue;
+            controller->cacheState = "charging";
+            for (auto& drive : controller->drives)
+                if (drive->location == "1I:1:2") drive->failed = true;
+        }
+    };
+    const char* const lines[] = {"ctrl all show", "ctrl all show status"};
+    const std::string path =
+        ::testing::TempDir() + "kvt-controllers-alone-" + std::to_string(::getppid()) + ".txt";
+    kvt::test::InFreshProcess([&] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        console.Machine().Modify(change);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        std::string shown;
+        for (const char* line : lines) {
+            EXPECT_EQ(console.Type(line), 0);
+            shown += LastLineOutput(console.Transcript());
+        }
+        for (const sim::CommandRecord& record : console.Machine().Log().Since(mark))
+            EXPECT_EQ("controller", record.device) << record.Describe();
+        EXPECT_TRUE(console.Machine().Log().BmicSince(0x12, mark).empty())
+            << "no logical drive's status asked";
+        std::ofstream(path) << shown;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        EXPECT_NE(LastLineOutput(console.Transcript()).find("bay 2, SAS HDD, 600 GB, Failed)"),
+                  std::string::npos);
+        Common::Reuse::SetVerifying(true);
+        for (const char* line : lines) EXPECT_EQ(console.Type(line), 0);
+        EXPECT_EQ(0u, Common::Reuse::Differences());
+    });
+    kvt::test::InFreshProcess([&] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, change);
+        std::string shown;
+        for (const char* line : lines) {
+            EXPECT_EQ(console.Type(line), 0);
+            shown += LastLineOutput(console.Transcript());
+        }
+        std::stringstream before;
+        before << std::ifstream(path).rdbuf();
+        std::remove(path.c_str());
+        EXPECT_EQ(before.str(), shown);
+    });
+}
+
+// What a status shows of a device below the controller (a paired controller's status) is kept by
+// the read of the controller alone, and a full refresh drops it when the controller no longer
+// reports the device: the verify mode, reading in full, finds the difference and prints the
+// full read's status.
+TEST(ShowOverHttp, TheVerifyModeFindsWhatAControllerReadAloneKept) {
+    kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
+        const Core::DevicePtr controller =
+            FindShownDevice(Core::DeviceFactory().CreateRoot(), "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                            "ATTR_NAME_SLOT", "3");
+        ASSERT_TRUE(controller);
+        const auto plant = [&] {
+            kvt_test::NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "PC:planted"},
+                                    {"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PAIRED_CONTROLLER"},
+                                    {"ATTR_NAME_PAIRING_STATUS", "planted pairing"}},
+                                   controller);
+        };
+        plant();
+        EXPECT_EQ(console.Type("ctrl all show status"), 0);
+        EXPECT_NE(LastLineOutput(console.Transcript()).find("planted pairing"), std::string::npos);
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        EXPECT_EQ(console.Type("ctrl all show status"), 0);
+        EXPECT_EQ(LastLineOutput(console.Transcript()).find("planted pairing"), std::string::npos);
+        EXPECT_EQ(1u, Common::Reuse::Differences());
     });
 }
 

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "COMMON/src/CompilerQuirks.h"
+#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
@@ -29,6 +32,7 @@
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
@@ -117,16 +121,40 @@ void ReplaceTargetList(const Core::DeviceList& devices, TargetList& targets) {
     targets = std::move(fresh);
 }
 
-Core::DeviceList FindTargetDevices(
-    const Common::shared_ptr<Core::Device>& root,
-    const std::vector<std::pair<std::string, std::string>>& criteria) {
+namespace {
+
+// The devices holding each (name, text value): at or below root, or (childrenOnly) among root's
+// children.
+Core::DeviceList FindDevices(const Common::shared_ptr<Core::Device>& root,
+                             const std::vector<std::pair<std::string, std::string>>& criteria,
+                             bool childrenOnly) {
     Core::DeviceList found;
     if (!root) return found;
     Core::DeviceFinder finder(root);
     for (const auto& [name, value] : criteria)
         finder.AddAttribute(name, Core::AttributeValue(value));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    if (!childrenOnly) {
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found;
+    }
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    for (auto child = root->ChildrenBegin(); child != root->ChildrenEnd(); ++child)
+        if (*child && (*child)->IsValid() && finder.Matches(*child)) found.PushBack(*child);
     return found;
+}
+
+}  // namespace
+
+Core::DeviceList FindTargetDevices(
+    const Common::shared_ptr<Core::Device>& root,
+    const std::vector<std::pair<std::string, std::string>>& criteria) {
+    return FindDevices(root, criteria, false);
+}
+
+Core::DeviceList FindControllers(const Common::shared_ptr<Core::Device>& root,
+                                 const std::vector<std::pair<std::string, std::string>>& criteria) {
+    return FindDevices(root, criteria, true);
 }
 
 bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
@@ -145,6 +173,16 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
     // Every command refreshes again: the drives' reads keep what they decoded for the next one.
     const Core::DecodedReadsKept kept;
     return OwnReadsSucceeded(device, KVTCOMMON::RereadController(device));
+}
+
+void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller) {
+    if (!controller) return;
+    KVTCOMMON::ResetLibraryCaches(controller);
+    Common::Reuse::Note("kept drives of a controller read alone",
+                        controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+    const Operations::LogicalDriveStatesKept statesKept;
+    KVTCOMMON::ControllerAlonePredicate alone;
+    controller->Reenumerate(alone);
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -435,7 +473,7 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
-        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+        AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
                               false);
         if (word == "nonqv") targets_.Clear();
@@ -446,22 +484,22 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
             for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_)
                 refreshed_.push_back(entry.first.Get());
         for (const Core::DevicePtr& device :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, extra}}))
+             KVTSCL_PRIVATE::FindControllers(root, {{ATTR_NAME_TYPE, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     } else if (name == "slot") {
-        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+        AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_SLOT", value}}),
                               true);
     } else if (name == "serialnumber") {
         const std::string serial = KVTSCL_PRIVATE::ToUpper(value);
-        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+        AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", serial}}),
                               true);
         if (targets_.Empty() && controllers_.Empty()) {
             // A stored serial number may carry trailing blanks.
-            for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+            for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindControllers(
                      root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
                 if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
                 if (Common::TrimRight(controller->GetAttributeString(
@@ -478,16 +516,16 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
         const std::string bay = KVTSCL_PRIVATE::FindWordValue(words_, "iobay");
         const std::string chassis = KVTSCL_PRIVATE::FindWordValue(words_, "iochassis");
         if (!cabinet.empty() && !bay.empty() && !chassis.empty())
-            AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+            AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                       root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                              {"ATTR_NAME_IO_CABINET", cabinet},
                                              {"ATTR_NAME_IO_BAY", bay},
                                              {"ATTR_NAME_IO_CHASSIS", chassis}}),
                                   true);
     } else if (name == "index" || name == "first") {
-        Core::DeviceList listed = KVTSCL_PRIVATE::FindTargetDevices(
+        Core::DeviceList listed = KVTSCL_PRIVATE::FindControllers(
             root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
-        for (const Core::DevicePtr& failed : KVTSCL_PRIVATE::FindTargetDevices(
+        for (const Core::DevicePtr& failed : KVTSCL_PRIVATE::FindControllers(
                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}}))
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
@@ -510,7 +548,7 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     if (word != "all") {
         if (!NoControllerRejected()) return true;
         const bool failedSlot =
-            name == "slot" && !KVTSCL_PRIVATE::FindTargetDevices(
+            name == "slot" && !KVTSCL_PRIVATE::FindControllers(
                                    root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER},
                                           {"ATTR_NAME_SLOT", value}})
                                    .Empty();

@@ -121,10 +121,19 @@ void RemoveDuplicateTargets(TargetList& targets);
 Core::DeviceList FindTargetDevices(
     const Common::shared_ptr<Core::Device>& root,
     const std::vector<std::pair<std::string, std::string>>& criteria);
+// FindTargetDevices for controllers and adapters: the root's own discoveries, its children, with
+// nothing below them searched (none of their devices is a controller or adapter).
+Core::DeviceList FindControllers(const Common::shared_ptr<Core::Device>& root,
+                                 const std::vector<std::pair<std::string, std::string>>& criteria);
 // The device's library caches reset, then the device reenumerated whole; false when one of the
 // device's own reads or discoveries failed (its attributes and devices are then, in part, what
 // an earlier read left).
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
+// The controller's library caches reset, then its own reads alone (KVTCOMMON::
+// ControllerAlonePredicate), its logical drives' statuses unasked (Operations::
+// LogicalDriveStatesKept): its arrays and drives stay as the last reread left them. No full read:
+// its kept reread and every stamp stay, so the next line that shows drives reads them.
+void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller);
 // No outcome of the device's own reads and discoveries failed.
 bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
                        const Core::OperationReturnList& outcomes);
