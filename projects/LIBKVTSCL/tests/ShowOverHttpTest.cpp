@@ -174,14 +174,16 @@ Core::DevicePtr FindShownDevice(const Core::DevicePtr& root, const char* type, c
 
 // The first line reads the tree once: each drive of each controller is identified once (not by a
 // discovery of the whole tree and again by the line's reread), and the second line replays what
-// that read kept, as every later line does.
+// that read kept, asking the very commands a line asks once a write had the controller read in
+// full again: no probe of the size of its boxes' bus parameters, which the controller in slot 4
+// answers longer than a probe starts with, and which its own reads do not ask.
 TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
     kvt::test::InFreshProcess([] {
         Common::Reuse::SetVerifying(false);
         kvt_test::ConsoleOverHttp console;
         const auto log = ReenumerationLog();
         std::uint64_t mark = console.Machine().Log().Mark();
-        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        EXPECT_EQ(console.Type("ctrl slot=4 pd all show"), 0);
         // A drive's identify names it by the parameter's top byte and the unit's high byte.
         std::map<std::tuple<std::string, std::uint32_t, std::uint16_t>, int> identified;
         for (const sim::CommandRecord& record : console.Machine().Log().BmicSince(0x15, mark))
@@ -189,16 +191,33 @@ TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
         EXPECT_LT(10u, identified.size());
         for (const auto& [drive, times] : identified)
             EXPECT_EQ(1, times) << std::get<0>(drive) << " " << std::get<1>(drive);
-        std::vector<std::uint64_t> sent;
-        for (int line = 0; line < 2; ++line) {
-            mark = console.Machine().Log().Count();
+        // What a line asks, each command as the log describes it without its number; and whether
+        // it replayed the controller's kept reread.
+        const auto asked = [&](bool& replayed) {
+            mark = console.Machine().Log().Mark();
             const std::string before = log->GetString();
-            EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
-            sent.push_back(console.Machine().Log().Count() - mark);
-            EXPECT_EQ(1u, kvt_test::Occurrences(log->GetString().substr(before.size()),
-                                                "Reused controller reread: "));
-        }
-        EXPECT_EQ(sent[0], sent[1]);
+            EXPECT_EQ(console.Type("ctrl slot=4 pd all show"), 0);
+            replayed = kvt_test::Occurrences(log->GetString().substr(before.size()),
+                                             "Reused controller reread: ") == 1;
+            std::vector<std::string> commands;
+            for (const sim::CommandRecord& record : console.Machine().Log().Since(mark)) {
+                const std::string described = record.Describe();
+                commands.push_back(described.substr(described.find(' ')));
+            }
+            return commands;
+        };
+        bool replayed = false;
+        const std::vector<std::string> second = asked(replayed);
+        EXPECT_TRUE(replayed);
+        EXPECT_EQ(asked(replayed), second);
+        EXPECT_TRUE(replayed);
+        // The settings write moves the controller's change counter: the next line reads in full
+        // and keeps that reread, the one after replays it.
+        EXPECT_EQ(console.Type("ctrl slot=4 modify rebuildpriority=low"), 0);
+        asked(replayed);
+        EXPECT_FALSE(replayed);
+        EXPECT_EQ(asked(replayed), second);
+        EXPECT_TRUE(replayed);
     });
 }
 

@@ -14,6 +14,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -94,6 +95,27 @@ bool MayReplay(const Core::DevicePtr& controller, const KeptReread& kept) {
            kept.counter.Count() == kept.changes && controller->SubtreeStamp() == kept.stamp;
 }
 
+// A discovery's top level: the root's devices found and read, the controllers' and adapters' own
+// reads; below them only the controllers' enclosures are found, not read: their probes settle the
+// size of the bus parameters every discovery below a controller asks, so the first reread of the
+// controller asks what every later one asks.
+class TopLevelOfDiscovery final : public DeferredDefaultReenumeratePredicate {
+public:
+    explicit TopLevelOfDiscovery(const Core::DevicePtr& root)
+        : DeferredDefaultReenumeratePredicate(root) {}
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override {
+        if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            return operationName == OPERATION_DISCOVER_STORAGE_ENCLOSURES;
+        return DeferredDefaultReenumeratePredicate::ShouldReadChildren(device, operationName);
+    }
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override {
+        return !device ||
+               (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
+    }
+};
+
 // The controllers and adapters of a tree read down to them, those a line reads one by one.
 Core::DeviceList TopLevelControllers(const Core::DevicePtr& root) {
     Core::DeviceList found;
@@ -171,7 +193,7 @@ void DiscoverAfresh(const Core::DevicePtr& root) {
     // drops the reread's answers at once, as the next line's refresh would: the record has them.
     ResetLibraryCaches(root);
     {
-        DeferredDefaultReenumeratePredicate topLevel(root);
+        TopLevelOfDiscovery topLevel(root);
         root->Reenumerate(topLevel);
     }
     for (const Core::DevicePtr& top : TopLevelControllers(root)) {
