@@ -176,7 +176,8 @@ Core::DevicePtr FindShownDevice(const Core::DevicePtr& root, const char* type, c
 // discovery of the whole tree and again by the line's reread), and the second line replays what
 // that read kept, asking the very commands a line asks once a write had the controller read in
 // full again: no probe of the size of its boxes' bus parameters, which the controller in slot 4
-// answers longer than a probe starts with, and which its own reads do not ask.
+// answers longer than a probe starts with, and which its own reads do not ask. A line that read
+// the controllers alone and found them as they were leaves the next line replaying.
 TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
     kvt::test::InFreshProcess([] {
         Common::Reuse::SetVerifying(false);
@@ -209,6 +210,10 @@ TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
         bool replayed = false;
         const std::vector<std::string> second = asked(replayed);
         EXPECT_TRUE(replayed);
+        EXPECT_EQ(asked(replayed), second);
+        EXPECT_TRUE(replayed);
+        // A read of the controllers alone that found each as it was leaves the record standing.
+        EXPECT_EQ(console.Type("ctrl all show"), 0);
         EXPECT_EQ(asked(replayed), second);
         EXPECT_TRUE(replayed);
         // The settings write moves the controller's change counter: the next line reads in full

@@ -177,12 +177,21 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 
 void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return;
-    KVTCOMMON::ResetLibraryCaches(controller);
     Common::Reuse::Note("kept drives of a controller read alone",
                         controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
-    const Operations::LogicalDriveStatesKept statesKept;
-    KVTCOMMON::ControllerAlonePredicate alone;
-    controller->Reenumerate(alone);
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    const std::uint64_t stamp = controller->ContentStamp();
+    const Core::AttributeSource before(*controller);
+    KVTCOMMON::ResetLibraryCaches(controller);
+    {
+        const Operations::LogicalDriveStatesKept statesKept;
+        KVTCOMMON::ControllerAlonePredicate alone;
+        controller->Reenumerate(alone);
+    }
+    // Its reads take values away and set them again: found as they were, the controller holds
+    // what the kept reread left, which the next reread may then replay (asking everything again).
+    controller->RestoreContentStamp(stamp, before);
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -132,7 +132,8 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
 // The controller's library caches reset, then its own reads alone (KVTCOMMON::
 // ControllerAlonePredicate), its logical drives' statuses unasked (Operations::
 // LogicalDriveStatesKept): its arrays and drives stay as the last reread left them. No full read:
-// its kept reread and every stamp stay, so the next line that shows drives reads them.
+// nothing is renewed of the kept reread, and the next line that shows drives reads them (its
+// replay, where the controller held what it held, asks everything again).
 void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller);
 // No outcome of the device's own reads and discoveries failed.
 bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
