@@ -186,11 +186,12 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
 void DiscoverAfresh(const Core::DevicePtr& root) {
     // Read afresh, as every line reads its controllers: what the cache kept before (what start-up
     // read) may have changed since. The controllers and adapters are found and read, nothing below
-    // them; then each is read in full once, as a line's refresh reads it, so the tree is read once
-    // and the next line's reread replays the record. The record keeps every send the reread asked,
-    // those the cache answered from the reads just before included. The drives keep no decoding
-    // (that serves a reread that finds an answer changed, which then keeps its own), and the cache
-    // drops the reread's answers at once, as the next line's refresh would: the record has them.
+    // them but a controller's enclosures (TopLevelOfDiscovery); then each is read in full once, as
+    // a line's refresh reads it, so the tree is read once and the next line replays the record. The
+    // record keeps every send the reread asked, those the cache answered from the reads just before
+    // included. The drives keep no decoding (that serves a reread that finds an answer changed,
+    // which then keeps its own), and the cache drops the reread's answers at once, as the next
+    // line's refresh would: the record has them.
     ResetLibraryCaches(root);
     {
         TopLevelOfDiscovery topLevel(root);

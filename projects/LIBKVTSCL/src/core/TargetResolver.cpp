@@ -177,7 +177,7 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 
 void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return;
-    Common::Reuse::Note("kept drives of a controller read alone",
+    Common::Reuse::Note("drives below a controller read alone",
                         controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);

@@ -3,11 +3,11 @@
 // handler runs. Grammar: "controller", one identification (slot=, serialnumber=, index=, first,
 // all, nonqv, or iocabinet= with iobay= and iochassis=), optionally "array" and a label or "all",
 // optionally a device keyword with one selector (Selectors.cpp), or "security"; at most one
-// wildcard, nothing after it. Refusals are errors (code 1; quiet: unprinted).
-// Each selected controller is checked once: locked by another process (modifying commands) is an
-// error leaving no targets; one needing a firmware change, a newer application or a cache fix is
-// shown and refused unless the line is "show config detail"; warnings only print. A named
-// controller is refreshed (CopyReadsTo). Only the locks it took are freed.
+// wildcard, nothing after it. Refusals are errors (code 1; quiet: unprinted). Each controller is
+// checked once: locked by another process (modifying commands) is an error leaving no targets; one
+// needing a firmware change, a newer application or a cache fix is shown and refused unless the
+// line is "show config detail"; warnings only print. A named controller is refreshed (CopyReadsTo)
+// unless the tree's discovery run by the resolution just read it. Only its own locks are freed.
 #pragma once
 
 #include <string>
