@@ -73,7 +73,7 @@ TEST(ShowOverHttp, ADrivesKeptEntryServesOnlyUntilAWriteToItsController) {
             const std::size_t from = console.Transcript().size();
             EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
             reused = kvt_test::Occurrences(log->GetString().substr(before.size()),
-                                           "Reused drive entry: ");
+                                           "Reused drive text: entry of ");
             const std::string output = console.Transcript().substr(from);
             return output.substr(output.find('\n'));
         };

@@ -44,17 +44,13 @@ std::uint64_t ControllerCounter::Count() const {
     return address_ ? CommandCache::ChangeCount(*address_) : 0;
 }
 
-std::uint64_t ControllerChangeCount(Core::Device& device) {
-    return ControllerCounter(device).Count();
+std::string_view ControllerCounter::NodePath() const {
+    return address_ ? std::string_view(address_->RouteField(DeviceAddress::kNodePath))
+                    : std::string_view();
 }
 
-std::uint64_t ChangeCountsOf(Core::Device& top) {
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
-        *top.GetTreeMutex());
-    std::uint64_t sum = ControllerChangeCount(top);
-    for (auto it = top.ChildrenBegin(); it != top.ChildrenEnd(); ++it)
-        if (*it) sum += ControllerChangeCount(**it);
-    return sum;
+std::uint64_t ControllerChangeCount(Core::Device& device) {
+    return ControllerCounter(device).Count();
 }
 
 }  // namespace KVTCOMMON

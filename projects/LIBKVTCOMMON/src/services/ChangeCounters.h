@@ -2,14 +2,13 @@
 // what it keeps and compares before using it (CommandCache::ChangeCount): a device's commands go
 // to one controller, named by the command address of the device or of its nearest parent that has
 // one, and that controller's counter moves with every command but a read this process sends it.
-// ControllerCounter finds the address once, so that a check reads the counter alone; ChangeCountsOf
-// sums the counters of a tree's top-level devices, and as no counter goes back, the sum stays the
-// same only while every one of them does.
+// ControllerCounter finds the address once, so that a check reads the counter alone.
 // Thread-safety: any thread; the devices are looked at under their tree mutex.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "VELDMOD/core/src/Device.h"
 
@@ -26,6 +25,8 @@ public:
     explicit ControllerCounter(Core::Device& device);
 
     std::uint64_t Count() const;
+    // The path of the controller's node (address field 4), by which the verify mode names it.
+    std::string_view NodePath() const;
 
 private:
     std::shared_ptr<const DeviceAddress::Parsed> address_;
@@ -33,8 +34,5 @@ private:
 
 // The counter of device's controller now (ControllerCounter(device).Count()).
 std::uint64_t ControllerChangeCount(Core::Device& device);
-// The sum of the counters of top's controller and of each child's of top (a root's controllers,
-// host bus adapters and other top-level devices).
-std::uint64_t ChangeCountsOf(Core::Device& top);
 
 }  // namespace KVTCOMMON

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,11 @@ struct KeptReread {
     std::uint64_t changes = 0;
     // Its outcomes that did not succeed, then its own entry.
     Core::OperationReturnList outcomes;
+    // What the verify mode excuses in it.
+    Common::Reuse::Made made;
+    // What the verify mode excuses in the tree the controller's last full read (this or another)
+    // left: the parts a read of it alone keeps. Guarded by g_rereadsMutex.
+    Common::Reuse::Made full;
 };
 
 std::mutex g_rereadsMutex;
@@ -60,6 +66,11 @@ std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
     return found;
 }
 
+// The path of the controller's node: the device whose changes by itself are its own.
+std::string NodeOf(Core::Device& controller) {
+    return std::string(ControllerCounter(controller).NodePath());
+}
+
 // The outcomes that did not succeed, then the reenumeration's own entry (the last).
 Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes) {
     Core::OperationReturnList kept;
@@ -74,6 +85,8 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
                                          SendJournal::Steps served) {
     SendJournal::TapRecord record;
     Core::OperationReturnList outcomes;
+    const Common::Reuse::Making making;
+    const ReadInFull full(controller);
     {
         SendJournal::Tap tap(record, std::move(served));
         DeferredReenumeratePredicate everything;
@@ -85,6 +98,7 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
     kept.counter = ControllerCounter(*controller);
     kept.changes = kept.counter.Count();
     kept.outcomes = NotSucceeded(outcomes);
+    kept.made = making.Done();
     return outcomes;
 }
 
@@ -140,10 +154,10 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     SendJournal::Steps asked;
     if (MayReplay(controller, *kept) && SendJournal::Replay(kept->asked, asked)) {
         // Everything as the last reread found it, from the tree it left.
-        const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Common::Reuse::Note("controller reread", id);
+        Common::Reuse::Use use(Common::Reuse::Kind::ControllerReread, kept->made,
+                               [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
         controller->ReenumerateUnchanged();
-        if (!Common::Reuse::Verifying()) {
+        if (use.Serves()) {
             SendJournal::Forget(asked);
             kept->stamp = controller->SubtreeStamp();
             kept->changes = kept->counter.Count();
@@ -154,33 +168,59 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         // whose tree and record stand.
         const std::string keptText = Core::SubtreeText(controller);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        Common::Reuse::Compare("controller reread", id, keptText, Core::SubtreeText(controller));
+        use.Judge(keptText, Core::SubtreeText(controller));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
     return KeepFullReread(controller, *kept, std::move(asked));
 }
 
+ReadInFull::ReadInFull(const Core::DevicePtr& controller) {
+    if (!controller || !Common::Reuse::Verifying()) return;
+    controller_ = controller;
+    making_.emplace(NodeOf(*controller));
+}
+
+ReadInFull::~ReadInFull() {
+    if (!making_) return;
+    const std::shared_ptr<KeptReread> kept = RecordOf(controller_);
+    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    kept->full = making_->Done();
+}
+
 void RereadControllerAlone(const Core::DevicePtr& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull) {
+    // What the controller did by itself since the read alone began (a task moving on between it
+    // and the full read) is its own.
+    const Common::Reuse::Making making(
+        controller && Common::Reuse::Verifying() ? NodeOf(*controller) : std::string());
     readAlone();
     if (!controller) return;
-    const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    Common::Reuse::Note("controller read alone", id);
-    if (!Common::Reuse::Verifying()) return;
+    // The tree below the controller is as its last full read left it: what excuses that read
+    // (its controller's changes by itself since it began, a planted fault's answer in it) excuses
+    // the parts kept.
+    Common::Reuse::Made made = making.Done();
+    if (Common::Reuse::Verifying()) {
+        const std::shared_ptr<KeptReread> kept = RecordOf(controller);
+        std::lock_guard<std::mutex> lock(g_rereadsMutex);
+        if (kept->full.device == made.device && made.device != nullptr) {
+            made.byItself = kept->full.byItself;
+            made.tainted = made.tainted || kept->full.tainted;
+        }
+    }
+    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone, made,
+                           [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
+    if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     std::string alone;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
         alone = Core::SubtreeText(controller);
     }
-    {
-        const Common::Reuse::FreshRead fresh;
-        readInFull();
-    }
+    readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    Common::Reuse::Compare("controller read alone", id, alone, Core::SubtreeText(controller));
+    use.Judge(alone, Core::SubtreeText(controller));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {

@@ -15,8 +15,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTCOMMON {
@@ -32,10 +34,25 @@ Core::OperationReturnList RereadControllerAfterWrite(
 
 // After a write of the controller's own settings: the controller read again alone by readAlone
 // (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
-// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared.
+// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared; a difference
+// is excused by what excuses the read alone or the controller's last full read (ReadInFull).
 void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull);
+
+// Alive around each full read of controller (every road's): in the verify mode, the record of
+// what excuses the tree it leaves, which a read of the controller alone then keeps below it.
+class ReadInFull {
+public:
+    explicit ReadInFull(const Common::shared_ptr<Core::Device>& controller);
+    ~ReadInFull();
+    ReadInFull(const ReadInFull&) = delete;
+    ReadInFull& operator=(const ReadInFull&) = delete;
+
+private:
+    Common::shared_ptr<Core::Device> controller_;
+    std::optional<Common::Reuse::Making> making_;
+};
 
 // The process's root (Core::DeviceFactory::CreateRoot), its first discovery (DiscoverAfresh) run
 // as each line reads a controller: afresh, the library caches reset first. readNow, when given, is

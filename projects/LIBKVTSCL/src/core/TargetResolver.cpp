@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "COMMON/src/CompilerQuirks.h"
-#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -177,8 +176,6 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
 
 void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return;
-    Common::Reuse::Note("drives below a controller read alone",
-                        controller->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
     const std::uint64_t stamp = controller->ContentStamp();

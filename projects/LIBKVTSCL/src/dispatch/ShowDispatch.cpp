@@ -83,29 +83,31 @@ void RefreshOnce(const StorageUTILS& context, KVTSCL_PRIVATE::TargetEntry& entry
 void PrintOnControllersAlone(const StorageUTILS& context, const KVTSCL_PRIVATE::TargetList& targets,
                              const CLIPrinter& printer,
                              const std::function<void(const CLIPrinter&)>& print) {
-    const std::uint64_t byItself = Common::Reuse::ChangesByItself();
+    // What the reads alone are made under: a planted fault's answer among them excuses the line.
+    const Common::Reuse::Making making;
     std::vector<Core::DevicePtr> alone;
-    std::string ids;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) {
         if (entry.second || !entry.first || context.ReadInLine(entry.first.Get()) ||
             !entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;
         KVTSCL_PRIVATE::ReadControllerAlone(entry.first);
         alone.push_back(entry.first);
-        ids += (ids.empty() ? "" : " ") + entry.first->GetAttributeString("ATTR_NAME_UNIQUE_ID");
     }
-    if (alone.empty() || !Common::Reuse::Verifying()) return print(printer);
+    if (alone.empty()) return print(printer);
+    Common::Reuse::Use use(Common::Reuse::Kind::ControllerShownAlone, making.Done(), [&] {
+        std::string ids;
+        for (const Core::DevicePtr& controller : alone)
+            ids += (ids.empty() ? "" : " ") + controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+        return ids;
+    });
+    if (use.Serves()) return print(printer);
     Common::OutputStreamToBuffer kept;
     print(CLIPrinter(&kept, true));
-    {
-        const Common::Reuse::FreshRead fresh;
-        for (const Core::DevicePtr& controller : alone)
-            KVTSCL_PRIVATE::RefreshTargetDevice(controller);
-    }
+    for (const Core::DevicePtr& controller : alone) KVTSCL_PRIVATE::RefreshTargetDevice(controller);
     Common::OutputStreamToBuffer full;
     print(CLIPrinter(&full, true));
     const std::string shown = full.GetString();
-    Common::Reuse::CompareSince(byItself, "controllers read alone", ids, kept.GetString(), shown);
+    use.Judge(kept.GetString(), shown);
     printer.Print(shown);
 }
 
