@@ -75,8 +75,7 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             // The drives keep what they decoded at start-up for the controller's first reread.
             {"the first line",
              lines({"ctrl slot=3 show config detail"}),
-             {Kind::CommandAnswer, Kind::PassMemo, Kind::TypeWalk, Kind::DriveRead, Kind::Phys,
-              Kind::DriveMerge, Kind::LogicalDriveDecoding}},
+             {Kind::CommandAnswer, Kind::PassMemo, Kind::TypeWalk}},
             {"a write of the controller's settings",
              lines({"ctrl slot=3 modify rebuildpriority=low"}),
              {Kind::ControllerReadAlone}},
@@ -84,6 +83,10 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
              lines({"ctrl slot=3 show config detail"}),
              {Kind::ControllerReread}},
             {"the controllers shown", lines({"ctrl all show"}), {Kind::ControllerShownAlone}},
+            // A write's full reread decodes afresh; the next one takes what the drives kept.
+            {"a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"}),
+             {Kind::DriveRead, Kind::Phys, Kind::DriveMerge, Kind::LogicalDriveDecoding}},
             {"a quick configuration",
              lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
              {Kind::HeldAnswer, Kind::HeldArray, Kind::SummaryShare}},
