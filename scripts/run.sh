@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 say() { printf 'run.sh: %s\n' "$*" >&2; }
 
 say "checking the packages kvt needs (scripts/setup.sh installs the missing ones)"
-bash "$root/scripts/setup.sh"
+# Not the whole-system tests' driver: scripts/test.sh installs that.
+bash "$root/scripts/setup.sh" --run
 
 . "$root/scripts/jobs.sh"
 jobs=$(kvt_jobs)

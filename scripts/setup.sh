@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the checks need. Safe to run again.
+# --run: only what building and running kvt needs of them, so not the whole-system tests' driver
+# (playwright-core, with npm) nor the Node.js it runs on.
 set -euo pipefail
+tests=1
+[ "${1:-}" != "--run" ] || tests=0
 packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3
           clang libclang-rt-14-dev lld
@@ -18,12 +22,15 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 # Node and npm may come from elsewhere (one package holding both): only what lacks a command.
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
+if [ "$tests" -eq 1 ]; then
+  command -v node >/dev/null || missing+=(nodejs)
+  command -v npm >/dev/null || missing+=(npm)
+fi
 # The whole-system tests' driver, pinned, into tests/e2e/node_modules (ignored by git); it uses
 # the system's Chromium and never downloads a browser.
 install_playwright() {
   local e2e="$root/tests/e2e"
+  [ "$tests" -eq 1 ] || return 0
   [ -f "$e2e/node_modules/playwright-core/package.json" ] && return 0
   echo "setup.sh: installing the whole-system tests' driver (playwright-core) with npm" >&2
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$e2e" --no-audit --no-fund \

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/CompilerQuirks.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -15,6 +15,7 @@
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
@@ -477,27 +478,33 @@ bool _SALDeviceManager::RefreshSlot(Core::DevicePtr slot) {
 void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
     const std::string masterId = GetMasterDeviceId();
     if (masterId == subtreeOwed_) subtreeOwed_.clear();
+    ReadMasterInFull(logFormat);
+    Stamp(masterId);
+}
+
+void _SALDeviceManager::ReadMasterInFull(const char* logFormat) {
+    const std::string masterId = GetMasterDeviceId();
     DropDevicesOf(masterId);
     Logger::Print(logFormat, masterId.c_str());
     ResetMasterDeviceCaches();
-    {
-        // A write is mostly followed by another on the same controller: its drives keep what
-        // they decoded, and the next reread takes it where their answers are unchanged.
-        const Core::DecodedReadsKept kept;
-        ReenumerateWithCallback(master_);
-    }
-    Stamp(masterId);
+    // A write is mostly followed by another on the same controller: its drives keep what they
+    // decoded, and the next reread takes it where their answers are unchanged.
+    const Core::DecodedReadsKept kept;
+    ReenumerateWithCallback(master_);
 }
 
 void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
     Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
+    // The stamp of the last full read stays as it is: the arrays and drives are that read's, and a
+    // selection past its interval reads them again. The verify mode's full read stamps nothing
+    // either, so that the mode rereads when the page does.
     KVTCOMMON::RereadControllerAlone(
         master_,
         [&] {
             KVTCOMMON::ControllerAlonePredicate alone;
             NoteResults(ReenumerateRegistering(master_, alone));
         },
-        [&] { ReenumerateMaster("SAL: Read in full in the verify mode: %s"); });
+        [&] { ReadMasterInFull("SAL: Read in full in the verify mode: %s"); });
 }
 
 void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
@@ -507,18 +514,19 @@ void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
 }
 
 void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
-                                                  const std::string& operationName) {
+                                                  const std::string& operationName,
+                                                  KVTCOMMON::Reread reread) {
     erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     if (!master_) return;
-    if (device.Get() == master_.Get() && KVTCOMMON::WritesControllerSettingsOnly(operationName)) {
+    if (reread == KVTCOMMON::Reread::ControllerAlone) {
         // Nothing but the controller's own settings changed: its arrays and drives answer as
         // before the write.
-        const std::string masterId = GetMasterDeviceId();
-        RereadMasterSettings(masterId);
-        Stamp(masterId);
+        RereadMasterSettings(GetMasterDeviceId());
         return;
     }
+    // A run that wrote nothing is read in full as well: the reread registers what the run made
+    // in this tree alone (an array before its first logical drive).
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
 }
 
@@ -673,14 +681,14 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
                " master " + (masterId != masterIds_.end() ? masterId->second : "none");
     };
     std::string kept;
+    // Made from the tree alone: nothing excuses a difference.
+    std::optional<Common::Reuse::Use> use;
     if (entered()) {
-        const bool verifying = Common::Reuse::Verifying();
-        if (!verifying && !Common::DebugLog::IsActive()) return;
-        const std::string seenId = UniqueIdOf(device);
-        Common::Reuse::Note("visited device", seenId);
-        if (!verifying) return;
+        use.emplace(Common::Reuse::Kind::VisitedDevice, Common::Reuse::Made{},
+                    [&] { return UniqueIdOf(device); });
+        if (use->Serves()) return;
         // Entered afresh below, then compared.
-        kept = entriesOf(seenId);
+        kept = entriesOf(use->Which());
     }
     const Core::DevicePtr parent = device->GetParent();
     const VisitedDevice* const parentSeen = parent ? visited_.Find(parent.Get()) : nullptr;
@@ -723,7 +731,7 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         *seen = std::move(entry);
     else
         visited_.Enter(device.Get()) = std::move(entry);
-    if (!kept.empty()) Common::Reuse::Compare("visited device", id, kept, entriesOf(id));
+    if (use) use->Judge(kept, entriesOf(id));
 }
 
 _SALDeviceManager::VisitedDevice* _SALDeviceManager::VisitedTable::Find(
@@ -789,6 +797,7 @@ Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
 
 void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
     if (!device) return;
+    const KVTCOMMON::ReadInFull full(device);
     KVTCOMMON::ReenumeratePredicateWithCallback predicate(&OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(device, predicate));
 }

@@ -19,6 +19,7 @@
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/EventSource.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -94,11 +95,13 @@ public:
     // attributes are then those of an earlier read).
     bool RefreshDevice(Core::DevicePtr device);
     // Before an operation the master is reread only after an erase of a logical drive; after every
-    // operation it is. EnumerateDevices rereads the whole tree when the root is selected and a type
-    // below controllers is listed; ReenumerateTopLevelDevices is the command line's rescan (not
-    // within 3 s of the last).
+    // operation it is, alone when reread says so (its stamp then stays: a read of the controller
+    // alone is no full read), else in full. EnumerateDevices rereads the whole tree when the root
+    // is selected and a type below controllers is listed; ReenumerateTopLevelDevices is the
+    // command line's rescan (not within 3 s of the last).
     void ReenumerateBeforeOperation(Core::DevicePtr device);
-    void ReenumerateAfterOperation(Core::DevicePtr device, const std::string& operationName);
+    void ReenumerateAfterOperation(Core::DevicePtr device, const std::string& operationName,
+                                   KVTCOMMON::Reread reread);
     // Takes the controllers written outside this tree (the command line's writes,
     // KVTCOMMON::TakeControllersWrittenElsewhere): the selected master among them is read again
     // now, the others when next selected. settingsOf names the controller whose own settings alone
@@ -146,8 +149,10 @@ private:
     static bool PerformIfOffered(Core::DevicePtr device, const char* operationName);
     // Deletes the master controller's arrays left without logical drives (see above).
     void DeleteEmptyArrays(Core::DevicePtr controller);
-    // The master device's operation after an erase or other change: drop, log, reset, reenumerate.
+    // The master device's operation after an erase or other change: drop, log, reset, reenumerate,
+    // stamp (ReadMasterInFull all but the stamp).
     void ReenumerateMaster(const char* logFormat);
+    void ReadMasterInFull(const char* logFormat);
     // The master alone read again after a write of its own settings (verified in full in the
     // verify mode, KVTCOMMON::RereadControllerAlone).
     void RereadMasterSettings(const std::string& masterId);

@@ -18,7 +18,7 @@ class PlainPerformer final : public KVTCOMMON::OperationPerformer {
 protected:
     bool LockController(const Common::shared_ptr<Core::Device>&) override { return true; }
     void ReenumerateAfter(const Common::shared_ptr<Core::Device>&, const std::string&,
-                          const Core::OperationReturn&) override {}
+                          const Core::OperationReturn&, KVTCOMMON::Reread) override {}
 };
 
 }  // namespace KVTSAL_PRIVATE

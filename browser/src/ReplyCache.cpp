@@ -1,7 +1,7 @@
 #include "browser/src/ReplyCache.h"
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "LIBKVTCOMMON/src/Language.h"
-#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/SALGlobals.h"
 
@@ -21,10 +21,10 @@ ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
         AppendPart(lookup.key, id);
     lookup.counters = Current();
     std::lock_guard<std::mutex> lock(mutex_);
-    // Taken before the lock: a lookup that another overtook with a later generation finds nothing
-    // and keeps nothing (Keep), and leaves the later one's replies. (The sum of the counters may
-    // go down, when a controller leaves the tree.)
-    const bool older = lookup.counters.generation < counters_.generation;
+    // Taken before the lock: a lookup that another overtook with a later number (neither goes
+    // back) finds nothing and keeps nothing (Keep), and leaves the later one's replies.
+    const bool older = lookup.counters.generation < counters_.generation ||
+                       lookup.counters.changes < counters_.changes;
     if (lookup.counters != counters_ && !older) {
         ClearLocked();
         counters_ = lookup.counters;
@@ -99,10 +99,12 @@ std::size_t ReplyCache::SizeOf(const Entry& entry) {
 }
 
 ReplyCache::Counters ReplyCache::Current() {
-    // The changes first: a write that moves a counter also notes a tree change, after it.
+    // The changes first: a write that moves a counter also notes a tree change, after it. One
+    // number for every controller's counter (a change to any moves it: a controller outside the
+    // browser tree, or a bus rescan, only drops more than it must), so that a request reads two
+    // numbers and walks no tree.
     Counters counters;
-    if (const Core::DevicePtr root = KVTSAL_PRIVATE::Globals().deviceManager.GetRootDevice())
-        counters.changes = KVTCOMMON::ChangeCountsOf(*root);
+    counters.changes = CommandCache::ChangeCountEverywhere();
     counters.generation = Core::TreeGeneration();
     return counters;
 }

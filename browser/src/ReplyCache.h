@@ -1,9 +1,9 @@
 // KVTSAL::ReplyCache: the answers of read-only page requests (details pages, listings), kept under
 // their request text with what they depend on beyond the tree (selection, language). Every kept
-// reply belongs to one tree generation (Core::TreeGeneration) and one sum of the change counters of
-// the browser tree's controllers (KVTCOMMON::ChangeCountsOf): once either moves nothing older is
-// answered; a reply whose build saw one move is not kept. On a hit the caller replays what the
-// build does besides answering (its log line), or in the verify mode builds it again and compares.
+// reply belongs to one tree generation (Core::TreeGeneration) and one count of every controller's
+// changes (CommandCache::ChangeCountEverywhere): once either moves nothing older is answered; a
+// reply whose build saw one move is not kept. On a hit the caller replays what the build does
+// besides answering (its log line), or in the verify mode builds it again and compares.
 // Bounded: past the capacity (bytes of keys and replies) the least recently used go first; a reply
 // over half the capacity is never kept; capacity 0 keeps nothing.
 // Thread-safety: every member takes the cache's mutex. Find reads selection and language, which
@@ -26,7 +26,7 @@ public:
 
     explicit ReplyCache(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
 
-    // What kept replies were built under: the tree generation and the counters' sum.
+    // What kept replies were built under: the tree generation and the count of changes.
     struct Counters {
         std::uint64_t generation = 0;
         std::uint64_t changes = 0;

@@ -252,12 +252,14 @@ TEST_F(DeviceManager, AnEraseOfALogicalDriveRereadsTheMasterBeforeTheNextOperati
             Manager().FindDevice(IdsBelow(a, ATTR_VALUE_TYPE_LOGICAL_DRIVE).at(0));
         ASSERT_TRUE(logical);
 
-        Manager().ReenumerateAfterOperation(drive, OPERATION_WRITE_ERASE_DRIVE);
+        Manager().ReenumerateAfterOperation(drive, OPERATION_WRITE_ERASE_DRIVE,
+                                            KVTCOMMON::Reread::InFull);
         std::size_t mark = Commands();
         Manager().ReenumerateBeforeOperation(drive);
         EXPECT_EQ(mark, Commands()) << "an erase of a physical drive leaves nothing pending";
 
-        Manager().ReenumerateAfterOperation(logical, OPERATION_WRITE_ERASE_DRIVE);
+        Manager().ReenumerateAfterOperation(logical, OPERATION_WRITE_ERASE_DRIVE,
+                                            KVTCOMMON::Reread::InFull);
         mark = Commands();
         Manager().ReenumerateBeforeOperation(drive);
         EXPECT_GT(Commands(), mark);

@@ -3,7 +3,7 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, text, translateKey, byId, saveDownload, windowId } = K;
+    const { command, text, translateKey, byId, el, saveDownload, windowId } = K;
 
     // ---- console -----------------------------------------------------------------------------
 
@@ -23,8 +23,9 @@
     const windowParam = () => ({ name: 'WN', value: windowId() });
     const questionParams = (asked) => [windowParam(), { name: 'QID', value: String(asked.id) }];
 
-    // The line as the transcript shows it: the engine's echo of it, every secret masked however
-    // its name was typed. Without one (the request failed) every value is masked.
+    // The line as the transcript shows it: the engine's echo of it (EchoCLICommand's, answered
+    // at once beside the line), every secret masked however its name was typed. Without one (the
+    // request failed) every value is masked.
     function echoOf(reply, line) {
         if (typeof reply.Echo === 'string') return reply.Echo;
         return line.replace(/(?:[^ \t"]|"[^"]*(?:"|$))+/g, (word) => {
@@ -37,6 +38,17 @@
         const box = byId('console-output');
         box.textContent += output;
         box.scrollTop = box.scrollHeight;
+    }
+
+    // The mark after a line's echo while the line runs; its reply takes its place.
+    function showRunning() {
+        const box = byId('console-output');
+        box.appendChild(el('span', { class: 'console-running', text: text('STR_CONSOLE_RUNNING') }));
+        box.scrollTop = box.scrollHeight;
+    }
+
+    function endRunning() {
+        byId('console-output').querySelectorAll('.console-running').forEach((mark) => mark.remove());
     }
 
     // The file a command asks to save: the page takes it, and the answer's output is the file
@@ -116,8 +128,18 @@
         input.value = '';
         // A line is never an answer: an open question is declined, visibly, before the line runs.
         for (let n = 0; question && n < 16; ++n) await consoleDecline(text('STR_CONSOLE_DECLINED'));
-        const reply = await command('BeginCLICommand', [line, windowParam()]);
-        consoleAppend('> ' + echoOf(reply, line) + '\n');
+        // The line shows at once, masked as the engine masks it, with a mark until its reply: a
+        // line may run for many seconds.
+        const running = command('BeginCLICommand', [line, windowParam()]);
+        const echo = await command('EchoCLICommand', [line]).catch(() => ({}));
+        consoleAppend('> ' + echoOf(echo, line) + '\n');
+        showRunning();
+        let reply;
+        try {
+            reply = await running;
+        } finally {
+            endRunning();
+        }
         await consoleReply(reply);
     }
 

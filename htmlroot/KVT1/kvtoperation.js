@@ -878,8 +878,7 @@
         const identity = K.identities.get(deviceId);
         const page = await result('GetOperationDetails', identity ? [operationId, deviceId, identity] : [operationId, deviceId]);
         await showPage(page);
-        // The page opens below the details and the list: brought into view, its top first.
-        byId('operation-page').scrollIntoView({ block: 'start' });
+        bringIntoView();
         if (page && String(page.Status).startsWith('Executed') && (page.InvalidateTypes || []).length) await refreshAfterWrite(page);
         answered();
     }
@@ -888,12 +887,37 @@
     async function openCombinedOperation(operationId) {
         const page = await result('ExecuteCombineOperation', [operationId]);
         await showPage(page);
-        byId('operation-page').scrollIntoView({ block: 'start' });
+        bringIntoView();
         if (page && String(page.Status).startsWith('Executed')) await refreshAfterWrite(page);
         answered();
     }
 
+    // An answer that ends the operation: its result, or its refusal.
+    function isOutcome(page) {
+        return String(page.Status).startsWith('Executed') && page.Status !== 'ExecutedWithNewPage';
+    }
+
+    // An outcome shows at the top of the pane, above the details and the list, which the write
+    // may have changed and which are read again after it: however long they grow, they never push
+    // it out of the window. A form opens below them, where the user picked its operation.
+    function placeOperationPage(atTop) {
+        const box = byId('operation-page');
+        const list = byId('operations');
+        if (atTop && box.previousElementSibling) box.parentElement.prepend(box);
+        else if (!atTop && list.nextElementSibling !== box) list.after(box);
+    }
+
+    // What the server answered brought into the window: an outcome with the view's top, a form
+    // from its own top.
+    function bringIntoView() {
+        const box = byId('operation-page');
+        if (!box.firstChild) return;
+        if (!box.previousElementSibling) window.scrollTo(0, 0);
+        else box.scrollIntoView({ block: 'start' });
+    }
+
     function frame(page) {
+        placeOperationPage(isOutcome(page));
         const box = clear(byId('operation-page'));
         box.dataset.operation = page.Name || '';
         box.dataset.status = page.Status || '';
@@ -1041,16 +1065,19 @@
 
     // The page area emptied: no operation on view.
     function closeOperationPage() {
+        placeOperationPage(false);
         const box = clear(byId('operation-page'));
         ['operation', 'status', 'state'].forEach((name) => delete box.dataset[name]);
         box.classList.remove('popup');
         view = null;
     }
 
-    // Counts the server's answers the page has shown (the tests wait on it).
+    // Counts the server's answers the page has shown (the tests wait on it), each brought into
+    // the window once the details it changed are read again.
     function answered() {
         const box = byId('operation-page');
         box.dataset.answers = String(Number(box.dataset.answers || '0') + 1);
+        bringIntoView();
     }
 
     // The server's answer to a submission: a confirmation to give, values to change, a result,
@@ -1077,9 +1104,9 @@
             view = Object.assign(before, { page: Object.assign({}, before.page, { Status: answer.Status, Buttons: answer.Buttons }) });
             return;
         }
-        const executed = String(answer.Status).startsWith('Executed') && answer.Status !== 'ExecutedWithNewPage';
-        if (executed) {
+        if (isOutcome(answer)) {
             showResult(answer);
+            bringIntoView();
             await refreshAfterWrite(answer, before ? before.page.Name : answer.Name);
             return;
         }

@@ -13,7 +13,8 @@
 // installed here (6, 7) unless --ignore-install-state asks it to. The switches that start with
 // "/" stay on its command line, where the plug-in looks for them. Exit status: 0 when the plug-in
 // ran (and installed, when asked), 1 when it could not be loaded, 2 on a usage error, 3 when the
-// install failed, 4 when the install state forbade it.
+// install failed, 4 when the install state forbade it. --help (or -h) prints the usage and ends
+// with 0.
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -78,12 +79,17 @@ bool StateForbidsInstall(int state) {
     return state == 6 || state == 7;
 }
 
+void PrintUsage(std::FILE* to) {
+    std::fputs(
+        "usage: corvinst-host --package DIR --machine DIR [--lang xx] "
+        "[--install [--ignore-install-state]] [--work DIR] [--plugin FILE] "
+        "[/verbose_log] [/no_overwrite]\n",
+        to);
+}
+
 int Usage(const char* why) {
-    std::fprintf(stderr,
-                 "corvinst-host: %s\nusage: corvinst-host --package DIR --machine DIR [--lang xx] "
-                 "[--install [--ignore-install-state]] [--work DIR] [--plugin FILE] "
-                 "[/verbose_log] [/no_overwrite]\n",
-                 why);
+    std::fprintf(stderr, "corvinst-host: %s\n", why);
+    PrintUsage(stderr);
     return 2;
 }
 
@@ -149,6 +155,13 @@ std::vector<fs::path> LogFiles(const fs::path& machine) {
 int main(int argc, char** argv) {
     std::string package, machine, work, plugin = CORVINST_PLUGIN_DEFAULT, lang = "en";
     bool install = false, ignoreState = false;
+    // Asked for, the usage is the answer, whatever else the line holds.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintUsage(stdout);
+            return 0;
+        }
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& into) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "platform/src/IoControlCodes.h"
 
 namespace sim {
@@ -209,6 +210,7 @@ bool CommandLog::AppendToFile(const std::string& path) {
 }
 
 std::uint64_t CommandLog::Add(CommandRecord&& record) {
+    record.verifying = Common::Reuse::InFreshRead();
     std::lock_guard<std::mutex> lock(mutex_);
     record.sequence = next_++;
     if (file_ >= 0) {

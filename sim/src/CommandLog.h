@@ -85,6 +85,9 @@ struct CommandRecord {
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
     std::string fault;  // the injected fault, empty when none
+    // Sent by the verify mode's own read (Common::Reuse::FreshRead), which planted faults neither
+    // count nor hit: what the process sends without the mode is every record without it.
+    bool verifying = false;
 
     // True for a command that changes the device or its configuration: a BMIC write, a SCSI write,
     // format, mode select, write buffer and the like, an ATA or NVMe command that writes, a CSMI

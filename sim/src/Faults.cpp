@@ -124,18 +124,16 @@ FaultRule Fault::Raw(std::vector<std::uint8_t> reply) {
 
 void FaultTable::Add(FaultRule rule) {
     rules_.push_back(Entry{std::move(rule)});
-    Common::Reuse::SetPlantedFaultActed(false);
 }
 
 void FaultTable::Clear() {
     rules_.clear();
-    Common::Reuse::SetPlantedFaultActed(false);
 }
 
 std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
-    // The verify mode's fresh reads are counted, as the command log numbers them, but see the
-    // machine without the faults planted: a rule meant for one acts on the next command it matches.
-    const bool fresh = Common::Reuse::InFreshRead();
+    // The verify mode's own reads see the machine without the faults planted and move no rule's
+    // count: a rule meets the same commands with the mode on as off.
+    if (Common::Reuse::InFreshRead()) return std::nullopt;
     std::optional<FaultHit> hit;
     for (Entry& e : rules_) {
         const FaultRule& r = e.rule;
@@ -148,11 +146,13 @@ std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
         if (r.ioctl && *r.ioctl != s.ioctl) continue;
         if (r.stateChangingOnly && !s.changesState) continue;
         ++e.seen;
-        if (hit || fresh || e.seen <= r.after) continue;
+        if (hit || e.seen <= r.after) continue;
         if (r.times != 0 && e.acted >= r.times) continue;
         ++e.acted;
         hit = FaultHit{r, e.acted};
-        Common::Reuse::SetPlantedFaultActed(true);
+        // What the sending thread builds from this answer is the fault's (the verify mode's
+        // excuse for it, and for nothing else).
+        Common::Reuse::NoteFaultActed();
     }
     return hit;
 }

@@ -5,7 +5,8 @@
 // After(n) matching commands pass, then acts on the next Times(n) of them (0: every one from then
 // on); machine.Inject adds it.
 // The same rules come from a configuration's "faults" list (sim/README.md). A command counts once
-// per I/O control, so a transport's retries count again (busy N times, then success).
+// per I/O control, so a transport's retries count again (busy N times, then success); the verify
+// mode's own reads (Common::Reuse::FreshRead) count not at all and are never hit.
 // Thread-safety: FaultTable is used under the machine's lock.
 #pragma once
 

@@ -22,6 +22,7 @@
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
 #include "sim/src/MachineInternal.h"
+#include "sim/src/PortPath.h"
 #include "sim/src/config/Config.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/src/device/Devices.h"
@@ -32,7 +33,6 @@ using Platform::Handle;
 
 namespace {
 
-constexpr const char* kAdapterPrefix = "\\\\?\\sim#port#";
 constexpr const char* kDiskPrefix = "\\\\?\\sim#disk#";
 constexpr const char* kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
 
@@ -277,35 +277,21 @@ Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<Ma
                                              nullptr,
                                              nullptr,
                                              c->id,
-                                             kAdapterPrefix + c->id,
+                                             PortPath(c->id),
                                              {},
                                              0});
     }
     for (auto& h : impl_->hw->hbas) {
-        impl_->adapters.push_back(AdapterRef{AdapterKind::Hba,
-                                             nullptr,
-                                             h.get(),
-                                             nullptr,
-                                             nullptr,
-                                             h->id,
-                                             kAdapterPrefix + h->id,
-                                             {},
-                                             0});
+        impl_->adapters.push_back(AdapterRef{
+            AdapterKind::Hba, nullptr, h.get(), nullptr, nullptr, h->id, PortPath(h->id), {}, 0});
     }
     for (auto& n : impl_->hw->nvme) {
-        impl_->adapters.push_back(AdapterRef{AdapterKind::Nvme,
-                                             nullptr,
-                                             nullptr,
-                                             n.get(),
-                                             nullptr,
-                                             n->id,
-                                             kAdapterPrefix + n->id,
-                                             {},
-                                             0});
+        impl_->adapters.push_back(AdapterRef{
+            AdapterKind::Nvme, nullptr, nullptr, n.get(), nullptr, n->id, PortPath(n->id), {}, 0});
     }
     for (auto& o : impl_->hw->others) {
-        AdapterRef ref{AdapterKind::Other,     nullptr, nullptr, nullptr, o.get(), o->id,
-                       kAdapterPrefix + o->id, {},      0};
+        AdapterRef ref{AdapterKind::Other, nullptr, nullptr, nullptr, o.get(), o->id,
+                       PortPath(o->id),    {},      0};
         for (std::uint8_t c = 0; c < o->ideChannels; ++c)
             ref.channelPaths.push_back(ref.path + "-ch" + std::to_string(c));
         impl_->adapters.push_back(std::move(ref));

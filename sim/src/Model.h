@@ -735,6 +735,11 @@ struct Controller {
     // dwEvenMoreControllerFlags bit 15 (whether it is on is bDriveConfigurationFlags bit 7 of the
     // parameters).
     bool predictiveSpareRebuildSupported = false;
+    // Keeps roaming spares: page 2/1 bFlagsForSpares bit 0, dwEvenMoreControllerFlags bit 18. A
+    // logical drive's configuration then takes the roaming spare rebuild mode (bMoreUnitFlags bit
+    // 0), whose spares serve that array alone; without it a configuration setting the bit is
+    // refused.
+    bool roamingSpares = false;
     // A settable large-write cache bypass threshold (page 1/1 bFlags bit 3; the limit is
     // dwBigBlockCacheLineBypassLimit of the parameters).
     bool largeWriteBypassSupported = false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
@@ -195,6 +197,52 @@ TEST_F(SimBmic, SetLogicalDriveConfigurationRefusesOverlaps) {
     config[98] = 0x10;
     EXPECT_EQ(2, Bmic(true, 0x51, 0, 7, 1024, config).scsiStatus);
     EXPECT_EQ(9u, machine_->Disks().size());  // nothing was created
+}
+
+// Roaming spares: said in identify dwEvenMoreControllerFlags bit 18 and page 2/1 bFlagsForSpares
+// bit 0 by a controller that keeps them, which alone takes the mode (bMoreUnitFlags, byte 26, bit
+// 0) and keeps it as set; a roaming array's spare serves that array alone.
+TEST_F(SimBmic, TheRoamingSpareModeIsKeptOnlyWhereTheControllerOffersIt) {
+    const auto offered = [&] {
+        const bool identify =
+            (Common::GetLe32(Bmic(false, 0x11, 0, 0, 1024).data, 268) & 0x00040000u) != 0;
+        const Bytes pages = Bmic(false, 0x61, 0xFFFF0000, 0, 1024).data;
+        const std::size_t page = PageAt(pages, 0x02, 0x01);
+        EXPECT_NE(0u, page);
+        EXPECT_EQ(identify, (pages.at(page + 6) & 0x01) != 0);
+        return identify;
+    };
+    // Logical drive 0 (array A, spare 1I:1:5 at index 4) put in the roaming mode.
+    Bytes roaming = Bmic(false, 0x50, 0, 0, 1024).data;
+    ASSERT_EQ(0x10, roaming[114]);
+    roaming[26] |= 0x01;
+    EXPECT_FALSE(offered());
+    const Answer refused = Bmic(true, 0x51, 0, 0, 1024, roaming);
+    EXPECT_EQ(2, refused.scsiStatus);
+    EXPECT_EQ(0x26, refused.sense[12]);
+    EXPECT_EQ(0, Bmic(false, 0x50, 0, 0, 1024).data[26] & 0x01);
+
+    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->roamingSpares = true; });
+    EXPECT_TRUE(offered());
+    ASSERT_EQ(0, Bmic(true, 0x51, 0, 0, 1024, roaming).scsiStatus) << LogText(*machine_);
+    EXPECT_EQ(0x01, Bmic(false, 0x50, 0, 0, 1024).data[26] & 0x01);
+
+    // A new array on the free SSD (index 3) sharing that spare: refused while array A roams,
+    // taken once it is dedicated again.
+    Bytes other = roaming;
+    other[26] &= 0xFE;
+    other[46] = 0x08;
+    std::fill(other.begin() + 98, other.begin() + 114, 0);
+    other[98] = 0x08;
+    other[8] = other[10] = 1;
+    other[12] = 0;
+    other[66] = other[67] = other[68] = other[69] = 0;
+    EXPECT_EQ(2, Bmic(true, 0x51, 0, 5, 1024, other).scsiStatus);
+    Bytes dedicated = roaming;
+    dedicated[26] &= 0xFE;
+    ASSERT_EQ(0, Bmic(true, 0x51, 0, 0, 1024, dedicated).scsiStatus);
+    // Logical drive 1 of the array was never roaming: the shared spare is a dedicated one now.
+    EXPECT_EQ(0, Bmic(true, 0x51, 0, 5, 1024, other).scsiStatus) << LogText(*machine_);
 }
 
 TEST_F(SimBmic, IdentifyPhysicalDriveByIndex) {

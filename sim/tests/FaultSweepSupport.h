@@ -206,7 +206,8 @@ inline bool SweepVerbose() {
 }
 
 // A write's clean run: the controller it wrote to, the commands it sent there up to its last
-// state-changing one ("W " or "R " and the log's description each), and the state it left.
+// state-changing one ("W " or "R " and the log's description each; the verify mode's own reads,
+// which faults do not count, left out), and the state it left.
 struct SweepCleanRun {
     std::string adapter;
     std::vector<std::string> commands;
@@ -225,7 +226,7 @@ inline SweepCleanRun SweepRecordCleanRun(sim::Machine& machine, std::uint64_t ma
         }
     std::size_t last = 0;
     for (const sim::CommandRecord& record : sent) {
-        if (run.adapter.empty() || record.adapter != run.adapter) continue;
+        if (run.adapter.empty() || record.adapter != run.adapter || record.verifying) continue;
         run.commands.push_back((record.ChangesState() ? "W " : "R ") + record.Describe());
         if (record.ChangesState()) last = run.commands.size();
     }

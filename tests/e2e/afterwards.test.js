@@ -2,8 +2,12 @@
 // machine: a drive flashed at the console leaves no drive of the page offering a drive flash (a
 // form of WRITE BUFFER controls the page has no image for), neither at once nor after a reload;
 // and after a delete (an array, a logical drive, the whole configuration) the details and the
-// operations are the controller's, never those of the device that took the deleted one's place.
-// Each checks the simulated machine afterwards (its devices read again over HTTP).
+// operations are the controller's, never those of the device that took the deleted one's place;
+// after every kind of write (deletes, a create, a settings change) its outcome is in the window,
+// above the details read again; and a setting written while a logical drive extends, from the
+// page and from the console, leaves the page showing the drive's progress as a fresh read of it
+// does (in the verify mode, with no reuse that differs). Each checks the simulated machine
+// afterwards (its devices read again over HTTP).
 'use strict';
 
 const test = require('node:test');
@@ -158,4 +162,140 @@ test('after a delete the page shows the controller, not the device that took its
         await page.click('#operation-page button[data-action="Dismiss"]');
         assert.deepEqual(await ops.missingTexts(page), []);
     });
+});
+
+// The percent of the logical drive's status as a details reply gives it (the status row's last
+// figure) or a console status line says it ("Transforming, 12.34% complete").
+function shownPercent(reply) {
+    for (const section of reply.RequestResult || [])
+        for (const [k, label] of (section.SectionLabels || []).entries())
+            if (label === 'ATTR_NAME_STATUS') return Number((String(section.SectionValues[k]).match(/([\d.]+)[^\d.]*$/) || [])[1]);
+    return NaN;
+}
+function typedPercent(output) {
+    return Number((output.match(/([\d.]+)% complete\s*$/) || [])[1]);
+}
+
+test('a setting written while a logical drive extends shows its progress as a fresh read does', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('afterwards-task');
+    // Some ten minutes for the extension of the archive (logical drive 5) to 8 TB: it moves on by a
+    // sixth of a percent a second while the settings are written.
+    const machine = ops.editedMachine(folder, 'task.json', (config) => {
+        config.controllers[0].transformBlocksPerSecond = 2.6e7;
+    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+    const archive = FIRST + ',LD:4';
+    let replies = 0;
+    const line = async (text) => {
+        const before = await page.textContent('#console-output');
+        return (await typeLine(page, text, ++replies)).slice(before.length);
+    };
+    const toView = async (view) => {
+        await page.click(`button[data-view="${view}"]`);
+        if (view === 'devices') await page.waitForSelector('#tree[data-loaded="true"]');
+    };
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await toView('console');
+    assert.doesNotMatch(await line('ctrl slot=3 ld 5 modify size=max forced'), /Error/);
+    // How fast the extension moves: two fresh readings of the console's a few seconds apart.
+    const first = typedPercent(await line('ctrl slot=3 ld 5 show status'));
+    const from = Date.now();
+    await pause(3000);
+    const perSecond = (typedPercent(await line('ctrl slot=3 ld 5 show status')) - first) / ((Date.now() - from) / 1000);
+    assert.ok(perSecond > 0.05, 'the extension moves on: ' + perSecond + ' % a second');
+    await toView('devices');
+    await ops.pick(page, archive);
+
+    // Each write is followed by what the page shows of the logical drive, then by a fresh read of
+    // it: the two differ by no more than the extension moved on meanwhile (the figure the last
+    // full read found is seconds older). The page's writes: its settings page opened, then, some
+    // seconds on, submitted; the console's: a modify line, then its own fresh status line.
+    for (const [road, priority] of [['page', 'LOW'], ['console', 'high'], ['page', 'HIGH'], ['console', 'low']]) {
+        let freshBefore = -Infinity;
+        let written;
+        if (road === 'page') {
+            await ops.openOperation(page, FIRST, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+            await pause(3000);
+            await page.click(`${ops.control('ATTR_NAME_REBUILD_PRIORITY')} button.slider-tick[data-value="ATTR_VALUE_REBUILD_PRIORITY_${priority}"]`);
+            written = Date.now();
+            await execute(page);
+            assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+            await page.click('#operation-page button[data-action="Dismiss"]');
+        } else {
+            await toView('console');
+            await pause(3000);
+            written = Date.now();
+            assert.equal(await line('ctrl slot=3 modify rebuildpriority=' + priority), '> ctrl slot=3 modify rebuildpriority=' + priority + '\n');
+            freshBefore = typedPercent(await line('ctrl slot=3 ld 5 show status'));
+            await toView('devices');
+        }
+        const shown = shownPercent(await ops.pageCommand(page, 'GetDeviceDetails', [archive, '3']));
+        const fresh = shownPercent(await ops.pageCommand(page, 'RefreshDeviceDetails', [archive, '3']));
+        const movedSince = perSecond * ((Date.now() - written) / 1000) + 0.02;
+        const at = `after the ${road}'s write: shown ${shown}, fresh ${fresh} (the console's before ${freshBefore}), at most ${movedSince} apart`;
+        assert.ok(shown >= freshBefore && shown <= fresh && fresh - shown <= movedSince, at);
+    }
+    // The verify mode (KVT_VERIFY_REUSE=1) found no reuse that differs from a fresh read.
+    assert.equal(await kvt.stop(), 0, kvt.stderr);
+});
+
+// The operation page's box and the window, as the user sees them now.
+async function outcomeBox(page) {
+    return page.evaluate(() => {
+        const box = document.getElementById('operation-page').getBoundingClientRect();
+        return { top: Math.round(box.top), bottom: Math.round(box.bottom), window: innerHeight, scrolled: Math.round(scrollY), page: document.documentElement.scrollHeight };
+    });
+}
+
+// Each write's outcome in a 1280 x 900 window, the details at "All details" read again after it:
+// the result box lies within the window, without scrolling, whatever the details above it grew to.
+test('after every write its outcome is in the window', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await ops.openPage(browser, kvt, { width: 1280, height: 900 });
+    await ops.expandTree(page);
+    const inWindow = async (what, note) => {
+        const box = await outcomeBox(page);
+        t.diagnostic(what + ': ' + JSON.stringify(box));
+        assert.equal(await page.getAttribute('#operation-page', 'data-state'), 'result', what);
+        assert.ok(box.top >= 0 && box.bottom <= box.window, what + ': the result at ' + JSON.stringify(box));
+        const said = (await page.textContent('#operation-page .note')).trim();
+        assert.ok(said.startsWith(note), what + ': ' + said);
+        await ops.checkScreen(page, 'in-window-' + what);
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+    };
+
+    // Slot 3: "data" and "logs" share array A, "boot" is alone in B, "archive" alone in D; a
+    // logical drive is deleted only when it is the last of its array.
+    await ops.openOperation(page, FIRST + ',A:3', 'OPERATION_WRITE_DELETE_ARRAY');
+    await execute(page);
+    await inWindow('delete-array', 'The array was deleted.');
+
+    await ops.openOperation(page, FIRST + ',LD:2', 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+    await execute(page);
+    assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+    await inWindow('delete-last-logical-drive', 'The logical drive was deleted.');
+
+    // "logs", the last logical drive of array A, which keeps "data".
+    await ops.openOperation(page, FIRST + ',LD:1', 'OPERATION_WRITE_DELETE_LOGICAL_DRIVE');
+    await execute(page);
+    assert.deepEqual(await shownDevice(page), [FIRST, FIRST]);
+    await inWindow('delete-logical-drive', 'The logical drive was deleted.');
+
+    // A RAID 0 on the archive's four drives, freed above.
+    await ops.openOperation(page, FIRST, 'OPERATION_WRITE_CREATE_ARRAY');
+    const selector = ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY');
+    for (const bay of [8, 9, 10, 11]) await page.check(`${selector} input[value="${FIRST},PD:${bay}.0"]`);
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
+    await execute(page);
+    await inWindow('create', 'The logical drive was created.');
+
+    await ops.openOperation(page, FIRST, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+    await page.click(`${ops.control('ATTR_NAME_REBUILD_PRIORITY')} button.slider-tick[data-value="ATTR_VALUE_REBUILD_PRIORITY_LOW"]`);
+    await execute(page);
+    await inWindow('settings', 'The controller settings were saved.');
+    assert.deepEqual(await ops.missingTexts(page), []);
 });

@@ -21,7 +21,9 @@
 // first and No sends nothing, and a forced power mode line writes. Enabling managed SED encryption
 // keeps the master key off the page, and "security show" lists the SPDM certificate slots. While a
 // console create holds its controller (its question asked after its first write), a rename the
-// page submits for that controller is refused and sends nothing.
+// page submits for that controller is refused, in view, naming the question, and sends nothing;
+// answered, the rename goes through. A line that runs for seconds shows at once, masked as the
+// engine masks it, with a running mark until its reply takes the mark's place.
 'use strict';
 
 const test = require('node:test');
@@ -285,7 +287,7 @@ test('a create line asks its question and creates the logical drive', { timeout:
 // controller until its last step: the rename the user submits meanwhile on the page for another
 // logical drive of that controller is refused, says that nothing was sent and sends nothing; the
 // console's Yes then makes the drive, and the renamed drive keeps its label.
-test('a page write while a console line holds the controller is refused and sends nothing', { timeout: 900000 }, async (t) => {
+test('a page write while a console question holds the controller is refused, naming the question, and sends nothing', { timeout: 900000 }, async (t) => {
     const ops = require('./operations');
     const CTL = 'AC:3134319683';
     const { kvt, page } = await consoleOnEditedMachine(t, 'sed-drives.json', (config) => {
@@ -304,12 +306,18 @@ test('a page write while a console line holds the controller is refused and send
 
     await page.click('button[data-view="devices"]');
     const from = kvt.simLines().length;
-    await ops.openOperation(page, drives[1], 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
-    await page.fill(ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME') + ' input', 'from-page');
-    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    const rename = async () => {
+        await ops.openOperation(page, drives[1], 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
+        await page.fill(ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME') + ' input', 'from-page');
+        await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    };
+    await rename();
     const refused = await page.textContent('#operation-page');
-    assert.ok(refused.includes('Another request is changing this controller. Nothing was sent'), refused);
+    assert.ok(refused.includes('A question of your console line holds this controller. Nothing was sent: answer or cancel the question in the Console view'), refused);
+    const box = await page.$eval('#operation-page', (b) => [b.getBoundingClientRect().top, b.getBoundingClientRect().bottom, innerHeight]);
+    assert.ok(box[0] >= 0 && box[1] <= box[2], 'the refusal in the window: ' + box.join(' '));
     assert.deepEqual(ops.writesSince(kvt, from), [], 'the page sent nothing');
+    await page.click('#operation-page button[data-action="Dismiss"]');
 
     await page.click('button[data-view="console"]');
     const done = await answerYesNo(page, true, 2);
@@ -318,6 +326,65 @@ test('a page write while a console line holds the controller is refused and send
     assert.equal((await ops.pageCommand(page, 'EnumerateDevices', ['TypeLogicalDrive', CTL])).RequestResult.length, drives.length + 1);
     const rows = await ops.detailRows(page, drives[1]);
     assert.ok(!Object.values(rows).includes('from-page'), JSON.stringify(rows));
+
+    // The question answered, the controller is free: the same rename goes through.
+    await page.click('button[data-view="devices"]');
+    await rename();
+    assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+    assert.ok(Object.values(await ops.detailRows(page, drives[1])).includes('from-page'));
+});
+
+// Every state the console's transcript passes through from the next line typed on: when, after
+// the line's submit (ms), its text without the running mark, and the mark if one shows.
+async function watchTranscript(page) {
+    await page.evaluate(() => {
+        const box = document.getElementById('console-output');
+        window.transcriptSeen = [];
+        document.getElementById('console-form').addEventListener('submit', () => {
+            window.transcriptSubmitted = performance.now();
+            window.transcriptSeen = [];
+        }, { capture: true });
+        new MutationObserver(() => {
+            const mark = box.querySelector('.console-running');
+            const all = box.textContent;
+            window.transcriptSeen.push({
+                at: performance.now() - window.transcriptSubmitted,
+                text: mark ? all.slice(0, all.length - mark.textContent.length) : all,
+                mark: mark ? mark.textContent : '',
+            });
+        }).observe(box, { childList: true, characterData: true, subtree: true });
+    });
+}
+
+// Array A of slot 3 expanding for good: a spare added to it is refused only after five rereads,
+// 3,000 ms apart. The line shows within half a second of its submit, masked by the engine, with
+// the running mark; its reply then takes the mark's place. A line with a password shows it
+// masked from its first moment on.
+test('a line that runs for seconds shows at once with a running mark until its reply', { timeout: 900000 }, async (t) => {
+    const { page } = await consoleOnEditedMachine(t, 'transforming.json', (config) => {
+        const slot3 = config.controllers.find((c) => c.slot === 3);
+        slot3.logicalDrives.find((ld) => ld.name === 'data').status = 'expanding';
+        slot3.spares = [];
+    });
+    await watchTranscript(page);
+    const line = 'ctrl slot=3 array A add spares=1I:1:4';
+    const output = await typeLine(page, line, 1);
+    assert.equal(output, `> ${line}\n\nError: Array is transforming. Spare is not allowed.\n\n`);
+    const seen = await page.evaluate(() => window.transcriptSeen);
+    const first = seen.find((state) => state.text);
+    t.diagnostic('the line shown after ' + Math.round(first.at) + ' ms, its reply after ' + Math.round(seen[seen.length - 1].at) + ' ms');
+    assert.deepEqual([first.text, first.mark], [`> ${line}\n`, '(running ...)']);
+    assert.ok(first.at < 500, 'the line shown after ' + first.at + ' ms');
+    assert.ok(seen[seen.length - 1].at > 12000, 'the reply came after its five waits');
+    assert.equal(seen[seen.length - 1].mark, '', 'the reply took the mark\'s place');
+    assert.ok(seen.filter((state) => state.mark).every((state) => state.text === first.text), 'nothing else shows while the line runs');
+
+    const secret = 'Secr3t-Word';
+    const masked = await typeLine(page, `ctrl slot=3 login password=${secret} user=crypto`, 2);
+    const states = await page.evaluate(() => window.transcriptSeen);
+    assert.ok(states.every((state) => !state.text.includes(secret)), JSON.stringify(states));
+    assert.equal(states.find((state) => state.mark).text, output + '> ctrl slot=3 login password=******** user=crypto\n');
+    assert.ok(masked.startsWith(output + '> ctrl slot=3 login password=******** user=crypto\n'), masked);
 });
 
 // A degraded array healed from the console page: the line prints what the command line's golden

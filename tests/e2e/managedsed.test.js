@@ -163,7 +163,10 @@ test('managed SED from factory state, by clicking only', { timeout: 1400000 }, a
         assert.match(text, /1 owned by the controller/);
         assert.match(text, /3 in original factory state/);
         await pick(page, driveAt(3));
-        assert.match(await page.innerText('#details'), /Owned by the controller|owned by the controller/i, 'the drive\'s details show it owned');
+        const details = await page.innerText('#details');
+        assert.match(details, /Owned by the controller|owned by the controller/i, 'the drive\'s details show it owned');
+        // The drive's kind of self-encryption, as the machine file gives it.
+        assert.match(details, /SED type\s*Opal/, details);
     });
 
     await t.test('a wrong foreign key and a wrong PSID are said to be turned down', async () => {
@@ -213,6 +216,8 @@ test('managed SED from factory state, by clicking only', { timeout: 1400000 }, a
         from = kvt.simLines().length;
         await executeConfirmed(page, async () => {
             assert.match((await noteTexts(page)).join(' / '), /erases all data on the drive/);
+            const asked = await page.innerText('#operation-page');
+            assert.equal((asked.match(/Do you want to continue\?/g) || []).length, 1, 'the question is asked once: ' + asked);
             assert.deepEqual(await holdsSecret(page), []);
         });
         assert.deepEqual(await noteTexts(page), ['The drive is back in its original factory state: its data is erased and no controller owns it.']);

@@ -13,9 +13,9 @@ const ARTIFACTS = process.env.KVT_E2E_ARTIFACTS || path.join(os.tmpdir(), 'kvt-e
 // Texts shown to the user never hold a key, nor one of the page's status words.
 const KEY_TOKEN = /\b(STR|ATTR|GUI|ICON|OPERATION)_[A-Z0-9_]+|[A-Z0-9]_SHORT\b|\b(Executed\w*|ConfirmNeeded|ResubmitNeeded)\b/g;
 
-async function openPage(browser, kvt) {
+async function openPage(browser, kvt, viewport = { width: 1400, height: 1000 }) {
     const url = await kvt.startUrl();
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const context = await browser.newContext({ viewport });
     const page = await context.newPage();
     page.setDefaultTimeout(180000);
     await page.goto(url);

@@ -179,6 +179,38 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await ops.checkScreen(page, 'spare-added');
     });
 
+    await t.test('the spare made a roaming spare, then a dedicated one again, by choosing its type in the form', async () => {
+        const array = CTL + ',A:0';
+        const rowOf = (rows) => Object.entries(rows).find(([key]) => key.endsWith(' / ATTR_NAME_SPARE_REBUILD_MODE'));
+        for (const [value, shown] of [
+            ['ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING', 'Auto-replace'],
+            ['ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED', 'Dedicated'],
+        ]) {
+            await ops.openOperation(page, array, 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+            const mode = ops.control('ATTR_NAME_SPARE_REBUILD_MODE');
+            assert.equal(await page.getAttribute(mode, 'data-widget'), 'radio', 'the controller keeps roaming spares: the form offers the type');
+            await page.check(`${mode} input[value="${value}"]`);
+            // The drives offered for the type chosen, the array's spare ticked.
+            const box = `#operation-page .branch[data-branch="${value}"]:not([hidden]) .control[data-name="ATTR_NAME_UNIQUE_ID"] input[value="${SPARE}"]`;
+            assert.ok(await page.isChecked(box), 'the spare is offered ticked for ' + shown);
+            const from = kvt.simLines().length;
+            const refreshed = await ops.refreshCount(page);
+            await ops.pressAndWait(page, 'button[data-action="Execute"]');
+            await ops.waitForResult(page, refreshed);
+            assert.equal(await page.textContent('#operation-page .note'), 'The spare drives were changed.');
+            assert.deepEqual(ops.writesSince(kvt, from), ['51h', '51h'], 'the type written into each logical drive of the array');
+            // The controller read again keeps the type, for the array and its spare.
+            assert.deepEqual(rowOf(await ops.detailRows(page, array)).slice(1), [value]);
+            assert.deepEqual(rowOf(await ops.detailRows(page, SPARE)).slice(1), [value]);
+            assert.equal(await roleOf(page, SPARE), 'spare', 'the tree still shows the spare');
+            await page.click('#operation-page button[data-action="Dismiss"]');
+            await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+            await ops.pick(page, array);
+            assert.match(await page.innerText('#details'), new RegExp('Spare type\\s*' + shown), 'the details shown say ' + shown);
+            assert.ok(await ops.notReloaded(page));
+        }
+    });
+
     await t.test('saving the controller settings after changing one value changes that field only', async () => {
         const before = await ops.detailRows(page, CTL);
         await ops.openOperation(page, CTL, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');

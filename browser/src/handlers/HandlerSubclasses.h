@@ -70,8 +70,8 @@ protected:
     bool LockController(const Common::shared_ptr<Core::Device>& device) override;
     void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device) override;
     void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                          const std::string& operationName,
-                          const Core::OperationReturn& result) override;
+                          const std::string& operationName, const Core::OperationReturn& result,
+                          KVTCOMMON::Reread reread) override;
 
 private:
     bool reenumerateBefore_;

@@ -49,7 +49,8 @@ bool DeleteEmptyCreatedArray(const Core::DevicePtr& array) {
     globals.arrayCreatedInDialogue.clear();
     if (run.outcome != KVTCOMMON::PerformResult::Outcome::Succeeded &&
         KVTCOMMON::ForgetArrayMadeInTreeAlone(array))
-        globals.deviceManager.ReenumerateAfterOperation(array, kDeleteArray);
+        globals.deviceManager.ReenumerateAfterOperation(array, kDeleteArray,
+                                                        KVTCOMMON::Reread::InFull);
     return true;
 }
 
@@ -156,9 +157,10 @@ void PagePerformer::ReenumerateBefore(const Core::DevicePtr& device) {
 }
 
 void PagePerformer::ReenumerateAfter(const Core::DevicePtr& device,
-                                     const std::string& operationName,
-                                     const Core::OperationReturn&) {
-    KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName);
+                                     const std::string& operationName, const Core::OperationReturn&,
+                                     KVTCOMMON::Reread reread) {
+    KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(device, operationName,
+                                                                      reread);
 }
 
 OperationDetailsHandle SALOperationHandler::NotOfferedPage(

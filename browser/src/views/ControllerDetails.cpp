@@ -223,6 +223,8 @@ struct ManufacturingRead {
     std::uint64_t changes = 0;
     const Core::DeviceOperation* operation = nullptr;
     Core::OperationReturn result;
+    // What the verify mode excuses in it: a planted fault's answer it was read from.
+    Common::Reuse::Made made;
 };
 
 // A read's result as text, without the time the run took.
@@ -245,21 +247,23 @@ Core::OperationReturn ReadManufacturingRecord(
                       known->second.generation == Core::TreeGeneration() &&
                       known->second.changes == changes;
     if (kept) {
-        const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Common::Reuse::Note("manufacturing record", id);
-        if (!Common::Reuse::Verifying()) return known->second.result;
-        const Core::OperationReturn fresh = controller->PerformOperation(operation);
-        Common::Reuse::Compare("manufacturing record", id, ManufacturingText(known->second.result),
-                               ManufacturingText(fresh));
-        known->second.result = fresh;
-        return fresh;
+        // A read of what the controller was made with, which no task of its own changes: only a
+        // planted fault's answer excuses a difference.
+        const Core::OperationReturn result = Common::Reuse::Reused(
+            Common::Reuse::Kind::ManufacturingRecord, known->second.made,
+            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); },
+            known->second.result, [&] { return controller->PerformOperation(operation); },
+            ManufacturingText);
+        known->second.result = result;
+        return result;
     }
+    const Common::Reuse::Making making;
     const Core::OperationReturn result = controller->PerformOperation(operation);
     // A failed read is tried again by the next page. A device that goes away is a change of its
     // tree: its entry is never answered again.
     if (result.IsSuccess())
-        (*reads)[controller.Get()] =
-            ManufacturingRead{Core::TreeGeneration(), changes, operation.Get(), result};
+        (*reads)[controller.Get()] = ManufacturingRead{Core::TreeGeneration(), changes,
+                                                       operation.Get(), result, making.Done()};
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "browser/src/views/StatusMessages.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -193,8 +194,12 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
     // and compares the entries.
     _SALDeviceManager& manager = Globals().deviceManager;
     const bool registered = children && manager.SubtreeRegistered(id, *device);
-    if (registered) Common::Reuse::Note("registered subtree", id);
-    const bool verifying = registered && Common::Reuse::Verifying();
+    // Registered from the tree alone: nothing excuses a difference.
+    std::optional<Common::Reuse::Use> use;
+    if (registered)
+        use.emplace(Common::Reuse::Kind::RegisteredSubtree, Common::Reuse::Made{},
+                    [&] { return id; });
+    const bool verifying = use && !use->Serves();
     std::string entries;
     if (verifying) AppendRegisteredBelow(entries, *device);
     const bool registers = children && (!registered || verifying);
@@ -205,7 +210,7 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
     if (verifying) {
         std::string fresh;
         AppendRegisteredBelow(fresh, *device);
-        Common::Reuse::Compare("registered subtree", id, entries, fresh);
+        use->Judge(entries, fresh);
     }
     if (kept) g_subtreeMessages->push_back(SubtreeMessages{id, device, set});
 }

@@ -186,8 +186,26 @@ def missing_folder(run):
             run.fail(f"{option} to a missing folder: status {done.returncode}, said {said[:1]}")
 
 
+def usage(run):
+    """--help or -h, alone or among other arguments, prints the usage on the standard output and
+    ends with 0; an argument it does not know is still a usage error (2), its usage on the error
+    output."""
+    for args in (["--help"], ["-h"], ["--package", run.root, "--help", "--bogus"]):
+        done = subprocess.run([run.args.host, *args], capture_output=True, timeout=60)
+        said = done.stdout.decode("utf-8")
+        if done.returncode != 0 or not said.startswith("usage: corvinst-host --package DIR") or \
+                done.stderr:
+            run.fail(f"{' '.join(args)}: status {done.returncode}, said {said!r}, "
+                     f"error output {done.stderr!r}")
+    done = subprocess.run([run.args.host, "--bogus"], capture_output=True, timeout=60)
+    said = done.stderr.decode("utf-8").splitlines()
+    if done.returncode != 2 or said[:1] != ["corvinst-host: unknown argument --bogus"] or \
+            not said[1:2] or not said[1].startswith("usage: ") or done.stdout:
+        run.fail(f"--bogus: status {done.returncode}, said {said}")
+
+
 SCENARIOS = {f.__name__: f for f in (exports, sample, no_descriptor, install, refused, broken_msi,
-                                     missing_folder)}
+                                     missing_folder, usage)}
 
 
 def main():

@@ -1,20 +1,80 @@
 #include "COMMON/src/ReuseCheck.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "COMMON/src/DebugLog.h"
 
 namespace Common::Reuse {
 
+struct Device {
+    std::atomic<std::uint64_t> byItself{0};
+};
+
 namespace {
+
+constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::kCount);
+
+// Each kind's name, as its row of CACHES.md gives it.
+constexpr std::array<std::string_view, kKinds> kKindNames = {"command answer",
+                                                             "held answer",
+                                                             "drive read",
+                                                             "PHYs",
+                                                             "drive merge",
+                                                             "logical-drive decoding",
+                                                             "held array",
+                                                             "summary share",
+                                                             "pass memo",
+                                                             "type walk",
+                                                             "controller read alone",
+                                                             "controller reread",
+                                                             "page reply",
+                                                             "manufacturing record",
+                                                             "visited device",
+                                                             "registered subtree",
+                                                             "drive text",
+                                                             "association index",
+                                                             "report device count",
+                                                             "task walk",
+                                                             "controller shown alone"};
 
 // -1: not read from the environment yet.
 std::atomic<int> g_verifying{-1};
 std::atomic<bool> g_fatal{true};
-std::atomic<std::uint64_t> g_differences{0};
+std::array<std::atomic<std::uint64_t>, kKinds> g_differences{};
+std::array<std::atomic<bool>, kKinds> g_planted{};
+
+// The devices' records of their changes by itself, never removed (kept values point at them).
+struct Devices {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<Device>, std::less<>> byPath;
+};
+
+Devices& TheDevices() {
+    // Never destroyed: the simulator's threads may note changes during static destruction.
+    static Devices* devices = new Devices();
+    return *devices;
+}
+
+Device& FindDevice(std::string_view path) {
+    Devices& devices = TheDevices();
+    std::lock_guard lock(devices.mutex);
+    auto it = devices.byPath.find(path);
+    if (it == devices.byPath.end())
+        it = devices.byPath.emplace(std::string(path), std::make_unique<Device>()).first;
+    return *it->second;
+}
+
+// The answers a planted fault produced (or a kept one used) on this thread, and the fresh reads
+// open on it.
+thread_local std::uint64_t t_taints = 0;
+thread_local int t_freshReads = 0;
 
 // The line of text around position at.
 std::string_view LineAt(std::string_view text, std::size_t at) {
@@ -24,16 +84,20 @@ std::string_view LineAt(std::string_view text, std::size_t at) {
     return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
 }
 
-// A fault planted in the simulated machine has acted since faults were last planted.
-std::atomic<bool> g_plantedFaultActed{false};
-
-// The changes the simulated machine made by itself.
-std::atomic<std::uint64_t> g_changesByItself{0};
-
-// The fresh reads open on this thread.
-thread_local int t_freshReads = 0;
+// Why made excuses a difference now; empty: nothing does.
+const char* ExcuseOf(const Made& made) {
+    if (made.tainted) return " (made from an answer a planted fault produced)";
+    if (made.device != nullptr && ChangesByItself(made.device) != made.byItself)
+        return " (its device changed by itself since)";
+    return "";
+}
 
 }  // namespace
+
+std::string_view KindName(Kind kind) {
+    const auto at = static_cast<std::size_t>(kind);
+    return at < kKinds ? kKindNames[at] : std::string_view("reuse");
+}
 
 bool Verifying() {
     int on = g_verifying.load(std::memory_order_relaxed);
@@ -53,63 +117,48 @@ void SetFatal(bool fatal) {
     g_fatal.store(fatal, std::memory_order_relaxed);
 }
 
-void Note(std::string_view kind, std::string_view which) {
-    if (!DebugLog::IsActive()) return;
-    DebugLog::Printf(DebugLog::CategoryReenumeration, "Reused %.*s: %.*s",
-                     static_cast<int>(kind.size()), kind.data(), static_cast<int>(which.size()),
-                     which.data());
-}
-
-namespace {
-
-bool CompareAfter(bool logOnly, std::string_view kind, std::string_view which,
-                  std::string_view kept, std::string_view fresh) {
-    if (kept == fresh) return true;
-    std::size_t at = 0;
-    while (at < kept.size() && at < fresh.size() && kept[at] == fresh[at]) ++at;
-    const std::string line = "kvt: reused " + std::string(kind) + " of " + std::string(which) +
-                             " differs from a fresh read: kept \"" + std::string(LineAt(kept, at)) +
-                             "\", fresh \"" + std::string(LineAt(fresh, at)) + "\"";
-    if (g_plantedFaultActed.load(std::memory_order_relaxed) || logOnly) {
-        DebugLog::Write(DebugLog::CategoryGeneral,
-                        (line + (logOnly ? " (the machine changed by itself since)"
-                                         : " (after a planted fault)"))
-                            .c_str(),
-                        true, true);
-        return false;
-    }
-    g_differences.fetch_add(1, std::memory_order_relaxed);
-    std::fprintf(stderr, "%s\n", line.c_str());
-    DebugLog::Write(DebugLog::CategoryGeneral, line.c_str(), true, true);
-    if (g_fatal.load(std::memory_order_relaxed)) {
-        std::fflush(stderr);
-        std::_Exit(kExitCode);
-    }
-    return false;
-}
-
-}  // namespace
-
-bool Compare(std::string_view kind, std::string_view which, std::string_view kept,
-             std::string_view fresh) {
-    return CompareAfter(false, kind, which, kept, fresh);
-}
-
-bool CompareSince(std::uint64_t byItselfThen, std::string_view kind, std::string_view which,
-                  std::string_view kept, std::string_view fresh) {
-    return CompareAfter(ChangesByItself() != byItselfThen, kind, which, kept, fresh);
-}
-
-void NoteChangedByItself() {
-    g_changesByItself.fetch_add(1, std::memory_order_relaxed);
-}
-
-std::uint64_t ChangesByItself() {
-    return g_changesByItself.load(std::memory_order_relaxed);
-}
-
 std::uint64_t Differences() {
-    return g_differences.load(std::memory_order_relaxed);
+    std::uint64_t all = 0;
+    for (const auto& count : g_differences) all += count.load(std::memory_order_relaxed);
+    return all;
+}
+
+std::uint64_t Differences(Kind kind) {
+    return g_differences[static_cast<std::size_t>(kind) % kKinds].load(std::memory_order_relaxed);
+}
+
+void NoteChangedByItself(std::string_view device) {
+    FindDevice(device).byItself.fetch_add(1, std::memory_order_relaxed);
+}
+
+const Device* DeviceOf(std::string_view device) {
+    return &FindDevice(device);
+}
+
+std::uint64_t ChangesByItself(const Device* device) {
+    return device ? device->byItself.load(std::memory_order_relaxed) : 0;
+}
+
+void NoteFaultActed() {
+    ++t_taints;
+}
+
+void NoteTaintedUsed() {
+    ++t_taints;
+}
+
+Making::Making(std::string_view device) {
+    if (!Verifying()) return;
+    taints_ = t_taints;
+    if (device.empty()) return;
+    made_.device = DeviceOf(device);
+    made_.byItself = ChangesByItself(made_.device);
+}
+
+Made Making::Done() const {
+    Made made = made_;
+    made.tainted = made.tainted || t_taints != taints_;
+    return made;
 }
 
 FreshRead::FreshRead() {
@@ -124,8 +173,53 @@ bool InFreshRead() {
     return t_freshReads > 0;
 }
 
-void SetPlantedFaultActed(bool acted) {
-    g_plantedFaultActed.store(acted, std::memory_order_relaxed);
+bool Use::Noting() {
+    return DebugLog::IsActive();
+}
+
+void Use::Note(Kind kind, std::string_view which) {
+    if (!DebugLog::IsActive()) return;
+    const std::string_view name = KindName(kind);
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "Reused %.*s: %.*s",
+                     static_cast<int>(name.size()), name.data(), static_cast<int>(which.size()),
+                     which.data());
+}
+
+bool Use::Planted(Kind kind) {
+    return g_planted[static_cast<std::size_t>(kind) % kKinds].load(std::memory_order_relaxed);
+}
+
+bool Use::Judge(std::string_view kept, std::string_view fresh) {
+    fresh_.reset();
+    const auto at = static_cast<std::size_t>(kind_) % kKinds;
+    std::string planted;
+    if (g_planted[at].exchange(false, std::memory_order_relaxed)) {
+        planted = "planted stale\n" + std::string(kept);
+        kept = planted;
+    }
+    if (kept == fresh) return true;
+    std::size_t same = 0;
+    while (same < kept.size() && same < fresh.size() && kept[same] == fresh[same]) ++same;
+    const std::string line = "kvt: reused " + std::string(KindName(kind_)) + " of " + which_ +
+                             " differs from a fresh read: kept \"" +
+                             std::string(LineAt(kept, same)) + "\", fresh \"" +
+                             std::string(LineAt(fresh, same)) + "\"";
+    if (const char* excuse = ExcuseOf(made_); *excuse != '\0') {
+        DebugLog::Write(DebugLog::CategoryGeneral, (line + excuse).c_str(), true, true);
+        return false;
+    }
+    g_differences[at].fetch_add(1, std::memory_order_relaxed);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    DebugLog::Write(DebugLog::CategoryGeneral, line.c_str(), true, true);
+    if (g_fatal.load(std::memory_order_relaxed)) {
+        std::fflush(stderr);
+        std::_Exit(kExitCode);
+    }
+    return false;
+}
+
+void PlantStale(Kind kind) {
+    g_planted[static_cast<std::size_t>(kind) % kKinds].store(true, std::memory_order_relaxed);
 }
 
 }  // namespace Common::Reuse

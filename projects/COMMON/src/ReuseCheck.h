@@ -1,38 +1,102 @@
-// What is reused of an earlier read, and the check of it. Every reuse (a kept command answer,
-// decoding, replayed reread, text or page reply) calls Note, which writes "Reused <kind>: <which>"
-// to the debug log (category reenumeration); the log switches no reuse off. With the verify mode
-// on (KVT_VERIFY_REUSE=1 in the environment, or SetVerifying), a reuse also computes afresh what it
-// stands for and hands both to Compare: a difference is written with the first line that differs
-// to standard error and the debug log, counted, and ends the process (exit code kExitCode), so a
-// test run under the mode fails; a test of the mode itself may have it counted only (SetFatal).
-// Thread-safety: any thread; the switches are process-wide, read without a lock.
+// What is reused of an earlier read, and the verify mode's check of it. Every reuse of a kept value
+// (a kind, one per row of COMMANDMOD/core/src/cache/CACHES.md) goes through Use or Reused: it
+// writes "Reused <kind>: <which>" to the debug log (category reenumeration), which switches no
+// reuse off; with the mode on (KVT_VERIFY_REUSE=1, or SetVerifying) it computes afresh what the
+// kept value stands for, compares (as values where it can; renders both only when they differ),
+// and goes on with the fresh value. A difference is written with its first differing line to
+// standard error and the debug log, counted, and ends the process (kExitCode) unless a test said
+// otherwise (SetFatal). Excused, logged and not counted, is only what the kept value's Made record
+// excuses: a change its own device made by itself since it was made, or a planted fault's answer
+// that went into it. "which" is made only with the log or the mode on. Thread-safety: any thread.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace Common::Reuse {
 
 inline constexpr int kExitCode = 86;
+
+// What is reused: one kind per row of CACHES.md, named as the row is (KindName).
+enum class Kind : std::uint8_t {
+    CommandAnswer,
+    HeldAnswer,
+    DriveRead,
+    Phys,
+    DriveMerge,
+    LogicalDriveDecoding,
+    HeldArray,
+    SummaryShare,
+    PassMemo,
+    TypeWalk,
+    ControllerReadAlone,
+    ControllerReread,
+    PageReply,
+    ManufacturingRecord,
+    VisitedDevice,
+    RegisteredSubtree,
+    DriveText,
+    AssociationIndex,
+    ReportDeviceCount,
+    TaskWalk,
+    ControllerShownAlone,
+    kCount
+};
+std::string_view KindName(Kind kind);
 
 // The verify mode: read once from the environment, unless SetVerifying came first.
 bool Verifying();
 void SetVerifying(bool on);
 // Whether a difference ends the process (true unless a test said otherwise).
 void SetFatal(bool fatal);
-
-// kind: what sort of reuse ("command answer", "reread"); which: of what (an address, a device id).
-void Note(std::string_view kind, std::string_view which);
-// True when kept equals fresh; else reports the difference (above) and answers false.
-bool Compare(std::string_view kind, std::string_view which, std::string_view kept,
-             std::string_view fresh);
-// The differences Compare found since the process started.
+// The differences counted since the process started, of all kinds or of one.
 std::uint64_t Differences();
+std::uint64_t Differences(Kind kind);
 
-// A read the verify mode makes beside what the process does without it (a kept answer sent again,
-// a controller read in full after its reread alone). While one is open on the thread InFreshRead
-// is true, and the simulator's planted faults pass its commands by uncounted: a fault sweep meets
-// the same commands with the mode on as off, and the fresh read sees the machine as it is.
+// A device's record of the changes it made by itself (a task it runs began, moved on or ended),
+// named by the path its node is opened with (a controller's address field 4, the path the
+// platform's DeviceIo opens): what no change counter sees and only asking again finds. The
+// simulator notes each; DeviceOf finds (or starts) a device's record.
+struct Device;
+void NoteChangedByItself(std::string_view device);
+const Device* DeviceOf(std::string_view device);
+std::uint64_t ChangesByItself(const Device* device);
+
+// The simulator notes on the sending thread each command a planted fault acted on: what the thread
+// builds from then on until its value is complete is the fault's (Making). NoteTaintedUsed says a
+// kept answer a fault produced was used on the thread.
+void NoteFaultActed();
+void NoteTaintedUsed();
+
+// What a kept value was made under: its device's changes by itself then (null device: none
+// excuse it) and whether an answer a planted fault produced went into it. Empty unless made in
+// the mode, as only the mode reads it.
+struct Made {
+    const Device* device = nullptr;
+    std::uint64_t byItself = 0;
+    bool tainted = false;
+};
+
+// Begun where a kept value's building begins (before the commands it is built from are sent),
+// Done where it is complete. device: the path of the device whose changes by itself excuse it
+// (empty: none). Does nothing with the mode off.
+class Making {
+public:
+    explicit Making(std::string_view device = {});
+    Made Done() const;
+
+private:
+    Made made_;
+    std::uint64_t taints_ = 0;
+};
+
+// A read the verify mode makes beside what the process does without it. While one is open on the
+// thread InFreshRead is true, and the simulator's planted faults let its commands pass uncounted:
+// a fault sweep meets the same commands with the mode on as off. Use opens one for its fresh part.
 class FreshRead {
 public:
     FreshRead();
@@ -42,20 +106,64 @@ public:
 };
 bool InFreshRead();
 
-// The simulator says when a fault planted in it has acted (true) and when faults are planted
-// afresh (false). A difference found in between is written to the debug log, not counted: what a
-// planted fault left (a read that failed, a reply cut short, kept by the reads after it) is the
-// fault sweep's own subject, which its checks judge.
-void SetPlantedFaultActed(bool acted);
+// One reuse of a value kept under made. Serves: the mode is off, the kept value serves. Else the
+// caller computes afresh (under the FreshRead the Use holds until Judge) and hands Judge both
+// renderings; it goes on with the fresh value. which() gives the text of what is reused.
+class Use {
+public:
+    template <class Which>
+    Use(Kind kind, const Made& made, Which&& which) : kind_(kind), made_(made) {
+        const bool verifying = Verifying();
+        if (!verifying && !Noting()) return;
+        which_ = std::forward<Which>(which)();
+        Note(kind_, which_);
+        if (verifying) fresh_.emplace();
+    }
+    bool Serves() const { return !fresh_.has_value(); }
+    const std::string& Which() const { return which_; }
+    // True when the renderings are the same; else reports the difference (above). Ends the fresh
+    // read.
+    bool Judge(std::string_view kept, std::string_view fresh);
+    // The same, rendering only on a difference: same says whether the values are equal (equal
+    // values render alike); keptText() and freshText() render them when they are not, to find the
+    // first differing line (or when a stale value is planted).
+    template <class KeptText, class FreshText>
+    bool Judge(bool same, KeptText&& keptText, FreshText&& freshText) {
+        if (same && !Planted(kind_)) {
+            fresh_.reset();
+            return true;
+        }
+        return Judge(std::string_view(keptText()), std::string_view(freshText()));
+    }
 
-// The simulator says when the machine changed by itself (a task it runs advanced, began or ended):
-// what no change counter sees, and what only asking again finds. ChangesByItself counts them; a
-// difference that CompareSince finds after such a change, since the kept value was made under
-// byItselfThen, is written to the debug log, not counted: the reuse kept what the machine said
-// then, as it is meant to.
-void NoteChangedByItself();
-std::uint64_t ChangesByItself();
-bool CompareSince(std::uint64_t byItselfThen, std::string_view kind, std::string_view which,
-                  std::string_view kept, std::string_view fresh);
+private:
+    static bool Noting();
+    static bool Planted(Kind kind);
+    static void Note(Kind kind, std::string_view which);
+
+    Kind kind_;
+    Made made_;
+    std::string which_;
+    std::optional<FreshRead> fresh_;
+};
+
+// The whole of a reuse where the fresh value is computed by a call: kept with the mode off, else
+// fresh(), judged by render's texts of both (rendered only when T's == finds them unequal), and
+// answered.
+template <class T, class Which, class Fresh, class Render>
+T Reused(Kind kind, const Made& made, Which&& which, T kept, Fresh&& fresh, Render&& render) {
+    Use use(kind, made, std::forward<Which>(which));
+    if (use.Serves()) return kept;
+    T now = std::forward<Fresh>(fresh)();
+    if constexpr (std::equality_comparable<T>)
+        use.Judge(
+            kept == now, [&] { return render(kept); }, [&] { return render(now); });
+    else
+        use.Judge(render(kept), render(now));
+    return now;
+}
+
+// A test's plant: the next reuse of kind judged in the mode takes its kept rendering as stale.
+void PlantStale(Kind kind);
 
 }  // namespace Common::Reuse

@@ -19,9 +19,9 @@ namespace KVTCLIENT_PRIVATE {
 int RouteApplicationRequest(const HTTPRequest& request,
                             KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
-// A command of the lane kAtOnce (the session's keep-alive, which needs nothing of the browser
-// layer), run on the connection's thread holding nothing, so that it answers while another
-// request waits on a device; the HTTP status.
+// A command of the lane kAtOnce (the session's keep-alive, a console line's echo: neither needs
+// the browser layer), run on the connection's thread holding nothing, so that it answers while
+// another request waits on a device; the HTTP status.
 int RouteCommandAtOnce(const RequestRoute& route, KVTCOMMON::AppDataResponseAcceptor& acceptor);
 
 // The token for the remote instance: the content (trimmed) of the file KVT_REMOTE_TOKEN_FILE

@@ -15,7 +15,7 @@
 #include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
 #include "LIBKVTCLIENT/src/replies/JSONReplies.h"
 #include "LIBKVTCOMMON/src/Logger.h"
-#include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "browser/src/ReplyCache.h"
@@ -384,16 +384,18 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
     KVTSAL::ReplyCache& cache = KVTSAL::Replies();
     const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
     if (lookup.reply) {
-        const std::string which = CachedReplyWhich(call);
-        Common::Reuse::Note("page reply", which);
-        if (!Common::Reuse::Verifying()) {
+        // Built from the device tree alone: nothing excuses a difference.
+        Common::Reuse::Use use(Common::Reuse::Kind::PageReply, {},
+                               [&] { return CachedReplyWhich(call); });
+        if (use.Serves()) {
             KVTSAL::LogEvent(logCode);
             call.Result(JSONConstant(*lookup.reply, false, false));
             return true;
         }
         std::string fresh = build();
-        Common::Reuse::Compare("page reply", which, CachedReplyLines(*lookup.reply),
-                               CachedReplyLines(fresh));
+        use.Judge(
+            *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },
+            [&] { return CachedReplyLines(fresh); });
         call.Result(JSONConstant(fresh, false, false));
         cache.Keep(lookup, std::move(fresh));
         return true;
@@ -731,6 +733,13 @@ bool RunErrorReport(Call& call) {
 
 // Console commands.
 
+// The line as the console's transcript shows it while it runs: the engine's echo, answered at
+// once beside the lanes (it runs nothing and reads no device).
+bool RunEchoConsoleLine(Call& call) {
+    call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(ConsoleText(call.parameters))));
+    return true;
+}
+
 bool RunBeginConsoleCommand(Call& call) {
     return ConsoleCommand(call, 0);
 }
@@ -793,6 +802,7 @@ constexpr CommandRow kCommandRows[] = {
     {"EnumerateRemovableDevices", &RunRemovableDevices, false},
     {"WriteReportToRemovableDevice", &WriteReportToRemovableDevice, false},
     {"GetErrorReport", &RunErrorReport, false},
+    {"EchoCLICommand", &RunEchoConsoleLine, false},
     {"BeginCLICommand", &RunBeginConsoleCommand, false},
     {"ContinueCLICommand", &RunContinueConsoleCommand, false},
     {"AbortCLICommand", &RunAbortConsoleCommand, false},
@@ -806,9 +816,9 @@ bool IsMainLaneRow(const CommandRow& row) {
     return LaneOfCommand(row.name) == Lane::kMain;
 }
 
-// The controller whose own settings alone the request shows or writes (its settings page opened
-// or submitted), else empty: the page then need not read the controller's subtree again for
-// settings the console wrote.
+// The controller whose own settings alone the request shows or writes (the page of an operation
+// whose runs wrote only those, opened or submitted), else empty: the page then need not read the
+// controller's subtree again for settings the console wrote.
 std::string SettingsControllerOf(const std::string& command, const CommandParameters& parameters) {
     std::string operationId, deviceId;
     if (command == "GetOperationDetails" || command == "GetSettingDetails") {
@@ -819,7 +829,7 @@ std::string SettingsControllerOf(const std::string& command, const CommandParame
                !KVTSAL::OpenPageTarget(ParameterPairs(parameters), operationId, deviceId)) {
         return {};
     }
-    return KVTCOMMON::WritesControllerSettingsOnly(operationId) ? deviceId : std::string();
+    return KVTCOMMON::OperationWritesControllerOwnSettings(operationId) ? deviceId : std::string();
 }
 
 const CommandRow* FindCommandRow(const std::string& command) {

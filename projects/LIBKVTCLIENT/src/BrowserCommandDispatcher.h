@@ -25,7 +25,7 @@ inline constexpr char kErrorInvalidParams[] = "STR_ERROR_INVALID_PARAMS";
 // and Abort carry the question's id as "QID" (else kErrorConsoleOtherQuestion or
 // kErrorConsoleNoQuestion, nothing run). Every reply carries "ReturnCode" (1 for a refusal),
 // "Result", "OutputBuffer", "ParamOut" and "QuestionId"; BeginCLICommand's also "Echo", the line
-// with its secrets masked.
+// with its secrets masked, which EchoCLICommand answers alone, at once, running nothing.
 inline constexpr char kErrorConsoleUnavailable[] = "STR_ERROR_CLI_NOT_AVAILABLE";
 inline constexpr char kErrorConsoleOtherWindow[] = "STR_ERROR_CLI_OTHER_WINDOW";
 inline constexpr char kErrorConsoleNoQuestion[] = "STR_ERROR_CLI_NO_QUESTION";

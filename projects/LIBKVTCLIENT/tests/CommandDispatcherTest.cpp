@@ -517,6 +517,13 @@ TEST_F(Dispatcher, ConsoleCommands) {
             random.Queue(byte);
         Platform::ScopedServices scope(Platform::ServiceSet{.random = &random});
         ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
+        // A line's echo alone, as the transcript shows it while the line runs: its secret masked
+        // by the engine, nothing run.
+        const nlohmann::json echoed = nlohmann::json::parse(
+            Body("/EchoCLICommand.json?PN0=a&PV0=ctrl%20slot%3D1%20login%20Password%3DSecret9%20"
+                 "user%3Dcrypto"));
+        EXPECT_EQ(echoed.value("Echo", ""), "ctrl slot=1 login Password=******** user=crypto");
+        EXPECT_TRUE(jobs.empty());
         // A line comes back with its echo, as the transcript shows it.
         EXPECT_EQ(
             "{\"Echo\" : \"\\u0064\\u0065\\u006c\\u0065\\u0074\\u0065\",\"ReturnCode\" : 0,"

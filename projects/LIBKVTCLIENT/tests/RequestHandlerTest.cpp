@@ -265,8 +265,8 @@ private:
 };
 
 // Over the server, with the handler's own table of lanes: while a request of one lane waits, the
-// other lane's requests, a plain file and the keep-alive are answered, and the waiting lane's next
-// request begins only once the first has ended.
+// other lane's requests, a plain file, the keep-alive and a console line's echo are answered, and
+// the waiting lane's next request begins only once the first has ended.
 TEST_F(RequestHandlerTest, TheLaneTableDecidesWhatRunsBesideAWaitingRequest) {
     struct Case {
         const char* waiting;              // held until every request beside it was answered
@@ -275,10 +275,10 @@ TEST_F(RequestHandlerTest, TheLaneTableDecidesWhatRunsBesideAWaitingRequest) {
     };
     const Case cases[] = {
         {"BeginCLICommand",
-         {"EnumerateDevices", "KeepSession", "GetDeviceDetails"},
+         {"EnumerateDevices", "KeepSession", "EchoCLICommand", "GetDeviceDetails"},
          "ContinueCLICommand"},
         {"GetDeviceDetails",
-         {"BeginCLICommand", "AbortCLICommand", "KeepSession"},
+         {"BeginCLICommand", "AbortCLICommand", "KeepSession", "EchoCLICommand"},
          "EnumerateDevices"},
     };
     for (const Case& c : cases) {

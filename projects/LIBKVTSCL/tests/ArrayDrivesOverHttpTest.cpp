@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
@@ -178,6 +179,42 @@ TEST(ArrayDrivesOverHttp, SparesWaitForATransformationBeforeTheyAreRefused) {
         for (const std::uint32_t sleep : console.Clock().Sleeps()) waits += sleep == 3000 ? 1 : 0;
         EXPECT_EQ(waits, 5u);
         console.ExpectTranscript("array-spares-transforming");
+    });
+}
+
+// The logical drives of the controller in slot whose configuration the simulated controller keeps
+// in the roaming spare rebuild mode (LOGICAL_DRIVE_CONFIG byte 26, bMoreUnitFlags, bit 0).
+std::vector<std::uint16_t> RoamingLogicalDrives(sim::Machine& machine, int slot) {
+    std::vector<std::uint16_t> roaming;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& controller : hw.controllers)
+            if (controller->slot == slot)
+                for (const auto& [number, ld] : controller->logicalDrives)
+                    if (ld.config.size() > 26 && (ld.config[26] & 0x01) != 0)
+                        roaming.push_back(number);
+    });
+    return roaming;
+}
+
+// The demo machine's first controller keeps roaming spares: array A's spare becomes an autoreplace
+// (roaming) spare and a dedicated one again, each time in both logical drives of the array, as the
+// array's details read again show.
+TEST(ArrayDrivesOverHttp, TheDemoArraysSpareTakesEitherType) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine);
+        const std::uint64_t mark = LogMark(console);
+        console.Type("ctrl slot=3 array A add spares=1I:1:4 sparetype=?");
+        // The change of type asks first: spares of the other type would go.
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=3 array A add spares=1I:1:4 sparetype=autoreplace"), 0);
+        EXPECT_EQ(RoamingLogicalDrives(console.Machine(), 3), (std::vector<std::uint16_t>{0, 1}));
+        console.Type("ctrl slot=3 array A show");
+        console.Answer("y");
+        EXPECT_EQ(console.Type("ctrl slot=3 array A add spares=1I:1:4 sparetype=dedicated"), 0);
+        EXPECT_EQ(RoamingLogicalDrives(console.Machine(), 3), std::vector<std::uint16_t>{});
+        console.Type("ctrl slot=3 array A show");
+        kvt::test::ExpectGolden("console/array-spare-types.txt",
+                                TranscriptWithWrites(console, mark));
     });
 }
 

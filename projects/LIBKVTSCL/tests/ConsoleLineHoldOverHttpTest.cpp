@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,11 @@ constexpr char kCreate[] = "ctrl slot=3 create type=ld drives=1I:1:7,1I:1:8 raid
 constexpr char kPageLabel[] = "from-page";
 constexpr std::uint8_t kCreateLogicalDrive = 0x51;
 constexpr std::uint8_t kLabelLogicalDrive = 0x57;
+// The page's busy refusals: another request runs on the controller, or a question of the console
+// line holding it waits for its answer.
+constexpr char kBusy[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY";
+constexpr char kHeldByQuestion[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_HELD_BY_QUESTION";
 
 // The default machine with two free SAS drives like 1I:1:4 in bays 7 and 8 of slot 3's first box
 // (self-encrypting ones when sed), written to a file of its own: its path.
@@ -178,8 +184,12 @@ struct Race {
         console.Machine().ClearFaults();
         if (waiting) return true;
         const std::string reply = page_.get();
-        const bool refused =
-            reply.find("ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY") != std::string::npos;
+        bool refused = false;
+        for (const char* reason : {kBusy, kHeldByQuestion})
+            if (reply.find(reason) != std::string::npos) {
+                refused = true;
+                reasons_.insert(reason);
+            }
         refusals_ += refused;
         if (!refused) pageReply_ = reply;
         return !refused;
@@ -194,6 +204,11 @@ struct Race {
     int Refusals() {
         const std::lock_guard<std::mutex> lock(pageMutex_);
         return refusals_;
+    }
+    // The reasons the page's refusals gave.
+    std::set<std::string> RefusalReasons() {
+        const std::lock_guard<std::mutex> lock(pageMutex_);
+        return reasons_;
     }
 
     // Slot 3's logical drives: number and label.
@@ -218,6 +233,7 @@ private:
     std::future<std::string> page_;
     std::string pageReply_;
     int refusals_ = 0;
+    std::set<std::string> reasons_;
 };
 
 }  // namespace
@@ -235,9 +251,10 @@ TEST(ConsoleLineHold, APageWriteBetweenACreatesStepsIsRefused) {
         const std::uint64_t mark = race.console.Machine().Log().Mark();
         EXPECT_EQ(race.console.Type(kCreate), 0);
         race.after->Disarm();
-        // Every try of the page was refused busy, at once: none got in.
+        // Every try of the page was refused busy, at once: none got in; no question was open.
         EXPECT_EQ(race.PageReply(), "");
         EXPECT_GT(race.Refusals(), 0);
+        EXPECT_EQ(race.RefusalReasons(), std::set<std::string>{kBusy});
         // The create labels its own drive; nothing reached logical drive 2 (unit 1).
         for (const auto& record : race.console.Machine().Log().BmicSince(kLabelLogicalDrive, mark))
             EXPECT_NE(record.bmicUnit, 1u) << record.Describe();
@@ -253,8 +270,8 @@ TEST(ConsoleLineHold, APageWriteBetweenACreatesStepsIsRefused) {
 
 // The create asks its question about self-encrypting drives after it has made the new array in
 // its tree alone, before the controller holds anything of it: a page write meanwhile is refused
-// busy, and the yes makes the drive. The console lists the new array exactly when the controller
-// holds a logical drive on its drives.
+// busy, naming the question as what holds the controller, and the yes makes the drive. The console
+// lists the new array exactly when the controller holds a logical drive on its drives.
 TEST(ConsoleLineHold, AnArrayMadeInTheTreeAloneIsNeverListedWithoutItsDrive) {
     kvt::test::InFreshProcess([] {
         Race race(true);
@@ -265,6 +282,8 @@ TEST(ConsoleLineHold, AnArrayMadeInTheTreeAloneIsNeverListedWithoutItsDrive) {
         const ConsoleOverHttp::Reply done = race.console.Send("ContinueCLICommand", "y", "y");
         EXPECT_EQ(race.PageReply(), "");
         EXPECT_EQ(race.Refusals(), 1);
+        // The refusal names the console's open question as the holder.
+        EXPECT_EQ(race.RefusalReasons(), std::set<std::string>{kHeldByQuestion});
         EXPECT_EQ(done.returnCode, 0);
 
         const auto after = race.SlotThreeVolumes();
@@ -354,9 +373,7 @@ TEST(ConsoleLineHold, APagesArrayWhoseTakeBackIsRefusedLeavesThePagesTree) {
                                                       {"Button", "Execute"},
                                                       {"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
                                                       {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
-        EXPECT_NE(refused.find("ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY"),
-                  std::string::npos)
-            << refused;
+        EXPECT_NE(refused.find(kBusy), std::string::npos) << refused;
         EXPECT_TRUE(console.Machine().Log().StateChangesSince(mark).empty());
         EXPECT_EQ(arrays(), before);
         race.hold->Release();

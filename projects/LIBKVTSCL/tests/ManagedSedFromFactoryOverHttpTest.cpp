@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -130,11 +131,14 @@ TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
         }
         // Typed again, into the transcript as the page shows it: the server's echo of each line.
         for (const std::string& line : lines) console.Type(line);
+        // In a secret's place a word the engine cannot read goes whole, its name with it.
         EXPECT_NE(std::string::npos,
-                  console.Transcript().find("> ctrl slot=3 login user=crypto password:********\n"))
+                  console.Transcript().find("> ctrl slot=3 login user=crypto ********\n"))
             << console.Transcript();
-        EXPECT_NE(std::string::npos,
-                  console.Transcript().find("Syntax error at \"password:********\""))
+        // An error quoting a word that holds a secret masks the word whole.
+        EXPECT_NE(std::string::npos, console.Transcript().find("Syntax error at \"********\""))
+            << console.Transcript();
+        EXPECT_EQ(std::string::npos, console.Transcript().find("Syntax error at \"password:"))
             << console.Transcript();
         for (const std::string& secret : secrets) {
             console.ExpectSecretNowhere(secret);
@@ -178,10 +182,38 @@ TEST(ManagedSedFromFactoryOverHttp, AWordInASecretsPlaceShowsNowhere) {
             SCOPED_TRACE(line);
             EXPECT_EQ(1, console.Type(line));
         }
+        // Whatever such a word holds, it goes whole: an "=" or ":" inside, upper case, quotes,
+        // parts too short to be told from the words around them.
+        struct Whole {
+            std::string before, word, after;
+        };
+        const std::vector<Whole> whole = {
+            {ctrl + "login ", "Pw-With=Equals9", " user=crypto"},
+            {"CTRL SLOT=3 LOGIN USER=crypto ", "Upr-Kx=Mixd:Pw9Z", ""},
+            {ctrl + "login user=crypto ", "\"Quoted Pw=Abc9\"", ""},
+            {ctrl + "setpasswd suser=crypto ", "Spw-Nw=Qzx=Word7", ""},
+            {ctrl + "enablesedencryption encryption=on ", "Mstr:Kval=Ky42", ""},
+            {ctrl + "pd cn0:1:5 sedreverttoofswithpsid ", "Psid-Like=XY12AB34", ""},
+            {ctrl + "recoverpassword ", "Ans:Wer=North42", ""},
+            {ctrl + "login user=crypto ", "Ab=cd", ""},
+        };
+        std::vector<std::string> secrets = {password, answer, kFactoryMasterKey, kFactoryForeignKey,
+                                            kFactoryPsid};
+        for (const Whole& line : whole) {
+            SCOPED_TRACE(line.before + line.word + line.after);
+            EXPECT_EQ(1, console.Type(line.before + line.word + line.after));
+            // The word and each part of it of four characters or more.
+            secrets.push_back(line.word);
+            for (std::size_t from = 0; from < line.word.size();) {
+                const std::size_t to =
+                    std::min(line.word.find_first_of("=:\" ", from), line.word.size());
+                if (to - from >= 4) secrets.push_back(line.word.substr(from, to - from));
+                from = to + 1;
+            }
+        }
         console.ExpectTranscript("secret-in-a-words-place");
-        for (const std::string& secret :
-             {password, answer, std::string(kFactoryMasterKey), std::string(kFactoryForeignKey),
-              std::string(kFactoryPsid)}) {
+        for (const std::string& secret : secrets) {
+            SCOPED_TRACE(secret);
             console.ExpectSecretNowhere(secret);
             console.ExpectSecretNowhere(Common::ToLower(secret));
         }

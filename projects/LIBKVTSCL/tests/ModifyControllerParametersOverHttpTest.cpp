@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "platform/src/FakeClock.h"
@@ -365,6 +366,124 @@ TEST(ModifyControllerParametersOverHttp, ASettingsPageAfterAConsoleSettingLeaves
                           std::string::npos);
                 EXPECT_EQ(drives(), followed);
                 EXPECT_EQ(open(pageId), "ATTR_VALUE_REBUILD_PRIORITY_LOW");
+            });
+        }
+    });
+}
+
+constexpr char kSlotThreePage[] = "AC:3134319683";
+
+// The page's rebuild-priority submission on slot 3 of the default machine, low or high: false
+// unless it succeeded.
+bool PageSetsRebuildPriority(kvt_test::ConsoleOverHttp& console, bool low) {
+    const std::string pageId = PageIdIn(console.Request(
+        "GetOperationDetails", {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", kSlotThreePage}));
+    const std::string done = console.RequestNamed(
+        "ExecuteOperation",
+        {{"PageId", pageId},
+         {"Button", "Execute"},
+         {"ATTR_NAME_REBUILD_PRIORITY",
+          low ? "ATTR_VALUE_REBUILD_PRIORITY_LOW" : "ATTR_VALUE_REBUILD_PRIORITY_HIGH"}});
+    return done.find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
+}
+
+// The page's views of slot 3: the controller's details, then those of each logical and physical
+// drive as listed.
+std::string SlotThreeViews(kvt_test::ConsoleOverHttp& console) {
+    std::string shown = console.Request("GetDeviceDetails", {kSlotThreePage, "0"});
+    for (const char* type : {"TypeLogicalDrive", "TypePhysicalDrive"}) {
+        const nlohmann::json ids = nlohmann::json::parse(
+            console.Request("EnumerateDevices", {type, kSlotThreePage}))["RequestResult"];
+        for (const nlohmann::json& id : ids)
+            shown += "\n" + console.Request("GetDeviceDetails", {id.get<std::string>(), "0"});
+    }
+    return shown;
+}
+
+// A drive fails and the logical drive it belongs to degrades behind kvt's back; then the page
+// writes the controller's rebuild priority every 8 s for 48 s. Each write reads the controller
+// alone, which is no full read: the page's views show both once the selection's interval (10 s)
+// since its last full read has passed, however often it writes; the console, which reads afresh,
+// shows them at its next line.
+TEST(ModifyControllerParametersOverHttp,
+     SettingsWrittenEveryFewSecondsLeaveNothingStalePastTheInterval) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        console.Request("EnumerateDevices", {"TypeQuorvexController"});
+        ASSERT_NE(console.Request("SelectDevice", {kSlotThreePage}).find("True"),
+                  std::string::npos);
+        constexpr char kFailed[] = "ICON_OVERLAY_STATUS_FAIL";
+        constexpr char kDegraded[] = "ICON_OVERLAY_STATUS_WARN";
+        const std::string before = SlotThreeViews(console);
+        ASSERT_EQ(before.find(kFailed), std::string::npos) << before;
+        ASSERT_EQ(before.find(kDegraded), std::string::npos) << before;
+
+        // The archive (logical drive 5 at the console) loses a drive.
+        console.Machine().Modify([](sim::Hardware& hw) {
+            sim::Controller& slotThree = *hw.controllers.at(0);
+            for (auto& drive : slotThree.drives)
+                if (drive->location == "3E:1:1") drive->failed = true;
+            slotThree.logicalDrives.at(4).unitStatus = 3;
+        });
+        const std::size_t from = console.Transcript().size();
+        ASSERT_EQ(console.Type("ctrl slot=3 ld 5 show status"), 0);
+        ASSERT_EQ(console.Type("ctrl slot=3 pd 3E:1:1 show status"), 0);
+        const std::string typed = console.Transcript().substr(from);
+        EXPECT_NE(typed.find("RAID 6): Interim recovery\n"), std::string::npos) << typed;
+        EXPECT_NE(typed.find("4 TB): Failed\n"), std::string::npos) << typed;
+
+        for (int seconds = 8; seconds <= 48; seconds += 8) {
+            SCOPED_TRACE(seconds);
+            console.Clock().Advance(std::chrono::seconds(8));
+            ASSERT_TRUE(PageSetsRebuildPriority(console, seconds % 16 != 0));
+            const std::string shown = SlotThreeViews(console);
+            // Within 10 s of the selection's full read the page may show what that read found.
+            if (seconds < 10) continue;
+            EXPECT_NE(shown.find(kFailed), std::string::npos) << shown;
+            EXPECT_NE(shown.find(kDegraded), std::string::npos) << shown;
+        }
+    });
+}
+
+// While a logical drive extends (begun after a setting the page wrote with nothing running), a
+// settings write reads the controller in full: the page shows the drive's progress as a fresh read
+// of it does (RefreshDeviceDetails), not as the last full read found it, after its own writes and
+// after the console's; in the verify mode, whose own full read would leave the page fresh either
+// way, no reuse differs.
+TEST(ModifyControllerParametersOverHttp,
+     ASettingWrittenDuringATaskShowsItsProgressAsAFreshReadDoes) {
+    kvt::test::InFreshProcess([] {
+        for (const bool verifying : {false, true}) {
+            SCOPED_TRACE(verifying ? "verify mode" : "no verify mode");
+            kvt::test::InForkedProcess([verifying] {
+                Common::Reuse::SetVerifying(verifying);
+                Common::Reuse::SetFatal(false);
+                kvt_test::ConsoleOverHttp console;
+                console.Request("EnumerateDevices", {"TypeQuorvexController"});
+                ASSERT_NE(console.Request("SelectDevice", {kSlotThreePage}).find("True"),
+                          std::string::npos);
+                // A setting before the extension begins: nothing runs below the controller yet.
+                ASSERT_TRUE(PageSetsRebuildPriority(console, false));
+                ASSERT_EQ(console.Type("ctrl slot=3 ld 5 modify size=max forced"), 0)
+                    << console.Transcript();
+                constexpr char kArchive[] = "AC:3134319683,LD:4";
+                std::string last = console.Request("GetDeviceDetails", {kArchive, "0"});
+                for (int round = 0; round < 4; ++round) {
+                    SCOPED_TRACE(round);
+                    console.Clock().Advance(std::chrono::seconds(8));
+                    if (round % 2 == 0) {
+                        ASSERT_TRUE(PageSetsRebuildPriority(console, round == 0));
+                    } else {
+                        ASSERT_EQ(console.Type(std::string("ctrl slot=3 modify rebuildpriority=") +
+                                               (round == 1 ? "high" : "low")),
+                                  0);
+                    }
+                    const std::string shown = console.Request("GetDeviceDetails", {kArchive, "0"});
+                    EXPECT_NE(shown, last) << "the extension moved on";
+                    EXPECT_EQ(shown, console.Request("RefreshDeviceDetails", {kArchive, "0"}));
+                    last = shown;
+                }
+                EXPECT_EQ(Common::Reuse::Differences(), 0u);
             });
         }
     });

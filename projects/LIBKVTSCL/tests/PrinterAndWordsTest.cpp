@@ -250,18 +250,15 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
          "curpassword=******** spassword=******** ctrlpassword=********"},
         {"password= ldl=Secret question=Q file=k", "password= ldl=Secret question=Q file=k"},
         // Joined by a colon, misspelt, or with the value as the next word.
-        {"ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
-         "ctrl slot=3 login user=crypto password:********"},
-        {"enablesedencryption MASTERKEY:Sed!Key masterkeyidentifier=sedkey01",
-         "enablesedencryption MASTERKEY:******** masterkeyidentifier=sedkey01"},
-        {"login pasword=Abc passwrd=Def psd=Ghi foreignmasterky=Jkl anwser=Mno",
-         "login pasword=******** passwrd=******** psd=******** foreignmasterky=******** "
+        {"ctrl slot=3 password:Rel6Colon-Zz show", "ctrl slot=3 password:******** show"},
+        {"MASTERKEY:Sed!Key masterkeyidentifier=sedkey01",
+         "MASTERKEY:******** masterkeyidentifier=sedkey01"},
+        {"pasword=Abc passwrd=Def psd=Ghi foreignmasterky=Jkl anwser=Mno",
+         "pasword=******** passwrd=******** psd=******** foreignmasterky=******** "
          "anwser=********"},
-        {"login mypwd=a old-key=b user_pass=c",
-         "login mypwd=******** old-key=******** user_pass=********"},
+        {"mypwd=a old-key=b user_pass=c", "mypwd=******** old-key=******** user_pass=********"},
         {"login password Abc forced", "login password ******** forced"},
-        {"login PASSWORD;Abc passwordDef psid-XY12",
-         "login PASSWORD;******** password******** psid-********"},
+        {"PASSWORD;Abc passwordDef psid-XY12", "PASSWORD;******** password******** psid-********"},
         {"login password= Abc user=crypto", "login password= ******** user=crypto"},
         {"login password = Abc user=crypto", "login password = ******** user=crypto"},
         {"login masterkey : Abc", "login masterkey : ********"},
@@ -274,11 +271,18 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
          "ctrl slot=3 pd cn0:1:3 sedtakeownership drives=cn0:1:3,cn0:1:4"},
         {"modify masterkeyidentifier=id1 keymanagerauthentication=on size=max",
          "modify masterkeyidentifier=id1 keymanagerauthentication=on size=max"},
-        // A word in the place of a secret, on a line that takes one: by its verb, by a log-in
-        // or a setting that asks for one, by a secret named; its name or its own word left out.
+        // A word in the place of a secret, on a line that takes one (by its verb, by a log-in or
+        // a setting that asks for one, by a secret named), is masked whole when the engine
+        // cannot read it, whatever it holds: a misspelt or unknown name, "=", ":", quotes.
         {"ctrl slot=3 login user=crypto VALUE", "ctrl slot=3 login user=crypto ********"},
         {"CTRL SLOT=3 LOGIN USER=crypto pw=Abc forced",
-         "CTRL SLOT=3 LOGIN USER=crypto pw=******** forced"},
+         "CTRL SLOT=3 LOGIN USER=crypto ******** forced"},
+        {"ctrl slot=3 login Pw-With=Equals9 user=crypto", "ctrl slot=3 login ******** user=crypto"},
+        {"login pasword=Abc Pass=Word:9 mypwd=a \"Q w=e\" user=crypto",
+         "login ******** ******** ******** ******** user=crypto"},
+        {"ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
+         "ctrl slot=3 login user=crypto ********"},
+        {"login PASSWORD;Abc passwordDef psid-XY12", "login ******** ******** ********"},
         {"ctrl slot=3 pd cn0:1:5 srtowp ZX0123AB", "ctrl slot=3 pd cn0:1:5 srtowp ********"},
         {"ctrl slot=3 sedimport drives=all Old#Key", "ctrl slot=3 sedimport drives=all ********"},
         {"ctrl slot=3 array A encode user=crypto Abc",
@@ -296,10 +300,26 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         EXPECT_EQ(MaskSecretValues(c.line), c.masked);
     }
     // The values themselves, for the guard on what the line prints.
-    EXPECT_EQ((std::vector<std::string>{"Rel6Colon-Zz", "Abc"}),
+    EXPECT_EQ((std::vector<std::string>{"Rel6Colon-Zz", "password:Rel6Colon-Zz", "passwrd", "Abc"}),
               SecretValues("login password:Rel6Colon-Zz user=crypto passwrd Abc"));
+    // A word masked whole reaches an error a part at a time too.
+    EXPECT_EQ((std::vector<std::string>{"Pw-With", "Equals9", "Pw-With=Equals9"}),
+              SecretValues("ctrl slot=3 login Pw-With=Equals9 user=crypto"));
     EXPECT_EQ((std::vector<std::string>{"Rel6", "Colon-Zz", "Rel6 Colon-Zz"}),
               SecretValues("login password='Rel6 Colon-Zz' user=crypto"));
+}
+
+// An error quoting a word of the line masks it whole when any of it lies in a secret's place, and
+// leaves the words of the engine's own.
+TEST(Vocabulary, AWordQuotedFromALineIsMaskedWithItsPlace) {
+    const std::string line = "ctrl slot=3 login pw-with=equals9 user=crypto";
+    EXPECT_EQ(MaskWordOfLine(line, "pw-with"), "********");
+    EXPECT_EQ(MaskWordOfLine(line, "equals9"), "********");
+    EXPECT_EQ(MaskWordOfLine(line, "user"), "user");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify password:abc", "password:abc"), "********");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify raid=5 abc", "abc"), "abc");
+    // A word the line does not hold keeps the masking of its own secret values.
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify raid=5", "password:abc"), "password:********");
 }
 
 // Every secret word of the one list, and its short forms, is masked in any letter case; the

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
@@ -207,16 +206,15 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
     Core::DevicePtr found = index.Find(root, association);
     if (!found) {
         found = search();
-    } else if (Common::Reuse::Verifying() || Common::DebugLog::IsActive()) {
-        const std::string id = found->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Common::Reuse::Note("association index", id);
-        if (Common::Reuse::Verifying()) {
-            // The search the index stands for, compared by the devices' ids.
-            found = search();
-            Common::Reuse::Compare(
-                "association index", id, id,
-                found ? found->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none"));
-        }
+    } else {
+        // The search the index stands for, compared by the devices' ids; made from the tree
+        // alone, nothing excuses a difference.
+        const auto idOf = [](const Core::DevicePtr& of) {
+            return of ? of->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none");
+        };
+        found = Common::Reuse::Reused(
+            Common::Reuse::Kind::AssociationIndex, {}, [&] { return idOf(found); }, found, search,
+            idOf);
     }
     if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
         return std::string();

@@ -1,6 +1,7 @@
 #include "LIBKVTSDL/src/ReportRun.h"
 
 #include <chrono>
+#include <optional>
 
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
@@ -201,8 +202,12 @@ int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
                                          const std::string& selection) const {
     if (!device) return 0;
     const bool kept = IsCountKept(device, selection);
-    if (kept) Common::Reuse::Note("report device count", selection);
-    if (kept && !Common::Reuse::Verifying()) return countMemo_.count;
+    // Counted in the tree alone: nothing excuses a difference.
+    std::optional<Common::Reuse::Use> use;
+    if (kept)
+        use.emplace(Common::Reuse::Kind::ReportDeviceCount, Common::Reuse::Made{},
+                    [&] { return selection; });
+    if (use && use->Serves()) return countMemo_.count;
     const std::uint64_t shape = Core::TreeShapeChanges();
     int count = 0;
     {
@@ -212,9 +217,7 @@ int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
         count = CountDevicesBelow(*device, IsTopLevel(device), selection);
     }
     // The verify mode counts what the memo would answer again.
-    if (kept)
-        Common::Reuse::Compare("report device count", selection, std::to_string(countMemo_.count),
-                               std::to_string(count));
+    if (use) use->Judge(std::to_string(countMemo_.count), std::to_string(count));
     countMemo_ = CountMemo{device.Get(), selection, shape, count};
     lastCountWalk_ = std::chrono::steady_clock::now();
     return count;

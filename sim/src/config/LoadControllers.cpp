@@ -59,6 +59,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "largeDrives",
                     "raid4k",
                     "wearGauge",
+                    "roamingSpares",
                     "spdm",
                     "ssdCaching",
                     "transformBlocksPerSecond",
@@ -70,6 +71,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     if (!ControllerIdentity(j, path, *c) || !ControllerCache(j, path, *c)) return false;
     if (!r_.Boolean(j, path, "featurePages", c->featurePages) ||
         !r_.Boolean(j, path, "wearGauge", c->wearGauge) ||
+        !r_.Boolean(j, path, "roamingSpares", c->roamingSpares) ||
         !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) ||
         !r_.Boolean(j, path, "clearConfiguration", c->clearConfiguration) ||
         !ManagedSed(j, path, *c)) {

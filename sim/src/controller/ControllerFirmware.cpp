@@ -500,11 +500,12 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("dwYetMoreControllerFlags",
           (c.classicIdentify ? 0u : 0x00100000u) | 0x00400000u | (supercap ? 0x80000000u : 0u));
     // Drives over 2 TiB (bit 9); the drives' wear gauge (bit 12); predictive spare rebuild
-    // offered (bit 15).
+    // offered (bit 15); roaming spares (bit 18).
     e.Num("dwEvenMoreControllerFlags", (c.AnswersFeaturePages() ? 0x80000000u : 0u) |
                                            (c.largeDrives ? 0x00000200u : 0u) |
                                            (c.wearGauge ? 0x00001000u : 0u) |
-                                           (c.predictiveSpareRebuildSupported ? 0x8000u : 0u));
+                                           (c.predictiveSpareRebuildSupported ? 0x8000u : 0u) |
+                                           (c.roamingSpares ? 0x00040000u : 0u));
     // The controller's memory in MiB: its cache module.
     e.Num("wTotalAvailableMemorySize", std::min<std::uint32_t>(c.cacheMib, 0xFFFF));
     e.Num("dwManagedSEDModeStatus", c.managedSed.mode);
@@ -1246,6 +1247,12 @@ bool HiddenFromHost(const std::vector<std::uint8_t>& config) {
 
 namespace {
 
+// A configuration in the roaming spare rebuild mode (bMoreUnitFlags bit 0).
+bool RoamingSpareMode(const std::vector<std::uint8_t>& config) {
+    const auto at = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags");
+    return at && *at < config.size() && (config[static_cast<std::size_t>(*at)] & 0x01) != 0;
+}
+
 void IdentifyController(BmicCall& call) {
     call.exchange.dataIn = EncodeIdentifyController(call.controller);
 }
@@ -1435,6 +1442,11 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     // A drive is a data drive or a spare, never both.
     for (const std::uint16_t s : g.spareDrives)
         if (mine.count(s)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    // Roaming spares only where the controller keeps them; a roaming spare serves its own array
+    // alone, so no spare of another array is one of this array's while either array roams.
+    const bool roaming = RoamingSpareMode(data);
+    if (roaming && !c.roamingSpares) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    const std::set<std::uint16_t> spares(g.spareDrives.begin(), g.spareDrives.end());
     for (const auto& [n, other] : c.logicalDrives) {
         if (n == number) continue;
         for (const std::uint16_t s : other.geometry.spareDrives) {
@@ -1449,6 +1461,9 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
                                        other.geometry.dataDrives.end());
         bool touches = false;
         for (const std::uint16_t d : mine) touches = touches || theirs.count(d) != 0;
+        if (!touches && (roaming || RoamingSpareMode(other.config)))
+            for (const std::uint16_t s : other.geometry.spareDrives)
+                if (spares.count(s)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
         // While an array is split or joined one logical drive at a time, a half's set lies
         // within the set of a logical drive not yet handled: allowed, apart from its extent.
         const bool nested = std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end()) ||

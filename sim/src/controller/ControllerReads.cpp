@@ -11,6 +11,7 @@
 #include "platform/src/Clock.h"
 #include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
+#include "sim/src/PortPath.h"
 #include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
@@ -244,15 +245,16 @@ std::vector<FeaturePage> FeaturePagesOf(const Controller& c) {
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
         // Large volumes (bFlags bit 5); the clear-configuration command (bFlags bit 1) when it
         // says so; drive maps beyond 128 drives (bFlags2 bit 3) when it has them; 4 KiB-sector
-        // drives in arrays (bFlags2 bit 5); predictive spare rebuild (bFlagsForSpares bit 2) when
-        // it offers it.
+        // drives in arrays (bFlags2 bit 5); roaming spares (bFlagsForSpares bit 0) and predictive
+        // spare rebuild (bit 2) when it offers them.
         {0x02,
          0x01,
          "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
          {{"dwRAIDLevelSupportBitmap", 0x0000007F},
           {"bFlags", c.clearConfiguration ? 0x23u : 0x21u},
           {"bFlags2", (c.ExtendedDriveMaps() ? 0x08u : 0x00u) | (c.raid4k ? 0x20u : 0x00u)},
-          {"bFlagsForSpares", c.predictiveSpareRebuildSupported ? 0x04u : 0x00u}}},
+          {"bFlagsForSpares", (c.roamingSpares ? 0x01u : 0x00u) |
+                                  (c.predictiveSpareRebuildSupported ? 0x04u : 0x00u)}}},
         {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},
         {0x04,
          0x01,
@@ -1400,13 +1402,13 @@ void AdvanceErases(Controller& c) {
     for (auto& [index, job] : c.driveErases) {
         if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
         job.done = true;
-        Common::Reuse::NoteChangedByItself();
+        Common::Reuse::NoteChangedByItself(PortPath(c.id));
         if (Drive* d = c.DriveByIndex(index)) OverwriteMedia(d->media, job.code);
     }
     for (auto& [number, job] : c.logicalErases) {
         if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
         job.done = true;
-        Common::Reuse::NoteChangedByItself();
+        Common::Reuse::NoteChangedByItself(PortPath(c.id));
         if (const auto ld = c.logicalDrives.find(number); ld != c.logicalDrives.end())
             OverwriteMedia(ld->second.data, job.code);
     }

@@ -9,6 +9,7 @@
 #include "COMMON/src/ReuseCheck.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
+#include "sim/src/PortPath.h"
 
 namespace sim {
 
@@ -272,11 +273,11 @@ void AdvanceTransformations(Controller& c) {
         // asking again (the verify mode judges no kept answer against it).
         if (ld->unitStatus == kUnitQueued) {
             ld->unitStatus = kUnitExpanding;
-            Common::Reuse::NoteChangedByItself();
+            Common::Reuse::NoteChangedByItself(PortPath(c.id));
         }
         if (ld->rebuildJob && ld->unitStatus == kUnitReadyForRecovery) {
             ld->unitStatus = kUnitRecovering;
-            Common::Reuse::NoteChangedByItself();
+            Common::Reuse::NoteChangedByItself(PortPath(c.id));
         }
         if (now <= c.transformTick) return;
         const auto elapsed =
@@ -313,7 +314,7 @@ void AdvanceTransformations(Controller& c) {
         }
         ld->blocksLeft -= step;
         c.transformTick += std::chrono::microseconds(step * 1000000 / rate);
-        Common::Reuse::NoteChangedByItself();
+        Common::Reuse::NoteChangedByItself(PortPath(c.id));
         if (failJob) {
             c.transformFailPercent.reset();
             ld->unitStatus = kUnitFailed;

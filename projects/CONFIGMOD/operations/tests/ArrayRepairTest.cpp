@@ -313,12 +313,14 @@ TEST_F(RepairOnMachine, TheRoamingBitFollowsWhetherAnySpareIsLeft) {
         EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
         Reenumerate();
     };
-    controller_->SetAttributeFromString(ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                        "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
+    // The simulated controller keeps roaming spares, as its reads then say; without them it
+    // refuses the roaming bit.
+    OnController("ctl", [](sim::Controller& c) { c.roamingSpares = true; });
+    Reenumerate();
+    EXPECT_EQ("ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE",
+              controller_->GetAttributeString(ATTR_NAME_ROAMING_SPARES_SUPPORTED));
     roaming({10});
     EXPECT_EQ(1, flags());
-    controller_->SetAttributeFromString(ATTR_NAME_ROAMING_SPARES_SUPPORTED,
-                                        "ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE");
     roaming({});
     EXPECT_EQ(0, flags());
 }

@@ -23,8 +23,8 @@ public:
         : applicationName_(std::move(applicationName)) {}
     void Classify(HTTPRequest& request) override;
     int HandleRequest(HTTPRequest& request, HTTPResponse& response) override;
-    // A file of the HTML root, or a command of the lane kAtOnce (the keep-alive), each passing
-    // the same checks as in HandleRequest.
+    // A file of the HTML root, or a command of the lane kAtOnce (the keep-alive, a line's echo),
+    // each passing the same checks as in HandleRequest.
     bool HandleAtOnce(HTTPRequest& request, HTTPResponse& response, int& result) override;
     const std::string& GetApplicationName() const { return applicationName_; }
 

@@ -18,13 +18,13 @@ struct CommandLane {
     Lane lane;
 };
 
-// The commands that run outside the main lane. The keep-alive needs nothing of the browser layer
-// and is answered while another request waits on a device; the console's lines reach the
-// command-line executor only, which serialises them itself.
+// The commands that run outside the main lane. The keep-alive and a line's echo (its secrets
+// masked, a text alone) need nothing of the browser layer or the executor and are answered while
+// another request waits on a device or a line runs; the console's lines reach the command-line
+// executor only, which serialises them itself.
 constexpr CommandLane kCommandLanes[] = {
-    {"KeepSession", Lane::kAtOnce},
-    {"BeginCLICommand", Lane::kConsole},
-    {"ContinueCLICommand", Lane::kConsole},
+    {"KeepSession", Lane::kAtOnce},      {"EchoCLICommand", Lane::kAtOnce},
+    {"BeginCLICommand", Lane::kConsole}, {"ContinueCLICommand", Lane::kConsole},
     {"AbortCLICommand", Lane::kConsole},
 };
 

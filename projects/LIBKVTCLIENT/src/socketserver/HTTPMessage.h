@@ -54,7 +54,7 @@ private:
 // The lanes requests are handled in (RequestLanes, SocketServer.h); kLaneRows there says what a
 // request of each lane holds.
 enum class Lane : std::uint8_t {
-    kAtOnce,   // answered on its connection's thread as it comes: a plain file, the keep-alive
+    kAtOnce,   // answered on its connection's thread as it comes: a file, the keep-alive, an echo
     kMain,     // the pages' requests and every other one
     kConsole,  // the console's lines, which wait on the command-line executor
 };

@@ -39,10 +39,12 @@ enum HandlerResult {
 
 // What a request of each lane holds for the handler's run, besides its turn in the lane itself,
 // which is the lane's one lock (RequestLanes takes it, once), and what it may reach: the one table
-// of the server's locks. Which request runs in which lane is the handler's Classify (HTTPHandler: a
-// table of commands). The browser layer (its device manager, selection and operation pages) and
-// the device trees are the main lane's: a request of a lane without the server mutex runs marked
-// beside the main lane (Common::BesideMainLane), and reaching them there is a fault the tests see.
+// of the server's locks. A plain file, and a kAtOnce request HandleAtOnce answers, run at once
+// whatever their lane; any other request runs in the lane Classify gave it (HTTPHandler's: the
+// commands outside the main lane are RequestRoute's table), a kAtOnce one in the main lane.
+// The browser layer (its device manager, selection and operation pages) and the device trees are
+// the main lane's: a request of a lane without the server mutex runs marked beside the main lane
+// (Common::BesideMainLane), and reaching them there is a fault the tests see.
 struct LaneRow {
     Lane lane;
     bool serverMutex;     // the server mutex (recursive), for the handler's whole run
@@ -50,10 +52,11 @@ struct LaneRow {
     const char* reaches;  // what the lane's requests may read and change, and what guards it
 };
 inline constexpr LaneRow kLaneRows[] = {
-    // Beside everything: a plain file, the keep-alive, while another request waits on a device.
+    // Beside everything: a plain file, the keep-alive, a console line's echo, while another
+    // request waits on a device.
     {Lane::kAtOnce, false, false,
-     "the HTML root's files; the session record (its own mutex); never the browser layer or a "
-     "tree"},
+     "the HTML root's files; the session record (its own mutex); the text it was sent (a line's "
+     "echo); never the browser layer, a tree or the command-line executor"},
     // One at a time, in the order they came.
     {Lane::kMain, true, true,
      "everything: the browser layer, its device manager and the page's tree (the server mutex), "
@@ -72,7 +75,7 @@ public:
     // Decides what the request is (request.route), once, as it comes; by default a request of the
     // main lane.
     virtual void Classify(HTTPRequest& request) { request.route.lane = Lane::kMain; }
-    // Fills response for a plain file or a request of the lane kAtOnce (the session's keep-alive)
+    // Fills response for a plain file or a request of the lane kAtOnce (the keep-alive, an echo)
     // on the connection's own thread, holding nothing, so that it is answered while the handler
     // waits on a device; false for any other request, which then runs in its lane (the main lane
     // for a kAtOnce it declines). It may refine request.route with what it found at the path.

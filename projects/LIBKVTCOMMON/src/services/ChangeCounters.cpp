@@ -3,6 +3,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 namespace KVTCOMMON {
 
@@ -23,9 +24,8 @@ const std::string* OwnCommandAddress(Core::Device& device) {
     return nullptr;
 }
 
-}  // namespace
-
-ControllerCounter::ControllerCounter(Core::Device& device) {
+// The command address of device or of its nearest parent that has one; empty when none has.
+std::string CommandAddressAbove(Core::Device& device) {
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
         *device.GetTreeMutex());
     const std::string* address = nullptr;
@@ -35,20 +35,24 @@ ControllerCounter::ControllerCounter(Core::Device& device) {
         address = own;
         return false;
     });
-    if (address != nullptr) counter_ = CommandCache::ControllerCountOf(*address);
+    return address != nullptr ? *address : std::string();
+}
+
+}  // namespace
+
+ControllerCounter::ControllerCounter(Core::Device& device) {
+    const std::string address = CommandAddressAbove(device);
+    if (!address.empty()) counter_ = CommandCache::ControllerCountOf(address);
+}
+
+std::string ControllerNodePath(Core::Device& device) {
+    const std::string address = CommandAddressAbove(device);
+    return address.empty() ? std::string()
+                           : DeviceAddress::Parsed(address).RouteField(DeviceAddress::kNodePath);
 }
 
 std::uint64_t ControllerChangeCount(Core::Device& device) {
     return ControllerCounter(device).Count();
-}
-
-std::uint64_t ChangeCountsOf(Core::Device& top) {
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
-        *top.GetTreeMutex());
-    std::uint64_t sum = ControllerChangeCount(top);
-    for (auto it = top.ChildrenBegin(); it != top.ChildrenEnd(); ++it)
-        if (*it) sum += ControllerChangeCount(**it);
-    return sum;
 }
 
 }  // namespace KVTCOMMON

@@ -4,13 +4,12 @@
 // one, and that controller's counter moves with every command but a read this process sends it.
 // ControllerCounter finds the controller's counter once (CommandCache::ControllerCount: a handle,
 // shared by every counter of the controller, no address kept), so that a check reads the counter
-// alone; ChangeCountsOf
-// sums the counters of a tree's top-level devices, and as no counter goes back, the sum stays the
-// same only while every one of them does.
+// alone.
 // Thread-safety: any thread; the devices are looked at under their tree mutex.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "VELDMOD/core/src/Device.h"
@@ -29,10 +28,11 @@ private:
     CommandCache::ControllerCount counter_;
 };
 
+// The path of the node of device's controller (address field 4), by which the verify mode names
+// it; empty when device has no controller. Parses the address: for the verify mode, not a check.
+std::string ControllerNodePath(Core::Device& device);
+
 // The counter of device's controller now (ControllerCounter(device).Count()).
 std::uint64_t ControllerChangeCount(Core::Device& device);
-// The sum of the counters of top's controller and of each child's of top (a root's controllers,
-// host bus adapters and other top-level devices).
-std::uint64_t ChangeCountsOf(Core::Device& top);
 
 }  // namespace KVTCOMMON

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,10 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DevicePtr.h"
 #include "VELDMOD/core/src/SubtreeText.h"
 
@@ -33,6 +36,11 @@ struct KeptReread {
     std::uint64_t changes = 0;
     // Its outcomes that did not succeed, then its own entry.
     Core::OperationReturnList outcomes;
+    // What the verify mode excuses in it.
+    Common::Reuse::Made made;
+    // What the verify mode excuses in the tree the controller's last full read (this or another)
+    // left: the parts a read of it alone keeps. Guarded by g_rereadsMutex.
+    Common::Reuse::Made full;
 };
 
 std::mutex g_rereadsMutex;
@@ -58,6 +66,11 @@ std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
     return found;
 }
 
+// The path of the controller's node: the device whose changes by itself are its own.
+std::string NodeOf(Core::Device& controller) {
+    return ControllerNodePath(controller);
+}
+
 // The outcomes that did not succeed, then the reenumeration's own entry (the last).
 Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes) {
     Core::OperationReturnList kept;
@@ -72,6 +85,8 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
                                          SendJournal::Steps served) {
     SendJournal::TapRecord record;
     Core::OperationReturnList outcomes;
+    const Common::Reuse::Making making;
+    const ReadInFull full(controller);
     {
         SendJournal::Tap tap(record, std::move(served));
         DeferredReenumeratePredicate everything;
@@ -83,6 +98,7 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
     kept.counter = ControllerCounter(*controller);
     kept.changes = kept.counter.Count();
     kept.outcomes = NotSucceeded(outcomes);
+    kept.made = making.Done();
     return outcomes;
 }
 
@@ -92,6 +108,41 @@ bool MayReplay(const Core::DevicePtr& controller, const KeptReread& kept) {
     return kept.asked.fit && !kept.asked.steps.empty() && controller->IsValid() &&
            kept.counter.Count() == kept.changes && controller->SubtreeStamp() == kept.stamp;
 }
+
+// A discovery's top level: the root's devices found and read, the controllers' and adapters' own
+// reads; below them only the controllers' enclosures are found, not read: their probes settle the
+// size of the bus parameters every discovery below a controller asks, so the first reread of the
+// controller asks what every later one asks.
+class TopLevelOfDiscovery final : public DeferredDefaultReenumeratePredicate {
+public:
+    explicit TopLevelOfDiscovery(const Core::DevicePtr& root)
+        : DeferredDefaultReenumeratePredicate(root) {}
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override {
+        if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            return operationName == OPERATION_DISCOVER_STORAGE_ENCLOSURES;
+        return DeferredDefaultReenumeratePredicate::ShouldReadChildren(device, operationName);
+    }
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override {
+        return !device ||
+               (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
+    }
+};
+
+// The controllers and adapters of a tree read down to them, those a line reads one by one.
+Core::DeviceList TopLevelControllers(const Core::DevicePtr& root) {
+    Core::DeviceList found;
+    for (const char* type : {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA}) {
+        Core::DeviceFinder finder(root);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    return found;
+}
+
+// Set by DiscoverAfresh on the thread it ran on, for DiscoveredRoot to tell its caller.
+thread_local bool t_discoveredHere = false;
 
 }  // namespace
 
@@ -103,10 +154,10 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
     SendJournal::Steps asked;
     if (MayReplay(controller, *kept) && SendJournal::Replay(kept->asked, asked)) {
         // Everything as the last reread found it, from the tree it left.
-        const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Common::Reuse::Note("controller reread", id);
+        Common::Reuse::Use use(Common::Reuse::Kind::ControllerReread, kept->made,
+                               [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
         controller->ReenumerateUnchanged();
-        if (!Common::Reuse::Verifying()) {
+        if (use.Serves()) {
             SendJournal::Forget(asked);
             kept->stamp = controller->SubtreeStamp();
             kept->changes = kept->counter.Count();
@@ -117,47 +168,98 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         // whose tree and record stand.
         const std::string keptText = Core::SubtreeText(controller);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        Common::Reuse::Compare("controller reread", id, keptText, Core::SubtreeText(controller));
+        use.Judge(keptText, Core::SubtreeText(controller));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
     return KeepFullReread(controller, *kept, std::move(asked));
 }
 
+ReadInFull::ReadInFull(const Core::DevicePtr& controller) {
+    if (!controller || !Common::Reuse::Verifying()) return;
+    controller_ = controller;
+    making_.emplace(NodeOf(*controller));
+}
+
+ReadInFull::~ReadInFull() {
+    if (!making_) return;
+    const std::shared_ptr<KeptReread> kept = RecordOf(controller_);
+    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    kept->full = making_->Done();
+}
+
 void RereadControllerAlone(const Core::DevicePtr& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull) {
+    // What the controller did by itself since the read alone began (a task moving on between it
+    // and the full read) is its own.
+    const Common::Reuse::Making making(
+        controller && Common::Reuse::Verifying() ? NodeOf(*controller) : std::string());
     readAlone();
     if (!controller) return;
-    const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    Common::Reuse::Note("controller read alone", id);
-    if (!Common::Reuse::Verifying()) return;
+    // The tree below the controller is as its last full read left it: what excuses that read
+    // (its controller's changes by itself since it began, a planted fault's answer in it) excuses
+    // the parts kept.
+    Common::Reuse::Made made = making.Done();
+    if (Common::Reuse::Verifying()) {
+        const std::shared_ptr<KeptReread> kept = RecordOf(controller);
+        std::lock_guard<std::mutex> lock(g_rereadsMutex);
+        if (kept->full.device == made.device && made.device != nullptr) {
+            made.byItself = kept->full.byItself;
+            made.tainted = made.tainted || kept->full.tainted;
+        }
+    }
+    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone, made,
+                           [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
+    if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     std::string alone;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
         alone = Core::SubtreeText(controller);
     }
-    {
-        const Common::Reuse::FreshRead fresh;
-        readInFull();
-    }
+    readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    Common::Reuse::Compare("controller read alone", id, alone, Core::SubtreeText(controller));
+    use.Judge(alone, Core::SubtreeText(controller));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {
     // Read afresh, as every line reads its controllers: what the cache kept before (what start-up
-    // read) may have changed since. The drives keep what they decode, for each controller's first
-    // reread to take again where nothing changed.
+    // read) may have changed since. The controllers and adapters are found and read, nothing below
+    // them but a controller's enclosures (TopLevelOfDiscovery); then each is read in full once, as
+    // a line's refresh reads it, so the tree is read once and the next line replays the record. The
+    // record keeps every send the reread asked, those the cache answered from the reads just before
+    // included. The drives keep no decoding (that serves a reread that finds an answer changed,
+    // which then keeps its own), and the cache drops the reread's answers at once, as the next
+    // line's refresh would: the record has them.
     ResetLibraryCaches(root);
-    const Core::DecodedReadsKept decodings;
-    Core::WholeDiscoveryPredicate whole;
-    root->Reenumerate(whole);
+    {
+        TopLevelOfDiscovery topLevel(root);
+        root->Reenumerate(topLevel);
+    }
+    for (const Core::DevicePtr& top : TopLevelControllers(root)) {
+        const Common::shared_ptr<Core::Device::TreeMutex> mutex = top->GetTreeMutex();
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        KeepFullReread(top, *RecordOf(top), {});
+        ResetLibraryCaches(top);
+    }
+    t_discoveredHere = true;
 }
 
-Core::DevicePtr DiscoveredRoot() {
-    return Core::DeviceFactory().CreateRoot(&DiscoverAfresh);
+Core::DevicePtr DiscoveredRoot(bool* readNow) {
+    t_discoveredHere = false;
+    Core::DevicePtr root = Core::DeviceFactory().CreateRoot(&DiscoverAfresh);
+    if (readNow != nullptr) *readNow = t_discoveredHere;
+    t_discoveredHere = false;
+    return root;
+}
+
+Core::OperationReturnList KeptRereadOutcomes(const Core::DevicePtr& controller) {
+    if (!controller) return {};
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    Core::OperationReturnList outcomes = RecordOf(controller)->outcomes;
+    return outcomes;
 }
 
 Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& controller) {

@@ -15,8 +15,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace KVTCOMMON {
@@ -32,18 +34,39 @@ Core::OperationReturnList RereadControllerAfterWrite(
 
 // After a write of the controller's own settings: the controller read again alone by readAlone
 // (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
-// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared.
+// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared; a difference
+// is excused by what excuses the read alone or the controller's last full read (ReadInFull).
 void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull);
 
+// Alive around each full read of controller (every road's): in the verify mode, the record of
+// what excuses the tree it leaves, which a read of the controller alone then keeps below it.
+class ReadInFull {
+public:
+    explicit ReadInFull(const Common::shared_ptr<Core::Device>& controller);
+    ~ReadInFull();
+    ReadInFull(const ReadInFull&) = delete;
+    ReadInFull& operator=(const ReadInFull&) = delete;
+
+private:
+    Common::shared_ptr<Core::Device> controller_;
+    std::optional<Common::Reuse::Making> making_;
+};
+
 // The process's root (Core::DeviceFactory::CreateRoot), its first discovery (DiscoverAfresh) run
-// as each line reads a controller: afresh, the library caches reset first.
-Common::shared_ptr<Core::Device> DiscoveredRoot();
-// That discovery of root, its drives keeping what they decode for their controllers' rereads.
-// What it reads is no reread's record: a discovery's passes run each filter before the device's
-// own reads have set what it asks, so only the reread after it leaves what later rereads leave.
+// as each line reads a controller: afresh, the library caches reset first. readNow, when given, is
+// set when this very call ran that discovery: every controller and adapter has just been read as
+// a line's refresh reads it, its record kept (KeptRereadOutcomes gives what it found).
+Common::shared_ptr<Core::Device> DiscoveredRoot(bool* readNow = nullptr);
+// That discovery of root: the controllers and adapters found and read, then each read in full by
+// the reread RereadController makes and keeps, so the tree is read once and the next line's
+// reread replays. A discovery of the whole tree could leave no record: its passes run each
+// filter before the device's own reads have set what it asks.
 void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
+// What the last reread of controller that was kept gave back: the outcomes that did not
+// succeed, then its own entry; empty when none was kept.
+Core::OperationReturnList KeptRereadOutcomes(const Common::shared_ptr<Core::Device>& controller);
 
 // Forgets every record (tests; a record holds its controller).
 void ForgetControllerRereads();

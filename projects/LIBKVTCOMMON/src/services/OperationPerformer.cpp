@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -34,17 +36,20 @@ std::string FailureReasonOfResult(const Core::OperationReturn& result) {
 }
 
 // The controllers a run of this process works on, by unique id, with the thread running it and
-// how deep its runs nest.
+// how deep its runs nest; and the threads whose hold waits on a question put to the user.
 class ControllerRuns {
 public:
-    // Takes the controller for this thread; false when another thread's run has it.
-    bool Take(const std::string& key) {
-        if (key.empty()) return true;
+    enum class Taken { Yes, Busy, HeldByQuestion };
+
+    // Takes the controller for this thread; not when another thread's run has it.
+    Taken Take(const std::string& key) {
+        if (key.empty()) return Taken::Yes;
         const std::lock_guard<std::mutex> hold(mutex_);
         auto [entry, added] = runs_.try_emplace(key, std::this_thread::get_id(), 0);
-        if (!added && entry->second.first != std::this_thread::get_id()) return false;
+        if (!added && entry->second.first != std::this_thread::get_id())
+            return asking_.contains(entry->second.first) ? Taken::HeldByQuestion : Taken::Busy;
         ++entry->second.second;
-        return true;
+        return Taken::Yes;
     }
     void Give(const std::string& key) {
         if (key.empty()) return;
@@ -52,10 +57,20 @@ public:
         const auto entry = runs_.find(key);
         if (entry != runs_.end() && --entry->second.second == 0) runs_.erase(entry);
     }
+    // This thread waits on a question from now on (asking), or no longer.
+    void NoteAsking(bool asking) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        if (asking)
+            ++asking_[std::this_thread::get_id()];
+        else if (const auto entry = asking_.find(std::this_thread::get_id());
+                 entry != asking_.end() && --entry->second == 0)
+            asking_.erase(entry);
+    }
 
 private:
     std::mutex mutex_;
     std::map<std::string, std::pair<std::thread::id, int>> runs_;
+    std::map<std::thread::id, int> asking_;
 };
 
 ControllerRuns& Runs() {
@@ -76,22 +91,28 @@ public:
         if (controller) key_ = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         taken_ = Runs().Take(key_);
         // Taken once more for the hold, which gives it back when it ends.
-        if (taken_ && !key_.empty() && t_controllersHeld != nullptr &&
+        if (taken_ == ControllerRuns::Taken::Yes && !key_.empty() && t_controllersHeld != nullptr &&
             std::find(t_controllersHeld->begin(), t_controllersHeld->end(), key_) ==
                 t_controllersHeld->end() &&
-            Runs().Take(key_))
+            Runs().Take(key_) == ControllerRuns::Taken::Yes)
             t_controllersHeld->push_back(key_);
     }
     ~ControllerRun() {
-        if (taken_) Runs().Give(key_);
+        if (Taken()) Runs().Give(key_);
     }
     ControllerRun(const ControllerRun&) = delete;
     ControllerRun& operator=(const ControllerRun&) = delete;
-    bool Taken() const { return taken_; }
+    bool Taken() const { return taken_ == ControllerRuns::Taken::Yes; }
+    // Why it was not taken: another run has it, or a question that run waits on.
+    const char* BusyReason() const {
+        return taken_ == ControllerRuns::Taken::HeldByQuestion
+                   ? kControllerHeldByQuestionFailureReason
+                   : kControllerBusyFailureReason;
+    }
 
 private:
     std::string key_;
-    bool taken_ = false;
+    ControllerRuns::Taken taken_ = ControllerRuns::Taken::Busy;
 };
 
 // A successful run that wrote nothing may have made an array in the tree alone: its controller
@@ -150,6 +171,14 @@ ControllerHold::~ControllerHold() {
     for (const Common::weak_ptr<Core::Device>& controller : wroteNothingOn_)
         DropArraysMadeInTreeAlone(controller.Lock());
     for (const std::string& key : kept_) Runs().Give(key);
+}
+
+ControllerHold::AskingUser::AskingUser() {
+    Runs().NoteAsking(true);
+}
+
+ControllerHold::AskingUser::~AskingUser() {
+    Runs().NoteAsking(false);
 }
 
 bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array) {
@@ -251,8 +280,8 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     if (!controllerRun.Taken()) {
         PerformResult busy;
         busy.outcome = PerformResult::Outcome::Failed;
-        busy.failureReason = kControllerBusyFailureReason;
-        busy.result = Core::OperationReturn::Failure(kControllerBusyFailureReason);
+        busy.failureReason = controllerRun.BusyReason();
+        busy.result = Core::OperationReturn::Failure(controllerRun.BusyReason());
         return busy;
     }
     if (!LockController(device)) {
@@ -279,8 +308,17 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
                                 tagged.name, Core::AttributeValue(tagged.value));
     PerformResult run;
     run.ran = true;
-    run.result = device->PerformOperation(operation);
-    ReenumerateAfter(device, request.operationName, run.result);
+    WriteReach reach;
+    {
+        const CommandCache::WriteReachRecorder recorder;
+        run.result = device->PerformOperation(operation);
+        reach.sent = recorder.Sent();
+        reach.controllerOwnSettings =
+            recorder.Widest() == Interface::SysMod::Command::Changes::ControllerOwnSettings;
+    }
+    NoteOperationReach(request.operationName, reach);
+    ReenumerateAfter(device, request.operationName, run.result,
+                     RereadAfterWrite(FindOwningController(device), reach, run.result));
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
     } else if (run.result.IsSuccess()) {
@@ -302,21 +340,18 @@ bool OperationPerformer::LockController(const Common::shared_ptr<Core::Device>& 
 void OperationPerformer::ReenumerateBefore(const Common::shared_ptr<Core::Device>&) {}
 
 void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
-                                          const std::string& operationName,
-                                          const Core::OperationReturn& result) {
+                                          const std::string&, const Core::OperationReturn& result,
+                                          Reread reread) {
     // A run that wrote nothing (an array made in this tree alone, which reaches the controller
     // with its first logical drive; a check) leaves the controller with nothing new to show.
-    if (Core::WroteNothing(result)) return;
+    if (reread == Reread::Nothing) return;
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
     // Everything below the controller is read again; a write operation is evaluated when a
     // lookup (the outcome's texts, the next command) first asks for it. A write that ran has
     // changed the controller: nothing is compared with the last reread. A refused one may have
-    // left it as it was, and the reread then keeps the tree. A write of the controller's own
-    // settings changed nothing below it: the controller alone is read again.
-    const bool settingsOnly =
-        controller.Get() == device.Get() && WritesControllerSettingsOnly(operationName);
-    if (result.IsSuccess() && settingsOnly) {
+    // left it as it was, and the reread then keeps the tree.
+    if (reread == Reread::ControllerAlone) {
         RereadControllerAlone(
             controller,
             [&] {
@@ -330,7 +365,7 @@ void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>
         RereadController(controller);
     }
     NoteControllerWrittenElsewhere(controller->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                                   settingsOnly);
+                                   reread == Reread::ControllerAlone);
 }
 
 }  // namespace KVTCOMMON

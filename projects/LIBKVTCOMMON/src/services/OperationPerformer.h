@@ -1,13 +1,13 @@
 // One run of a storage operation on a device: the one frame of every write the pages and the
 // command line perform. Perform: an empty device is not run (DeviceGone); a controller in another
-// run of this process is Failed with kControllerBusyFailureReason, nothing sent (a run inside a run
-// or a hold on the same thread passes); LockController refused: ControllerLocked;
-// ReenumerateBefore; a device no longer valid (DeviceGone) or not the one picked (DeviceChanged) is
-// not run; CheckOperationOffered refuses one not offered; a fresh operation object runs with the
-// values (ACTION_ABSOLUTE), extra values (ACTION_SECOND_GROUP) and tagged values in order;
-// ReenumerateAfter always follows a run. No ATTR_NAME_STATUS is NoStatus, success Succeeded, else
-// Failed (busy read from the result: Core::DeviceStayedBusy). Values are never logged. One Perform
-// at a time per performer; one mutex guards the controllers in a run, held only to look at them.
+// run of this process is Failed with kControllerBusyFailureReason (or, that run waiting on its
+// user, kControllerHeldByQuestionFailureReason), nothing sent (a run inside a run or a hold on the
+// same thread passes); LockController refused: ControllerLocked; ReenumerateBefore; a device no
+// longer valid (DeviceGone) or not the one picked (DeviceChanged) is not run; CheckOperationOffered
+// refuses one not offered; a fresh operation runs with the values (ACTION_ABSOLUTE), extra values
+// (ACTION_SECOND_GROUP) and tagged values in order; ReenumerateAfter always follows a run. No
+// ATTR_NAME_STATUS is NoStatus, success Succeeded, else Failed (Core::DeviceStayedBusy: busy).
+// Values are never logged. One Perform at a time per performer; one mutex guards the run records.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
@@ -28,6 +29,9 @@ inline constexpr char kCommandRefusedFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_REFUSED_COMMAND";
 inline constexpr char kControllerBusyFailureReason[] =
     "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_BUSY";
+// The busy refusal when the run holding the controller waits on a question put to the user.
+inline constexpr char kControllerHeldByQuestionFailureReason[] =
+    "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_HELD_BY_QUESTION";
 inline constexpr char kEncryptionLoginOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 inline constexpr char kEncryptionLogoutOperation[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
 
@@ -131,6 +135,17 @@ public:
     ControllerHold(const ControllerHold&) = delete;
     ControllerHold& operator=(const ControllerHold&) = delete;
 
+    // While one lives on a thread, that thread waits on a question put to its user: another
+    // thread's run refused for a controller the thread holds is refused with
+    // kControllerHeldByQuestionFailureReason, so the user learns that answering frees it.
+    class AskingUser {
+    public:
+        AskingUser();
+        ~AskingUser();
+        AskingUser(const AskingUser&) = delete;
+        AskingUser& operator=(const AskingUser&) = delete;
+    };
+
 private:
     // The unique ids of the controllers kept (the outermost hold of its thread only).
     std::vector<std::string> kept_;
@@ -151,15 +166,15 @@ public:
 protected:
     // The hooks' defaults are the command line's: the owning controller's lock
     // (AcquireControllerLock, held until released), nothing before the run, and after it the owning
-    // controller reenumerated with everything below (writes evaluated when first looked up) and
-    // noted as written outside the page's tree (WritesElsewhere.h); neither after a run whose
-    // result says it wrote its controller nothing (Core::WroteNothing). The browser layer replaces
-    // them with its device manager's.
+    // controller read again as reread says (RereadAfterWrite, from what the run sent: in full with
+    // writes evaluated when first looked up, or alone) and noted as written outside the page's tree
+    // (WritesElsewhere.h); neither for Reread::Nothing. The browser layer replaces them with its
+    // device manager's.
     virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
                                   const std::string& operationName,
-                                  const Core::OperationReturn& result);
+                                  const Core::OperationReturn& result, Reread reread);
 };
 
 }  // namespace KVTCOMMON

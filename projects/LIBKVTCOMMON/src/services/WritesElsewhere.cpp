@@ -4,8 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
-
 namespace KVTCOMMON {
 
 namespace {
@@ -21,10 +19,6 @@ Common::vector<WrittenElsewhere>& Notes() {
 }
 
 }  // namespace
-
-bool WritesControllerSettingsOnly(const std::string& operationName) {
-    return operationName == OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS;
-}
 
 void NoteControllerWrittenElsewhere(const std::string& controllerId, bool settingsOnly) {
     if (controllerId.empty()) return;

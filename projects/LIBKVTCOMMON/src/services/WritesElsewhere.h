@@ -14,13 +14,10 @@ namespace KVTCOMMON {
 // What was written to one controller since the notes were last taken.
 struct WrittenElsewhere {
     std::string controllerId;
-    // Every write was of the controller's own settings (WritesControllerSettingsOnly), run on the
-    // controller itself: its arrays, logical and physical drives answer as they did.
+    // Every write was followed by the controller's read alone (Reread::ControllerAlone): it
+    // changed the controller's own settings, which nothing below it shows.
     bool settingsOnly = false;
 };
-
-// operationName, run on a controller, changes nothing but the controller's own settings.
-bool WritesControllerSettingsOnly(const std::string& operationName);
 
 void NoteControllerWrittenElsewhere(const std::string& controllerId, bool settingsOnly = false);
 // The controllers noted since the last call, in the order first noted; the notes are emptied.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/Threads.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/base/Printer.h"
@@ -286,9 +287,14 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     executor.changed_.notify_all();
     Platform::Clock& clock = Platform::Services::GetClock();
     const auto asked = clock.SteadyNow();
-    while (!executor.answerWaiting_ && !executor.stopping_) {
-        executor.changed_.wait_for(lock, std::chrono::milliseconds(200));
-        if (!executor.answerWaiting_ && clock.SteadyNow() - asked >= kQuestionTimeout) break;
+    {
+        // A page write refused meanwhile for a controller the line holds says that this question
+        // holds it.
+        const KVTCOMMON::ControllerHold::AskingUser waiting;
+        while (!executor.answerWaiting_ && !executor.stopping_) {
+            executor.changed_.wait_for(lock, std::chrono::milliseconds(200));
+            if (!executor.answerWaiting_ && clock.SteadyNow() - asked >= kQuestionTimeout) break;
+        }
     }
     const bool answered = executor.answerWaiting_;
     if (answered) {

@@ -80,7 +80,8 @@ bool StorageUTILS::ReportUnknownParameter() {
     // The echo never shows a password, key or PSID typed on the line.
     printer.PrintLine("   " + KVTSCL_PRIVATE::MaskSecretValues(commandLine));
     printer.PrintError(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_UNKNOWN_PARAMETER,
-                                                    {parameters.begin()->first}),
+                                                    {KVTSCL_PRIVATE::MaskWordOfLine(
+                                                        commandLine, parameters.begin()->first)}),
                        std::string(), 1);
     return true;
 }

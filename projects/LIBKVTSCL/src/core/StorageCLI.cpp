@@ -97,10 +97,12 @@ void StorageCLI::ResetCommandState() {
 }
 
 void StorageCLI::ReportSyntaxError(const std::string& word) {
-    // The word quoted may be a secret joined by something other than "=" ("password:...").
-    printer_.PrintError(KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT,
-                                                     {KVTSCL_PRIVATE::MaskSecretValues(word)}),
-                        std::string(), 1);
+    // The word quoted may be part of a secret (a word in a secret's place, "Pw-With=...") or hold
+    // one joined by something other than "=" ("password:...").
+    printer_.PrintError(
+        KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT,
+                                     {KVTSCL_PRIVATE::MaskWordOfLine(context_->commandLine, word)}),
+        std::string(), 1);
     context_->syntaxError = true;
 }
 

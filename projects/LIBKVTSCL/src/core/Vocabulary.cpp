@@ -496,17 +496,6 @@ SecretPlace FindSecretPlace(const std::string& line) {
     return place;
 }
 
-// On a line that takes a secret, where the value of a word after the verb that the engine cannot
-// read begins: a word it does not know is all value, a name it does not know gives its value.
-std::size_t StrayValueBegin(const std::string& word, const WordJoint& joint) {
-    if (joint.nameEnd == std::string::npos)
-        return IsKnownWord(FullWord(Common::ToLower(word))) ? std::string::npos : 0;
-    if (joint.valueBegin >= word.size() ||
-        IsKnownWord(FullWord(Common::ToLower(word.substr(0, joint.nameEnd)))))
-        return std::string::npos;
-    return joint.valueBegin;
-}
-
 // Whether a word the engine may read as the value of a secret's name follows position at: a
 // word it does not know, or a lone "=" or ":" before one.
 bool ValueWordFollows(const std::string& line, std::size_t at) {
@@ -541,6 +530,9 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         const WordJoint joint = SecretJoint(word);
         const std::string name = word.substr(0, joint.nameEnd);
         const bool hasValue = joint.valueBegin < word.size();
+        // A word the engine reads: a name of its own, alone or joined to its value by "=".
+        const bool readable = IsKnownWord(FullWord(Common::ToLower(name))) &&
+                              (joint.nameEnd >= word.size() || word[joint.nameEnd] == '=');
         const bool strayPlace = place.takesSecret && i > place.verb;
         // In a secret's place, a word that only looks like a secret's name ("Sed!Key2026x") with
         // no value after it is the value itself.
@@ -548,17 +540,15 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
             NamesSecret(name) &&
             !(strayPlace && !hasValue && !IsSecretParameter(FullWord(Common::ToLower(name))) &&
               !ValueWordFollows(line, end));
+        // A word in the place of a secret that the engine cannot read is masked whole, whatever
+        // it holds: typed without its name ("login user=crypto Abc"), under a name the engine
+        // does not know ("Pw-With=Equals9") or joined to one otherwise ("psid-Abc"), any part of
+        // it may be the secret.
         std::size_t valueBegin = std::string::npos;
-        if (valueFollows && !IsKnownWord(FullWord(Common::ToLower(name))))
+        if ((valueFollows || strayPlace) && !readable)
             valueBegin = i;
         else if (secret && hasValue)
             valueBegin = i + joint.valueBegin;
-        // A word in the place of a secret: typed without its name ("login user=crypto Abc"), or
-        // under a name the engine does not know.
-        else if (!secret && strayPlace) {
-            if (const std::size_t stray = StrayValueBegin(word, joint); stray != std::string::npos)
-                valueBegin = i + stray;
-        }
         if (valueBegin != std::string::npos) {
             // The engine quotes with '"' only, but a user may quote a value with blanks in it
             // with "'": all of it up to the closing mark is the value.
@@ -613,6 +603,15 @@ std::string MaskSecretValues(const std::string& line) {
     return masked;
 }
 
+std::string MaskWordOfLine(const std::string& line, const std::string& word) {
+    if (word.empty()) return word;
+    const std::vector<SecretSpan> spans = FindSecretSpans(line);
+    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
+        for (const SecretSpan& span : spans)
+            if (at < span.begin + span.length && span.begin < at + word.size()) return kMask;
+    return MaskSecretValues(word);
+}
+
 std::vector<std::string> SecretValues(const std::string& line) {
     std::vector<std::string> values;
     for (const SecretSpan& span : FindSecretSpans(line)) {
@@ -622,10 +621,17 @@ std::vector<std::string> SecretValues(const std::string& line) {
         if (!value.empty() && value.back() == '"') value.pop_back();
         if (!value.empty() && value.front() == '\'') value.erase(0, 1);
         if (!value.empty() && value.back() == '\'') value.pop_back();
-        // A value of several words may reach an error one word at a time.
-        if (value.find(' ') != std::string::npos)
-            for (std::string& part : SplitString(value, false, ' '))
-                if (!part.empty()) values.push_back(std::move(part));
+        // A value of several words, or a word masked whole ("Pw-With=Equals9"), may reach an error
+        // one part at a time.
+        // A part that is a word of the engine's own ("password") gives nothing away.
+        if (value.find_first_of(" =:") != std::string::npos)
+            for (std::size_t from = 0; from < value.size();) {
+                const std::size_t to = std::min(value.find_first_of(" =:", from), value.size());
+                std::string part = value.substr(from, to - from);
+                if (!part.empty() && !IsKnownWord(FullWord(Common::ToLower(part))))
+                    values.push_back(std::move(part));
+                from = to + 1;
+            }
         values.push_back(std::move(value));
     }
     return values;

@@ -34,12 +34,16 @@ struct SecretSpan {
 // any case, or of an unknown name spelt nearly like one or holding "pass", "pwd", "psid", "key",
 // "answer" or "secret"; and the word after such a name given without a value ("password Abc",
 // "password = Abc"), unless it is a word of the engine's; on a line taking a secret (its verb's
-// row, a log-in's user=, a secret named after the verb), a word after the verb the engine does not
-// know, or the value of such a name. A value opened with "'" runs to its closing "'". Masked with
-// "********" in echoes, errors and logs; SecretValues gives the texts (without quotes, and each
-// word of one holding blanks) for the output guard (CommandRun.h).
+// row, a log-in's user=, a secret named after the verb), the whole of a word after the verb that
+// the engine cannot read (no name of its own, alone or before "="). A value opened with "'" runs
+// to its closing "'". Masked with "********" in echoes, errors and logs; SecretValues gives the
+// texts (without quotes; and each part of one holding blanks, "=" or ":" that is no word of the
+// engine's) for the output guard (CommandRun.h).
 std::vector<SecretSpan> FindSecretSpans(const std::string& line);
 std::string MaskSecretValues(const std::string& line);
+// A word of the line as an error quotes it: masked whole when it lies in a secret's place of the
+// line (overlaps a span), else with its own secret values masked.
+std::string MaskWordOfLine(const std::string& line, const std::string& word);
 std::vector<std::string> SecretValues(const std::string& line);
 
 bool TargetNamesGroup(const std::string& line);

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -184,7 +183,7 @@ void MakeDriveText(std::string& out, std::size_t start, Core::Device& drive, Kep
 }
 
 const char* KeptDriveTextName(KeptDriveText which) {
-    return which == KeptDriveText::kSortTitle ? "drive sort title" : "drive entry";
+    return which == KeptDriveText::kSortTitle ? "sort title of " : "entry of ";
 }
 
 }  // namespace
@@ -196,15 +195,15 @@ void AppendDriveText(std::string& out, Core::Device& drive, KeptDriveText which,
         MakeDriveText(out, start, drive, which, make);
         return;
     }
-    const bool verifying = Common::Reuse::Verifying();
-    if (!verifying && !Common::DebugLog::IsActive()) return;
-    const std::string id = drive.GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    Common::Reuse::Note(KeptDriveTextName(which), id);
-    if (!verifying) return;
+    // Made from the drive's entries alone: nothing excuses a difference.
+    Common::Reuse::Use use(Common::Reuse::Kind::DriveText, {}, [&] {
+        return KeptDriveTextName(which) + drive.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    });
+    if (use.Serves()) return;
     const std::string kept = out.substr(start);
     out.resize(start);
     MakeDriveText(out, start, drive, which, make);
-    Common::Reuse::Compare(KeptDriveTextName(which), id, kept, std::string_view(out).substr(start));
+    use.Judge(kept, std::string_view(out).substr(start));
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -777,6 +777,12 @@ std::uint64_t AttributeSource::ContentStamp() const {
     return stamp_.compare_exchange_strong(stamp, fresh, std::memory_order_relaxed) ? fresh : stamp;
 }
 
+bool AttributeSource::RestoreContentStamp(std::uint64_t stamp, const AttributeSource& copy) {
+    if (stamp == 0 || !SameAttributes(copy)) return false;
+    stamp_.store(stamp, std::memory_order_relaxed);
+    return true;
+}
+
 // ---- AttributeReadLog ----
 
 namespace {

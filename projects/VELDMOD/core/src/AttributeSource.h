@@ -342,6 +342,11 @@ public:
     // read of a source it knows is still the same object needs no look at the entries then. Safe
     // beside other readers.
     std::uint64_t ContentStamp() const;
+    // Gives back stamp (an earlier ContentStamp of this source) when the entries are again those
+    // of copy (a copy of this source taken then): writes that put every value back as they found
+    // it (a reread finding what it read before) changed nothing a keeper of the stamp saw. False,
+    // and nothing done, when the entries differ.
+    bool RestoreContentStamp(std::uint64_t stamp, const AttributeSource& copy);
 
 protected:
     // A source of one entry: the interned name (InternAttributeName), its key (AttributeNameKey)

@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceInternal.h"
@@ -440,6 +442,30 @@ bool TypeSnapshot::IsKept() {
     return g_typeSnapshots != nullptr;
 }
 
+namespace {
+
+// The devices of list that start still reaches, in address order.
+std::vector<Device*> Reached(const TypeSnapshot::List& list, Device& start) {
+    std::vector<Device*> reached;
+    for (const Common::shared_ptr<Device>& device : list)
+        if (device && TypeSnapshot::IsReachedFrom(*device, start)) reached.push_back(device.Get());
+    std::sort(reached.begin(), reached.end());
+    return reached;
+}
+
+// The ids of the devices of list that start still reaches, in order, as the verify mode compares
+// a kept walk with a fresh one.
+std::string ReachedText(const TypeSnapshot::List& list, Device& start) {
+    std::vector<std::string> ids;
+    for (Device* device : Reached(list, start)) ids.push_back(device->GetUniqueId());
+    std::sort(ids.begin(), ids.end());
+    std::string text;
+    for (const std::string& id : ids) text += id + "\n";
+    return text;
+}
+
+}  // namespace
+
 std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_ptr<Device>& start,
                                                            const std::string& type) {
     if (!start) return std::make_shared<const List>();
@@ -452,7 +478,8 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
     };
     auto entry = walk.byType.find(type);
     const bool walkFresh = walk.start && walk.allInsertions == g_allInsertions;
-    if (!walkFresh && !(entry != walk.byType.end() && fresh(entry->second))) {
+    const bool reusable = walkFresh || (entry != walk.byType.end() && fresh(entry->second));
+    if (!reusable) {
         // Lists still fresh keep their identity (callers key indexes of their own on it).
         TypeSnapshotWalk made = WalkKeepingAllTypes(start);
         for (auto& [known, kept] : walk.byType) {
@@ -469,7 +496,19 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
                     .emplace(type, TypeSnapshotEntry{std::make_shared<const List>(),
                                                      g_insertionsByType[type], g_untypedInsertions})
                     .first;
-    return entry->second.list;
+    if (!reusable) return entry->second.list;
+    // Made from the tree alone: nothing excuses a difference. The kept list, when it holds what a
+    // walk finds, keeps serving in the mode too: callers key indexes of their own on it.
+    Common::Reuse::Use use(Common::Reuse::Kind::TypeWalk, {},
+                           [&] { return type + " below " + start->GetUniqueId(); });
+    if (use.Serves()) return entry->second.list;
+    std::shared_ptr<const List> walked = FindTypeList(start, type);
+    const bool same = Reached(*entry->second.list, *start) == Reached(*walked, *start);
+    return use.Judge(
+               same, [&] { return ReachedText(*entry->second.list, *start); },
+               [&] { return ReachedText(*walked, *start); })
+               ? entry->second.list
+               : walked;
 }
 
 void PassMemo::Keep(const std::string& key, std::shared_ptr<const void> value,

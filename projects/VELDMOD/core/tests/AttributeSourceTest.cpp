@@ -230,6 +230,25 @@ TEST(AttributeSource, ContentStampChangesWithEveryChangeOfTheEntries) {
     }
 }
 
+// A source whose writes put every entry back as it was may take its earlier stamp back; with any
+// entry other than it was, it keeps the new one.
+TEST(AttributeSource, AnEarlierStampComesBackOnlyWithTheSameEntries) {
+    AttributeSource source;
+    source.SetAttribute("ATTR_NAME_A", AttributeValue("a"));
+    source.SetAttribute("ATTR_NAME_B", AttributeValue(7u));
+    const std::uint64_t stamp = source.ContentStamp();
+    const AttributeSource before(source);
+    source.RemoveAttribute("ATTR_NAME_A");
+    source.SetAttribute("ATTR_NAME_A", AttributeValue("a"));
+    EXPECT_NE(stamp, source.ContentStamp());
+    EXPECT_TRUE(source.RestoreContentStamp(stamp, before));
+    EXPECT_EQ(stamp, source.ContentStamp());
+    source.SetAttribute("ATTR_NAME_B", AttributeValue(8u));
+    const std::uint64_t changed = source.ContentStamp();
+    EXPECT_FALSE(source.RestoreContentStamp(stamp, before));
+    EXPECT_EQ(changed, source.ContentStamp());
+}
+
 // A read kept from a device holds while a lookup made again would find the same: a change of
 // another entry leaves it holding, a change of its own entry (or of its absence) does not.
 TEST(AttributeReadLog, AKeptReadHoldsExactlyWhileItsLookupFindsTheSame) {

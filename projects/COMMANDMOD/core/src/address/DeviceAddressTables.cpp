@@ -4,13 +4,13 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
@@ -96,6 +96,8 @@ struct PhysicalDeviceTable::Known {
     // the last of a number is the one a lookup answers. Points into devices, which stays as made.
     using Index = std::vector<std::pair<std::uint16_t, const std::string*>>;
     mutable std::unique_ptr<Index> numbers;
+    // What the verify mode excuses in it: a planted fault's answer it was made from.
+    Common::Reuse::Made made;
 };
 
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
@@ -104,12 +106,15 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     const std::string key = "physical device table\n" + controllerPath;
     const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
     auto known = Core::PassMemo::Find<Known>(key, changes);
-    if (known && Common::DebugLog::IsActive())
-        Common::Reuse::Note("pass memo", "physical device table of " + controllerPath);
-    if (known && !Common::Reuse::Verifying()) {
+    std::optional<Common::Reuse::Use> use;
+    if (known)
+        use.emplace(Common::Reuse::Kind::PassMemo, known->made,
+                    [&] { return "physical device table of " + controllerPath; });
+    if (use && use->Serves()) {
         known_ = std::move(known);
         return;
     }
+    const Common::Reuse::Making making;
     auto made = std::make_shared<Known>();
     if (!SendJournal::Tapping()) {
         answered_ = CommandCache::GetPhysicalDevices(controllerPath, made->devices);
@@ -136,9 +141,8 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
             made->devices[static_cast<std::uint16_t>(kind)] = std::move(list);
         }
     }
-    if (known)
-        Common::Reuse::Compare("pass memo", "physical device table of " + controllerPath,
-                               DevicesText(known->devices), DevicesText(made->devices));
+    made->made = making.Done();
+    if (use) use->Judge(DevicesText(known->devices), DevicesText(made->devices));
     if (answered_) Core::PassMemo::Keep(key, made, changes);
     known_ = std::move(made);
 }

@@ -142,9 +142,16 @@ struct SetControllerCacheConfigStatusTrait : BmicTrait<0xC0, 512> {
     static constexpr Interface::SysMod::Command::Changes kChanges =
         Interface::SysMod::Command::Changes::ControllerSettings;
 };
+// CONTROLLER_PARAMETERS: the drives show the boot volumes it names, the ports their modes.
 struct SetControllerParametersTrait : SecretBmicTrait<0x63, 512> {
     static constexpr Interface::SysMod::Command::Changes kChanges =
         Interface::SysMod::Command::Changes::ControllerSettings;
+};
+// The same block written in fields the controller alone shows (its priorities, timeouts and flags
+// of its own): a write that leaves every other field as it was sensed.
+struct SetControllerOwnParametersTrait : SetControllerParametersTrait {
+    static constexpr Interface::SysMod::Command::Changes kChanges =
+        Interface::SysMod::Command::Changes::ControllerOwnSettings;
 };
 struct SetDeferredUpdateStatusTrait : BmicTrait<0x37, 4> {};
 struct SetEncryptionBootPasswordTrait : SecretBmicTrait<0x1E, 512> {};

@@ -31,6 +31,19 @@ using Interface::SysMod::Command::Changes;
 using Interface::SysMod::Command::kDirectionIn;
 using Interface::SysMod::Command::SCSIRequest;
 
+// The recorder living on this thread (WriteReachRecorder), the innermost; none without one.
+thread_local WriteReachRecorder* t_reachRecorder = nullptr;
+
+void RecordReach(Changes changes) {
+    if (t_reachRecorder != nullptr) t_reachRecorder->Record(changes);
+}
+
+// A command to a device whose reach no trait declares (the sends below that pass straight
+// through): for the recorder it may change everything.
+void RecordUndeclared() {
+    RecordReach(Changes::Everything);
+}
+
 // One stored answer: the data packed (PackedBytes). The sense of an answer that succeeded is mostly
 // zeros too: it is kept up to its last byte other than 0.
 struct Answer {
@@ -40,10 +53,12 @@ struct Answer {
     std::uint32_t blockCount = 0;
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
+    // What the verify mode excuses in it (Common::Reuse::Made, its device the controller's node):
+    // a planted fault acted on its send, and its controller's changes by itself before it.
+    bool tainted = false;
+    std::uint64_t byItself = 0;
     // An answer a LogicalDriveReadScope keeps: its unit's change count when it was sent.
     std::uint64_t count = 0;
-    // The machine's changes by itself then (Common::Reuse::ChangesByItself), for the verify mode.
-    std::uint64_t byItself = 0;
 };
 
 // 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length
@@ -128,7 +143,8 @@ struct Cache {
     std::map<std::string, HeldReads, std::less<>> held;
     std::atomic<int> scopes{0};
     // The change counters by controller path (never removed: states and scopes point at them),
-    // and the count of every non-read of them all and every bus rescan.
+    // and the count of every non-read of them all and every bus rescan (sequentially consistent:
+    // a reader that takes no lock, the page's reply cache, sees it as a locked read of a count).
     std::map<std::string, Counts, std::less<>> counts;
     std::atomic<std::uint64_t> changesEverywhere{0};
 
@@ -141,9 +157,10 @@ struct Cache {
     void CountChange(std::string_view key, Changes changes, std::uint16_t unit) {
         Counts& c = CountsOf(key);
         ++c.all;
-        changesEverywhere.fetch_add(1, std::memory_order_relaxed);
+        changesEverywhere.fetch_add(1);
         switch (changes) {
             case Changes::ControllerSettings:  // the controller's count alone
+            case Changes::ControllerOwnSettings:
                 break;
             case Changes::OneLogicalDrive:
                 if (c.units.size() <= unit) c.units.resize(std::size_t{unit} + 1, 0);
@@ -304,6 +321,7 @@ bool SameAnswer(const Answer& answer, const Request& request, const Expected& ex
     if (expected.sense == nullptr) return false;
     // Served whole, the sense is the one kept, zeros after it; served shorter, all zeros.
     const std::size_t kept = answer.data.Length() == request.length ? answer.sense.size() : 0;
+    if (kept == 0 && expected.quietSense) return true;
     return std::memcmp(expected.sense, answer.sense.data(), kept) == 0 &&
            AllZero(expected.sense + kept, expected.sense + request.senseLength);
 }
@@ -324,8 +342,9 @@ bool Fits(const Answer& answer, const Request& request, std::uint32_t requestBlo
 // answer differs from it.
 template <class Request>
 void Serve(const Answer& answer, Request& request, Expected* expected, bool zeroed) {
+    if (expected) expected->compared = true;
     if (expected && SameAnswer(answer, request, *expected)) {
-        expected->same = true;
+        expected->equal = expected->same = true;
     } else {
         if (request.length) answer.data.Unpack(request.buffer, request.length, zeroed);
         if (answer.data.Length() == request.length && request.senseLength) {
@@ -348,17 +367,22 @@ void Serve(const Answer& answer, Request& request, Expected* expected, bool zero
 // The answer as the request holds it after the send. The data is bounded by the buffer the caller
 // supplied; the sense is kept at the size the caller supplied, so answers from paths that report
 // fewer sense bytes still match the next request.
-// With expected the same, the buffers were left as they were: the answer is expected's bytes.
+// With expected the same, the buffers were left as they were: the answer is expected's bytes. The
+// data shares a packing of the same bytes where there is one, packed (a cache's, the caller's
+// when the answer is expected's), instead of packing them again.
 template <class Request>
 Answer Capture(const Request& request, std::uint32_t suppliedLength,
-               std::uint32_t suppliedSenseLength, const Expected* expected = nullptr) {
+               std::uint32_t suppliedSenseLength, const Expected* expected = nullptr,
+               const PackedBytes* packed = nullptr) {
     const bool same = expected && expected->same;
     const std::uint8_t* data = same ? expected->data : request.buffer;
     const std::uint8_t* sense = same ? expected->sense : request.sense;
     Answer answer;
-    answer.byItself = Common::Reuse::ChangesByItself();
     const std::uint32_t length = std::min(request.length, suppliedLength);
-    if (data && length) {
+    if (expected && expected->equal && expected->packed && !packed) packed = expected->packed;
+    if (packed && length && packed->Length() == length) {
+        answer.data = *packed;
+    } else if (data && length) {
         answer.data = PackedBytes(data, length);
     }
     answer.senseLength = suppliedSenseLength;
@@ -440,13 +464,25 @@ struct ScsiReads {
     }
 };
 
+// The length bytes of data a request of that length is handed.
+std::vector<std::uint8_t> AnswerBytes(const Answer& answer, std::uint32_t length) {
+    std::vector<std::uint8_t> bytes(length, 0);
+    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    return bytes;
+}
+
+// The command status as AnswerText gives it: 0 for every status that succeeds.
+std::uint16_t StatusAsHanded(const Answer& answer, std::uint32_t length) {
+    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
+    return status == 2 || status == 3 ? 0 : status;
+}
+
 // An answer as the verify mode compares a kept one with a fresh one: the length bytes of data a
 // request of that length is handed (32 to a line), its sense, its SCSI status and its command
 // status as the request is handed it (Serve: an overrun where the answer kept is longer), the
 // statuses that succeed (an exact answer, an underrun, an overrun) alike.
 std::string AnswerText(const Answer& answer, std::uint32_t length) {
-    std::vector<std::uint8_t> bytes(length, 0);
-    answer.data.Unpack(bytes.data(), std::min<std::size_t>(length, answer.data.Length()), true);
+    const std::vector<std::uint8_t> bytes = AnswerBytes(answer, length);
     std::string text;
     char hex[32];
     for (std::size_t at = 0; at < bytes.size(); ++at) {
@@ -463,30 +499,66 @@ std::string AnswerText(const Answer& answer, std::uint32_t length) {
         text += hex;
     }
     text += "\nSCSI status " + std::to_string(answer.scsiStatus);
-    const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
-    text +=
-        "\ncommand status " + (status == 0 || status == 2 || status == 3 ? std::string("success")
-                                                                         : std::to_string(status));
+    const std::uint16_t status = StatusAsHanded(answer, length);
+    text += "\ncommand status " + (status == 0 ? std::string("success") : std::to_string(status));
     return text;
 }
 
-// The verify mode's check of an answer kept in memory against the one the device just gave the
-// request (sent with the sizes supplied).
-template <class Reads>
-void CompareWithDevice(const DeviceAddress::Parsed& address, const typename Reads::Request& request,
-                       const Answer& kept, std::uint32_t suppliedLength,
-                       std::uint32_t suppliedSense, const Expected* expected) {
-    const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
-    Common::Reuse::CompareSince(kept.byItself, "command answer", Reads::Describe(address, request),
-                                AnswerText(kept, suppliedLength),
-                                AnswerText(fresh, suppliedLength));
+// Whether AnswerText renders the two alike, without rendering them.
+bool SameAnswer(const Answer& kept, const Answer& fresh, std::uint32_t length) {
+    if (kept.sense != fresh.sense || kept.scsiStatus != fresh.scsiStatus ||
+        StatusAsHanded(kept, length) != StatusAsHanded(fresh, length))
+        return false;
+    return kept.data == fresh.data || AnswerBytes(kept, length) == AnswerBytes(fresh, length);
 }
 
-// Says in the debug log that a read was answered from memory.
+// The controller node's path: the device whose changes by itself the verify mode excuses in an
+// answer kept of it.
+const std::string& NodeOf(const DeviceAddress::Parsed& address) {
+    return address.RouteField(DeviceAddress::kNodePath);
+}
+
+// The answer's record of what excuses it (the verify mode's: made only in the mode).
+Common::Reuse::Made MadeOf(const Answer& answer, const DeviceAddress::Parsed& address) {
+    if (!Common::Reuse::Verifying()) return {};
+    return {Common::Reuse::DeviceOf(NodeOf(address)), answer.byItself, answer.tainted};
+}
+
+// Keeps answer under key in entries. The verify mode's own reads (Common::Reuse::FreshRead) add
+// none, only renew one there: what the process keeps, and so what it sends and a planted fault
+// counts, stays what it is without the mode.
+template <class Entries, class Key>
+void KeepAnswer(Entries& entries, const Key& key, Answer&& answer) {
+    if (!Common::Reuse::InFreshRead()) {
+        entries.insert_or_assign(key, std::move(answer));
+        return;
+    }
+    if (const auto it = entries.find(key); it != entries.end()) it->second = std::move(answer);
+}
+
+// Records in answer what it was made under.
+void Record(Answer& answer, const Common::Reuse::Making& making) {
+    const Common::Reuse::Made made = making.Done();
+    answer.tainted = made.tainted;
+    answer.byItself = made.byItself;
+}
+
+// The verify mode's check of an answer kept in memory against the one the device just gave the
+// request (sent with the sizes supplied); without an answer to compare, the fresh read just ends.
 template <class Reads>
-void NoteServed(const DeviceAddress::Parsed& address, const typename Reads::Request& request,
-                std::string_view kind) {
-    if (Common::DebugLog::IsActive()) Common::Reuse::Note(kind, Reads::Describe(address, request));
+void CompareWithDevice(std::optional<Common::Reuse::Use>& use,
+                       const typename Reads::Request& request, bool answered, const Answer& kept,
+                       std::uint32_t suppliedLength, std::uint32_t suppliedSense,
+                       const Expected* expected) {
+    if (!use) return;
+    if (!answered) {
+        use.reset();
+        return;
+    }
+    const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
+    use->Judge(
+        SameAnswer(kept, fresh, suppliedLength), [&] { return AnswerText(kept, suppliedLength); },
+        [&] { return AnswerText(fresh, suppliedLength); });
 }
 
 // The send below the cache. With expected, the buffers, which hold anything, are cleared first
@@ -502,19 +574,39 @@ bool SendBelow(const DeviceAddress::Parsed& address, typename Reads::Request& re
     return Reads::Send(address, request);
 }
 
+// Compares the answer a send below left in the request's buffers (the length and sense length
+// supplied) with expected's, as the caller would in place (SendJournal::Resend); left to the
+// caller when expected's packing is of another length.
+template <class Request>
+void CompareBelow(const Request& request, std::uint32_t suppliedLength, std::uint32_t suppliedSense,
+                  Expected& expected) {
+    const bool data = request.buffer && suppliedLength;
+    if (data && expected.packed && expected.packed->Length() != suppliedLength) return;
+    expected.compared = true;
+    expected.equal =
+        (!data || (expected.packed ? expected.packed->Same(request.buffer, suppliedLength)
+                                   : expected.data && std::memcmp(request.buffer, expected.data,
+                                                                  suppliedLength) == 0)) &&
+        (!(request.sense && suppliedSense) ||
+         (expected.sense && std::memcmp(request.sense, expected.sense, suppliedSense) == 0));
+}
+
 // A kept answer found for request: served (true), or in the verify mode taken for the comparison
-// with the answer sent on (false, verifying set). kind names the reuse in the debug log.
+// with the answer sent on (false, verifying set, use holding the reuse and its fresh read).
 template <class Reads>
 bool ServeOrVerify(const Answer& kept, const DeviceAddress::Parsed& address,
                    typename Reads::Request& request, Expected* expected, bool zeroed,
-                   PackedBytes* answered, const char* kind, std::optional<Answer>& verifying) {
-    if (Common::Reuse::Verifying()) {
+                   PackedBytes* answered, Common::Reuse::Kind kind,
+                   std::optional<Common::Reuse::Use>& use, std::optional<Answer>& verifying) {
+    use.emplace(kind, MadeOf(kept, address), [&] { return Reads::Describe(address, request); });
+    if (!use->Serves()) {
         verifying = kept;
         return false;
     }
+    use.reset();
     Serve(kept, request, expected, zeroed);
     ShareAnswerData(answered, kept.data, request.length);
-    NoteServed<Reads>(address, request, kind);
+    if (kept.tainted) Common::Reuse::NoteTaintedUsed();
     return true;
 }
 
@@ -531,6 +623,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     Cache& cache = TheCache();
     const bool write = request.direction != kDirectionIn;
     if (write) {
+        RecordReach(Reads::ChangesOf(request));
         std::lock_guard lock(cache.mutex);
         cache.CountChange(address.ControllerPath(), Reads::ChangesOf(request),
                           Reads::Unit(request));
@@ -542,6 +635,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     std::uint64_t generation = 0;
     decltype(Reads::Key(address, request)) entryKey{};
     std::optional<Answer> verifying;
+    std::optional<Common::Reuse::Use> use;
     {
         std::lock_guard lock(cache.mutex);
         DeviceState* state = write ? nullptr : cache.Caching(key);
@@ -552,32 +646,29 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
             if (it != entries.end() &&
                 Fits(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount) &&
                 ServeOrVerify<Reads>(it->second, address, request, expected, zeroed, answered,
-                                     "command answer", verifying))
+                                     Common::Reuse::Kind::CommandAnswer, use, verifying))
                 return true;
             generation = state->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    std::optional<Common::Reuse::FreshRead> fresh;
-    if (verifying) fresh.emplace();
+    const Common::Reuse::Making making(NodeOf(address));
     const bool ok = SendBelow<Reads>(address, request, expected);
-    fresh.reset();
+    if (expected) CompareBelow(request, suppliedLength, suppliedSense, *expected);
     // A fresh read that failed is the device's failure, not a reuse that differs: it is answered.
-    if (verifying) {
-        NoteServed<Reads>(address, request, "command answer");
-        if (ok && Succeeded(request))
-            CompareWithDevice<Reads>(address, request, *verifying, suppliedLength, suppliedSense,
-                                     nullptr);
-    }
+    if (verifying)
+        CompareWithDevice<Reads>(use, request, ok && Succeeded(request), *verifying, suppliedLength,
+                                 suppliedSense, nullptr);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
-    Answer answer = Capture(request, suppliedLength, suppliedSense);
+    Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
+    Record(answer, making);
     answer.blockCount = Reads::BlockCount(request);
     ShareAnswerData(answered, answer.data, request.length);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
-        Reads::Entries(*state)[entryKey] = std::move(answer);
+        KeepAnswer(Reads::Entries(*state), entryKey, std::move(answer));
     return ok;
 }
 
@@ -593,6 +684,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     std::uint64_t count = 0;
     std::uint64_t entryKey = 0;
     std::optional<Answer> verifying;
+    std::optional<Common::Reuse::Use> use;
     if (!bypass && !request.secret) {
         std::lock_guard lock(cache.mutex);
         HeldReads* reads = cache.FindHeld(key);
@@ -603,33 +695,36 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
             if (it != reads->answers.end() && it->second.count == count &&
                 Fits(it->second, request, request.blockCount, BmicReads::kChecksBlockCount) &&
                 ServeOrVerify<BmicReads>(it->second, address, request, expected, zeroed, answered,
-                                         "held answer", verifying))
+                                         Common::Reuse::Kind::HeldAnswer, use, verifying))
                 return true;
             generation = reads->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    std::optional<Common::Reuse::FreshRead> fresh;
-    if (verifying) fresh.emplace();
+    const Common::Reuse::Making making(NodeOf(address));
+    // The state's packing of the answer, which the held answer and the caller then share.
+    PackedBytes handed;
     const bool ok = SendThroughCache<BmicReads>(address, request, bypass, doNotCache, expected,
-                                                zeroed, answered);
-    fresh.reset();
-    if (verifying) {
-        NoteServed<BmicReads>(address, request, "held answer");
-        if (ok && Succeeded(request))
-            CompareWithDevice<BmicReads>(address, request, *verifying, suppliedLength,
-                                         suppliedSense, expected);
+                                                zeroed, &handed);
+    if (verifying)
+        CompareWithDevice<BmicReads>(use, request, ok && Succeeded(request), *verifying,
+                                     suppliedLength, suppliedSense, expected);
+    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) {
+        ShareAnswerData(answered, handed, request.length);
+        return ok;
     }
-    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
-    Answer answer = Capture(request, suppliedLength, suppliedSense, expected);
+    Answer answer = Capture(request, suppliedLength, suppliedSense, expected,
+                            handed.Length() != 0 ? &handed : nullptr);
+    Record(answer, making);
+    ShareAnswerData(answered, answer.data, request.length);
     answer.blockCount = request.blockCount;
     answer.count = count;
     std::lock_guard lock(cache.mutex);
     HeldReads* reads = cache.FindHeld(key);
     if (reads != nullptr && reads->generation == generation &&
         reads->counts->Unit(request.unit) == count)
-        reads->answers.insert_or_assign(entryKey, std::move(answer));
+        KeepAnswer(reads->answers, entryKey, std::move(answer));
     return ok;
 }
 
@@ -704,7 +799,7 @@ ControllerCount ControllerCountOf(const std::string& path) {
 }
 
 std::uint64_t ChangeCountEverywhere() {
-    return TheCache().changesEverywhere.load(std::memory_order_relaxed);
+    return TheCache().changesEverywhere.load();
 }
 
 bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
@@ -721,48 +816,73 @@ bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool d
 }
 
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool, bool) {
+    RecordUndeclared();
     return Lower().SendAta(path, request);
 }
 bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request) {
+    RecordUndeclared();
     return Lower().SendCsmi(path, request);
 }
 bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request) {
+    RecordUndeclared();
     return Lower().SendSmp(path, request);
 }
 bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request) {
+    RecordUndeclared();
     return Lower().SendNvme(path, request);
 }
 bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request) {
+    RecordUndeclared();
     return Lower().SendLogicalIO(path, request);
 }
 bool SendAta(const DeviceAddress::Parsed& address, Interface::SysMod::Command::ATARequest& request,
              bool, bool) {
+    RecordUndeclared();
     return Lower().SendAta(address, request);
 }
 bool SendCsmi(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::CSMIRequest& request) {
+    RecordUndeclared();
     return Lower().SendCsmi(address, request);
 }
 bool SendSmp(const DeviceAddress::Parsed& address,
              Interface::SysMod::Command::SMPRequest& request) {
+    RecordUndeclared();
     return Lower().SendSmp(address, request);
 }
 bool SendNvme(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::NVMERequest& request) {
+    RecordUndeclared();
     return Lower().SendNvme(address, request);
 }
 bool SendLogicalIO(const DeviceAddress::Parsed& address,
                    Interface::SysMod::Command::LogicalIORequest& request) {
+    RecordUndeclared();
     return Lower().SendLogicalIO(address, request);
 }
 
+WriteReachRecorder::WriteReachRecorder() : outer_(t_reachRecorder) {
+    t_reachRecorder = this;
+}
+
+WriteReachRecorder::~WriteReachRecorder() {
+    t_reachRecorder = outer_;
+    if (outer_ != nullptr && sent_) outer_->Record(widest_);
+}
+
+void WriteReachRecorder::Record(Changes changes) {
+    widest_ = !sent_ || widest_ == changes ? changes : Changes::Everything;
+    sent_ = true;
+}
+
 bool RescanBus(const std::string& path) {
+    RecordUndeclared();
     const bool ok = Lower().RescanBus(path);
     // The operating system's view may have changed: its disks below every adapter, and what the
     // adapters answer of themselves; what a pass keeps of them is made again (a change everywhere,
     // not of the controller's answers).
     Cache& cache = TheCache();
-    cache.changesEverywhere.fetch_add(1, std::memory_order_relaxed);
+    cache.changesEverywhere.fetch_add(1);
     std::lock_guard lock(cache.mutex);
     cache.DropAdapterAnswers();
     for (auto& [key, state] : cache.states) {

@@ -16,6 +16,7 @@
 
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 
 namespace CommandCache {
 
@@ -35,16 +36,23 @@ struct Expected {
     // The data packed, in place of data.
     const PackedBytes* packed = nullptr;
     const std::uint8_t* sense = nullptr;
-    // Set by the send when the answer came from memory equal to data and sense: the buffers were
-    // then left as they were, unwritten.
+    // sense holds zeros only.
+    bool quietSense = false;
+    // Set by the send when it compared the answer's data and sense with expected's (from memory,
+    // or from the device with the cache on), so that the caller need not compare them again;
+    // equal when they were found to be expected's: from memory (same: the buffers were then left
+    // as they were, unwritten) or from the device (the buffers hold it). What the cache keeps of
+    // an equal answer shares packed, so that a repeat from memory is found equal at once.
+    bool compared = false;
+    bool equal = false;
     bool same = false;
 };
 // The sends above, with expected for such a read: an answer from memory is compared with expected
 // before it is written, and the buffers are cleared before a send below (a device may write fewer
-// bytes than asked), so they end as the sends above would leave buffers that were zero. answered
-// (when not null) gets the cache's packing of the answer's data when the read was served from
-// memory or its answer kept there and it is all the data the read asked for (left as it was
-// otherwise): a caller keeping the bytes shares it instead of packing them again.
+// bytes than asked) and compared after it, so they end as the sends above would leave buffers
+// that were zero. answered (when not null) gets the cache's packing of the answer's data when the
+// read was served from memory or its answer kept there and it is all the data the read asked for
+// (left as it was otherwise): a caller keeping the bytes shares it instead of packing them again.
 bool SendBmic(const DeviceAddress::Parsed& address,
               Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache,
               Expected* expected, PackedBytes* answered = nullptr);
@@ -96,6 +104,31 @@ private:
     const ChangeCounts* counts_ = nullptr;
 };
 ControllerCount ControllerCountOf(const std::string& path);
+
+// What the commands this thread sends while a recorder lives on it may change (the perform
+// frame's record of one run): each BMIC or SCSI non-read's reach as the change counters take it
+// (its trait's Changes; SCSI: everything), and every other command to a device (ATA, NVMe, SMP,
+// CSMI, block I/O, a bus rescan; no trait declares their reach) as everything. A recorder
+// nested in another hands its record to the outer one when it ends.
+class WriteReachRecorder {
+public:
+    WriteReachRecorder();
+    ~WriteReachRecorder();
+    WriteReachRecorder(const WriteReachRecorder&) = delete;
+    WriteReachRecorder& operator=(const WriteReachRecorder&) = delete;
+
+    // Something that may change the device was sent.
+    bool Sent() const { return sent_; }
+    // The one reach every such command declared; Everything where they differ (or none was sent).
+    Interface::SysMod::Command::Changes Widest() const { return widest_; }
+    // Records one command's reach (the cache's send paths).
+    void Record(Interface::SysMod::Command::Changes changes);
+
+private:
+    WriteReachRecorder* outer_ = nullptr;
+    bool sent_ = false;
+    Interface::SysMod::Command::Changes widest_ = Interface::SysMod::Command::Changes::Everything;
+};
 
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,

@@ -217,18 +217,19 @@ bool SendKeeping(const DeviceAddress::Parsed& a, R& r, bool bypass, bool doNotCa
 }
 
 // A read sent again, its buffers holding anything: BMIC and SCSI reads go through the cache's
-// comparing send (CommandCache::Expected); the others are cleared here first and sent.
+// comparing send (CommandCache::Expected), answered getting the cache's packing of a changed
+// answer (SendKeeping); the others are cleared here first and sent.
 bool SendAgain(const DeviceAddress::Parsed& a, Cmd::BMICRequest& r, bool bypass, bool doNotCache,
-               CommandCache::Expected& expected) {
-    return CommandCache::SendBmic(a, r, bypass, doNotCache, &expected);
+               CommandCache::Expected& expected, CommandCache::PackedBytes& answered) {
+    return CommandCache::SendBmic(a, r, bypass, doNotCache, &expected, &answered);
 }
 bool SendAgain(const DeviceAddress::Parsed& a, Cmd::SCSIRequest& r, bool bypass, bool doNotCache,
-               CommandCache::Expected& expected) {
-    return CommandCache::SendScsi(a, r, bypass, doNotCache, &expected);
+               CommandCache::Expected& expected, CommandCache::PackedBytes& answered) {
+    return CommandCache::SendScsi(a, r, bypass, doNotCache, &expected, &answered);
 }
 template <class R>
 bool SendAgain(const DeviceAddress::Parsed& a, R& r, bool bypass, bool doNotCache,
-               CommandCache::Expected&) {
+               CommandCache::Expected&, CommandCache::PackedBytes&) {
     for (const Region& region : RegionsOf(r))
         if (region.data) std::memset(region.data, 0, region.size);
     return Send(a, r, bypass, doNotCache);
@@ -322,10 +323,15 @@ public:
     // what it asked and succeeds), and the answer as compared: its head (HeadOf: the result, then
     // the fields), the first buffer's capacity[0] bytes packed (a read's answer is mostly zeros)
     // and the second's capacity[1] bytes as they came (a sense, an ATA request's output
-    // registers: a few bytes).
+    // registers: a few bytes). data is mutable for Forget and for a resend that found the same
+    // bytes in memory under another packing, which it takes (Resent): the entries asking one read
+    // come to share the cache's, and a later resend finds them equal without comparing bytes.
     std::string answeredFields;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
+    // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
+    // memory that is none equal without comparing it.
+    bool quietSecond = false;
 
     // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
     // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
@@ -541,6 +547,8 @@ struct Access {
             e.data = KeptData(regions[0].data, e.capacity[0], cached);
         e.second.assign(reinterpret_cast<const char*>(regions[1].data),
                         regions[1].data ? e.capacity[1] : 0);
+        const auto* second = reinterpret_cast<const std::uint8_t*>(e.second.data());
+        e.quietSecond = CommandCache::AllZero(second, second + e.second.size());
     }
 
     template <class R>
@@ -709,14 +717,19 @@ struct Access {
         if (kept.capacity[0] != 0) expected.packed = &kept.data;
         if (kept.capacity[1] != 0)
             expected.sense = reinterpret_cast<const std::uint8_t*>(kept.second.data());
-        const bool result =
-            read ? SendAgain(*kept.address, request, kept.bypass, kept.doNotCache, expected)
-                 : Send(*kept.address, request, kept.bypass, kept.doNotCache);
-        if (expected.same) {
-            // The buffers hold the kept bytes, unwritten: only the result and fields can differ.
+        expected.quietSense = kept.quietSecond;
+        CommandCache::PackedBytes answered;
+        const bool result = read ? SendAgain(*kept.address, request, kept.bypass, kept.doNotCache,
+                                             expected, answered)
+                                 : Send(*kept.address, request, kept.bypass, kept.doNotCache);
+        if (expected.equal) {
+            // The cache found the kept bytes (from memory, the buffers left unwritten: same):
+            // only the result and fields can differ. Its packing of them stands for kept's.
+            if (answered.Length() == kept.capacity[0] && kept.capacity[0] != 0)
+                kept.data = answered;
             if (SameHead(kept, request, result)) return true;
-            Unpack(kept, regions);
-        } else {
+            if (expected.same) Unpack(kept, regions);
+        } else if (!expected.compared) {
             // Compared in place: the answer's head, then each buffer against its kept bytes.
             const bool same =
                 SameHead(kept, request, result) &&
@@ -725,8 +738,10 @@ struct Access {
                  std::memcmp(regions[1].data, kept.second.data(), kept.capacity[1]) == 0);
             if (same) return true;
         }
+        // The changed answer shares the cache's packing: a later resend of it is found equal to
+        // the cache's without comparing bytes.
         fresh = std::make_shared<Entry>(kept);
-        Answer(*fresh, request, regions, result);
+        Answer(*fresh, request, regions, result, &answered);
         return false;
     }
 };

@@ -6,8 +6,8 @@
 // decoding order. Kept are the concrete transports' BMIC, SCSI, ATA and NVMe sends with address and
 // cache flags. A journal is unfit when, while open, another kind of send went out, a BMIC command
 // was retried after a pause, command timing was on, or another journal was opened inside it.
-// Thread-safety: a journal or tap belongs to the thread recording it; a finished one may be resent
-// or replayed from any thread (a query runs on the replaying thread).
+// Thread-safety: a journal or tap is its recording thread's; a finished one may be resent or
+// replayed from any thread, one at a time (an entry may take the cache's packing of its bytes).
 #pragma once
 
 #include <cstdint>

@@ -220,6 +220,7 @@ TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
         {"SetBPDiscoveryProtocolTrait", Write<SetBPDiscoveryProtocolNextReboot>(), 0x83, kDirectionBoth, 98, 0, 2, false, false},
         {"SetControllerCacheConfigStatusTrait", Write<SetControllerCommand<SetControllerCacheConfigStatusTrait>>(), 0xC0, kDirectionOut, 512, 0, 0, false, false},
         {"SetControllerParametersTrait", Write<SetControllerCommand<SetControllerParametersTrait>>(), 0x63, kDirectionOut, 512, 0, 0, true, false},
+        {"SetControllerOwnParametersTrait", Write<SetControllerCommand<SetControllerOwnParametersTrait>>(), 0x63, kDirectionOut, 512, 0, 0, true, false},
         {"SetDeferredUpdateStatusTrait", Write<SetPhysicalDriveCommand<SetDeferredUpdateStatusTrait, 0>>(kDrive), 0x37, kDirectionOut, 4, 0x0100, 0x02000000, false, false},
         {"SetEncryptionBootPasswordTrait", Write<SetControllerCommand<SetEncryptionBootPasswordTrait>>(), 0x1E, kDirectionOut, 512, 0, 0, true, false},
         {"SetEncryptionDriveSpecificFeaturesTrait", Write<SetControllerCommand<SetEncryptionDriveSpecificFeaturesTrait>>(), 0x1E, kDirectionOut, 512, 0, 0, true, false},
@@ -270,7 +271,7 @@ TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
         {"WriteLogicalDriveTrait<_READ_WRITE_BUFFER_4K>", Write<SetLogicalDriveCommand<WriteLogicalDriveTrait<_READ_WRITE_BUFFER_4K>>>(kLd), 0x30, kDirectionOut, 4096, 0x0203, 0, false, false},
         {"WriteLogicalDriveTrait<_READ_WRITE_BUFFER_512>", Write<SetLogicalDriveCommand<WriteLogicalDriveTrait<_READ_WRITE_BUFFER_512>>>(kLd), 0x30, kDirectionOut, 512, 0x0203, 0, false, false},
     };
-    EXPECT_EQ(151u, rows.size());  // 149 traits, two of them read and written
+    EXPECT_EQ(152u, rows.size());  // 150 traits, two of them read and written
     Check(rows);
 }
 

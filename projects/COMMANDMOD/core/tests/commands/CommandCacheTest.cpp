@@ -99,6 +99,18 @@ struct RawScsi {
 
 class CommandCacheTest : public cmdtest::CommandTest {};
 
+// A write of the trait's to unit of kPath, its reach as the trait gives it (assigned: the
+// wAssignedDrives of a configuration).
+template <class Trait>
+std::function<void()> BmicWrite(Trait, std::uint16_t unit, std::uint8_t assigned) {
+    return [=] {
+        RawBmic write(1024, 0, kDirectionOut);
+        write.request.unit = unit;
+        write.data[10] = assigned;
+        EXPECT_TRUE(write.As<Trait>().Send(kPath));
+    };
+}
+
 TEST_F(CommandCacheTest, OffEverySendReachesTheTransport) {
     CommandCache::SetSecondaryEnabled(true);
     CommandCache::AddDevice(kPath);
@@ -620,28 +632,19 @@ TEST_F(CommandCacheTest, ALogicalDriveReadScopeKeepsWhatNoWriteSinceChanged) {
         std::function<void()> send;
         Kept kept;
     };
-    // A write of the trait's, its reach as the trait gives it.
-    const auto bmicWrite = []<class Trait>(Trait, std::uint16_t unit, std::uint8_t assigned) {
-        return [=] {
-            RawBmic write(1024, 0, kDirectionOut);
-            write.request.unit = unit;
-            write.data[10] = assigned;  // wAssignedDrives of a configuration
-            EXPECT_TRUE(write.As<Trait>().Send(kPath));
-        };
-    };
     struct OtherWriteTrait : BmicTrait<0x26, 512> {};
     const Case cases[] = {
         {"nothing", [] {}, kBoth},
-        {"configuration of drive 1", bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1), kDrive2},
-        {"label of drive 2", bmicWrite(LabelLogicalDriveTrait{}, 2, 0), kDrive1},
+        {"configuration of drive 1", BmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1), kDrive2},
+        {"label of drive 2", BmicWrite(LabelLogicalDriveTrait{}, 2, 0), kDrive1},
         {"block write to drive 1",
-         bmicWrite(WriteLogicalDriveTrait<_READ_WRITE_BUFFER_512>{}, 1, 0), kDrive2},
-        {"drive 1 deleted", bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 0), kNone},
-        {"cache configuration", bmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0), kBoth},
-        {"SSD cache pairing", bmicWrite(SetSSDCacheLUNTrait{}, 1, 0), kNone},
-        {"controller parameters", bmicWrite(SetControllerParametersTrait{}, 0, 0), kBoth},
-        {"surface analysis delay", bmicWrite(SetSurfaceAnalysisDelayTrait{}, 0, 0), kBoth},
-        {"another write", bmicWrite(OtherWriteTrait{}, 1, 0), kNone},
+         BmicWrite(WriteLogicalDriveTrait<_READ_WRITE_BUFFER_512>{}, 1, 0), kDrive2},
+        {"drive 1 deleted", BmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 0), kNone},
+        {"cache configuration", BmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0), kBoth},
+        {"SSD cache pairing", BmicWrite(SetSSDCacheLUNTrait{}, 1, 0), kNone},
+        {"controller parameters", BmicWrite(SetControllerParametersTrait{}, 0, 0), kBoth},
+        {"surface analysis delay", BmicWrite(SetSurfaceAnalysisDelayTrait{}, 0, 0), kBoth},
+        {"another write", BmicWrite(OtherWriteTrait{}, 1, 0), kNone},
         {"a SCSI write to a drive",
          [] {
              RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
@@ -914,14 +917,6 @@ TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
                       CommandCache::UnitChangeCount(kPath, 2),
                       CommandCache::ChangeCount(kOtherPath)};
     };
-    const auto bmicWrite = []<class Trait>(Trait, std::uint16_t unit, std::uint8_t assigned) {
-        return [=] {
-            RawBmic write(1024, 0, kDirectionOut);
-            write.request.unit = unit;
-            write.data[10] = assigned;
-            EXPECT_TRUE(write.As<Trait>().Send(kPath));
-        };
-    };
     struct OtherWriteTrait : BmicTrait<0x26, 512> {};
     const struct {
         const char* command;
@@ -935,15 +930,15 @@ TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
          },
          {0, 0, 0, 0}},
         {"configuration of drive 1",
-         bmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1),
+         BmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1),
          {1, 1, 0, 0}},
-        {"drive 2 deleted", bmicWrite(SetLogicalDriveConfigurationTrait{}, 2, 0), {1, 1, 1, 0}},
-        {"label of drive 2", bmicWrite(LabelLogicalDriveTrait{}, 2, 0), {1, 0, 1, 0}},
-        {"controller parameters", bmicWrite(SetControllerParametersTrait{}, 0, 0), {1, 0, 0, 0}},
+        {"drive 2 deleted", BmicWrite(SetLogicalDriveConfigurationTrait{}, 2, 0), {1, 1, 1, 0}},
+        {"label of drive 2", BmicWrite(LabelLogicalDriveTrait{}, 2, 0), {1, 0, 1, 0}},
+        {"controller parameters", BmicWrite(SetControllerParametersTrait{}, 0, 0), {1, 0, 0, 0}},
         {"cache configuration",
-         bmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0),
+         BmicWrite(SetControllerCacheConfigStatusTrait{}, 0, 0),
          {1, 0, 0, 0}},
-        {"another write", bmicWrite(OtherWriteTrait{}, 1, 0), {1, 1, 1, 0}},
+        {"another write", BmicWrite(OtherWriteTrait{}, 1, 0), {1, 1, 1, 0}},
         {"a SCSI write to a drive",
          [] {
              RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
@@ -964,6 +959,70 @@ TEST_F(CommandCacheTest, EachWriteMovesTheCountersItsTraitReaches) {
             EXPECT_EQ(everywhere + c.moved.all, CommandCache::ChangeCountEverywhere());
         }
     }
+}
+
+// A recorder takes the reach of every command that may change the device while it lives on its
+// thread: the one reach the BMIC writes declared, everything where they differ, for a SCSI write
+// and for a command whose reach no trait declares (ATA, SMP, CSMI, NVMe, block I/O, a rescan);
+// reads count as nothing. A recorder nested in another hands its record on when it ends.
+TEST_F(CommandCacheTest, ARecorderTakesTheWidestReachOfWhatItsThreadSent) {
+    const auto read = [] {
+        RawBmic sense(512);
+        EXPECT_TRUE(sense.Send(kPath));
+    };
+    const auto own = BmicWrite(SetControllerOwnParametersTrait{}, 0, 0);
+    const auto settings = BmicWrite(SetControllerParametersTrait{}, 0, 0);
+    const auto drive1 = BmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1);
+    const auto ata = [] {
+        ATARequest request;
+        request.direction = kDirectionNone;
+        CommandCache::SendAta(kDrivePath, request, false, false);
+    };
+    const auto scsiWrite = [] {
+        RawScsi write({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
+        EXPECT_TRUE(write.Send(kDrivePath));
+    };
+    const auto rescan = [] { CommandCache::RescanBus(kPath); };
+    struct Case {
+        const char* sent;
+        std::vector<std::function<void()>> sends;
+        bool recorded;
+        Changes widest;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false, Changes::Everything},
+        {"reads", {read, read}, false, Changes::Everything},
+        {"the controller's own settings", {read, own, own}, true, Changes::ControllerOwnSettings},
+        {"settings the drives show", {settings}, true, Changes::ControllerSettings},
+        {"both kinds of settings", {own, settings}, true, Changes::Everything},
+        {"a logical drive's configuration", {drive1}, true, Changes::OneLogicalDrive},
+        {"own settings and a SCSI write", {own, scsiWrite}, true, Changes::Everything},
+        {"own settings and an ATA command", {own, ata}, true, Changes::Everything},
+        {"a rescan", {rescan}, true, Changes::Everything},
+    };
+    for (const bool cached : {false, true}) {
+        if (cached) EnableCacheFor(kPath);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.sent) + (cached ? ", cache on" : ", cache off"));
+            const CommandCache::WriteReachRecorder outer;
+            {
+                const CommandCache::WriteReachRecorder recorder;
+                for (const auto& send : c.sends) send();
+                EXPECT_EQ(c.recorded, recorder.Sent());
+                if (c.recorded) {
+                    EXPECT_EQ(c.widest, recorder.Widest());
+                }
+                // Another thread's sends are not this recorder's.
+                std::thread(settings).join();
+                EXPECT_EQ(c.recorded, recorder.Sent());
+            }
+            EXPECT_EQ(c.recorded, outer.Sent());
+            if (c.recorded) {
+                EXPECT_EQ(c.widest, outer.Widest());
+            }
+        }
+    }
+    own();  // no recorder: nothing to record, nothing goes wrong
 }
 
 // In the verify mode an answer memory holds is not handed out: the read reaches the device, whose
@@ -1007,17 +1066,58 @@ TEST_F(CommandCacheTest, TheVerifyModeSendsWhatMemoryWouldAnswerAndReportsADiffe
         ASSERT_TRUE(read.Send(kPath));
         EXPECT_EQ(sent, sys.Bmic().size()) << "the fresh answer was kept";
         EXPECT_EQ(changed, read.data);
-        // What the machine changed by itself since the answer was kept (a task it runs moved on)
-        // is no fault of the reuse: said in the debug log, not counted.
-        Common::Reuse::SetVerifying(true);
-        Common::Reuse::NoteChangedByItself();
-        sys.Push(Answer::Data(kept));
-        ASSERT_TRUE(read.Send(kPath));
-        EXPECT_EQ(differences + (c.held ? 2 : 1), Common::Reuse::Differences())
-            << "changed by itself";
-        EXPECT_EQ(kept, read.data);
-        Common::Reuse::SetVerifying(false);
     }
+    Common::Reuse::SetFatal(true);
+}
+
+// The verify mode excuses a kept answer's difference only for its own controller: a task that
+// controller ran by itself since the answer was kept, or a planted fault that acted on the very
+// send that answered it. The same on another controller excuses nothing.
+TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController) {
+    EnableCacheFor(kPath);
+    EnableCacheFor(kOtherPath);
+    Common::Reuse::SetFatal(false);
+    Common::Reuse::SetVerifying(true);
+    Bytes kept(512, 0), changed(512, 0);
+    kept[3] = 1;
+    changed[3] = 2;
+    // Sends a read to path, a planted fault acting on it when faulted.
+    const auto send = [&](const std::string& path, const Bytes& answer, bool faulted) {
+        if (faulted) sys.onSend = [] { Common::Reuse::NoteFaultActed(); };
+        sys.Push(Answer::Data(answer));
+        HeldRead read(512, 0x12, 1);
+        EXPECT_TRUE(read.Send(path));
+        sys.onSend = nullptr;
+    };
+    const struct {
+        const char* what;
+        bool faultOnItsAnswer;
+        std::function<void()> after;
+        bool counted;
+    } cases[] = {
+        {"nothing", false, [] {}, true},
+        {"its controller ran a task by itself", false,
+         [] { Common::Reuse::NoteChangedByItself("ctl1"); }, false},
+        {"another controller ran a task by itself", false,
+         [] { Common::Reuse::NoteChangedByItself("ctl2"); }, true},
+        {"a fault acted on its answer", true, [] {}, false},
+        {"a fault acted on another controller's answer", false,
+         [&] { send(kOtherPath, kept, true); }, true},
+        {"a fault acted on the thread after it was kept", false,
+         [] { Common::Reuse::NoteFaultActed(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandCache::Invalidate(kPath);
+        send(kPath, kept, c.faultOnItsAnswer);
+        c.after();
+        const std::uint64_t differences =
+            Common::Reuse::Differences(Common::Reuse::Kind::CommandAnswer);
+        send(kPath, changed, false);
+        EXPECT_EQ(differences + (c.counted ? 1 : 0),
+                  Common::Reuse::Differences(Common::Reuse::Kind::CommandAnswer));
+    }
+    Common::Reuse::SetVerifying(false);
     Common::Reuse::SetFatal(true);
 }
 
@@ -1070,6 +1170,16 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
         SendJournal::Entries fetched;
         const bool same = SendJournal::Resend(journal, fetched);
         EXPECT_EQ(sent, sys.Bmic().size()) << "answered from memory";
+        // What the resend fetched (the kept entry, or the changed answer) hands out the bytes
+        // now, whichever packing of them it holds.
+        SendJournal::Journal next;
+        {
+            SendJournal::Recording recording(next, fetched);
+            RawBmic served(length, 0x12);
+            EXPECT_TRUE(SendJournal::SendBmic(address, served.request, false, false));
+            EXPECT_EQ(after, served.data);
+        }
+        EXPECT_EQ(sent, sys.Bmic().size()) << "handed out, not sent";
         return same;
     };
     for (const auto& c : cases) {
@@ -1096,6 +1206,50 @@ TEST_F(CommandCacheTest, AResendFromMemoryFindsEveryChangedByte) {
     for (const auto& c : largeCases) {
         SCOPED_TRACE(c.change);
         EXPECT_EQ(c.same, resend(large, changed(large, c.at, c.value)));
+    }
+}
+
+// A resend answered from memory compares the sense too, whether the kept one says nothing (all
+// zeros, known without a comparison) or something.
+TEST_F(CommandCacheTest, AResendFromMemoryComparesTheSense) {
+    EnableCacheFor(kPath);
+    const DeviceAddress::Parsed address(kPath);
+    const auto answer = [](std::uint8_t senseByte) {
+        Answer a = Answer::Data(Bytes(64, 7));
+        a.sense = Bytes(32, 0);
+        a.sense[12] = senseByte;
+        return a;
+    };
+    const struct {
+        const char* change;
+        std::uint8_t kept;
+        std::uint8_t now;
+        bool same;
+    } cases[] = {
+        {"no sense either time", 0, 0, true},
+        {"a sense where there was none", 0, 0x29, false},
+        {"no sense where there was one", 0x29, 0, false},
+        {"the same sense", 0x29, 0x29, true},
+        {"another sense", 0x29, 0x2A, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        CommandCache::Invalidate(kPath);
+        sys.Push(answer(c.kept));
+        SendJournal::Journal journal;
+        {
+            SendJournal::Recording recording(journal);
+            RawBmic r(64, 0x12);
+            EXPECT_TRUE(SendJournal::SendBmic(address, r.request, false, false));
+        }
+        CommandCache::Invalidate(kPath);
+        sys.Push(answer(c.now));
+        RawBmic stored(64, 0x12);
+        EXPECT_TRUE(stored.Send(kPath));
+        const std::size_t sent = sys.Bmic().size();
+        SendJournal::Entries fetched;
+        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+        EXPECT_EQ(sent, sys.Bmic().size()) << "answered from memory";
     }
 }
 
@@ -1233,8 +1387,9 @@ TEST_F(CommandCacheTest, AServedAnswerLeavesEachKindOfRequestAsTheSendLeftIt) {
 
 // A resend the device answers (no cache) is the same only when its result, status, data and
 // sense all are.
+// Cache off, the resend compares the device's answer itself; on, the cache compares it as it
+// comes and keeps it: the resend's packing when the same, the new bytes when not.
 TEST_F(CommandCacheTest, AResendTheDeviceAnswersComparesEveryPartOfTheAnswer) {
-    CommandCache::SetEnabled(false);
     const DeviceAddress::Parsed address(kPath);
     Answer base = Answer::Data(Bytes(300, 0));
     base.data[5] = 1;
@@ -1258,21 +1413,36 @@ TEST_F(CommandCacheTest, AResendTheDeviceAnswersComparesEveryPartOfTheAnswer) {
         {"a sense byte only", with([](Answer& a) { a.sense[31] = 1; }), false},
         {"the command status only", with([](Answer& a) { a.commandStatus = 0; }), false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.change);
-        sys.Push(base);
-        SendJournal::Journal journal;
-        {
-            SendJournal::Recording recording(journal);
-            RawBmic r(300, 0x12);
-            SendJournal::SendBmic(address, r.request, false, false);
+    for (const bool cached : {false, true}) {
+        if (cached)
+            EnableCacheFor(kPath);
+        else
+            CommandCache::SetEnabled(false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (cached ? ", cache on" : ", cache off"));
+            CommandCache::Invalidate(kPath);
+            sys.Push(base);
+            SendJournal::Journal journal;
+            {
+                SendJournal::Recording recording(journal);
+                RawBmic r(300, 0x12);
+                SendJournal::SendBmic(address, r.request, false, false);
+            }
+            CommandCache::Invalidate(kPath);
+            sys.Push(c.after);
+            const std::size_t sent = sys.Bmic().size();
+            SendJournal::Entries fetched;
+            EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
+            EXPECT_EQ(sent + 1, sys.Bmic().size()) << "sent to the device";
+            ASSERT_EQ(1u, fetched.size());
+            if (!cached) continue;
+            RawBmic again(300, 0x12);
+            again.Send(kPath);
+            EXPECT_EQ(sent + 1, sys.Bmic().size()) << "answered from memory";
+            EXPECT_EQ(c.after.data, again.data);
+            EXPECT_EQ(c.after.sense, again.sense);
+            EXPECT_EQ(c.after.commandStatus, again.request.commandStatus);
         }
-        sys.Push(c.after);
-        const std::size_t sent = sys.Bmic().size();
-        SendJournal::Entries fetched;
-        EXPECT_EQ(c.same, SendJournal::Resend(journal, fetched));
-        EXPECT_EQ(sent + 1, sys.Bmic().size()) << "sent to the device";
-        ASSERT_EQ(1u, fetched.size());
     }
 }
 

@@ -30,7 +30,8 @@ struct SecretStructureRow {
 const std::vector<SecretStructureRow>& SecretStructures() {
     static const std::vector<SecretStructureRow> table = {
         {"CONTROLLER_PARAMETERS",
-         {KVT_CARRIER(SenseControllerParametersTrait), KVT_CARRIER(SetControllerParametersTrait)}},
+         {KVT_CARRIER(SenseControllerParametersTrait), KVT_CARRIER(SetControllerParametersTrait),
+          KVT_CARRIER(SetControllerOwnParametersTrait)}},
         {"GANTREL_LOCAL_NVRAM", {KVT_CARRIER(GantrelLocalNVRAMTrait)}},
         {"MIRTOK_LOCAL_NVRAM", {KVT_CARRIER(MirtokLocalNVRAMTrait)}},
         {"ENCRYPTION_SET_MODE", {KVT_CARRIER(SetEncryptionModeTrait)}},

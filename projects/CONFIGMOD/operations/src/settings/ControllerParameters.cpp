@@ -324,7 +324,8 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
             text(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) != ATTR_VALUE_NOTIFY_DRIVER_ON_EVENT_FALSE);
         changed = true;
     }
-    if (changed) SetParameters(controller, parameters, result);
+    // The fields above are the controller's own: no device below it shows them.
+    if (changed) SetOwnParameters(controller, parameters, result);
     if (surface.send) SendSurfaceDelay(controller, surface.delay, surface.parallel, result);
     return result;
 }

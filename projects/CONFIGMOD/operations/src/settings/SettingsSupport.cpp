@@ -159,6 +159,12 @@ void SetParameters(Schema::ArrayController& controller, const ParametersBuffer& 
     ExecuteAndReport(set, &controller, result);
 }
 
+void SetOwnParameters(Schema::ArrayController& controller, const ParametersBuffer& parameters,
+                      Core::OperationReturn& result) {
+    SetControllerCommand<SetControllerOwnParametersTrait> set(parameters);
+    ExecuteAndReport(set, &controller, result);
+}
+
 std::uint64_t ReadField(const ParametersBuffer& parameters,
                         const StructureCatalogue::FieldPlace& field) {
     return Schema::Field::Read(parameters.Bytes(), parameters.ByteSize(), field);

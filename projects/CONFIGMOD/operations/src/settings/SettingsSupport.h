@@ -62,6 +62,10 @@ bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& para
                      Core::OperationReturn& result);
 void SetParameters(Schema::ArrayController& controller, const ParametersBuffer& parameters,
                    Core::OperationReturn& result);
+// The same for a block changed only in fields the controller alone shows
+// (SetControllerOwnParametersTrait: a read of the controller alone then finds all it changed).
+void SetOwnParameters(Schema::ArrayController& controller, const ParametersBuffer& parameters,
+                      Core::OperationReturn& result);
 
 // The byte of a catalogued CONTROLLER_PARAMETERS field (0 outside the buffer) and its write.
 std::uint64_t ReadField(const ParametersBuffer& parameters,

@@ -16,7 +16,6 @@
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/CrossCast.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -282,6 +281,8 @@ struct DecodedLogicalDrive {
     LogicalDriveConfigDataDriveMap data;
     LogicalDriveConfigSpareDriveMap spares;
     ArrayInfo record;
+    // What the verify mode excuses in it: a planted fault's answer it was decoded from.
+    Common::Reuse::Made made;
 };
 // By logical drive number.
 using DecodedLogicalDrives = std::vector<std::shared_ptr<const DecodedLogicalDrive>>;
@@ -375,12 +376,15 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& pa
     std::shared_ptr<const DecodedLogicalDrive> decoded = last;
     bool keep = true;
     SendJournal::Entries fetched;
+    const Common::Reuse::Making making;
     const bool reused = last && last->builtUnder == count &&
                         SameDecodingInputs(*last, controller, findings) &&
                         SendJournal::Resend(last->journal, fetched);
-    const auto which = [&] { return "logical drive " + std::to_string(k) + " of " + path; };
-    if (reused && Common::DebugLog::IsActive()) Common::Reuse::Note("decoding", which());
-    if (!reused || Common::Reuse::Verifying()) {
+    std::optional<Common::Reuse::Use> use;
+    if (reused)
+        use.emplace(Common::Reuse::Kind::LogicalDriveDecoding, last->made,
+                    [&] { return "logical drive " + std::to_string(k) + " of " + path; });
+    if (!use || !use->Serves()) {
         auto now = std::make_shared<DecodedLogicalDrive>(controller);
         now->rapidParityInitialization = findings.rapidParityInitialization;
         now->ioBypass = findings.ioBypass;
@@ -393,8 +397,8 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& pa
             read = DecodeLogicalDrive(controller, k, *now, result);
         }
         if (!read) return false;
-        if (reused)
-            Common::Reuse::Compare("decoding", which(), DecodingText(*last), DecodingText(*now));
+        now->made = making.Done();
+        if (use) use->Judge(DecodingText(*last), DecodingText(*now));
         // Only a decoding whose commands all went as they should is taken again.
         keep = now->journal.fit && result.SameAttributes(before);
         decoded = std::move(now);
@@ -442,13 +446,14 @@ bool KnownArrayType(Schema::Array& array, const HeldArrays& held) {
     if (Core::AttributeReadLog::AnyOpen()) return false;
     const std::uint16_t number = array.GetArrayNumber();
     if (number >= held.size() || held[number].stamp != array.ContentStamp()) return false;
-    if (Common::DebugLog::IsActive()) Common::Reuse::Note("array type", array.GetUniqueId());
-    if (Common::Reuse::Verifying())
-        Common::Reuse::Compare(
-            "array type", array.GetUniqueId(), ATTR_VALUE_TYPE_ARRAY,
-            array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY)
-                ? ATTR_VALUE_TYPE_ARRAY
-                : "another type");
+    // Held from the array's own entries: nothing excuses a difference.
+    Common::Reuse::Use use(Common::Reuse::Kind::HeldArray, {},
+                           [&] { return "type of " + array.GetUniqueId(); });
+    if (!use.Serves())
+        use.Judge(ATTR_VALUE_TYPE_ARRAY,
+                  array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY)
+                      ? ATTR_VALUE_TYPE_ARRAY
+                      : "another type");
     return true;
 }
 
@@ -502,9 +507,11 @@ bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t s
     const std::uint64_t stamp = array.ContentStamp();
     const bool held = !Core::AttributeReadLog::AnyOpen() && last.stamp == stamp &&
                       last.spareActivationMode == spareMode;
-    if (held && Common::DebugLog::IsActive())
-        Common::Reuse::Note("array attributes", array.GetUniqueId());
-    if (held && !Common::Reuse::Verifying()) {
+    std::optional<Common::Reuse::Use> use;
+    if (held)
+        use.emplace(Common::Reuse::Kind::HeldArray, Common::Reuse::Made{},
+                    [&] { return "attributes of " + array.GetUniqueId(); });
+    if (use && use->Serves()) {
         now = last;
         return true;
     }
@@ -517,9 +524,7 @@ bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t s
         array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) &&
         array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) &&
         (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
-    if (held)
-        Common::Reuse::Compare("array attributes", array.GetUniqueId(), "held",
-                               holds ? "held" : "differ");
+    if (use) use->Judge("held", holds ? "held" : "differ");
     if (!holds) return false;
     now = {stamp, spareMode};
     return true;

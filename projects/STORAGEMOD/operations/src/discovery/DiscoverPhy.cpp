@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "COMMON/src/CrossCast.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
@@ -89,6 +89,8 @@ struct FoundPhys {
     std::string parentId;
     std::vector<const Core::Device*> phys;
     std::vector<std::uint64_t> stamps;
+    // What the verify mode excuses in them: a planted fault's reply they were made from.
+    Common::Reuse::Made made;
 };
 
 namespace {
@@ -141,12 +143,14 @@ std::string PhysText(Core::Device& device, const std::vector<const Core::Device*
 // hold its id (the check above could never pass).
 std::shared_ptr<const FoundPhys> TakeFound(
     Core::Device& device, const PhyReport& report,
-    const std::vector<Common::shared_ptr<Core::Device>>& received) {
+    const std::vector<Common::shared_ptr<Core::Device>>& received,
+    const Common::Reuse::Made& made) {
     auto found = std::make_shared<FoundPhys>();
     found->report = report;
+    found->made = made;
     // Made once while the PHYs were received (Schema::ParentIdKept), when that scope is open.
-    const std::string* made = Schema::ParentIdKept::Of(device);
-    found->parentId = made ? *made : device.GetUniqueId();
+    const std::string* parentId = Schema::ParentIdKept::Of(device);
+    found->parentId = parentId ? *parentId : device.GetUniqueId();
     if (!HoldsId(device, found->parentId)) return nullptr;
     for (const Common::shared_ptr<Core::Device>& handle : received) {
         Core::Device* child = nullptr;
@@ -197,6 +201,7 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         last = std::move(*kept);
         kept->reset();
     }
+    const Common::Reuse::Making making;
     // Of the form the read's command takes over, which hands each reply's buffer back: kept on
     // the thread, it serves drive after drive and no read allocates one.
     thread_local PhysicalDriveIdentify identify(std::uint64_t{sizeof(_PHYSICAL_DRIVE_STATUS)});
@@ -214,9 +219,10 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
     const bool mayKeep = kept && Core::DecodedReadsKept::Open();
     const bool reused = kept && last && KeepFound(*last, device, report);
     std::string keptText;
+    std::optional<Common::Reuse::Use> use;
     if (reused) {
-        if (Common::DebugLog::IsActive()) Common::Reuse::Note("PHYs", device.GetUniqueId());
-        if (!Common::Reuse::Verifying()) {
+        use.emplace(Common::Reuse::Kind::Phys, last->made, [&] { return device.GetUniqueId(); });
+        if (use->Serves()) {
             *kept = last;
             return result;
         }
@@ -249,11 +255,9 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         device.ReceiveDevice(handle);
         if (mayKeep) received.push_back(handle);
     }
-    if (reused)
-        Common::Reuse::Compare("PHYs", device.GetUniqueId(), keptText,
-                               PhysText(device, last->phys));
+    if (use) use->Judge(keptText, PhysText(device, last->phys));
     if (mayKeep) {
-        *kept = TakeFound(device, report, received);
+        *kept = TakeFound(device, report, received, making.Done());
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,7 +14,6 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -99,6 +99,8 @@ struct LogicalDriveMaps {
     explicit LogicalDriveMaps(const BMICDevice& t)
         : data(t), spare(t), activeSpare(t), preTransformation(t) {}
     PhysicalDriveMap data, spare, activeSpare, preTransformation;
+    // What the verify mode excuses in them: their controller moving on by itself meanwhile.
+    Common::Reuse::Made made;
 };
 
 // ORs the configured logical drives' maps in; false when a read failed (recorded in result).
@@ -158,11 +160,18 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
     const std::string key = result.IsSuccess() ? LogicalDriveMapsKey(transport) : std::string();
     const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
     auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key, changes);
-    if (known && Common::DebugLog::IsActive()) Common::Reuse::Note("pass memo", key);
-    if (!known || Common::Reuse::Verifying()) {
+    std::optional<Common::Reuse::Use> use;
+    if (known) use.emplace(Common::Reuse::Kind::PassMemo, known->made, [&] { return key; });
+    if (!use || !use->Serves()) {
         auto read = std::make_shared<LogicalDriveMaps>(transport);
+        const Common::Reuse::Making making(
+            Common::Reuse::Verifying() && !key.empty()
+                ? DeviceAddress::Parsed(key.substr(key.find('\n') + 1))
+                      .Field(DeviceAddress::kNodePath)
+                : std::string());
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
-        if (known) Common::Reuse::Compare("pass memo", key, MapsText(*known), MapsText(*read));
+        read->made = making.Done();
+        if (use) use->Judge(MapsText(*known), MapsText(*read));
         if (!key.empty()) Core::PassMemo::Keep(key, read, changes);
         known = read;
     }
@@ -204,6 +213,8 @@ struct FoundInputs {
 struct FoundDrive {
     FoundInputs inputs;
     Core::AttributeSource merged;
+    // What the verify mode excuses in it: a planted fault's answer among those it was merged from.
+    Common::Reuse::Made made;
 };
 
 namespace {
@@ -289,28 +300,32 @@ bool KeepRefoundDrive(Core::Device& visited, Schema::PhysicalDrive& drive, const
 
 // A known drive (null: none) takes the merge last found for it when that stands (StandingMerge,
 // KeepRefoundDrive): true, nothing more to do. In the verify mode it does not, and verified gets
-// that merge for a comparison with the one made afresh (KeepDriveMerge).
+// that merge, use its reuse, for a comparison with the one made afresh (KeepDriveMerge).
 bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known,
                        const FoundInputs& inputs, DriveIdAdapter& adapter,
-                       std::shared_ptr<const FoundDrive>& verified) {
+                       std::shared_ptr<const FoundDrive>& verified,
+                       std::optional<Common::Reuse::Use>& use) {
     const FoundDrive* standing = known ? StandingMerge(*known, inputs) : nullptr;
     if (!standing) return false;
-    if (Common::DebugLog::IsActive())
-        Common::Reuse::Note("drive merge", known->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    if (!Common::Reuse::Verifying()) return KeepRefoundDrive(visited, *known, standing, adapter);
+    use.emplace(Common::Reuse::Kind::DriveMerge, standing->made,
+                [&] { return known->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
+    if (use->Serves()) return KeepRefoundDrive(visited, *known, standing, adapter);
     verified = RereadState::Drive(*known).found;
     return false;
 }
 
 // Keeps for the drive a merge just made, where rereads come again soon; forgets an older one
 // elsewhere. A null drive is none known. verified: the kept merge the verify mode compares this one
-// with.
+// with (in use); making: the merge's.
 void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs,
-                    const FoundDrive* verified) {
+                    const FoundDrive* verified, std::optional<Common::Reuse::Use>& use,
+                    const Common::Reuse::Making& making) {
     if (drive == nullptr) return;
-    if (verified)
-        Common::Reuse::Compare("drive merge", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                               AttributesText(verified->merged), AttributesText(*drive));
+    if (verified && use)
+        use->Judge(
+            SameAttributes(verified->merged, *drive),
+            [&] { return AttributesText(verified->merged); },
+            [&] { return AttributesText(*drive); });
     std::shared_ptr<const FoundDrive>& kept = RereadState::Drive(*drive).found;
     if (!Core::DecodedReadsKept::Open()) {
         kept.reset();
@@ -319,6 +334,7 @@ void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs,
     auto found = std::make_shared<FoundDrive>();
     found->inputs = inputs;
     found->merged = *drive;
+    found->made = making.Done();
     kept = std::move(found);
 }
 
@@ -415,6 +431,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
                    inTransient = IsBitSet(maps.transient, d), inSpare = IsBitSet(maps.spare, d),
                    inArraySpare = IsBitSet(maps.arraySpare, d);
         const auto index = static_cast<std::uint16_t>(d);
+        const Common::Reuse::Making making;
         ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
         const auto luns = IdentifyField<"bMultiLUNDeviceLUNCount">(identifyDrive);
         const std::uint32_t number =
@@ -435,7 +452,8 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         }
         Schema::PhysicalDrive* const known = luns >= 2 ? nullptr : children.Find(number);
         std::shared_ptr<const FoundDrive> verified;
-        if (TakeStandingMerge(visited, known, inputs, idAdapter, verified)) continue;
+        std::optional<Common::Reuse::Use> use;
+        if (TakeStandingMerge(visited, known, inputs, idAdapter, verified, use)) continue;
 
         // The address serves only a report: a drive seen again keeps the one it was made with
         // (Schema::PhysicalDrive::UpdateFrom), so one kept above needs no lookup. Copied only
@@ -461,7 +479,10 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
         // A drive seen before takes the report over; else the report is the new child.
         const bool added = visited.ReceiveDevice(handle);
         if (luns < 2)
-            KeepDriveMerge(known ? known : added ? drive : nullptr, inputs, verified.get());
+            KeepDriveMerge(known   ? known
+                           : added ? drive
+                                   : nullptr,
+                           inputs, verified.get(), use, making);
 
         for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
             const auto l = static_cast<std::uint8_t>(lun);

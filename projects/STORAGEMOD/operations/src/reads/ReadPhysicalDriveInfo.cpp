@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/RISReader.h"
@@ -409,6 +409,8 @@ struct DecodedDrive {
     std::shared_ptr<const DecodedReads> reads;
     SendJournal::Journal journal;
     Core::AttributeSource after;
+    // What the verify mode excuses in it: a planted fault's answer it was decoded from.
+    Common::Reuse::Made made;
 };
 
 namespace {
@@ -576,12 +578,14 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     // cache answers only while the controller's counter stands), and the same inputs and answers
     // decode the same, whatever was written in between.
     SendJournal::Entries fetched;
+    const Common::Reuse::Making making;
     const bool reused = last && SameInputs(*last, device, parent, arrayController) &&
                         SendJournal::Resend(last->journal, fetched);
+    std::optional<Common::Reuse::Use> use;
     if (reused) {
-        if (Common::DebugLog::IsActive())
-            Common::Reuse::Note("drive read", device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        if (!Common::Reuse::Verifying()) {
+        use.emplace(Common::Reuse::Kind::DriveRead, last->made,
+                    [&] { return device.GetAttributeString(ATTR_NAME_UNIQUE_ID); });
+        if (use->Serves()) {
             device.ReplaceAttributes(last->after);
             kept = last;
             return Succeeded();
@@ -614,12 +618,14 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         if (complete && Core::DecodedReadsKept::Open()) now->reads = ShareReads(log.Reads());
     }
     ReleaseSpareEntries(device, stamp);
-    if (reused)
-        Common::Reuse::Compare("drive read", device.GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                               AttributesText(last->after), AttributesText(device));
+    if (use)
+        use->Judge(
+            SameAttributes(last->after, device), [&] { return AttributesText(last->after); },
+            [&] { return AttributesText(device); });
     if (Core::DecodedReadsKept::Open() && complete && now->journal.fit && ReadsAround(*now) &&
         SameDrive(*now, device) && SameAround(*now, parent, c.arrayController)) {
         now->after = device;
+        now->made = making.Done();
         kept = now;
     }
     return Succeeded();

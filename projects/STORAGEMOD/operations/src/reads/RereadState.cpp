@@ -70,4 +70,12 @@ std::string AttributesText(const Core::AttributeSource& attributes) {
     return text;
 }
 
+bool SameAttributes(const Core::AttributeSource& a, const Core::AttributeSource& b) {
+    auto x = a.AttributesBegin();
+    auto y = b.AttributesBegin();
+    for (; x != a.AttributesEnd() && y != b.AttributesEnd(); ++x, ++y)
+        if (x->first != y->first || !x->second.Equals(y->second)) return false;
+    return x == a.AttributesEnd() && y == b.AttributesEnd();
+}
+
 }  // namespace Operations

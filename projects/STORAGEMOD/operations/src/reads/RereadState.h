@@ -1,11 +1,11 @@
 // Operations::RereadState: what the reads of one controller keep for its next reread, typed and
 // owned here (device objects hold none): per drive its last read's decoding
 // (ReadPhysicalDriveInfo), PHY discovery (DiscoverPhy) and merge (DiscoverPhysicalDrive); per
-// controller the array discovery's logical-drive decodings and held arrays (DiscoverArray). Each
-// record holds the change count it was built under (CommandCache) and is taken again only while
-// that count is the same and its reader's checks of inputs and answers pass; in the verify mode
-// (Common::Reuse) the reader builds it afresh and compares. One state per controller object and one
-// per drive object, made at the first lookup and gone with the object (Core::ForgetWithEachDevice).
+// controller the array discovery's logical-drive decodings and held arrays (DiscoverArray). A
+// record serves again only while its inputs and every answer it was made from, asked again, are
+// the same (a decoding also while its unit's CommandCache::UnitChangeCount is); each reuse goes
+// through Common::Reuse (the verify mode's fresh build and comparison). One state per controller
+// and per drive object, made at the first lookup, gone with the object (ForgetWithEachDevice).
 // Thread-safety: the lookups take the registry's lock; a state is used under its device's tree
 // mutex, as the device it describes.
 #pragma once
@@ -47,5 +47,7 @@ public:
 // Attributes as text, a line each in their order, for the verify mode's comparison of
 // what a kept record sets with what a fresh decoding sets.
 std::string AttributesText(const Core::AttributeSource& attributes);
+// Whether AttributesText renders the two alike, without rendering them.
+bool SameAttributes(const Core::AttributeSource& a, const Core::AttributeSource& b);
 
 }  // namespace Operations

@@ -25,8 +25,15 @@ inline constexpr std::uint32_t kShortTransfer = 24;
 
 // What a write may change of what its controller and the devices behind it answer. Everything
 // unless its trait declares less: the logical drive it addresses (the request's unit) alone, or
-// the controller's own settings alone (no drive, array or logical drive answers otherwise).
-enum class Changes : std::uint8_t { Everything, OneLogicalDrive, ControllerSettings };
+// the controller's own settings alone (no drive, array or logical drive answers otherwise):
+// ControllerSettings when the devices below may show some of them as theirs (boot volumes, port
+// modes), ControllerOwnSettings when only the controller shows them (a read of it alone sees all).
+enum class Changes : std::uint8_t {
+    Everything,
+    OneLogicalDrive,
+    ControllerSettings,
+    ControllerOwnSettings
+};
 
 struct BMICRequest {
     std::uint32_t direction = 0;

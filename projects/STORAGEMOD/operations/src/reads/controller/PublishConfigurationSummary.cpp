@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -114,17 +113,11 @@ public:
             if (last_[at].first == stamp) {
                 next_ = at + 1;
                 kept_->push_back(last_[at]);
-                if (Common::DebugLog::IsActive())
-                    Common::Reuse::Note("summary share",
-                                        device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
-                if (Common::Reuse::Verifying()) {
-                    const SummaryShare fresh = read();
-                    Common::Reuse::Compare("summary share",
-                                           device.GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                                           ShareText(last_[at].second), ShareText(fresh));
-                    return fresh;
-                }
-                return last_[at].second;
+                // Read from the device's entries alone: nothing excuses a difference.
+                return Common::Reuse::Reused(
+                    Common::Reuse::Kind::SummaryShare, {},
+                    [&] { return device.GetAttributeString(ATTR_NAME_UNIQUE_ID); },
+                    last_[at].second, read, ShareText);
             }
         const SummaryShare share = read();
         // Kept only when nothing changed meanwhile (a lookup does not change the entries).
