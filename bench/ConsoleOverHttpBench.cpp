@@ -28,9 +28,14 @@
 //   ratio ms over alone_ms. Each write changes the controller: the value flips every time.
 // BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
-//   the whole tree read once, then each controller asked again), the second (second_ms,
+//   the whole tree read once), the second (second_ms,
 //   second_cpu_ms, second_commands), then the same line later (ms, cpu_ms, commands, rereads:
-//   the median of five after one more) and second_ratio, second_ms over ms.
+//   the median of five after one more) and second_ratio, second_ms over ms; then "ctrl all show
+//   status" the same way (status_ms, status_cpu_ms, status_commands).
+// BM_KvtFirstLine/controllers:C/drives:D: the program `kvt` itself (bin/kvt beside this benchmark,
+//   or the one KVT_FIRST_LINE_PROGRAM names, to compare builds) started headless on the scale
+//   machine: its first console line "ctrl all show" (first_ms, first_cpu_ms: the process's
+//   processor time, in clock ticks), the second and one later (second_*, later_*).
 // BM_ConsoleHeap/controllers:1/drives:1000/page:P: the heap in use per drive, over the heap before
 //   the library started: once the library has started and, with page 1, the page has shown the
 //   first controller (page_heap_kb_per_drive); once the console's first line "ctrl all show" has
@@ -495,10 +500,75 @@ void BM_ConsoleFirstLine(benchmark::State& state) {
             library, 5, [&](int) { return library.Type("ctrl all show"); }, out);
         out["second_ratio"] = out["second_ms"] / out["ms"];
         out["drives"] = controllers * drives;
+        HttpFigures status;
+        MeasureRuns(
+            library, 5, [&](int) { return library.Type("ctrl all show status"); }, status);
+        if (status.count("error")) out["error"] = 20;
+        for (const char* name : {"ms", "cpu_ms", "commands"})
+            out[std::string("status_") + name] = status[name];
     });
     Report(state, figures);
 }
 BENCHMARK(BM_ConsoleFirstLine)
+    ->ArgNames({"controllers", "drives"})
+    ->Args({8, 1000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The processor time the process pid has spent, in milliseconds (/proc/<pid>/stat: user and
+// system, in clock ticks); -1 when it cannot be read.
+double ProcessCpuMilliseconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // State is the 3rd field; user and system time the 14th and 15th.
+    for (int at = 3; at <= 15 && fields >> field; ++at)
+        if (at >= 14) ticks += std::atof(field.c_str());
+    return ticks * 1e3 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void BM_KvtFirstLine(benchmark::State& state) {
+    const int controllers = static_cast<int>(state.range(0));
+    const int drives = static_cast<int>(state.range(1));
+    char folder[] = "/tmp/kvt-first-line-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) return state.SkipWithError("no temporary folder");
+    const std::string machine = std::string(folder) + "/scale.json";
+    std::ofstream(machine) << benchmachine::ScaleMachineJson(controllers, drives);
+    HttpFigures out;
+    {
+        benchkvt::KvtProcess kvt;
+        std::string error;
+        if (!kvt.Start(error, "KVT_FIRST_LINE_PROGRAM", "sim:" + machine)) {
+            std::filesystem::remove_all(folder);
+            return state.SkipWithError(error.c_str());
+        }
+        benchkvt::MixClient client(kvt);
+        const auto timed = [&](const std::string& name) {
+            std::string reply;
+            const double cpu0 = ProcessCpuMilliseconds(kvt.Pid());
+            const auto start = HttpClock::now();
+            if (!client.Request("POST", "/BeginCLICommand.json",
+                                "PV0=" + benchkvt::Encoded("ctrl all show"), reply) ||
+                reply.find("\"ReturnCode\" : 0") == std::string::npos)
+                return false;
+            out[name + "_ms"] =
+                std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+            out[name + "_cpu_ms"] = ProcessCpuMilliseconds(kvt.Pid()) - cpu0;
+            return true;
+        };
+        if (!timed("first") || !timed("second") || !timed("later")) out["error"] = 1;
+    }
+    std::filesystem::remove_all(folder);
+    for (auto _ : state) state.SetIterationTime(out.count("first_ms") ? out["first_ms"] / 1e3 : 0);
+    if (out.count("error")) return state.SkipWithError("a line failed");
+    for (const auto& [name, value] : out) state.counters[name] = value;
+}
+BENCHMARK(BM_KvtFirstLine)
     ->ArgNames({"controllers", "drives"})
     ->Args({8, 1000})
     ->Iterations(1)

@@ -788,7 +788,8 @@ Core::OperationReturnList _SALDeviceManager::ReenumerateRegistering(
     visitedMasters_.clear();
     sharedIds_ = false;
     Core::OperationReturnList results = device->Reenumerate(predicate);
-    visited_.Clear();
+    // Until the next reenumeration, which regrows it in a few steps, the table's storage goes too.
+    visited_ = VisitedTable();
     visitedMasters_.clear();
     sharedIds_ = false;
     return results;

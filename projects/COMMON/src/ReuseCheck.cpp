@@ -42,6 +42,7 @@ constexpr std::array<std::string_view, kKinds> kKindNames = {"command answer",
                                                              "association index",
                                                              "report device count",
                                                              "task walk",
+                                                             "controller shown alone",
                                                              "missing file"};
 
 // -1: not read from the environment yet.

@@ -43,6 +43,7 @@ enum class Kind : std::uint8_t {
     AssociationIndex,
     ReportDeviceCount,
     TaskWalk,
+    ControllerShownAlone,
     MissingFile,
     kCount
 };

@@ -232,6 +232,9 @@ bool PackedStringTable::Load(std::string content) {
     } else {
         bytes_ = std::move(aside);
     }
+    // Held for the process's life: the room the lines' syntax took goes (a tenth of the English
+    // tables' text).
+    bytes_.shrink_to_fit();
     // Key order; of a key given twice, the later line (the larger offset) is kept.
     const char* const data = bytes_.data();
     const auto before = [data](const Slot& a, const Slot& b) {

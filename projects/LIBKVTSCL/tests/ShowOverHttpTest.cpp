@@ -12,8 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
@@ -22,6 +25,7 @@
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/show/ShowOperation.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -32,6 +36,14 @@
 #include "tests/support/Golden.h"
 
 namespace {
+
+// What the debug log writes of reenumerations from now on.
+Common::shared_ptr<Common::OutputStreamToBuffer> ReenumerationLog() {
+    const auto log =
+        Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
+    Common::DebugLog::AddSink(Common::DebugLog::CategoryReenumeration, log);
+    return log;
+}
 
 TEST(ShowOverHttp, PhysicalDrivesOfTheDefaultMachine) {
     kvt::test::InFreshProcess([] {
@@ -54,9 +66,7 @@ TEST(ShowOverHttp, ADrivesKeptEntryServesOnlyUntilAWriteToItsController) {
     kvt::test::InFreshProcess([] {
         Common::Reuse::SetVerifying(false);
         kvt_test::ConsoleOverHttp console;
-        const auto log =
-            Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
-        Common::DebugLog::AddSink(Common::DebugLog::CategoryReenumeration, log);
+        const auto log = ReenumerationLog();
         // The entries a listing took as kept, and its output.
         const auto listed = [&](std::size_t& reused) {
             const std::string before = log->GetString();
@@ -160,6 +170,146 @@ Core::DevicePtr FindShownDevice(const Core::DevicePtr& root, const char* type, c
     finder.AddAttribute("ATTR_NAME_TYPE", Core::AttributeValue(type));
     finder.AddAttribute(name, Core::AttributeValue(value));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+// The first line reads the tree once: each drive of each controller is identified once (not by a
+// discovery of the whole tree and again by the line's reread), and the second line replays what
+// that read kept, asking the very commands a line asks once a write had the controller read in
+// full again: no probe of the size of its boxes' bus parameters, which the controller in slot 4
+// answers longer than a probe starts with, and which its own reads do not ask. A line that read
+// the controllers alone and found them as they were leaves the next line replaying.
+TEST(ShowOverHttp, TheFirstLineReadsTheTreeOnceAndTheSecondReplaysIt) {
+    kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        const auto log = ReenumerationLog();
+        std::uint64_t mark = console.Machine().Log().Mark();
+        EXPECT_EQ(console.Type("ctrl slot=4 pd all show"), 0);
+        // A drive's identify names it by the parameter's top byte and the unit's high byte.
+        std::map<std::tuple<std::string, std::uint32_t, std::uint16_t>, int> identified;
+        for (const sim::CommandRecord& record : console.Machine().Log().BmicSince(0x15, mark))
+            ++identified[{record.adapter, record.bmicParameter, record.bmicUnit}];
+        EXPECT_LT(10u, identified.size());
+        for (const auto& [drive, times] : identified)
+            EXPECT_EQ(1, times) << std::get<0>(drive) << " " << std::get<1>(drive);
+        // What a line asks, each command as the log describes it without its number; and whether
+        // it replayed the controller's kept reread.
+        const auto asked = [&](bool& replayed) {
+            mark = console.Machine().Log().Mark();
+            const std::string before = log->GetString();
+            EXPECT_EQ(console.Type("ctrl slot=4 pd all show"), 0);
+            replayed = kvt_test::Occurrences(log->GetString().substr(before.size()),
+                                             "Reused controller reread: ") == 1;
+            std::vector<std::string> commands;
+            for (const sim::CommandRecord& record : console.Machine().Log().Since(mark)) {
+                const std::string described = record.Describe();
+                commands.push_back(described.substr(described.find(' ')));
+            }
+            return commands;
+        };
+        bool replayed = false;
+        const std::vector<std::string> second = asked(replayed);
+        EXPECT_TRUE(replayed);
+        EXPECT_EQ(asked(replayed), second);
+        EXPECT_TRUE(replayed);
+        // A read of the controllers alone that found each as it was leaves the record standing.
+        EXPECT_EQ(console.Type("ctrl all show"), 0);
+        EXPECT_EQ(asked(replayed), second);
+        EXPECT_TRUE(replayed);
+        // The settings write moves the controller's change counter: the next line reads in full
+        // and keeps that reread, the one after replays it.
+        EXPECT_EQ(console.Type("ctrl slot=4 modify rebuildpriority=low"), 0);
+        asked(replayed);
+        EXPECT_FALSE(replayed);
+        EXPECT_EQ(asked(replayed), second);
+        EXPECT_TRUE(replayed);
+    });
+}
+
+// A group of controllers and their status show what each controller reads of itself: the lines
+// ask each controller alone (no command reaches a drive or a disk, no logical drive's status is
+// asked), and show its state as it is
+// now (here a battery charging since the last line), as kvt started on the changed machine shows
+// it and as a full refresh would (the verify mode reads in full and compares). The drives stay
+// as the last reread left them only until a line shows them: a drive that failed before those
+// lines shows in the next listing.
+TEST(ShowOverHttp, ControllersAndTheirStatusShowWhatEachReadsOfItselfAlone) {
+    const auto change = [](sim::Hardware& hw) {
+        for (auto& controller : hw.controllers) {
+            if (controller->slot != 3) continue;
+            controller->cacheState = "charging";
+            for (auto& drive : controller->drives)
+                if (drive->location == "1I:1:2") drive->failed = true;
+        }
+    };
+    const char* const lines[] = {"ctrl all show", "ctrl all show status"};
+    const std::string path =
+        ::testing::TempDir() + "kvt-controllers-alone-" + std::to_string(::getppid()) + ".txt";
+    kvt::test::InFreshProcess([&] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        console.Machine().Modify(change);
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        std::string shown;
+        for (const char* line : lines) {
+            EXPECT_EQ(console.Type(line), 0);
+            shown += LastLineOutput(console.Transcript());
+        }
+        for (const sim::CommandRecord& record : console.Machine().Log().Since(mark))
+            EXPECT_EQ("controller", record.device) << record.Describe();
+        EXPECT_TRUE(console.Machine().Log().BmicSince(0x12, mark).empty())
+            << "no logical drive's status asked";
+        std::ofstream(path) << shown;
+        EXPECT_EQ(console.Type("ctrl slot=3 pd all show"), 0);
+        EXPECT_NE(LastLineOutput(console.Transcript()).find("bay 2, SAS HDD, 600 GB, Failed)"),
+                  std::string::npos);
+        Common::Reuse::SetVerifying(true);
+        for (const char* line : lines) EXPECT_EQ(console.Type(line), 0);
+        EXPECT_EQ(0u, Common::Reuse::Differences());
+    });
+    kvt::test::InFreshProcess([&] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, change);
+        std::string shown;
+        for (const char* line : lines) {
+            EXPECT_EQ(console.Type(line), 0);
+            shown += LastLineOutput(console.Transcript());
+        }
+        std::stringstream before;
+        before << std::ifstream(path).rdbuf();
+        std::remove(path.c_str());
+        EXPECT_EQ(before.str(), shown);
+    });
+}
+
+// What a status shows of a device below the controller (a paired controller's status) is kept by
+// the read of the controller alone, and a full refresh drops it when the controller no longer
+// reports the device: the verify mode, reading in full, finds the difference and prints the
+// full read's status.
+TEST(ShowOverHttp, TheVerifyModeFindsWhatAControllerReadAloneKept) {
+    kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(false);
+        kvt_test::ConsoleOverHttp console;
+        EXPECT_EQ(console.Type("ctrl slot=3 show"), 0);
+        const Core::DevicePtr controller =
+            FindShownDevice(Core::DeviceFactory().CreateRoot(), "ATTR_VALUE_TYPE_ARRAY_CONTROLLER",
+                            "ATTR_NAME_SLOT", "3");
+        ASSERT_TRUE(controller);
+        const auto plant = [&] {
+            kvt_test::NewPlainNode({{"ATTR_NAME_UNIQUE_ID", "PC:planted"},
+                                    {"ATTR_NAME_TYPE", "ATTR_VALUE_TYPE_PAIRED_CONTROLLER"},
+                                    {"ATTR_NAME_PAIRING_STATUS", "planted pairing"}},
+                                   controller);
+        };
+        plant();
+        EXPECT_EQ(console.Type("ctrl all show status"), 0);
+        EXPECT_NE(LastLineOutput(console.Transcript()).find("planted pairing"), std::string::npos);
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        EXPECT_EQ(console.Type("ctrl all show status"), 0);
+        EXPECT_EQ(LastLineOutput(console.Transcript()).find("planted pairing"), std::string::npos);
+        EXPECT_EQ(1u, Common::Reuse::Differences());
+    });
 }
 
 TEST(ShowOverHttp, SolidStateDrivesCountedAndListed) {

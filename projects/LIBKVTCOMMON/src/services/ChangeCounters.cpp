@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 
@@ -25,28 +24,31 @@ const std::string* OwnCommandAddress(Core::Device& device) {
     return nullptr;
 }
 
-}  // namespace
-
-ControllerCounter::ControllerCounter(Core::Device& device) {
+// The command address of device or of its nearest parent that has one; empty when none has.
+std::string CommandAddressAbove(Core::Device& device) {
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
         *device.GetTreeMutex());
-    std::string address;
+    const std::string* address = nullptr;
     device.WalkUp([&address](Core::Device& at, const Common::shared_ptr<Core::Device>*) {
         const std::string* own = OwnCommandAddress(at);
         if (own == nullptr || own->empty()) return true;
-        address = *own;
+        address = own;
         return false;
     });
-    if (!address.empty()) address_ = std::make_shared<const DeviceAddress::Parsed>(address);
+    return address != nullptr ? *address : std::string();
 }
 
-std::uint64_t ControllerCounter::Count() const {
-    return address_ ? CommandCache::ChangeCount(*address_) : 0;
+}  // namespace
+
+ControllerCounter::ControllerCounter(Core::Device& device) {
+    const std::string address = CommandAddressAbove(device);
+    if (!address.empty()) counter_ = CommandCache::ControllerCountOf(address);
 }
 
-std::string_view ControllerCounter::NodePath() const {
-    return address_ ? std::string_view(address_->RouteField(DeviceAddress::kNodePath))
-                    : std::string_view();
+std::string ControllerNodePath(Core::Device& device) {
+    const std::string address = CommandAddressAbove(device);
+    return address.empty() ? std::string()
+                           : DeviceAddress::Parsed(address).RouteField(DeviceAddress::kNodePath);
 }
 
 std::uint64_t ControllerChangeCount(Core::Device& device) {

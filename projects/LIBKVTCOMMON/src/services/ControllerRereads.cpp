@@ -15,8 +15,10 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DevicePtr.h"
 #include "VELDMOD/core/src/SubtreeText.h"
 
@@ -66,7 +68,7 @@ std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
 
 // The path of the controller's node: the device whose changes by itself are its own.
 std::string NodeOf(Core::Device& controller) {
-    return std::string(ControllerCounter(controller).NodePath());
+    return ControllerNodePath(controller);
 }
 
 // The outcomes that did not succeed, then the reenumeration's own entry (the last).
@@ -106,6 +108,41 @@ bool MayReplay(const Core::DevicePtr& controller, const KeptReread& kept) {
     return kept.asked.fit && !kept.asked.steps.empty() && controller->IsValid() &&
            kept.counter.Count() == kept.changes && controller->SubtreeStamp() == kept.stamp;
 }
+
+// A discovery's top level: the root's devices found and read, the controllers' and adapters' own
+// reads; below them only the controllers' enclosures are found, not read: their probes settle the
+// size of the bus parameters every discovery below a controller asks, so the first reread of the
+// controller asks what every later one asks.
+class TopLevelOfDiscovery final : public DeferredDefaultReenumeratePredicate {
+public:
+    explicit TopLevelOfDiscovery(const Core::DevicePtr& root)
+        : DeferredDefaultReenumeratePredicate(root) {}
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override {
+        if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            return operationName == OPERATION_DISCOVER_STORAGE_ENCLOSURES;
+        return DeferredDefaultReenumeratePredicate::ShouldReadChildren(device, operationName);
+    }
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool) override {
+        return !device ||
+               (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
+    }
+};
+
+// The controllers and adapters of a tree read down to them, those a line reads one by one.
+Core::DeviceList TopLevelControllers(const Core::DevicePtr& root) {
+    Core::DeviceList found;
+    for (const char* type : {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA}) {
+        Core::DeviceFinder finder(root);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    return found;
+}
+
+// Set by DiscoverAfresh on the thread it ran on, for DiscoveredRoot to tell its caller.
+thread_local bool t_discoveredHere = false;
 
 }  // namespace
 
@@ -188,16 +225,41 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
 
 void DiscoverAfresh(const Core::DevicePtr& root) {
     // Read afresh, as every line reads its controllers: what the cache kept before (what start-up
-    // read) may have changed since. The drives keep what they decode, for each controller's first
-    // reread to take again where nothing changed.
+    // read) may have changed since. The controllers and adapters are found and read, nothing below
+    // them but a controller's enclosures (TopLevelOfDiscovery); then each is read in full once, as
+    // a line's refresh reads it, so the tree is read once and the next line replays the record. The
+    // record keeps every send the reread asked, those the cache answered from the reads just before
+    // included. The drives keep no decoding (that serves a reread that finds an answer changed,
+    // which then keeps its own), and the cache drops the reread's answers at once, as the next
+    // line's refresh would: the record has them.
     ResetLibraryCaches(root);
-    const Core::DecodedReadsKept decodings;
-    Core::WholeDiscoveryPredicate whole;
-    root->Reenumerate(whole);
+    {
+        TopLevelOfDiscovery topLevel(root);
+        root->Reenumerate(topLevel);
+    }
+    for (const Core::DevicePtr& top : TopLevelControllers(root)) {
+        const Common::shared_ptr<Core::Device::TreeMutex> mutex = top->GetTreeMutex();
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        KeepFullReread(top, *RecordOf(top), {});
+        ResetLibraryCaches(top);
+    }
+    t_discoveredHere = true;
 }
 
-Core::DevicePtr DiscoveredRoot() {
-    return Core::DeviceFactory().CreateRoot(&DiscoverAfresh);
+Core::DevicePtr DiscoveredRoot(bool* readNow) {
+    t_discoveredHere = false;
+    Core::DevicePtr root = Core::DeviceFactory().CreateRoot(&DiscoverAfresh);
+    if (readNow != nullptr) *readNow = t_discoveredHere;
+    t_discoveredHere = false;
+    return root;
+}
+
+Core::OperationReturnList KeptRereadOutcomes(const Core::DevicePtr& controller) {
+    if (!controller) return {};
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    Core::OperationReturnList outcomes = RecordOf(controller)->outcomes;
+    return outcomes;
 }
 
 Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& controller) {

@@ -55,12 +55,18 @@ private:
 };
 
 // The process's root (Core::DeviceFactory::CreateRoot), its first discovery (DiscoverAfresh) run
-// as each line reads a controller: afresh, the library caches reset first.
-Common::shared_ptr<Core::Device> DiscoveredRoot();
-// That discovery of root, its drives keeping what they decode for their controllers' rereads.
-// What it reads is no reread's record: a discovery's passes run each filter before the device's
-// own reads have set what it asks, so only the reread after it leaves what later rereads leave.
+// as each line reads a controller: afresh, the library caches reset first. readNow, when given, is
+// set when this very call ran that discovery: every controller and adapter has just been read as
+// a line's refresh reads it, its record kept (KeptRereadOutcomes gives what it found).
+Common::shared_ptr<Core::Device> DiscoveredRoot(bool* readNow = nullptr);
+// That discovery of root: the controllers and adapters found and read, then each read in full by
+// the reread RereadController makes and keeps, so the tree is read once and the next line's
+// reread replays. A discovery of the whole tree could leave no record: its passes run each
+// filter before the device's own reads have set what it asks.
 void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
+// What the last reread of controller that was kept gave back: the outcomes that did not
+// succeed, then its own entry; empty when none was kept.
+Core::OperationReturnList KeptRereadOutcomes(const Common::shared_ptr<Core::Device>& controller);
 
 // Forgets every record (tests; a record holds its controller).
 void ForgetControllerRereads();

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "COMMON/src/CompilerQuirks.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
@@ -29,6 +31,7 @@
 #include "LIBKVTSCL/src/text/CLIKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
@@ -117,29 +120,75 @@ void ReplaceTargetList(const Core::DeviceList& devices, TargetList& targets) {
     targets = std::move(fresh);
 }
 
-Core::DeviceList FindTargetDevices(
-    const Common::shared_ptr<Core::Device>& root,
-    const std::vector<std::pair<std::string, std::string>>& criteria) {
+namespace {
+
+// The devices holding each (name, text value): at or below root, or (childrenOnly) among root's
+// children.
+Core::DeviceList FindDevices(const Common::shared_ptr<Core::Device>& root,
+                             const std::vector<std::pair<std::string, std::string>>& criteria,
+                             bool childrenOnly) {
     Core::DeviceList found;
     if (!root) return found;
     Core::DeviceFinder finder(root);
     for (const auto& [name, value] : criteria)
         finder.AddAttribute(name, Core::AttributeValue(value));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    if (!childrenOnly) {
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found;
+    }
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = root->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    for (auto child = root->ChildrenBegin(); child != root->ChildrenEnd(); ++child)
+        if (*child && (*child)->IsValid() && finder.Matches(*child)) found.PushBack(*child);
     return found;
+}
+
+}  // namespace
+
+Core::DeviceList FindTargetDevices(
+    const Common::shared_ptr<Core::Device>& root,
+    const std::vector<std::pair<std::string, std::string>>& criteria) {
+    return FindDevices(root, criteria, false);
+}
+
+Core::DeviceList FindControllers(const Common::shared_ptr<Core::Device>& root,
+                                 const std::vector<std::pair<std::string, std::string>>& criteria) {
+    return FindDevices(root, criteria, true);
+}
+
+bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
+                       const Core::OperationReturnList& outcomes) {
+    const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+    bool answered = true;
+    for (const Core::OperationReturn& result : outcomes)
+        answered = answered &&
+                   (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
+    return answered;
 }
 
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {
     if (!device) return true;
     KVTCOMMON::ResetLibraryCaches(device);
-    const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-    bool answered = true;
     // Every command refreshes again: the drives' reads keep what they decoded for the next one.
     const Core::DecodedReadsKept kept;
-    for (const Core::OperationReturn& result : KVTCOMMON::RereadController(device))
-        answered = answered &&
-                   (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
-    return answered;
+    return OwnReadsSucceeded(device, KVTCOMMON::RereadController(device));
+}
+
+void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller) {
+    if (!controller) return;
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    const std::uint64_t stamp = controller->ContentStamp();
+    const Core::AttributeSource before(*controller);
+    KVTCOMMON::ResetLibraryCaches(controller);
+    {
+        const Operations::LogicalDriveStatesKept statesKept;
+        KVTCOMMON::ControllerAlonePredicate alone;
+        controller->Reenumerate(alone);
+    }
+    // Its reads take values away and set them again: found as they were, the controller holds
+    // what the kept reread left, which the next reread may then replay (asking everything again).
+    controller->RestoreContentStamp(stamp, before);
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -218,6 +267,7 @@ void TargetResolver::ResolveTarget(const std::string& verb) {
     words_.clear();
     controllers_.Clear();
     refreshed_.clear();
+    readByDiscovery_ = false;
     CollectTargetWords();
     if (!CheckWildcards(words_)) return;
     if (!CheckControllerSyntax(words_)) return;
@@ -418,34 +468,44 @@ bool TargetResolver::CheckControllerSyntax(const Words& words) {
     return finish();
 }
 
+bool TargetResolver::RefreshController(const Core::DevicePtr& controller) {
+    refreshed_.push_back(controller.Get());
+    if (!readByDiscovery_) return KVTSCL_PRIVATE::RefreshTargetDevice(controller);
+    return KVTSCL_PRIVATE::OwnReadsSucceeded(controller, KVTCOMMON::KeptRereadOutcomes(controller));
+}
+
 bool TargetResolver::SelectControllers(const std::string& word, const std::string& verb) {
-    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot();
+    const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot(&readByDiscovery_);
     const std::string name = KVTSCL_PRIVATE::SplitNameValue(word, "=").first;
     const std::string value = KVTSCL_PRIVATE::SplitNameValue(word, "=").second;
     if (word == "all" || word == "nonqv") {
-        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+        AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}),
                               false);
         if (word == "nonqv") targets_.Clear();
         const char* extra =
             word == "all" ? ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER : "ATTR_VALUE_TYPE_HBA";
+        // A line's show rereads the controllers: not those its discovery has just read.
+        if (readByDiscovery_)
+            for (const KVTSCL_PRIVATE::TargetEntry& entry : targets_)
+                refreshed_.push_back(entry.first.Get());
         for (const Core::DevicePtr& device :
-             KVTSCL_PRIVATE::FindTargetDevices(root, {{ATTR_NAME_TYPE, extra}}))
+             KVTSCL_PRIVATE::FindControllers(root, {{ATTR_NAME_TYPE, extra}}))
             targets_.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
     } else if (name == "slot") {
-        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+        AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_SLOT", value}}),
                               true);
     } else if (name == "serialnumber") {
         const std::string serial = KVTSCL_PRIVATE::ToUpper(value);
-        AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+        AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                   root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                          {"ATTR_NAME_CONTROLLER_SERIAL_NUMBER", serial}}),
                               true);
         if (targets_.Empty() && controllers_.Empty()) {
             // A stored serial number may carry trailing blanks.
-            for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
+            for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindControllers(
                      root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}})) {
                 if (!controller->HasAttribute("ATTR_NAME_CONTROLLER_SERIAL_NUMBER")) continue;
                 if (Common::TrimRight(controller->GetAttributeString(
@@ -462,24 +522,22 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
         const std::string bay = KVTSCL_PRIVATE::FindWordValue(words_, "iobay");
         const std::string chassis = KVTSCL_PRIVATE::FindWordValue(words_, "iochassis");
         if (!cabinet.empty() && !bay.empty() && !chassis.empty())
-            AddCheckedControllers(KVTSCL_PRIVATE::FindTargetDevices(
+            AddCheckedControllers(KVTSCL_PRIVATE::FindControllers(
                                       root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER},
                                              {"ATTR_NAME_IO_CABINET", cabinet},
                                              {"ATTR_NAME_IO_BAY", bay},
                                              {"ATTR_NAME_IO_CHASSIS", chassis}}),
                                   true);
     } else if (name == "index" || name == "first") {
-        Core::DeviceList listed = KVTSCL_PRIVATE::FindTargetDevices(
+        Core::DeviceList listed = KVTSCL_PRIVATE::FindControllers(
             root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER}});
-        for (const Core::DevicePtr& failed : KVTSCL_PRIVATE::FindTargetDevices(
+        for (const Core::DevicePtr& failed : KVTSCL_PRIVATE::FindControllers(
                  root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}}))
             listed.PushBack(failed);
         KVTSCL_PRIVATE::TargetList sorted;
         for (const Core::DevicePtr& device : listed) {
-            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)) {
-                KVTSCL_PRIVATE::RefreshTargetDevice(device);
-                refreshed_.push_back(device.Get());
-            }
+            if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER))
+                RefreshController(device);
             sorted.PushBack(KVTSCL_PRIVATE::TargetEntry(device, false));
         }
         StorageUTILS(printer_).SortTargetList(sorted, false);
@@ -496,7 +554,7 @@ bool TargetResolver::SelectControllers(const std::string& word, const std::strin
     if (word != "all") {
         if (!NoControllerRejected()) return true;
         const bool failedSlot =
-            name == "slot" && !KVTSCL_PRIVATE::FindTargetDevices(
+            name == "slot" && !KVTSCL_PRIVATE::FindControllers(
                                    root, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER},
                                           {"ATTR_NAME_SLOT", value}})
                                    .Empty();
@@ -556,8 +614,7 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
         // Every line reads its controller afresh, also right after the tree was first discovered
         // (what kvt read before may have changed since), and a write never goes by what an earlier
         // read left of a controller that did not answer.
-        if (refresh) refreshed_.push_back(entry.first.Get());
-        if (refresh && !KVTSCL_PRIVATE::RefreshTargetDevice(entry.first) && lockMode_) {
+        if (refresh && !RefreshController(entry.first) && lockMode_) {
             ReportError(KVTSCL_PRIVATE::FormatString(
                 KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
                 {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first)}));

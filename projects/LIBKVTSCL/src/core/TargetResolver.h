@@ -3,11 +3,11 @@
 // handler runs. Grammar: "controller", one identification (slot=, serialnumber=, index=, first,
 // all, nonqv, or iocabinet= with iobay= and iochassis=), optionally "array" and a label or "all",
 // optionally a device keyword with one selector (Selectors.cpp), or "security"; at most one
-// wildcard, nothing after it. Refusals are errors (code 1; quiet: unprinted).
-// Each selected controller is checked once: locked by another process (modifying commands) is an
-// error leaving no targets; one needing a firmware change, a newer application or a cache fix is
-// shown and refused unless the line is "show config detail"; warnings only print. A named
-// controller is refreshed (CopyReadsTo). Only the locks it took are freed.
+// wildcard, nothing after it. Refusals are errors (code 1; quiet: unprinted). Each controller is
+// checked once: locked by another process (modifying commands) is an error leaving no targets; one
+// needing a firmware change, a newer application or a cache fix is shown and refused unless the
+// line is "show config detail"; warnings only print. A named controller is refreshed (CopyReadsTo)
+// unless the tree's discovery run by the resolution just read it. Only its own locks are freed.
 #pragma once
 
 #include <string>
@@ -57,6 +57,9 @@ private:
     bool CheckWildcards(const Words& words);
     bool CheckControllerSyntax(const Words& words);
     bool SelectControllers(const std::string& word, const std::string& verb);
+    // Refreshes a selected controller, unless the discovery this resolution ran has just read it;
+    // false when its own reads failed.
+    bool RefreshController(const Core::DevicePtr& controller);
     void ResolveArrayPart();
     void ResolveDevicePart(const std::string& keyword, std::size_t selectorIndex);
     void ReportError(const std::string& text);
@@ -88,6 +91,8 @@ private:
     std::vector<std::string> heldLockKeys_;
     // What the last resolution read afresh (CopyReadsTo).
     std::vector<const Core::Device*> refreshed_;
+    // The last resolution found the tree undiscovered: its discovery read every controller.
+    bool readByDiscovery_ = false;
     std::string commandLine_;
     CLIPrinter printer_;
     bool lockMode_ = false;
@@ -116,10 +121,23 @@ void RemoveDuplicateTargets(TargetList& targets);
 Core::DeviceList FindTargetDevices(
     const Common::shared_ptr<Core::Device>& root,
     const std::vector<std::pair<std::string, std::string>>& criteria);
+// FindTargetDevices for controllers and adapters: the root's own discoveries, its children, with
+// nothing below them searched (none of their devices is a controller or adapter).
+Core::DeviceList FindControllers(const Common::shared_ptr<Core::Device>& root,
+                                 const std::vector<std::pair<std::string, std::string>>& criteria);
 // The device's library caches reset, then the device reenumerated whole; false when one of the
 // device's own reads or discoveries failed (its attributes and devices are then, in part, what
 // an earlier read left).
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
+// The controller's library caches reset, then its own reads alone (KVTCOMMON::
+// ControllerAlonePredicate), its logical drives' statuses unasked (Operations::
+// LogicalDriveStatesKept): its arrays and drives stay as the last reread left them. No full read:
+// nothing is renewed of the kept reread, and the next line that shows drives reads them (its
+// replay, where the controller held what it held, asks everything again).
+void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller);
+// No outcome of the device's own reads and discoveries failed.
+bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
+                       const Core::OperationReturnList& outcomes);
 
 // A refused controller as the plain show prints it. The show builds on target resolution, so it
 // defines this (ShowOperation.cpp) and the resolver only names it.

@@ -1,7 +1,12 @@
 // The show command's dispatch and the views it builds itself (StorageCLI.h).
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Streams.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -71,6 +76,41 @@ void RefreshOnce(const StorageUTILS& context, KVTSCL_PRIVATE::TargetEntry& entry
     entry.second = true;
 }
 
+// Prints what print shows of targets once the controllers among them that this line has not read
+// are read alone (ReadControllerAlone): the views of their own state, which a full refresh would
+// print alike. In the verify mode those controllers are then refreshed in full, and what print
+// shows after it is compared with the first and printed instead.
+void PrintOnControllersAlone(const StorageUTILS& context, const KVTSCL_PRIVATE::TargetList& targets,
+                             const CLIPrinter& printer,
+                             const std::function<void(const CLIPrinter&)>& print) {
+    // What the reads alone are made under: a planted fault's answer among them excuses the line.
+    const Common::Reuse::Making making;
+    std::vector<Core::DevicePtr> alone;
+    for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) {
+        if (entry.second || !entry.first || context.ReadInLine(entry.first.Get()) ||
+            !entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            continue;
+        KVTSCL_PRIVATE::ReadControllerAlone(entry.first);
+        alone.push_back(entry.first);
+    }
+    if (alone.empty()) return print(printer);
+    Common::Reuse::Use use(Common::Reuse::Kind::ControllerShownAlone, making.Done(), [&] {
+        std::string ids;
+        for (const Core::DevicePtr& controller : alone)
+            ids += (ids.empty() ? "" : " ") + controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+        return ids;
+    });
+    if (use.Serves()) return print(printer);
+    Common::OutputStreamToBuffer kept;
+    print(CLIPrinter(&kept, true));
+    for (const Core::DevicePtr& controller : alone) KVTSCL_PRIVATE::RefreshTargetDevice(controller);
+    Common::OutputStreamToBuffer full;
+    print(CLIPrinter(&full, true));
+    const std::string shown = full.GetString();
+    use.Judge(kept.GetString(), shown);
+    printer.Print(shown);
+}
+
 // Shows each device with one copy of the template, so the list keeps its own headings.
 void ShowEach(const CShowOp& templateOp, const KVTSCL_PRIVATE::DeviceVector& devices) {
     CShowOp show(templateOp);
@@ -101,8 +141,12 @@ void StorageCLI::HandleShow() {
         if (!driveType.empty() && !context.FilterTargetsByDriveType(driveType)) return;
         if (context.ReportUnknownParameter()) return;
         printer_.PrintLine(std::string());
-        CStatusOp status(printer_);
-        for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) status.RunForTarget(entry);
+        // A status shows what a controller reads of itself.
+        PrintOnControllersAlone(context, context.targets, printer_, [&](const CLIPrinter& to) {
+            CStatusOp status(to);
+            for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
+                status.RunForTarget(entry);
+        });
         printer_.PrintLine(std::string());
         return;
     }
@@ -171,18 +215,26 @@ void StorageCLI::HandleShow() {
         return;
     }
     const bool full = !KVTSCL_PRIVATE::TargetNamesGroup(context.commandLine) || detail;
-    CShowOp show(printer_, {.detail = full, .physicalView = viewPhysical});
-    show.targetArrayLabel = resolvedText_;
-    show.backplaneView = backplane;
     printer_.PrintLine(std::string());
     KVTSCL_PRIVATE::ClearSparePlacements();
     if (!settled) context.SortTargetList(context.targets, viewPhysical);
-    // IsDeviceType's test, without a text made for each of a thousand drives.
-    for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
-        if (entry.first &&
-            entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            RefreshOnce(context, entry);
-    show.RunOnTargets(context.targets);
+    const auto showTargets = [&](const CLIPrinter& to) {
+        CShowOp show(to, {.detail = full, .physicalView = viewPhysical});
+        show.targetArrayLabel = resolvedText_;
+        show.backplaneView = backplane;
+        show.RunOnTargets(context.targets);
+    };
+    if (!full) {
+        // A group of controllers shows each one's own entry.
+        PrintOnControllersAlone(context, context.targets, printer_, showTargets);
+    } else {
+        // IsDeviceType's test, without a text made for each of a thousand drives.
+        for (KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
+            if (entry.first &&
+                entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+                RefreshOnce(context, entry);
+        showTargets(printer_);
+    }
     // A drive cage's detail ends with the failed drives of all the cages (once per command).
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {
         if (!detail ||

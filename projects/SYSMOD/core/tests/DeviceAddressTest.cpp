@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -198,8 +199,8 @@ TEST(DeviceAddress, ParsedAddressReadsAsTheText) {
     }
 }
 
-// The first reads may come from several threads at once; copies and assignments take the text
-// and share the split.
+// The first reads may come from several threads at once; copies and assignments share the text
+// and the split.
 TEST(DeviceAddress, ParsedAddressIsSplitOnceWhateverReadsIt) {
     const std::string text = DeviceAddress::Join(SampleFields());
     const DeviceAddress::Parsed parsed(text);
@@ -238,6 +239,39 @@ TEST(DeviceAddress, ParsedAddressIsSplitOnceWhateverReadsIt) {
     DeviceAddress::Parsed unsplit(WithTarget("CISS:09"));
     kept = unsplit;
     EXPECT_EQ(9, kept.TargetId()[0]);
+}
+
+// Addresses made Shared of one text hold one text and one split, whichever was made first and
+// whichever splits, while any of them lives; one made otherwise holds its own. Made and dropped
+// from several threads at once, each reads its own text.
+TEST(DeviceAddress, SharedAddressesOfOneTextHoldItOnce) {
+    const std::string text = WithTarget("CISS:07");
+    std::optional<DeviceAddress::Parsed> first = DeviceAddress::Parsed::Shared(text);
+    const DeviceAddress::Parsed second = DeviceAddress::Parsed::Shared(text);
+    const DeviceAddress::Parsed own(text);
+    const DeviceAddress::Parsed other = DeviceAddress::Parsed::Shared(WithTarget("CISS:08"));
+    EXPECT_EQ(&first->Text(), &second.Text());
+    EXPECT_NE(&own.Text(), &second.Text());
+    EXPECT_EQ(WithTarget("CISS:08"), other.Text());
+    EXPECT_EQ(7, second.TargetId()[0]);
+    EXPECT_EQ(&first->ControllerPath(), &second.ControllerPath());
+    first.reset();
+    EXPECT_EQ(&second.Text(), &DeviceAddress::Parsed::Shared(text).Text());
+    EXPECT_EQ(text, second.Text());
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int round = 0; round < 300; ++round) {
+                const std::string mine = WithTarget("CISS:0" + std::to_string((t + round) % 4));
+                const DeviceAddress::Parsed held = DeviceAddress::Parsed::Shared(mine);
+                DeviceAddress::Parsed copy = held;
+                if (copy.Text() != mine || held.TargetId()[0] != (t + round) % 4) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 class NodeTest : public sysmodtest::TransportTest {};

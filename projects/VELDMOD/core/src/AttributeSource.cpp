@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/HashedPointers.h"
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
@@ -231,13 +232,70 @@ bool SameValue(const AttributeValue& a, const AttributeValue& b) {
 
 namespace Internal {
 
+namespace {
+
+// The sharable blocks by a hash of their entries (EntriesHash), tagged with their entries' count.
+// A block is here from ShareEqual until its last holder lets it go (which takes it out before it
+// is freed, under its part's lock): one found here under the lock is alive and never written. It
+// is searched only as a read ends. Never destroyed: sources in static objects may be let go while
+// statics are destroyed.
+Common::LockedHashedPointers<AttributeEntry>& SharableBlocks() {
+    static auto* const table = new Common::LockedHashedPointers<AttributeEntry>;
+    return *table;
+}
+
+// A word of value for EntriesHash: equal values give equal words. A text's bytes, mixed a word at
+// a time (the texts of two drives may differ in one digit anywhere); a number itself; else the
+// type.
+std::uint64_t HashWord(const AttributeValue& value) {
+    if (const std::string* text = value.Get<std::string>()) {
+        std::uint64_t word = text->size();
+        for (std::size_t at = 0; at < text->size(); at += 8) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, text->data() + at, std::min<std::size_t>(8, text->size() - at));
+            word = (word ^ bytes) * 0xC2B2AE3D27D4EB4Full;
+            word ^= word >> 31;
+        }
+        return word;
+    }
+    if (const std::uint64_t* number = value.Get<std::uint64_t>()) return *number;
+    if (const std::uint32_t* number = value.Get<std::uint32_t>()) return *number;
+    if (const std::uint16_t* number = value.Get<std::uint16_t>()) return *number;
+    if (const std::uint8_t* number = value.Get<std::uint8_t>()) return *number;
+    if (const std::int32_t* number = value.Get<std::int32_t>())
+        return static_cast<std::uint32_t>(*number);
+    return reinterpret_cast<std::uintptr_t>(&value.Type());
+}
+
+// Equal entries hash alike: their names are one interned text each, and equal values (SameValue)
+// are equal texts or of one type and value. Made for every device a reread changed.
+std::uint32_t EntriesHash(const AttributeEntry* data, std::size_t size) {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = size;
+    for (const AttributeEntry* entry = data; entry != data + size; ++entry) {
+        hash = (hash ^ reinterpret_cast<std::uintptr_t>(&entry->first)) * kMix;
+        hash = (hash ^ HashWord(entry->second)) * kMix;
+        hash ^= hash >> 29;
+    }
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+bool SameBlockEntries(const AttributeEntry* a, const AttributeEntry* b, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (&a[i].first != &b[i].first || !SameValue(a[i].second, b[i].second)) return false;
+    return true;
+}
+
+}  // namespace
+
 AttributeEntry* SharedEntries::Allocate(std::size_t capacity) {
     void* block = ::operator new(sizeof(Header) + capacity * sizeof(AttributeEntry));
     Header* header = ::new (block) Header{{1}, static_cast<std::uint32_t>(capacity)};
     return reinterpret_cast<AttributeEntry*>(reinterpret_cast<char*>(header) + sizeof(Header));
 }
 
-void SharedEntries::Free(AttributeEntry* data, std::size_t size) noexcept {
+void SharedEntries::Free(AttributeEntry* data, std::size_t size, std::uint32_t holders) noexcept {
+    if ((holders & kSharable) != 0) ForgetSharable(data, size);
     std::destroy_n(data, size);
     Header* header = HeaderOf(data);
     header->~Header();
@@ -251,7 +309,7 @@ void SharedEntries::Own(std::size_t capacity) {
     AttributeEntry* fresh = Allocate(capacity);
     if (alone) {
         std::uninitialized_move_n(data_, size_, fresh);
-        Free(data_, size_);
+        Free(data_, size_, 1);
     } else {
         std::uninitialized_copy_n(data_, size_, fresh);
         Release();
@@ -312,11 +370,44 @@ void SharedEntries::Reserve(std::size_t capacity) {
 void SharedEntries::ReleaseSpare() {
     if (data_ == nullptr || !Alone() || Capacity() == size_) return;
     if (size_ == 0) {
-        Free(data_, 0);
+        Free(data_, 0, 1);
         data_ = nullptr;
         return;
     }
     Own(size_);
+}
+
+void SharedEntries::ForgetSharable(AttributeEntry* data, std::size_t size) noexcept {
+    const std::uint32_t hash = EntriesHash(data, size);
+    auto& part = SharableBlocks().PartOf(hash);
+    const std::lock_guard<std::mutex> lock(part.mutex);
+    part.table.Remove(data, hash);
+}
+
+void SharedEntries::ShareEqual() {
+    // Sharable already: mostly a device a reread found as it was.
+    if (data_ == nullptr || size_ == 0 ||
+        (HeaderOf(data_)->holders.load(std::memory_order_acquire) & kSharable) != 0)
+        return;
+    const std::uint32_t hash = EntriesHash(data_, size_);
+    auto& part = SharableBlocks().PartOf(hash);
+    const std::lock_guard<std::mutex> lock(part.mutex);
+    if ((HeaderOf(data_)->holders.load(std::memory_order_acquire) & kSharable) != 0) return;
+    AttributeEntry* const equal =
+        part.table.Find(hash, [this](AttributeEntry* block, std::uint32_t size) {
+            return size == size_ && SameBlockEntries(block, data_, size_) &&
+                   Common::TakeShareOfLive(HeaderOf(block)->holders, kSharable);
+        });
+    if (equal != nullptr) {
+        // This block is no sharable one: letting it go never reaches for the table.
+        Release();
+        data_ = equal;
+        return;
+    }
+    // Made sharable, the block is never written again: the room past its entries goes first.
+    ReleaseSpare();
+    HeaderOf(data_)->holders.fetch_or(kSharable, std::memory_order_acq_rel);
+    part.table.Add(data_, hash, size_);
 }
 
 }  // namespace Internal
@@ -684,6 +775,12 @@ std::uint64_t AttributeSource::ContentStamp() const {
     const std::uint64_t fresh = next.fetch_add(1, std::memory_order_relaxed);
     // A reader beside this one may have given one first: both answer that one.
     return stamp_.compare_exchange_strong(stamp, fresh, std::memory_order_relaxed) ? fresh : stamp;
+}
+
+bool AttributeSource::RestoreContentStamp(std::uint64_t stamp, const AttributeSource& copy) {
+    if (stamp == 0 || !SameAttributes(copy)) return false;
+    stamp_.store(stamp, std::memory_order_relaxed);
+    return true;
 }
 
 // ---- AttributeReadLog ----

@@ -150,21 +150,33 @@ public:
     void Reserve(std::size_t capacity);
     // Lets the room past the entries go when the block is this holder's own.
     void ReleaseSpare();
+    // Holds, in place of its block, the block of equal entries (the same names, equal values)
+    // that another holder made sharable, when there is one; else makes its own sharable (without
+    // the room past its entries when it holds it alone). A sharable block is never written (every
+    // holder writes a copy of its own), so sources sharing one by equal entries see nothing of
+    // each other's writes.
+    void ShareEqual();
 
 private:
     struct alignas(AttributeEntry) Header {
+        // The holders' count, and kSharable once the block is (ShareEqual).
         std::atomic<std::uint32_t> holders;
         std::uint32_t capacity;
     };
+    static constexpr std::uint32_t kSharable = std::uint32_t{1} << 31;
     static_assert(sizeof(Header) % alignof(AttributeEntry) == 0);
 
     static Header* HeaderOf(AttributeEntry* data) noexcept {
         return reinterpret_cast<Header*>(reinterpret_cast<char*>(data) - sizeof(Header));
     }
     static AttributeEntry* Allocate(std::size_t capacity);
-    static void Free(AttributeEntry* data, std::size_t size) noexcept;
+    // holders is the count the last holder dropped (with the sharable mark).
+    static void Free(AttributeEntry* data, std::size_t size, std::uint32_t holders) noexcept;
+    // Takes a sharable block out of ShareEqual's table.
+    static void ForgetSharable(AttributeEntry* data, std::size_t size) noexcept;
 
-    // The block is held by this holder alone (what others held of it they dropped before).
+    // The block is held by this holder alone (what others held of it they dropped before) and
+    // not sharable: it may be written.
     bool Alone() const noexcept {
         return HeaderOf(data_)->holders.load(std::memory_order_acquire) == 1;
     }
@@ -174,9 +186,10 @@ private:
     // Holds a block of its own with room for capacity entries (at least its entries).
     void Own(std::size_t capacity);
     void Release() noexcept {
-        if (data_ != nullptr &&
-            HeaderOf(data_)->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            Free(data_, size_);
+        if (data_ == nullptr) return;
+        const std::uint32_t holders =
+            HeaderOf(data_)->holders.fetch_sub(1, std::memory_order_acq_rel);
+        if ((holders & ~kSharable) == 1) Free(data_, size_, holders);
     }
     void Swap(SharedEntries& other) noexcept {
         std::swap(data_, other.data_);
@@ -308,6 +321,12 @@ public:
     // Lets the room the entries grew into go (a source that stays as it is for long); entries,
     // values and stamp stay.
     void ReleaseSpareRoom() { attributes_.ReleaseSpare(); }
+    // The entries take memory once with those of every source holding equal entries (the same
+    // device read in two trees): one block, shared until either source writes, else its own
+    // without the room past them (Internal::SharedEntries::ShareEqual). Entries, values and stamp
+    // stay. For a source that stays as it is for long and is mostly like another (a drive after
+    // its read).
+    void ShareEqualEntries() { attributes_.ShareEqual(); }
 
     // Entries in name order (it->first the name, it->second the value).
     inline const_iterator AttributesBegin() const;
@@ -323,6 +342,11 @@ public:
     // read of a source it knows is still the same object needs no look at the entries then. Safe
     // beside other readers.
     std::uint64_t ContentStamp() const;
+    // Gives back stamp (an earlier ContentStamp of this source) when the entries are again those
+    // of copy (a copy of this source taken then): writes that put every value back as they found
+    // it (a reread finding what it read before) changed nothing a keeper of the stamp saw. False,
+    // and nothing done, when the entries differ.
+    bool RestoreContentStamp(std::uint64_t stamp, const AttributeSource& copy);
 
 protected:
     // A source of one entry: the interned name (InternAttributeName), its key (AttributeNameKey)

@@ -26,8 +26,8 @@ public:
 
 class DeviceFactory {
 public:
-    // What discovers an undiscovered root in full: reenumerates it with a WholeDiscoveryPredicate
-    // (or one derived from it).
+    // What discovers an undiscovered root in full (the default: one reenumeration with a
+    // WholeDiscoveryPredicate).
     using WholeDiscovery = void (*)(const Common::shared_ptr<Device>& root);
 
     // The process's root, discovered in full before the first call that finds it undiscovered

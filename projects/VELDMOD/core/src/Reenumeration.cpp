@@ -778,6 +778,9 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
         results.PushBack(PerformOperation(operation));
         operation->SetReenumerateContext(DefaultReenumerateContext);
     }
+    // The last pass that reads the device: its attributes mostly stay as they are now until the
+    // next reenumeration, and mostly equal those of the same device in another tree.
+    ShareEqualEntries();
 }
 
 void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,

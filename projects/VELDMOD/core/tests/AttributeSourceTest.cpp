@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -227,6 +228,25 @@ TEST(AttributeSource, ContentStampChangesWithEveryChangeOfTheEntries) {
         EXPECT_EQ("a", kept.GetAttributeString("ATTR_NAME_A"));
         EXPECT_EQ(7u, kept.GetAttributeAsUInt32("ATTR_NAME_B"));
     }
+}
+
+// A source whose writes put every entry back as it was may take its earlier stamp back; with any
+// entry other than it was, it keeps the new one.
+TEST(AttributeSource, AnEarlierStampComesBackOnlyWithTheSameEntries) {
+    AttributeSource source;
+    source.SetAttribute("ATTR_NAME_A", AttributeValue("a"));
+    source.SetAttribute("ATTR_NAME_B", AttributeValue(7u));
+    const std::uint64_t stamp = source.ContentStamp();
+    const AttributeSource before(source);
+    source.RemoveAttribute("ATTR_NAME_A");
+    source.SetAttribute("ATTR_NAME_A", AttributeValue("a"));
+    EXPECT_NE(stamp, source.ContentStamp());
+    EXPECT_TRUE(source.RestoreContentStamp(stamp, before));
+    EXPECT_EQ(stamp, source.ContentStamp());
+    source.SetAttribute("ATTR_NAME_B", AttributeValue(8u));
+    const std::uint64_t changed = source.ContentStamp();
+    EXPECT_FALSE(source.RestoreContentStamp(stamp, before));
+    EXPECT_EQ(changed, source.ContentStamp());
 }
 
 // A read kept from a device holds while a lookup made again would find the same: a change of
@@ -722,6 +742,101 @@ TEST(AttributeSource, SameAttributesComparesNamesTypesAndValues) {
         EXPECT_EQ(c.same, base.SameAttributes(other));
         EXPECT_EQ(c.same, other.SameAttributes(base));
     }
+}
+
+// Sources of equal entries made apart (the same drive read in two trees) hold them once after
+// ShareEqualEntries, and only those: the same names and equal values, a text never a number. What
+// either writes afterwards the other does not see; the stamps stand; the entries outlive the
+// source that made them sharable, and a later equal source takes them too.
+TEST(AttributeSource, SourcesOfEqualEntriesShareThemOnceMadeSharable) {
+    const auto made = [](const std::function<void(AttributeSource&)>& change) {
+        AttributeSource source;
+        source.SetAttribute("ATTR_NAME_SHARE_TEST_A", AttributeValue("serial 1"));
+        source.SetAttribute("ATTR_NAME_SHARE_TEST_B", AttributeValue(std::uint32_t{5}));
+        source.SetAttribute("ATTR_NAME_SHARE_TEST_C", AttributeValue("CN0:1:17"));
+        change(source);
+        return source;
+    };
+    const auto sharing = [](const AttributeSource& a, const AttributeSource& b) {
+        return a.FindAttribute("ATTR_NAME_SHARE_TEST_A")
+            ->SharesValueWith(*b.FindAttribute("ATTR_NAME_SHARE_TEST_A"));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(AttributeSource&)> change;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"equal entries", [](AttributeSource&) {}, true},
+        {"another text at the end",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_SHARE_TEST_C", "CN0:1:18"); },
+         false},
+        {"another text in the middle",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_SHARE_TEST_A", "serial 2"); },
+         false},
+        {"the number's text",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_SHARE_TEST_B", "5"); },
+         false},
+        {"one entry more",
+         [](AttributeSource& s) { s.SetAttributeFromString("ATTR_NAME_SHARE_TEST_D", "x"); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto first = std::make_unique<AttributeSource>(made([](AttributeSource&) {}));
+        AttributeSource second = made(c.change);
+        const std::uint64_t stamp = second.ContentStamp();
+        first->ShareEqualEntries();
+        second.ShareEqualEntries();
+        EXPECT_EQ(c.shared, sharing(*first, second));
+        EXPECT_EQ(stamp, second.ContentStamp());
+        EXPECT_EQ(c.shared, first->SameAttributes(second));
+        if (!c.shared) continue;
+
+        second.SetAttributeFromString("ATTR_NAME_SHARE_TEST_C", "written");
+        EXPECT_EQ("CN0:1:17", first->GetAttributeString("ATTR_NAME_SHARE_TEST_C"));
+        EXPECT_EQ("written", second.GetAttributeString("ATTR_NAME_SHARE_TEST_C"));
+        EXPECT_TRUE(sharing(*first, second));  // the value itself, not written, stays shared
+
+        AttributeSource third = made([](AttributeSource&) {});
+        AttributeSource fourth = made([](AttributeSource&) {});
+        third.ShareEqualEntries();
+        first.reset();
+        fourth.ShareEqualEntries();
+        EXPECT_TRUE(sharing(third, fourth));
+        EXPECT_EQ("CN0:1:17", fourth.GetAttributeString("ATTR_NAME_SHARE_TEST_C"));
+        fourth.RemoveAttribute("ATTR_NAME_SHARE_TEST_B");
+        EXPECT_EQ(3u, third.AttributeCount());
+    }
+}
+
+// Sources made, shared, written and dropped in several threads at once each read their own.
+TEST(AttributeSource, SharingEqualEntriesAcrossThreadsKeepsEachSourceItsOwn) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (std::size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([t, &wrong] {
+            std::vector<AttributeSource> kept;
+            for (int round = 0; round < 300; ++round) {
+                AttributeSource source;
+                for (int i = 0; i < 12; ++i)
+                    source.SetAttribute("ATTR_NAME_SHARE_THREADS_" + std::to_string(i),
+                                        AttributeValue("value " + std::to_string(round % 5)));
+                source.ShareEqualEntries();
+                if (round % 3 == 0)
+                    source.SetAttribute("ATTR_NAME_SHARE_THREADS_0", AttributeValue("own"));
+                const std::string expected =
+                    round % 3 == 0 ? "own" : "value " + std::to_string(round % 5);
+                if (!source.AttributeEquals("ATTR_NAME_SHARE_THREADS_0", expected) ||
+                    !source.AttributeEquals("ATTR_NAME_SHARE_THREADS_11",
+                                            "value " + std::to_string(round % 5)))
+                    ++wrong[t];
+                kept.push_back(std::move(source));
+                if (kept.size() > 7) kept.erase(kept.begin() + static_cast<long>(round % 7));
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int count : wrong) EXPECT_EQ(0, count);
 }
 
 // Value keys set on many devices hold one text; any other text (serial numbers, display texts

@@ -785,6 +785,19 @@ ChangeCounts ChangeCountsOf(const std::string& path) {
     return found == cache.counts.end() ? ChangeCounts() : found->second;
 }
 
+std::uint64_t ControllerCount::Count() const {
+    if (counts_ == nullptr) return 0;
+    std::lock_guard lock(TheCache().mutex);
+    return counts_->all;
+}
+
+ControllerCount ControllerCountOf(const std::string& path) {
+    const std::string key = KeyOf(path);
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    return ControllerCount(&cache.CountsOf(key));
+}
+
 std::uint64_t ChangeCountEverywhere() {
     return TheCache().changesEverywhere.load();
 }

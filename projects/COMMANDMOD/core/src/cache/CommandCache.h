@@ -89,6 +89,21 @@ struct ChangeCounts {
     }
 };
 ChangeCounts ChangeCountsOf(const std::string& path);
+// The change counter of the controller at path, found once, for a reader that asks it again and
+// again (what it kept is checked at every use): Count reads it without parsing or looking up the
+// path. Counters are never removed, so a handle stays valid for the life of the process; a default
+// handle counts nothing (Count answers 0). Eight bytes, no allocation: copies cost nothing.
+class ControllerCount {
+public:
+    ControllerCount() = default;
+    std::uint64_t Count() const;
+
+private:
+    friend ControllerCount ControllerCountOf(const std::string& path);
+    explicit ControllerCount(const ChangeCounts* counts) : counts_(counts) {}
+    const ChangeCounts* counts_ = nullptr;
+};
+ControllerCount ControllerCountOf(const std::string& path);
 
 // What the commands this thread sends while a recorder lives on it may change (the perform
 // frame's record of one run): each BMIC or SCSI non-read's reach as the change counters take it

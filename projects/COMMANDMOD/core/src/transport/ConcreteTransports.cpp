@@ -49,7 +49,9 @@ void SetCommandTimingEnabled(bool on) {
 ConcreteBMICDevice::ConcreteBMICDevice(const std::string& path,
                                        const std::uint16_t& maxLogicalDrives,
                                        const std::uint16_t& maxPhysicalDrives)
-    : address_(path), maxLogicalDrives_(maxLogicalDrives), maxPhysicalDrives_(maxPhysicalDrives) {}
+    : address_(DeviceAddress::Parsed::Shared(path)),
+      maxLogicalDrives_(maxLogicalDrives),
+      maxPhysicalDrives_(maxPhysicalDrives) {}
 
 ConcreteBMICDevice::ConcreteBMICDevice(const ConcreteBMICDevice& other)
     : BMICDevice(other),
@@ -104,7 +106,8 @@ void ConcreteBMICDevice::SetTransferSize(const std::uint8_t& opcode, const std::
 
 // ---- ConcreteSCSIDevice ----
 
-ConcreteSCSIDevice::ConcreteSCSIDevice(const std::string& path) : address_(path) {}
+ConcreteSCSIDevice::ConcreteSCSIDevice(const std::string& path)
+    : address_(DeviceAddress::Parsed::Shared(path)) {}
 ConcreteSCSIDevice::~ConcreteSCSIDevice() = default;
 
 bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
@@ -155,7 +158,8 @@ bool ConcreteSCSIDevice::MiniportControl(std::uint8_t code) {
 
 // ---- the others ----
 
-ConcreteLogicalIODevice::ConcreteLogicalIODevice(const std::string& path) : address_(path) {}
+ConcreteLogicalIODevice::ConcreteLogicalIODevice(const std::string& path)
+    : address_(DeviceAddress::Parsed::Shared(path)) {}
 ConcreteLogicalIODevice::~ConcreteLogicalIODevice() = default;
 
 bool ConcreteLogicalIODevice::Transfer(LogicalIOCommand& command) {
@@ -166,7 +170,8 @@ bool ConcreteLogicalIODevice::Transfer(LogicalIOCommand& command) {
            request.status == 0;
 }
 
-ConcreteATADevice::ConcreteATADevice(const std::string& path) : address_(path) {}
+ConcreteATADevice::ConcreteATADevice(const std::string& path)
+    : address_(DeviceAddress::Parsed::Shared(path)) {}
 ConcreteATADevice::~ConcreteATADevice() = default;
 
 bool ConcreteATADevice::SendAta(ATACommand& command) {
@@ -178,7 +183,8 @@ bool ConcreteATADevice::SendAta(ATACommand& command) {
         DefaultLine("ATA Command took %s seconds"));
 }
 
-ConcreteCSMIDevice::ConcreteCSMIDevice(const std::string& path) : address_(path) {}
+ConcreteCSMIDevice::ConcreteCSMIDevice(const std::string& path)
+    : address_(DeviceAddress::Parsed::Shared(path)) {}
 ConcreteCSMIDevice::~ConcreteCSMIDevice() = default;
 
 bool ConcreteCSMIDevice::SendCsmi(CSMICommand& command) {
@@ -187,7 +193,8 @@ bool ConcreteCSMIDevice::SendCsmi(CSMICommand& command) {
                  DefaultLine("CSMI Command took %s seconds"));
 }
 
-ConcreteNVMEDevice::ConcreteNVMEDevice(const std::string& path) : address_(path) {}
+ConcreteNVMEDevice::ConcreteNVMEDevice(const std::string& path)
+    : address_(DeviceAddress::Parsed::Shared(path)) {}
 ConcreteNVMEDevice::~ConcreteNVMEDevice() = default;
 
 bool ConcreteNVMEDevice::SendNvme(NVMECommand& command) {

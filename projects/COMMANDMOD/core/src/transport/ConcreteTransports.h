@@ -1,11 +1,12 @@
 // Concrete transports: the transport interfaces of a device with an address, split once
-// (DeviceAddress::Parsed). Each command goes to the command cache's send of its kind with its cache
-// flags (a secret command has both set); bus rescan, expander test and miniport control go straight
-// to the system (a rescan through the cache, which forgets what it may change). BMIC, SCSI, ATA and
-// NVMe sends are kept in the thread's open send journal; others make it unfit. With command timing
-// on, every send logs its duration; off, the clock is not read.
-// ConcreteBMICDevice also keeps the drive maxima and per-opcode transfer sizes; a copy copies them.
-// Thread-safety: the size map has its own mutex; the rest is fixed at construction.
+// (DeviceAddress::Parsed, shared with the same device's transports in other trees). Each command
+// goes to the command cache's send of its kind with its cache flags (a secret command has both
+// set); bus rescan, expander test and miniport control go straight to the system (a rescan through
+// the cache, which forgets what it may change). BMIC, SCSI, ATA and NVMe sends are kept in the
+// thread's open send journal; others make it unfit. With command timing on, every send logs its
+// duration; off, the clock is not read. ConcreteBMICDevice also keeps the drive maxima and
+// per-opcode transfer sizes; a copy copies them. Thread-safety: the size map has its own mutex; the
+// rest is fixed at construction.
 #pragma once
 
 #include <cstdint>

@@ -297,8 +297,12 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
     EXPECT_TRUE(CommandCache::HasEntries(kPath));
     // Nor do they, or the reads, move the controllers' change counters; each non-read moves its
     // own controller's once, whether the cache keeps its answers or not.
+    // A handle found once, through a drive behind the controller, reads the same counter.
     const std::uint64_t changes = CommandCache::ChangeCount(kPath);
     const std::uint64_t otherChanges = CommandCache::ChangeCount(kOtherPath);
+    const CommandCache::ControllerCount handle = CommandCache::ControllerCountOf(kDrivePath);
+    EXPECT_EQ(changes, handle.Count());
+    EXPECT_EQ(0u, CommandCache::ControllerCount().Count());
 
     std::uint64_t expected = changes;
     for (std::uint32_t direction : {kDirectionOut, kDirectionNone, kDirectionBoth}) {
@@ -310,6 +314,7 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
         ASSERT_TRUE(write.Send(kPath));
         EXPECT_FALSE(CommandCache::HasEntries(kPath));
         EXPECT_EQ(++expected, CommandCache::ChangeCount(kPath));
+        EXPECT_EQ(expected, handle.Count());
     }
     EXPECT_TRUE(CommandCache::HasEntries(kOtherPath));
     EXPECT_EQ(otherChanges, CommandCache::ChangeCount(kOtherPath));
@@ -328,7 +333,9 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
     RawBmic uncached(16, 0x63, kDirectionOut);
     ASSERT_TRUE(uncached.Send(kPath));
     EXPECT_EQ(++expected, CommandCache::ChangeCount(kPath));
+    EXPECT_EQ(expected, handle.Count());
     EXPECT_EQ(otherChanges, CommandCache::ChangeCount(kOtherPath));
+    EXPECT_EQ(otherChanges, CommandCache::ControllerCountOf(kOtherPath).Count());
 }
 
 // Within a reenumeration (its scope) a controller's physical device table is queried once, with

@@ -520,12 +520,14 @@ Core::OperationReturn Succeeded() {
     return *success;
 }
 
-// Lets the room the drive's entries grew into while decoding go: they stay for the drive's life.
-// Its entries and values stay as they are, so the tree sees no change. A decoding that changed
-// nothing (the stamp taken before it still stands) inserted nothing either: left as it is.
+// Lets the room the drive's entries grew into while decoding go: they stay for the drive's life;
+// and has them take memory once with the same drive's in another tree, before the decoding kept
+// shares them. Its entries and values stay as they are, so the tree sees no change. A decoding
+// that changed nothing (the stamp taken before it still stands) inserted nothing either: left as
+// it is.
 void ReleaseSpareEntries(Schema::PhysicalDrive& device, std::uint64_t stampBefore) {
     if (device.ContentStamp() == stampBefore) return;
-    device.ReleaseSpareRoom();
+    device.ShareEqualEntries();
 }
 
 void RemoveRereadAttributes(Schema::PhysicalDrive& device) {

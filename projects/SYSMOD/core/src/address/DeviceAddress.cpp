@@ -1,9 +1,14 @@
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/HashedPointers.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
@@ -196,16 +201,79 @@ Parsed::Splitting::Splitting(const std::string& text) {
     HexStringToBytes(TargetTextOf(fields[RouteSlotOf(kTarget)]), targetId.data(), targetId.size());
 }
 
+namespace {
+
+// The addresses made Shared by the hash of their text (TextHash). Never destroyed: transports in
+// static objects may be let go while statics are destroyed.
+Common::LockedHashedPointers<const void>& SharedBodies() {
+    static auto* const table = new Common::LockedHashedPointers<const void>;
+    return *table;
+}
+
+std::uint32_t TextHash(const std::string& text) {
+    const std::uint64_t hash = std::hash<std::string>()(text) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+}  // namespace
+
+Parsed::Parsed(std::string text) : body_(new Body(std::move(text))) {}
+
+Parsed Parsed::Shared(std::string text) {
+    const std::uint32_t hash = TextHash(text);
+    auto& part = SharedBodies().PartOf(hash);
+    const std::lock_guard<std::mutex> lock(part.mutex);
+    const void* const found = part.table.Find(hash, [&text](const void* held, std::uint32_t) {
+        const Body* body = static_cast<const Body*>(held);
+        return body->text == text && Common::TakeShareOfLive(body->holders);
+    });
+    if (found != nullptr) return Parsed(static_cast<const Body*>(found));
+    Body* const made = new Body(std::move(text));
+    made->shared = true;
+    made->hash = hash;
+    part.table.Add(made, hash);
+    return Parsed(made);
+}
+
+Parsed::Parsed(const Parsed& other) noexcept : body_(other.body_) {
+    if (body_ != nullptr) body_->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+Parsed& Parsed::operator=(const Parsed& other) noexcept {
+    if (other.body_ != nullptr) other.body_->holders.fetch_add(1, std::memory_order_relaxed);
+    Release(std::exchange(body_, other.body_));
+    return *this;
+}
+
+Parsed::~Parsed() {
+    Release(body_);
+}
+
+void Parsed::Release(const Body* body) noexcept {
+    if (body == nullptr || body->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (body->shared) {
+        auto& part = SharedBodies().PartOf(body->hash);
+        const std::lock_guard<std::mutex> lock(part.mutex);
+        part.table.Remove(body, body->hash);
+    }
+    delete body;
+}
+
+const std::string& Parsed::EmptyText() {
+    static const std::string* const empty = new std::string();
+    return *empty;
+}
+
 Fields Parsed::GetFields() const {
     Fields fields;
-    DeviceAddress::Split(text_, fields);
+    DeviceAddress::Split(Text(), fields);
     return fields;
 }
 
 std::string Parsed::Field(std::size_t index) const {
     const std::size_t slot = RouteSlotOf(index);
     if (slot != kRouteFields.size()) return Split().fields[slot];
-    return std::string(FieldOf(text_, index));
+    return std::string(FieldOf(Text(), index));
 }
 
 const std::string& Parsed::RouteField(std::size_t index) const {
@@ -214,37 +282,17 @@ const std::string& Parsed::RouteField(std::size_t index) const {
     return slot != kRouteFields.size() ? Split().fields[slot] : *none;
 }
 
-const Parsed::Splitting* Parsed::Share(const Parsed& other) {
-    const Splitting* split = other.split_.load(std::memory_order_acquire);
-    if (split != nullptr) split->holders.fetch_add(1, std::memory_order_relaxed);
-    return split;
-}
-
-void Parsed::Release(const Splitting* split) {
-    if (split != nullptr && split->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete split;
-}
-
-Parsed::Parsed(const Parsed& other) : text_(other.text_), split_(Share(other)) {}
-
-Parsed& Parsed::operator=(const Parsed& other) {
-    if (this == &other) return *this;
-    text_ = other.text_;
-    Release(split_.exchange(Share(other)));
-    return *this;
-}
-
-Parsed::~Parsed() {
-    Release(split_.load());
-}
-
 const Parsed::Splitting& Parsed::Split() const {
-    const Splitting* split = split_.load(std::memory_order_acquire);
+    if (body_ == nullptr) {
+        static const Splitting* const empty = new Splitting(std::string());
+        return *empty;
+    }
+    const Splitting* split = body_->split.load(std::memory_order_acquire);
     if (split != nullptr) return *split;
-    auto fresh = std::make_unique<Splitting>(text_);
+    auto fresh = std::make_unique<Splitting>(body_->text);
     // Two first readers may split at once: the first to publish wins, the other's is dropped.
-    if (split_.compare_exchange_strong(split, fresh.get(), std::memory_order_acq_rel,
-                                       std::memory_order_acquire))
+    if (body_->split.compare_exchange_strong(split, fresh.get(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
         return *fresh.release();
     return *split;
 }

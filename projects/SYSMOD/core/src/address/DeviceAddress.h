@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/src/DeviceIo.h"
 
@@ -111,12 +112,12 @@ std::string IdentityOf(const std::string& address);
 // transport keeps one for its device and hands it down with each command, so no command splits the
 // text again; the other fields are read from the text when asked, which few commands do, so that a
 // device keeps no copy of them. The text is split at its first use, so a device that never sends
-// (one found again and merged into the tree's copy) pays nothing; a copy takes the text and shares
-// the split when there is one (a command's record that keeps its address, sent again later, splits
-// nothing).
+// (one found again and merged into the tree's copy) pays nothing; copies share the text and the
+// split, whenever it is made (a command's record that keeps its address, sent again later, copies
+// and splits nothing), and so do the addresses made Shared of one text.
 
 // Thread-safety: the reads may come from several threads at once (the first split is published
-// atomically); assigning one while it is read is not allowed.
+// atomically), of copies too; assigning one while it is read is not allowed.
 class Parsed {
 public:
     // The fields RouteField holds split.
@@ -124,12 +125,15 @@ public:
         kControllerPath, kNodePath, kProtocol, kTarget, kParentTarget, kNodeKind, kBusType};
 
     Parsed() = default;
-    explicit Parsed(std::string text) : text_(std::move(text)) {}
-    Parsed(const Parsed& other);
-    Parsed& operator=(const Parsed& other);
+    explicit Parsed(std::string text);
+    // The address of text held as every other Shared one of that text alive holds it (the same
+    // device's transport in each tree, its text and split held once): for an address kept long.
+    static Parsed Shared(std::string text);
+    Parsed(const Parsed& other) noexcept;
+    Parsed& operator=(const Parsed& other) noexcept;
     ~Parsed();
 
-    const std::string& Text() const { return text_; }
+    const std::string& Text() const { return body_ != nullptr ? body_->text : EmptyText(); }
     // Every field, split from the text at each call.
     Fields GetFields() const;
     // Field index, as Split gives it.
@@ -146,20 +150,31 @@ public:
 private:
     struct Splitting {
         explicit Splitting(const std::string& text);
-        // The Parsed objects holding it (copies share one).
-        mutable std::atomic<int> holders{1};
         // In the order of kRouteFields.
         std::array<std::string, kRouteFields.size()> fields;
         std::uint16_t protocol = 0;
         std::array<std::uint8_t, 8> targetId{};
     };
+    // What copies share: the text and, once made, its split.
+    struct Body {
+        explicit Body(std::string t) : text(std::move(t)) {}
+        ~Body() { delete split.load(std::memory_order_acquire); }
+        // The Parsed objects holding it.
+        mutable std::atomic<std::uint32_t> holders{1};
+        // Made by Shared: in the table of shared addresses under hash until its last holder
+        // lets it go.
+        bool shared = false;
+        std::uint32_t hash = 0;
+        const std::string text;
+        mutable std::atomic<const Splitting*> split{nullptr};
+    };
+    static const std::string& EmptyText();
     const Splitting& Split() const;
-    // Takes a share of other's split, when it has one.
-    static const Splitting* Share(const Parsed& other);
-    static void Release(const Splitting* split);
+    explicit Parsed(const Body* body) : body_(body) {}
+    static void Release(const Body* body) noexcept;
 
-    std::string text_;
-    mutable std::atomic<const Splitting*> split_{nullptr};
+    // Null for the empty address.
+    const Body* body_ = nullptr;
 };
 
 }  // namespace DeviceAddress

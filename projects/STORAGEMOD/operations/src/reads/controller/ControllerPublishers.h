@@ -29,9 +29,22 @@ void PublishControllerAndHbaMode(Schema::ArrayController& controller, const Iden
                                  const FeaturePageData& featurePages, bool featurePagesSupported);
 // 5: ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS (ControllerState.cpp).
 void PublishDisabledConfigStatus(Schema::ArrayController& controller, const IdentifyData& identify);
-// 6: ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE (ControllerState.cpp).
+// 6: ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE (ControllerState.cpp), unless a
+// LogicalDriveStatesKept is open.
 void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
                                       const IdentifyData& identify, std::uint16_t logicalDrives);
+// Open on a thread while a line shows controllers' own state, read alone with their arrays and
+// drives as the last reread left them: step 6, which asks each logical drive's status, then leaves
+// its attribute as that reread left it too (no view of the controller's own state shows it).
+// Scopes nest.
+class LogicalDriveStatesKept {
+public:
+    LogicalDriveStatesKept();
+    ~LogicalDriveStatesKept();
+    LogicalDriveStatesKept(const LogicalDriveStatesKept&) = delete;
+    LogicalDriveStatesKept& operator=(const LogicalDriveStatesKept&) = delete;
+    static bool Open();
+};
 // 7: false (and the controller state marked) when a logical drive was configured by a newer
 // configuration module (ControllerState.cpp).
 bool CheckLogicalDriveConfigModVersions(Schema::ArrayController& controller,

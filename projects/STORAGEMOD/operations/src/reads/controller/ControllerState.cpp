@@ -231,8 +231,27 @@ void PublishDisabledConfigStatus(Schema::ArrayController& controller,
                          Core::AttributeValue(status));
 }
 
+namespace {
+
+thread_local int t_logicalDriveStatesKept = 0;
+
+}  // namespace
+
+LogicalDriveStatesKept::LogicalDriveStatesKept() {
+    ++t_logicalDriveStatesKept;
+}
+
+LogicalDriveStatesKept::~LogicalDriveStatesKept() {
+    --t_logicalDriveStatesKept;
+}
+
+bool LogicalDriveStatesKept::Open() {
+    return t_logicalDriveStatesKept > 0;
+}
+
 void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
                                       const IdentifyData& identify, std::uint16_t logicalDrives) {
+    if (LogicalDriveStatesKept::Open()) return;
     controller.RemoveAttribute(ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE);
     bool abnormal = false;
     if (logicalDrives > 0) {
