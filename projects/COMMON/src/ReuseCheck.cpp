@@ -42,7 +42,8 @@ constexpr std::array<std::string_view, kKinds> kKindNames = {"command answer",
                                                              "association index",
                                                              "report device count",
                                                              "task walk",
-                                                             "controller shown alone"};
+                                                             "controller shown alone",
+                                                             "missing file"};
 
 // -1: not read from the environment yet.
 std::atomic<int> g_verifying{-1};

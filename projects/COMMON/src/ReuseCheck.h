@@ -44,6 +44,7 @@ enum class Kind : std::uint8_t {
     ReportDeviceCount,
     TaskWalk,
     ControllerShownAlone,
+    MissingFile,
     kCount
 };
 std::string_view KindName(Kind kind);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace Common {
 
@@ -103,6 +104,13 @@ void OutputStreamToBuffer::Flush() {
 std::string OutputStreamToBuffer::GetString() {
     Flush();
     return text_;
+}
+
+std::string OutputStreamToBuffer::TakeString() {
+    Flush();
+    std::string taken = std::move(text_);
+    Clear();
+    return taken;
 }
 
 const char* OutputStreamToBuffer::GetData() {

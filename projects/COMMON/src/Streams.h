@@ -90,6 +90,8 @@ public:
     void Flush() override;
     // The collected content (flushes first).
     std::string GetString();
+    // The collected content moved out, leaving the buffer empty (as Clear does).
+    std::string TakeString();
     // Pointer to the collected bytes (flushes first); valid until the next Flush or Clear.
     const char* GetData();
     // Size of the collected content, without flushing.

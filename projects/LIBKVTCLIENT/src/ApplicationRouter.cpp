@@ -117,7 +117,10 @@ int CommandRoad(const std::string& name, const std::string& requestText,
         if (!ok)
             reply.Add(KVTCOMMON::MakeJSONMember("RequestError",
                                                 KVTCOMMON::JSONConstant(error, true, false)));
-        stream.WriteString(reply.ToString());
+        // The braces around the members' text, which is not copied again.
+        stream.WriteText("{");
+        stream.WriteString(reply.MembersText());
+        stream.WriteText("}");
     }
     acceptor.Commit();
     if (exitRequested) KVTCOMMON::GetStringTables().hBase.Clear();

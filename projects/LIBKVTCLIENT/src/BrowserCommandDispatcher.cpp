@@ -141,6 +141,8 @@ struct Call {
     void Result(const KVTCOMMON::JSONValue& value) {
         reply.Add(MakeJSONMember(resultMember, value));
     }
+    // The result as ready JSON text, copied once into the reply.
+    void ResultText(const std::string& json) { reply.AddText(resultMember, json); }
     void Member(const std::string& name, const KVTCOMMON::JSONValue& value) {
         reply.Add(MakeJSONMember(name, value));
     }
@@ -389,19 +391,19 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
                                [&] { return CachedReplyWhich(call); });
         if (use.Serves()) {
             KVTSAL::LogEvent(logCode);
-            call.Result(JSONConstant(*lookup.reply, false, false));
+            call.ResultText(*lookup.reply);
             return true;
         }
         std::string fresh = build();
         use.Judge(
             *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },
             [&] { return CachedReplyLines(fresh); });
-        call.Result(JSONConstant(fresh, false, false));
+        call.ResultText(fresh);
         cache.Keep(lookup, std::move(fresh));
         return true;
     }
     std::string text = build();
-    call.Result(JSONConstant(text, false, false));
+    call.ResultText(text);
     cache.Keep(lookup, std::move(text));
     return true;
 }

@@ -1,6 +1,7 @@
 // The query of a command request: positional parameters, the result member, decoding.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,39 @@ TEST(DecodeQueryItem, TableOrderAndCase) {
     EXPECT_EQ(DecodeQueryItem("%2a%0D%0A%C3%A9"), "%2a%0D%0A%C3%A9");
     EXPECT_EQ(DecodeQueryItem("%2526"), "%26");
     EXPECT_EQ(DecodeQueryItem("%252B+"), "%2B ");
+}
+
+// The decoding in one pass answers what the table's entries, each replacing all its occurrences
+// in turn, answer: checked against that reading on texts dense in escapes and their pieces.
+TEST(DecodeQueryItem, OnePassIsTheTableAppliedInOrder) {
+    const char* const table[][2] = {
+        {"+", " "},    {"%20", " "}, {"%21", "!"}, {"%22", "\""}, {"%23", "#"}, {"%24", "$"},
+        {"%26", "&"},  {"%27", "'"}, {"%28", "("}, {"%29", ")"},  {"%2A", "*"}, {"%2B", "+"},
+        {"%2C", ","},  {"%2D", "-"}, {"%2E", "."}, {"%2F", "/"},  {"%3A", ":"}, {"%3B", ";"},
+        {"%3C", "<"},  {"%3D", "="}, {"%3E", ">"}, {"%3F", "?"},  {"%40", "@"}, {"%5B", "["},
+        {"%5C", "\\"}, {"%5D", "]"}, {"%5E", "^"}, {"%5F", "_"},  {"%60", "`"}, {"%7B", "{"},
+        {"%7C", "|"},  {"%7D", "}"}, {"%7E", "~"}, {"%09", "\t"}, {"%25", "%"},
+    };
+    const auto inTurn = [&](std::string text) {
+        for (const auto& [encoded, decoded] : table) {
+            const std::string pattern(encoded);
+            for (std::size_t at = 0; (at = text.find(pattern, at)) != std::string::npos;) {
+                text.replace(at, pattern.size(), decoded);
+                at += std::string(decoded).size();
+            }
+        }
+        return text;
+    };
+    const std::string alphabet = "%%%+2250AaBbCDEF79x";
+    std::uint32_t seed = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        for (std::size_t length = n % 13; length > 0; --length) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % alphabet.size()];
+        }
+        ASSERT_EQ(DecodeQueryItem(text), inTurn(text)) << text;
+    }
 }
 
 TEST(ParseQueryItem, NamesAndIndexes) {

@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
+
+#include "COMMON/src/ReuseCheck.h"
 
 namespace KVTCOMMON {
 
@@ -77,6 +82,135 @@ std::shared_ptr<const Descriptor> FolderDescriptor(const std::string& folder, in
         g_kept.push_back({folder, held.st_dev, held.st_ino, opened});
     }
     return opened;
+}
+
+// The names found missing directly in one folder, kept while an inotify watch says nothing in the
+// folder changed (entries, attributes) and neither it nor a folder above it was moved or removed.
+// Every watch is set before the lookups whose answers it guards, so a change after a lookup is
+// queued before the next one asks.
+class MissingNames {
+public:
+    // Whether name is known missing in folder; generation gets the state the answer holds for.
+    bool Known(const std::string& folder, const std::string& name, std::uint64_t& generation) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!watched_ || folder != folder_)
+            Watch(folder);
+        else
+            Drain();
+        generation = generation_;
+        return watch_ >= 0 && names_.contains(name);
+    }
+
+    // Keeps name as missing, unless the folder may have changed since the lookup's Known.
+    void Keep(const std::string& name, std::uint64_t generation) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (watch_ < 0 || generation != generation_) return;
+        if (names_.size() >= kMaxNames) names_.clear();
+        names_.insert(name);
+    }
+
+private:
+    static constexpr std::size_t kMaxNames = 64;
+    static constexpr std::uint32_t kSelf =
+        IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW;
+    static constexpr std::uint32_t kEntries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
+    void Forget() {
+        names_.clear();
+        ++generation_;
+    }
+
+    void Close() {
+        if (watch_ >= 0) ::close(watch_);
+        watch_ = -1;
+    }
+
+    // Watches the folder and each folder above it; none when the path is not absolute, is "/",
+    // has a "." or ".." step, or passes a symbolic link (IN_DONT_FOLLOW with IN_ONLYDIR refuses
+    // it).
+    void Watch(const std::string& folder) {
+        Close();
+        Forget();
+        folder_ = folder;
+        watched_ = true;
+        if (folder.empty() || folder[0] != '/') return;
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ < 0) return;
+        const std::size_t end = folder.find_last_not_of('/');
+        if (end == std::string::npos) {  // "/" itself: looked in every time
+            Close();
+            return;
+        }
+        for (std::size_t at = 0; at != std::string::npos && at <= end;) {
+            const std::size_t start = folder.find_first_not_of('/', at);
+            if (start == std::string::npos || start > end) break;
+            std::size_t stop = folder.find('/', start);
+            if (stop == std::string::npos || stop > end + 1) stop = end + 1;
+            const std::string step = folder.substr(start, stop - start);
+            const bool last = stop == end + 1;
+            if (step == "." || step == ".." ||
+                ::inotify_add_watch(watch_, folder.substr(0, stop).c_str(),
+                                    kSelf | (last ? kEntries : 0)) < 0) {
+                Close();
+                return;
+            }
+            at = stop;
+        }
+    }
+
+    // Reads what the kernel queued: anything forgets the names; a folder moved, removed or no
+    // longer watched sets the watches again for what the path names now.
+    void Drain() {
+        if (watch_ < 0) return;
+        alignas(inotify_event) char buffer[4096];
+        bool changed = false;
+        bool lost = false;
+        for (;;) {
+            const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) lost = true;
+            if (n <= 0) break;
+            changed = true;
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT))
+                    lost = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (lost)
+            Watch(folder_);
+        else if (changed)
+            Forget();
+    }
+
+    std::mutex mutex_;
+    std::string folder_;
+    bool watched_ = false;  // Watch ran for folder_ (watch_ is -1 when it could not watch)
+    int watch_ = -1;        // the inotify descriptor
+    std::uint64_t generation_ = 0;
+    std::unordered_set<std::string> names_;
+};
+
+const char* KindText(BeneathKind kind) {
+    switch (kind) {
+        case BeneathKind::File:
+            return "a file";
+        case BeneathKind::Folder:
+            return "a folder";
+        case BeneathKind::Missing:
+            return "missing";
+        case BeneathKind::Refused:
+            return "refused";
+        case BeneathKind::Unreadable:
+            return "unreadable";
+    }
+    return "?";
+}
+
+MissingNames& KeptMissingNames() {
+    static MissingNames names;
+    return names;
 }
 
 }  // namespace
@@ -152,6 +286,32 @@ BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePa
     }
     result.kind = BeneathKind::File;
     return result;
+}
+
+BeneathFile LookBeneath(const std::string& folder, const std::string& relativePath) {
+    // A name directly in the folder; other paths pass folders the watch does not see into.
+    if (relativePath.empty() || relativePath == "." || relativePath == ".." ||
+        relativePath.find('/') != std::string::npos)
+        return ReadBeneath(folder, relativePath);
+    MissingNames& kept = KeptMissingNames();
+    std::uint64_t generation = 0;
+    if (kept.Known(folder, relativePath, generation)) {
+        Common::Reuse::Use use(Common::Reuse::Kind::MissingFile, {},
+                               [&] { return folder + "/" + relativePath; });
+        if (use.Serves()) {
+            BeneathFile missing;
+            missing.error = ENOENT;
+            return missing;
+        }
+        BeneathFile fresh = ReadBeneath(folder, relativePath);
+        use.Judge(
+            fresh.kind == BeneathKind::Missing, [] { return std::string("missing"); },
+            [&] { return std::string(KindText(fresh.kind)); });
+        return fresh;
+    }
+    BeneathFile file = ReadBeneath(folder, relativePath);
+    if (file.kind == BeneathKind::Missing) kept.Keep(relativePath, generation);
+    return file;
 }
 
 }  // namespace KVTCOMMON

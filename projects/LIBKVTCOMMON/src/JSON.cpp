@@ -96,13 +96,13 @@ void JSONArray::Add(const JSONValue& value) {
     text_ += value.ToString();
 }
 
-void JSONObject::Add(const JSONMember& member) {
+void JSONObject::AddText(const std::string& name, const std::string& valueText) {
     // Appended in place: a member may hold a console line's whole output.
     if (!text_.empty()) text_ += ',';
     text_ += '"';
-    text_ += EscapeJSONText(member.first);
+    text_ += EscapeJSONText(name);
     text_ += "\" : ";
-    text_ += member.second;
+    text_ += valueText;
 }
 
 JSONMember MakeJSONMember(std::string name, const JSONValue& value) {

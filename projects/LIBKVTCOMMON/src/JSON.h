@@ -66,8 +66,12 @@ class JSONObject : public JSONValue {
 public:
     JSONObject() { text_.clear(); }
     // Appends the member, after a comma unless the object text is still empty.
-    void Add(const JSONMember& member);
+    void Add(const JSONMember& member) { AddText(member.first, member.second); }
+    // The same for a name and a value's JSON text, copied once (a kept reply's whole text).
+    void AddText(const std::string& name, const std::string& valueText);
     std::string ToString() const override { return "{" + text_ + "}"; }
+    // The members' text: ToString without the braces, not copied.
+    const std::string& MembersText() const { return text_; }
 };
 
 JSONMember MakeJSONMember(std::string name, const JSONValue& value);

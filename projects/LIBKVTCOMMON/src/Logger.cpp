@@ -1,5 +1,6 @@
 #include "LIBKVTCOMMON/src/Logger.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,14 @@ using Common::Synchronization::ScopedMutexLock;
 
 struct LoggerState {
     RecursiveProcessMutex mutex;
-    int level = 0;
+    std::atomic<int> level{0};  // written under the mutex, read without it
     Common::list<Common::shared_ptr<Common::OutputStream>> streams;
+    // The highest level written now (-1: none, no stream), set under the mutex with level and
+    // streams: a line above it returns without the lock (the web server asks for several a
+    // request).
+    std::atomic<int> written{-1};
+
+    void Update() { written = streams.Empty() ? -1 : level.load(); }
 };
 
 // Never destroyed, so threads may still log while the process ends.
@@ -47,6 +54,7 @@ void Logger::PrintLevel(int level, const char* format, ...) {
 
 void Logger::VPrint(int level, const char* format, va_list arguments) {
     LoggerState& state = SharedLoggerState();
+    if (level > state.written.load(std::memory_order_relaxed)) return;
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     if (level > state.level || state.streams.Empty()) return;
     char line[MaxLineLength + 1];
@@ -98,24 +106,25 @@ void Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream> stream) {
     LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     state.streams.PushBack(stream);
+    state.Update();
 }
 
 void Logger::ClearOutputStreams() {
     LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     state.streams.Clear();
+    state.Update();
 }
 
 int Logger::GetLevel() {
-    LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
-    return state.level;
+    return SharedLoggerState().level;
 }
 
 void Logger::SetLevel(int level) {
     LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     state.level = level < 0 ? 0 : level;
+    state.Update();
 }
 
 }  // namespace KVTCOMMON

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -266,6 +267,69 @@ TEST(FilesBeneath, AFolderReplacedUnderItsPathIsTheOneLookedIn) {
     folder.Write("root", "a file where the folder was");
     EXPECT_EQ(ReadBeneath(root, "new.txt").kind, BeneathKind::Missing);
     EXPECT_EQ(ReadBeneath(root, "").kind, BeneathKind::Missing);
+}
+
+// A name found missing is answered so again only while nothing can have put it there: every
+// change that makes the path name something is seen by the next look.
+TEST(FilesBeneath, AMissingNameKeptIsSeenOnceSomethingIsThere) {
+    using Change = std::function<void(const TempFolder&, const std::string&)>;
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        Change change;
+        BeneathKind kind;
+    } cases[] = {
+        {"a file written",
+         [](const TempFolder& t, const std::string&) { t.Write("a/root/x", "1"); },
+         BeneathKind::File},
+        {"a folder made",
+         [](const TempFolder&, const std::string& root) { fs::create_directory(root + "/x"); },
+         BeneathKind::Folder},
+        {"a link made",
+         [](const TempFolder& t, const std::string& root) {
+             fs::create_symlink(t.Path(), root + "/x");
+         },
+         BeneathKind::Refused},
+        {"a file renamed in",
+         [](const TempFolder& t, const std::string& root) {
+             fs::rename(t.Write("elsewhere", "1"), root + "/x");
+         },
+         BeneathKind::File},
+        {"a hard link made",
+         [](const TempFolder& t, const std::string& root) {
+             fs::create_hard_link(t.Write("elsewhere", "1"), root + "/x");
+         },
+         BeneathKind::File},
+        {"the folder replaced",
+         [](const TempFolder& t, const std::string& root) {
+             fs::rename(root, t.Path() + "/old");
+             t.Write("a/root/x", "1");
+         },
+         BeneathKind::File},
+        {"a folder above replaced",
+         [](const TempFolder& t, const std::string&) {
+             fs::rename(t.Path() + "/a", t.Path() + "/old");
+             t.Write("a/root/x", "1");
+         },
+         BeneathKind::File},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string root = folder.Path() + "/a/root";
+        fs::create_directories(root);
+        for (const char* name : {"x", "x", "y", "x"})
+            EXPECT_EQ(LookBeneath(root, name).kind, BeneathKind::Missing);
+        c.change(folder, root);
+        EXPECT_EQ(LookBeneath(root, "x").kind, c.kind);
+        EXPECT_EQ(LookBeneath(root, "y").kind, BeneathKind::Missing);
+        // Through a link to the folder: looked in every time.
+        const std::string link = folder.Path() + "/link";
+        fs::create_symlink(root, link);
+        EXPECT_EQ(LookBeneath(link, "z").kind, BeneathKind::Missing);
+        folder.Write("a/root/z", "1");
+        EXPECT_EQ(LookBeneath(link, "z").kind, BeneathKind::File);
+    }
 }
 
 TEST(Languages, Table) {

@@ -100,7 +100,7 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             {"the status page twice",
              pages({{"GetDeviceDetails", kKindsController, "0"},
                     {"GetDeviceDetails", kKindsController, "0"}}),
-             {Kind::PageReply, Kind::RegisteredSubtree}},
+             {Kind::PageReply, Kind::RegisteredSubtree, Kind::MissingFile}},
             {"the details page twice",
              pages({{"GetDeviceDetails", kKindsController, "3"},
                     {"GetDeviceDetails", kKindsController, "3"}}),

@@ -111,7 +111,7 @@ void FinishRouterReply(HTTPResponse& response, const std::string& contentType) {
 // that stays kFile has the file.
 KVTCOMMON::BeneathFile LookAtPath(RequestRoute& route) {
     using Road = RequestRoute::Road;
-    KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(GetHTMLRoot(), route.relative);
+    KVTCOMMON::BeneathFile file = KVTCOMMON::LookBeneath(GetHTMLRoot(), route.relative);
     switch (file.kind) {
         case KVTCOMMON::BeneathKind::Refused:
             route.road = Road::kRefused;
@@ -163,6 +163,11 @@ std::string GetContentType(const std::string& path) {
 }
 
 std::string FormatHTTPDate(long long time) {
+    // Every reply asks for the text of its second (or an hour before it): each thread keeps the
+    // last one it made.
+    thread_local long long lastTime = 0;
+    thread_local std::string lastText;
+    if (time == lastTime && !lastText.empty()) return lastText;
     const std::time_t t = static_cast<std::time_t>(time);
     std::tm fields{};
     if (::gmtime_r(&t, &fields) == nullptr) return std::string();
@@ -170,7 +175,9 @@ std::string FormatHTTPDate(long long time) {
     std::snprintf(text, sizeof text, "%.3s, %02d %.3s %d %.2d:%.2d:%.2d GMT",
                   kDayNames[fields.tm_wday], fields.tm_mday, kMonthNames[fields.tm_mon],
                   fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec);
-    return text;
+    lastTime = time;
+    lastText = text;
+    return lastText;
 }
 
 int IsNotModifiedSince(const std::string& date, long long fileTime) {

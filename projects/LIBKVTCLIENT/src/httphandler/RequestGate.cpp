@@ -1,6 +1,8 @@
 #include "LIBKVTCLIENT/src/httphandler/RequestGate.h"
 
-#include "COMMON/src/CompilerQuirks.h"
+#include <charconv>
+#include <string_view>
+
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/processhtmtags/QueryParameters.h"
@@ -10,18 +12,32 @@ namespace KVTCLIENT_PRIVATE {
 
 namespace {
 
-bool IsOurAuthority(const std::string& value, std::uint16_t port) {
+// "127.0.0.1:<port>" or "localhost:<port>", the port in decimal; never for port 0.
+bool IsOurAuthority(std::string_view value, std::uint16_t port) {
     if (port == 0) return false;
-    KVT_GCC12_BOGUS_RESTRICT(const std::string suffix = ":" + std::to_string(port);)
-    return value == "127.0.0.1" + suffix || value == "localhost" + suffix;
+    char digits[8];
+    const std::string_view portText(
+        digits, std::to_chars(digits, digits + sizeof digits, port).ptr - digits);
+    for (const std::string_view host :
+         {std::string_view("127.0.0.1"), std::string_view("localhost")})
+        if (value.size() == host.size() + 1 + portText.size() && value.starts_with(host) &&
+            value[host.size()] == ':' && value.ends_with(portText))
+            return true;
+    return false;
+}
+
+// The value of the header named name without regard to case, or null. The map orders names
+// without case, so it holds one at most.
+const std::string* HeaderValue(const HeaderMap& headers, const std::string& name) {
+    const auto found = headers.Find(name);
+    return found == headers.End() ? nullptr : &found->second;
 }
 
 }  // namespace
 
 Common::vector<std::string> FindHeaderValues(const HeaderMap& headers, const std::string& name) {
     Common::vector<std::string> values;
-    for (const auto& [headerName, value] : headers)
-        if (SameHeaderName(headerName, name)) values.PushBack(value);
+    if (const std::string* value = HeaderValue(headers, name)) values.PushBack(*value);
     return values;
 }
 
@@ -30,26 +46,23 @@ bool IsAllowedMethod(const std::string& method) {
 }
 
 bool PassesHostCheck(const HTTPRequest& request) {
-    for (const std::string& host : FindHeaderValues(request.headers, "Host"))
-        if (!IsOurAuthority(host, request.localPort)) return false;
-    return true;
+    const std::string* host = HeaderValue(request.headers, "Host");
+    return host == nullptr || IsOurAuthority(*host, request.localPort);
 }
 
 bool PassesApplicationGate(const HTTPRequest& request) {
-    if (!PassesHostCheck(request) || FindHeaderValues(request.headers, "Host").Empty())
-        return false;
-    for (const std::string& origin : FindHeaderValues(request.headers, "Origin"))
-        if (origin.compare(0, 7, "http://") != 0 ||
-            !IsOurAuthority(origin.substr(7), request.localPort))
+    const std::string* host = HeaderValue(request.headers, "Host");
+    if (host == nullptr || !IsOurAuthority(*host, request.localPort)) return false;
+    if (const std::string* origin = HeaderValue(request.headers, "Origin"))
+        if (origin->compare(0, 7, "http://") != 0 ||
+            !IsOurAuthority(std::string_view(*origin).substr(7), request.localPort))
             return false;
-    for (const std::string& site : FindHeaderValues(request.headers, "Sec-Fetch-Site")) {
-        const std::string lower = Common::ToLower(Common::Trim(site));
+    if (const std::string* site = HeaderValue(request.headers, "Sec-Fetch-Site")) {
+        const std::string lower = Common::ToLower(Common::Trim(*site));
         if (lower == "cross-site" || lower == "same-site") return false;
     }
-    const Common::vector<std::string> tokens =
-        FindHeaderValues(request.headers, kAccessTokenHeader);
-    if (tokens.Size() != 1) return false;
-    return IsAccessToken(tokens[0]);
+    const std::string* token = HeaderValue(request.headers, kAccessTokenHeader);
+    return token != nullptr && IsAccessToken(*token);
 }
 
 std::string RedactQueryValues(const std::string& query) {

@@ -1,5 +1,6 @@
 #include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "COMMON/src/TextHelpers.h"
@@ -28,9 +29,15 @@ constexpr CommandLane kCommandLanes[] = {
     {"AbortCLICommand", Lane::kConsole},
 };
 
+// Whether text holds part (lower-case ASCII) in any letter case.
+bool HoldsWithoutCase(const std::string& text, std::string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+           }) != text.end();
+}
+
 bool IsRefusedRequestPath(const std::string& path) {
-    const std::string lower = Common::ToLower(path);
-    return lower.find("..") != std::string::npos || lower.find(".tag.") != std::string::npos ||
+    return path.find("..") != std::string::npos || HoldsWithoutCase(path, ".tag.") ||
            path.find('\\') != std::string::npos || path.find('\0') != std::string::npos;
 }
 
@@ -50,8 +57,7 @@ RequestRoute::Road HandlerRoad(const HTTPRequest& request, const std::string& pa
     if (!IsAllowedMethod(request.method)) return Road::kNotAllowed;
     if (!PassesHostCheck(request) || IsRefusedRequestPath(path)) return Road::kRefused;
     // The router's whatever the path names (though it is looked at for its place).
-    if (path == "/" || Common::ToLower(path).find("index.htm") != std::string::npos)
-        return Road::kRouter;
+    if (path == "/" || HoldsWithoutCase(path, "index.htm")) return Road::kRouter;
     return Road::kFile;
 }
 
@@ -65,10 +71,15 @@ Lane LaneOfCommand(const std::string& command) {
 
 RequestRoute ClassifyRequest(const HTTPRequest& request) {
     RequestRoute route;
-    const Common::vector<std::string> parts = KVTCOMMON::SplitString(request.uri, "?");
-    route.path = parts[0];
+    // The path before the first "?"; the query up to a second one.
+    const std::size_t query = request.uri.find('?');
+    route.path = request.uri.substr(0, query);
     route.text = request.body.GetBody();
-    if (parts.Size() > 1) route.text += parts[1];
+    if (query != std::string::npos) {
+        const std::size_t second = request.uri.find('?', query + 1);
+        route.text.append(request.uri, query + 1,
+                          second == std::string::npos ? std::string::npos : second - query - 1);
+    }
     route.relative = TranslatePath(route.path);
     route.contentType = GetContentType(route.relative);
     const std::string rooted = "/" + route.relative;

@@ -1,6 +1,7 @@
 #include "LIBKVTCLIENT/src/processhtmtags/QueryParameters.h"
 
-#include "LIBKVTCOMMON/src/TextConversions.h"
+#include <string_view>
+#include <utility>
 
 namespace KVTCLIENT_PRIVATE {
 
@@ -22,7 +23,7 @@ constexpr Decoding kDecodings[] = {
 };
 
 // The canonical decimal form of a 32-bit number: digits only, no leading zero.
-bool ParseCanonicalIndex(const std::string& text, std::uint32_t& index) {
+bool ParseCanonicalIndex(std::string_view text, std::uint32_t& index) {
     if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return false;
     std::uint64_t value = 0;
     for (char c : text) {
@@ -34,31 +35,67 @@ bool ParseCanonicalIndex(const std::string& text, std::uint32_t& index) {
     return true;
 }
 
-}  // namespace
-
-std::string DecodeQueryItem(const std::string& item) {
-    std::string decoded = item;
-    for (const Decoding& entry : kDecodings)
-        KVTCOMMON::ReplaceAll(decoded, entry.encoded, entry.decoded);
-    return decoded;
+// The item decoded into decoded (emptied first). One pass gives what the table's entries applied
+// one after another in its order give: no two escapes overlap, and no decoded character begins
+// or completes an escape ("%25", which gives the only "%", comes last, and what an entry wrote is
+// not read again).
+void DecodeInto(std::string_view item, std::string& decoded) {
+    decoded.clear();
+    decoded.reserve(item.size());
+    for (std::size_t i = 0; i < item.size(); ++i) {
+        const char c = item[i];
+        const Decoding* match = nullptr;
+        if (c == '+' || c == '%') {
+            for (const Decoding& entry : kDecodings) {
+                const std::size_t length = entry.encoded[1] == '\0' ? 1 : 3;
+                if (item.compare(i, length, std::string_view(entry.encoded, length)) == 0) {
+                    match = &entry;
+                    break;
+                }
+            }
+        }
+        if (match == nullptr) {
+            decoded += c;
+            continue;
+        }
+        decoded += match->decoded;
+        if (match->encoded[1] != '\0') i += 2;
+    }
 }
 
-bool ParseQueryItem(const std::string& item, std::string& name, std::string& value,
-                    std::uint32_t& index) {
+// ParseQueryItem over views into the item.
+bool ParseItem(std::string_view item, std::string_view& name, std::string_view& value,
+               std::uint32_t& index) {
     const std::size_t equals = item.find('=');
-    if (equals == std::string::npos || equals == 0) return false;
-    const std::string itemName = item.substr(0, equals);
+    if (equals == std::string_view::npos || equals == 0) return false;
+    const std::string_view itemName = item.substr(0, equals);
     value = item.substr(equals + 1);
     if (itemName == "PROP") {
         name = itemName;
         index = 0;
         return true;
     }
-    if (itemName.size() < 3 ||
-        (itemName.compare(0, 2, "PN") != 0 && itemName.compare(0, 2, "PV") != 0))
+    if (itemName.size() < 3 || (itemName.substr(0, 2) != "PN" && itemName.substr(0, 2) != "PV"))
         return false;
     if (!ParseCanonicalIndex(itemName.substr(2), index)) return false;
     name = itemName.substr(0, 2);
+    return true;
+}
+
+}  // namespace
+
+std::string DecodeQueryItem(const std::string& item) {
+    std::string decoded;
+    DecodeInto(item, decoded);
+    return decoded;
+}
+
+bool ParseQueryItem(const std::string& item, std::string& name, std::string& value,
+                    std::uint32_t& index) {
+    std::string_view nameView, valueView;
+    if (!ParseItem(item, nameView, valueView, index)) return false;
+    name = nameView;
+    value = valueView;
     return true;
 }
 
@@ -70,12 +107,16 @@ bool ParseCommandParameters(const std::string& query, CommandParameters& paramet
     std::uint64_t pendingPosition = 0;
     std::uint64_t nextPosition = 1;
     bool haveResultMember = false;
-    for (const std::string& raw : KVTCOMMON::SplitString(query, "&")) {
-        const std::string item = DecodeQueryItem(raw);
+    std::string item;  // one buffer for every item's decoding
+    for (std::size_t start = 0; start <= query.size();) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        DecodeInto(std::string_view(query).substr(start, end - start), item);
+        start = end + 1;
         if (item.empty() || item.compare(0, 5, "HTTP_") == 0) break;
-        std::string name, value;
+        std::string_view name, value;
         std::uint32_t index = 0;
-        if (!ParseQueryItem(item, name, value, index)) return false;
+        if (!ParseItem(item, name, value, index)) return false;
         if (name == "PROP") {
             if (haveResultMember) return false;
             haveResultMember = true;
@@ -89,7 +130,7 @@ bool ParseCommandParameters(const std::string& query, CommandParameters& paramet
             if (!mine.empty()) return false;
             mine = value;
         } else if (index == nextPosition) {
-            parameters.PushBack(pending);
+            parameters.PushBack(std::move(pending));
             mine = value;
             other.clear();
             pendingPosition = index;

@@ -20,8 +20,10 @@ void HTTPOutputAcceptor::Reset() {
 
 void HTTPOutputAcceptor::Commit() {
     if (buffer.GetSize() == 0) return;
-    body_ += buffer.GetString();
-    buffer.Clear();
+    if (body_.empty())
+        body_ = buffer.TakeString();  // the reply's one body: taken, not copied
+    else
+        body_ += buffer.TakeString();
 }
 
 namespace {

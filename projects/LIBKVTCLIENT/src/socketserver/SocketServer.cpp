@@ -19,7 +19,12 @@ namespace {
 constexpr std::size_t PayloadPiece = 8192;
 
 void AppendHeaders(std::string& head, const HeaderMap& headers) {
-    for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
+    for (const auto& [name, value] : headers) {
+        head += name;
+        head += ": ";
+        head += value;
+        head += "\r\n";
+    }
 }
 
 // Answers a client no slot is free for with 503 and closes its connection. What it sent already
@@ -291,6 +296,7 @@ void IPMessageThread::Run() {
         const int result = lanes_->Handle(request, response);
 
         std::string head;
+        head.reserve(512);  // a command reply's head, built in place
         std::string fileContent;
         const std::string* payload = &fileContent;  // the reply body is sent without a copy
         if (result == ReplyFile) {
@@ -306,7 +312,7 @@ void IPMessageThread::Run() {
                 head = StatusLine(401);
             }
         } else {
-            head = StatusLine(response.status);
+            head += StatusLine(response.status);
             AppendHeaders(head, response.headers);
             keepOpen = keepAliveAsked && response.headers.Contains("Content-Length");
             if (result != ReplyHeadOnly) payload = &response.body.GetBody();

@@ -55,8 +55,9 @@ inline constexpr LaneRow kLaneRows[] = {
     // Beside everything: a plain file, the keep-alive, a console line's echo, while another
     // request waits on a device.
     {Lane::kAtOnce, false, false,
-     "the HTML root's files; the session record (its own mutex); the text it was sent (a line's "
-     "echo); never the browser layer, a tree or the command-line executor"},
+     "the HTML root's files and the names found missing there (LookBeneath's own mutex); the "
+     "session record (its own mutex); the text it was sent (a line's echo); never the browser "
+     "layer, a tree or the command-line executor"},
     // One at a time, in the order they came.
     {Lane::kMain, true, true,
      "everything: the browser layer, its device manager and the page's tree (the server mutex), "
