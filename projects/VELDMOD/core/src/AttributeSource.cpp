@@ -295,7 +295,7 @@ AttributeEntry* SharedEntries::Allocate(std::size_t capacity) {
 }
 
 void SharedEntries::Free(AttributeEntry* data, std::size_t size, std::uint32_t holders) noexcept {
-    if ((holders & kSharable) != 0) ForgetSharable(data, size);
+    if ((holders & kSharable) != 0) ForgetSharable(data);
     std::destroy_n(data, size);
     Header* header = HeaderOf(data);
     header->~Header();
@@ -377,8 +377,8 @@ void SharedEntries::ReleaseSpare() {
     Own(size_);
 }
 
-void SharedEntries::ForgetSharable(AttributeEntry* data, std::size_t size) noexcept {
-    const std::uint32_t hash = EntriesHash(data, size);
+void SharedEntries::ForgetSharable(AttributeEntry* data) noexcept {
+    const std::uint32_t hash = HeaderOf(data)->hash;
     auto& part = SharableBlocks().PartOf(hash);
     const std::lock_guard<std::mutex> lock(part.mutex);
     part.table.Remove(data, hash);
@@ -406,6 +406,7 @@ void SharedEntries::ShareEqual() {
     }
     // Made sharable, the block is never written again: the room past its entries goes first.
     ReleaseSpare();
+    HeaderOf(data_)->hash = hash;
     HeaderOf(data_)->holders.fetch_or(kSharable, std::memory_order_acq_rel);
     part.table.Add(data_, hash, size_);
 }

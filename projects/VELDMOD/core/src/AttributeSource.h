@@ -162,6 +162,9 @@ private:
         // The holders' count, and kSharable once the block is (ShareEqual).
         std::atomic<std::uint32_t> holders;
         std::uint32_t capacity;
+        // EntriesHash of a sharable block's entries, which never change: its table entry is
+        // found again without hashing them once more.
+        std::uint32_t hash = 0;
     };
     static constexpr std::uint32_t kSharable = std::uint32_t{1} << 31;
     static_assert(sizeof(Header) % alignof(AttributeEntry) == 0);
@@ -173,7 +176,7 @@ private:
     // holders is the count the last holder dropped (with the sharable mark).
     static void Free(AttributeEntry* data, std::size_t size, std::uint32_t holders) noexcept;
     // Takes a sharable block out of ShareEqual's table.
-    static void ForgetSharable(AttributeEntry* data, std::size_t size) noexcept;
+    static void ForgetSharable(AttributeEntry* data) noexcept;
 
     // The block is held by this holder alone (what others held of it they dropped before) and
     // not sharable: it may be written.
