@@ -272,11 +272,11 @@ TEST(FilesBeneath, AFolderReplacedUnderItsPathIsTheOneLookedIn) {
 // A name found missing is answered so again only while nothing can have put it there: every
 // change that makes the path name something is seen by the next look.
 TEST(FilesBeneath, AMissingNameKeptIsSeenOnceSomethingIsThere) {
-    using Change = std::function<void(const TempFolder&, const std::string&)>;
+    using FolderChange = std::function<void(const TempFolder&, const std::string&)>;
     namespace fs = std::filesystem;
     const struct {
         const char* what;
-        Change change;
+        FolderChange change;
         BeneathKind kind;
     } cases[] = {
         {"a file written",
