@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -123,9 +124,10 @@ std::vector<std::string> WatchedSteps(const std::string& folder) {
 // The names found missing directly in one folder, kept while an inotify watch says nothing in the
 // folder changed (entries, attributes) and neither it nor a folder above it was moved or removed,
 // and while each of these folders is still the one (device and inode) it was when the watches
-// were set: a folder mounted over one of them moves nothing a watch sees. Every watch is set
-// before the lookups whose answers it guards, so a change after a lookup is queued before the
-// next one asks.
+// were set: a folder mounted over one of them moves nothing a watch sees, so after every change
+// of the mount table (the kernel marks it on /proc/self/mountinfo) each is looked at again.
+// Every watch is set before the lookups whose answers it guards, so a change after a lookup is
+// queued before the next one asks.
 class MissingNames {
 public:
     // Whether name is known missing in folder; generation gets the state the answer holds for.
@@ -136,7 +138,8 @@ public:
         } else {
             Drain();
             // A folder mounted over one of the path's tells no watch: the path names another.
-            if (watch_ >= 0 && names_.contains(name) && !SameFolders()) Watch(folder_);
+            if (watch_ >= 0 && names_.contains(name) && MountsChanged() && !SameFolders())
+                Watch(folder_);
         }
         generation = generation_;
         return watch_ >= 0 && names_.contains(name);
@@ -163,7 +166,18 @@ private:
 
     void Close() {
         if (watch_ >= 0) ::close(watch_);
+        if (mounts_ >= 0) ::close(mounts_);
         watch_ = -1;
+        mounts_ = -1;
+    }
+
+    // Whether the mount table may have changed since the last ask (always, when it cannot be
+    // watched); the kernel marks each change once for the descriptor.
+    bool MountsChanged() const {
+        if (mounts_ < 0) return true;
+        pollfd table{mounts_, POLLPRI, 0};
+        const int ready = ::poll(&table, 1, 0);
+        return ready < 0 || (ready > 0 && (table.revents & (POLLPRI | POLLERR)) != 0);
     }
 
     // Watches the folder and each folder above it and notes what each is; none when the path is
@@ -177,9 +191,12 @@ private:
         watched_ = true;
         steps_ = WatchedSteps(folder);
         folders_.assign(steps_.size(), {});
-        if (steps_.empty() || !Identify(folders_)) return;
+        if (steps_.empty()) return;
+        // Opened first: a mount from here on is marked.
+        mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (!Identify(folders_)) return Close();
         watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch_ < 0) return;
+        if (watch_ < 0) return Close();
         for (std::size_t n = 0; n < steps_.size(); ++n) {
             const bool last = n + 1 == steps_.size();
             if (::inotify_add_watch(watch_, steps_[n].c_str(), kSelf | (last ? kEntries : 0)) < 0) {
@@ -237,6 +254,7 @@ private:
     std::string folder_;
     bool watched_ = false;  // Watch ran for folder_ (watch_ is -1 when it could not watch)
     int watch_ = -1;        // the inotify descriptor
+    int mounts_ = -1;       // /proc/self/mountinfo, which the kernel marks at each mount change
     std::vector<std::string> steps_;       // the watched folders' paths, folder_ last
     std::vector<FolderIdentity> folders_;  // what each was when watched
     std::uint64_t generation_ = 0;
