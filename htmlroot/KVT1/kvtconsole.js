@@ -3,11 +3,12 @@
 
 (function () {
     const K = window.Kvt;
-    const { command, text, translateKey, byId, el, saveDownload, windowId } = K;
+    const { command, text, translateKey, byId, el, saveDownload, windowId, reportError } = K;
 
     // ---- console -----------------------------------------------------------------------------
 
-    // The question open now: its kind, its text and its number (carried back with the answer).
+    // The question open now: its kind, its text, its number (carried back with the answer) and the
+    // line that asked it.
     let question = null;
 
     // The question kinds: yes or no (answered by the Yes and No buttons), a typed answer, a
@@ -34,28 +35,68 @@
         });
     }
 
-    function consoleAppend(output) {
+    // The lines typed, in order: the first runs or its question is open, the others wait their
+    // turn (the engine runs one line at a time). Each line has its place in the transcript: its
+    // echo, then what it printed (its questions and their answers among it), then, once the echo
+    // shows, its mark while it waits or runs, so a reply stands under its own line whatever came
+    // between.
+    const lines = [];
+    let runningLines = false;
+
+    function scrollDown() {
         const box = byId('console-output');
-        box.textContent += output;
         box.scrollTop = box.scrollHeight;
     }
 
-    // The mark after a line's echo while the line runs; its reply takes its place.
-    function showRunning() {
-        const box = byId('console-output');
-        box.appendChild(el('span', { class: 'console-running', text: text('STR_CONSOLE_RUNNING') }));
-        box.scrollTop = box.scrollHeight;
+    // A line typed takes its place at the end of the transcript, marked as waiting while another
+    // line is before it.
+    function placeLine(typed) {
+        const line = { typed, echoed: false, marking: null, mark: null };
+        line.echo = el('span', { class: 'console-echo' });
+        line.output = el('span', { class: 'console-reply' });
+        line.place = el('span', { class: 'console-line' }, [line.echo, line.output]);
+        line.ending = new Promise((resolve) => (line.end = resolve));
+        byId('console-output').appendChild(line.place);
+        if (lines.length) markLine(line, 'console-queued', 'STR_CONSOLE_QUEUED');
+        lines.push(line);
+        scrollDown();
+        return line;
     }
 
-    function endRunning() {
-        byId('console-output').querySelectorAll('.console-running').forEach((mark) => mark.remove());
+    // The line's echo, shown once, before all it printed (the first of the echo's request and the
+    // line's reply to bring one).
+    function showEcho(line, echo) {
+        if (line.echoed) return;
+        line.echoed = true;
+        line.echo.textContent = '> ' + echo + '\n';
+        showMark(line);
+    }
+
+    function consoleAppend(line, output) {
+        if (!output) return;
+        line.output.append(output);
+        scrollDown();
+    }
+
+    // The mark under a line while it waits or runs (none: its reply came), shown under its echo.
+    function markLine(line, kind, key) {
+        line.marking = kind ? { kind, key } : null;
+        showMark(line);
+    }
+
+    function showMark(line) {
+        if (line.mark) line.mark.remove();
+        const marking = line.echoed && line.marking;
+        line.mark = marking ? el('span', { class: marking.kind, text: text(marking.key) }) : null;
+        if (line.mark) line.place.appendChild(line.mark);
+        scrollDown();
     }
 
     // The file a command asks to save: the page takes it, and the answer's output is the file
     // (each byte one character); the transcript says which file was made. An answer that failed
     // is console text as always.
-    async function saveConsoleFile(reply) {
-        consoleAppend(reply.OutputBuffer || '');
+    async function saveConsoleFile(reply, line) {
+        consoleAppend(line, reply.OutputBuffer || '');
         const name = reply.ParamOut;
         const saved = await command('ContinueCLICommand', [name, ...questionParams({ id: reply.QuestionId })]);
         if (saved.RequestStatus === 0 && saved.Result === FILE_MADE && saved.OutputBuffer) {
@@ -70,8 +111,8 @@
     // The question of a reply, offered for its answer: Yes and No for a yes/no question, the
     // answer field (a password field for a password) with Answer and Cancel otherwise. The
     // question goes into the transcript; its answer follows it there.
-    function offerQuestion(reply) {
-        question = reply.ParamOut ? { kind: reply.Result, text: reply.ParamOut, id: reply.QuestionId } : null;
+    function offerQuestion(reply, line) {
+        question = reply.ParamOut ? { kind: reply.Result, text: reply.ParamOut, id: reply.QuestionId, line } : null;
         const yesNo = !!question && question.kind === YES_NO_QUESTION;
         const typed = !!question && !yesNo;
         byId('console-question').hidden = !question;
@@ -82,24 +123,62 @@
         answer.value = '';
         answer.type = typed && question.kind === PASSWORD_QUESTION ? 'password' : 'text';
         answer.autocomplete = answer.type === 'password' ? 'new-password' : 'off';
-        if (question) consoleAppend(question.text);
+        if (question) consoleAppend(line, question.text);
         if (typed) answer.focus();
     }
 
-    async function consoleReply(reply) {
-        if (reply.Result === FILE_QUESTION && reply.ParamOut && reply.RequestStatus === 0) reply = await saveConsoleFile(reply);
-        consoleAppend(reply.OutputBuffer || '');
-        if (reply.RequestStatus !== 0 && reply.RequestError) consoleAppend(text(reply.RequestError) + '\n');
-        offerQuestion(reply);
+    // A reply of the line's, under it; a reply that asks no question ends the line.
+    async function consoleReply(reply, line) {
+        showEcho(line, echoOf(reply, line.typed));
+        if (reply.Result === FILE_QUESTION && reply.ParamOut && reply.RequestStatus === 0) reply = await saveConsoleFile(reply, line);
+        consoleAppend(line, reply.OutputBuffer || '');
+        if (reply.RequestStatus !== 0 && reply.RequestError) consoleAppend(line, text(reply.RequestError) + '\n');
+        offerQuestion(reply, line);
         // A finished line may have changed the devices: the tree is listed again when shown.
-        if (!question) K.consoleRanCommand = true;
+        if (!question) {
+            K.consoleRanCommand = true;
+            line.end();
+        }
         const box = byId('console-output');
         box.dataset.replies = String(Number(box.dataset.replies || '0') + 1);
     }
 
+    // A request of the line's (its start, an answer to its question), marked as running while it
+    // is on its way; its reply shows under the line. A line whose request failed has ended.
+    async function lineRequest(line, request) {
+        markLine(line, 'console-running', 'STR_CONSOLE_RUNNING');
+        try {
+            const reply = await request;
+            markLine(line, null);
+            await consoleReply(reply, line);
+        } catch (error) {
+            markLine(line, null);
+            line.end();
+            throw error;
+        }
+    }
+
+    // Runs the lines typed one after another, each to its end (its questions answered or
+    // declined), the first as soon as it is typed.
+    async function runLines() {
+        if (runningLines) return;
+        runningLines = true;
+        while (lines.length) {
+            const line = lines[0];
+            try {
+                await lineRequest(line, command('BeginCLICommand', [line.typed, windowParam()]));
+                await line.ending;
+            } catch (error) {
+                reportError(error);
+            }
+            lines.shift();
+        }
+        runningLines = false;
+    }
+
     // The answer shown after its question (a question that ends in a blank takes it as it is).
     function showAnswer(asked, shown) {
-        consoleAppend((/\s$/.test(asked.text) ? '' : ' ') + shown + '\n');
+        consoleAppend(asked.line, (/\s$/.test(asked.text) ? '' : ' ') + shown + '\n');
     }
 
     async function consoleAnswer(value, shown) {
@@ -108,7 +187,7 @@
         question = null;
         byId('console-question').hidden = true;
         showAnswer(asked, shown);
-        await consoleReply(await command('ContinueCLICommand', [value, ...questionParams(asked)]));
+        await lineRequest(asked.line, command('ContinueCLICommand', [value, ...questionParams(asked)]));
     }
 
     // No, Cancel, or a new line typed while the question is open: the question is declined.
@@ -118,29 +197,25 @@
         question = null;
         byId('console-question').hidden = true;
         showAnswer(asked, shown);
-        await consoleReply(await command('AbortCLICommand', ['ARUserDeclined', ...questionParams(asked)]));
+        await lineRequest(asked.line, command('AbortCLICommand', ['ARUserDeclined', ...questionParams(asked)]));
     }
 
+    // A line typed while another runs waits for it, marked so, and runs after it.
     async function consoleSubmit(event) {
         event.preventDefault();
         const input = byId('console-line');
-        const line = input.value;
+        const typed = input.value;
         input.value = '';
+        const asking = lines[0];
+        // The line shows at once, masked as the engine masks it: a line may run for many seconds.
+        const line = placeLine(typed);
+        command('EchoCLICommand', [typed]).then(
+            (echo) => showEcho(line, echoOf(echo, typed)),
+            () => showEcho(line, echoOf({}, typed))
+        );
+        runLines();
         // A line is never an answer: an open question is declined, visibly, before the line runs.
-        for (let n = 0; question && n < 16; ++n) await consoleDecline(text('STR_CONSOLE_DECLINED'));
-        // The line shows at once, masked as the engine masks it, with a mark until its reply: a
-        // line may run for many seconds.
-        const running = command('BeginCLICommand', [line, windowParam()]);
-        const echo = await command('EchoCLICommand', [line]).catch(() => ({}));
-        consoleAppend('> ' + echoOf(echo, line) + '\n');
-        showRunning();
-        let reply;
-        try {
-            reply = await running;
-        } finally {
-            endRunning();
-        }
-        await consoleReply(reply);
+        for (let n = 0; question && question.line === asking && n < 16; ++n) await consoleDecline(text('STR_CONSOLE_DECLINED'));
     }
 
     async function consoleAnswerSubmit(event) {

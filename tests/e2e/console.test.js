@@ -23,7 +23,8 @@
 // console create holds its controller (its question asked after its first write), a rename the
 // page submits for that controller is refused, in view, naming the question, and sends nothing;
 // answered, the rename goes through. A line that runs for seconds shows at once, masked as the
-// engine masks it, with a running mark until its reply takes the mark's place.
+// engine masks it, with a running mark until its reply takes the mark's place; a line typed
+// meanwhile waits for it, and each reply stands under its own line, questions included.
 'use strict';
 
 const test = require('node:test');
@@ -385,6 +386,109 @@ test('a line that runs for seconds shows at once with a running mark until its r
     assert.ok(states.every((state) => !state.text.includes(secret)), JSON.stringify(states));
     assert.equal(states.find((state) => state.mark).text, output + '> ctrl slot=3 login password=******** user=crypto\n');
     assert.ok(masked.startsWith(output + '> ctrl slot=3 login password=******** user=crypto\n'), masked);
+});
+
+// The line a console request of the page carries.
+function lineOf(request) {
+    return new URLSearchParams(request.postData() || '').get('PV0');
+}
+
+// Lines typed while another runs wait for it and run after it, each reply under its own line's
+// echo, whether the echo comes before the reply, after it or never (the line shows nothing until
+// one of them came). Array A of slot 3 expanding for good: a spare added to it is refused after
+// 15 s, and its echo never comes; a status line typed meanwhile shows queued, is sent only once
+// the first line's reply came, and prints below it. A delete held back at the server's answer while a show line is typed behind it asks its
+// question there, under the delete; the show waits until No answered it, then runs; the delete's
+// echo, let through only after its question showed, changes nothing.
+test('a line typed while another runs waits for it, and each reply stands under its own line', { timeout: 900000 }, async (t) => {
+    const { page } = await consoleOnEditedMachine(t, 'transforming.json', (config) => {
+        const slot3 = config.controllers.find((c) => c.slot === 3);
+        slot3.logicalDrives.find((ld) => ld.name === 'data').status = 'expanding';
+        slot3.spares = [];
+    });
+    const begins = [];
+    page.on('request', (request) => {
+        if (request.url().endsWith('/BeginCLICommand.json')) begins.push('sent ' + lineOf(request));
+    });
+    page.on('response', (response) => {
+        if (response.url().endsWith('/BeginCLICommand.json')) begins.push('answered ' + lineOf(response.request()));
+    });
+    const transcript = () => page.textContent('#console-output');
+    const marks = () => page.$$eval('.console-running, .console-queued', (found) => found.map((mark) => mark.textContent));
+    const type = async (line) => {
+        await page.fill('#console-line', line);
+        await page.press('#console-line', 'Enter');
+    };
+    const held = new Map();
+    const hold = (line) => {
+        let release;
+        const released = new Promise((resolve) => (release = resolve));
+        let reached;
+        const arrived = new Promise((resolve) => (reached = resolve));
+        held.set(line, { released, reached });
+        return { release, arrived };
+    };
+    await page.route('**/EchoCLICommand.json', async (route) => {
+        const line = held.get(lineOf(route.request()));
+        if (!line) return route.continue();
+        line.reached(route);
+        await line.released;
+        await route.continue();
+    });
+    await page.route('**/BeginCLICommand.json', async (route) => {
+        const line = held.get('begin ' + lineOf(route.request()));
+        if (!line) return route.continue();
+        const response = await route.fetch();
+        line.reached(await response.json());
+        await line.released;
+        await route.fulfill({ response });
+    });
+
+    const slow = 'ctrl slot=3 array A add spares=1I:1:4';
+    const status = 'ctrl slot=3 show status';
+    // Never answered: a request that failed would tell the page kvt has ended.
+    const lostEcho = hold(slow);
+    const sent = page.waitForRequest((request) => request.url().endsWith('/BeginCLICommand.json') && lineOf(request) === slow);
+    await type(slow);
+    await sent;
+    await type(status);
+    await page.waitForFunction((line) => document.getElementById('console-output').textContent.includes(`> ${line}\n`), status);
+    assert.equal(await transcript(), `> ${status}\n(queued)`);
+    assert.deepEqual(begins, [`sent ${slow}`]);
+    await page.waitForSelector('#console-output[data-replies="2"]');
+    const first = await transcript();
+    assert.ok(first.startsWith(`> ${slow}\n\nError: Array is transforming. Spare is not allowed.\n\n> ${status}\n\n`), first);
+    assert.ok(first.includes(' in slot 3\n   Controller Status: OK\n'), first);
+    assert.deepEqual(await marks(), []);
+    assert.deepEqual(begins, [`sent ${slow}`, `answered ${slow}`, `sent ${status}`, `answered ${status}`]);
+    await lostEcho.arrived;
+
+    const remove = 'ctrl slot=4 ld 1 delete';
+    const show = 'ctrl slot=4 ld 1 show status';
+    const lateEcho = hold(remove);
+    const heldReply = hold('begin ' + remove);
+    await type(remove);
+    const asked = await heldReply.arrived;
+    const question = asked.OutputBuffer + asked.ParamOut;
+    assert.ok(asked.ParamOut.endsWith('Continue? (y/n) '), question);
+    await type(show);
+    await page.waitForFunction((line) => document.getElementById('console-output').textContent.includes(`> ${line}\n`), show);
+    assert.equal(await transcript(), first + `> ${show}\n(queued)`);
+    heldReply.release();
+    await page.waitForSelector('#console-output[data-replies="3"]');
+    assert.equal(await page.isVisible('#console-yes'), true);
+    assert.equal(await transcript(), first + `> ${remove}\n${question}> ${show}\n(queued)`);
+    assert.equal(begins[begins.length - 1], `answered ${remove}`, 'the show waits for the question');
+    const echoed = page.waitForResponse((response) => response.url().endsWith('/EchoCLICommand.json') && lineOf(response.request()) === remove);
+    lateEcho.release();
+    await echoed;
+    await page.click('#console-no');
+    await page.waitForSelector('#console-output[data-replies="5"]');
+    const last = await transcript();
+    assert.ok(last.startsWith(first + `> ${remove}\n${question}n\n> ${show}\n`), last.slice(first.length));
+    assert.ok(last.slice(first.length).includes('\n   logicaldrive 1 ('), last.slice(first.length));
+    assert.deepEqual(await marks(), []);
+    assert.deepEqual(begins.slice(4), [`sent ${remove}`, `answered ${remove}`, `sent ${show}`, `answered ${show}`]);
 });
 
 // A degraded array healed from the console page: the line prints what the command line's golden

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -84,8 +86,46 @@ std::shared_ptr<const Descriptor> FolderDescriptor(const std::string& folder, in
     return opened;
 }
 
+// A folder as the kernel knows it, whatever path names it.
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The folder at path itself (a symbolic link is none), or false.
+bool IdentifyFolder(const std::string& path, FolderIdentity& identity) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// The paths of the folders a watch of folder covers, from the first below "/" to folder itself;
+// none when folder is not absolute, is "/" or has a "." or ".." step.
+std::vector<std::string> WatchedSteps(const std::string& folder) {
+    std::vector<std::string> steps;
+    if (folder.empty() || folder[0] != '/') return steps;
+    const std::size_t end = folder.find_last_not_of('/');
+    if (end == std::string::npos) return steps;  // "/" itself: looked in every time
+    for (std::size_t at = 0; at <= end;) {
+        const std::size_t start = folder.find_first_not_of('/', at);
+        if (start == std::string::npos || start > end) break;
+        std::size_t stop = folder.find('/', start);
+        if (stop == std::string::npos || stop > end + 1) stop = end + 1;
+        const std::string_view step(folder.data() + start, stop - start);
+        if (step == "." || step == "..") return {};
+        steps.push_back(folder.substr(0, stop));
+        at = stop;
+    }
+    return steps;
+}
+
 // The names found missing directly in one folder, kept while an inotify watch says nothing in the
-// folder changed (entries, attributes) and neither it nor a folder above it was moved or removed.
+// folder changed (entries, attributes) and neither it nor a folder above it was moved or removed,
+// and while each of these folders is still the one (device and inode) it was when the watches
+// were set: a folder mounted over one of them moves nothing a watch sees, so after every change
+// of the mount table (the kernel marks it on /proc/self/mountinfo) each is looked at again.
 // Every watch is set before the lookups whose answers it guards, so a change after a lookup is
 // queued before the next one asks.
 class MissingNames {
@@ -93,10 +133,14 @@ public:
     // Whether name is known missing in folder; generation gets the state the answer holds for.
     bool Known(const std::string& folder, const std::string& name, std::uint64_t& generation) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!watched_ || folder != folder_)
+        if (!watched_ || folder != folder_) {
             Watch(folder);
-        else
+        } else {
             Drain();
+            // A folder mounted over one of the path's tells no watch: the path names another.
+            if (watch_ >= 0 && names_.contains(name) && MountsChanged() && !SameFolders())
+                Watch(folder_);
+        }
         generation = generation_;
         return watch_ >= 0 && names_.contains(name);
     }
@@ -122,40 +166,62 @@ private:
 
     void Close() {
         if (watch_ >= 0) ::close(watch_);
+        if (mounts_ >= 0) ::close(mounts_);
         watch_ = -1;
+        mounts_ = -1;
     }
 
-    // Watches the folder and each folder above it; none when the path is not absolute, is "/",
-    // has a "." or ".." step, or passes a symbolic link (IN_DONT_FOLLOW with IN_ONLYDIR refuses
-    // it).
+    // Whether the mount table may have changed since the last ask (always, when it cannot be
+    // watched); the kernel marks each change once for the descriptor.
+    bool MountsChanged() const {
+        if (mounts_ < 0) return true;
+        pollfd table{mounts_, POLLPRI, 0};
+        const int ready = ::poll(&table, 1, 0);
+        return ready < 0 || (ready > 0 && (table.revents & (POLLPRI | POLLERR)) != 0);
+    }
+
+    // Watches the folder and each folder above it and notes what each is; none when the path is
+    // not absolute, is "/", has a "." or ".." step, or passes a symbolic link (IN_DONT_FOLLOW with
+    // IN_ONLYDIR refuses it). A folder that changed while the watches were set is watched anew at
+    // the next look.
     void Watch(const std::string& folder) {
         Close();
         Forget();
         folder_ = folder;
         watched_ = true;
-        if (folder.empty() || folder[0] != '/') return;
+        steps_ = WatchedSteps(folder);
+        folders_.assign(steps_.size(), {});
+        if (steps_.empty()) return;
+        // Opened first: a mount from here on is marked.
+        mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (!Identify(folders_)) return Close();
         watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watch_ < 0) return;
-        const std::size_t end = folder.find_last_not_of('/');
-        if (end == std::string::npos) {  // "/" itself: looked in every time
-            Close();
-            return;
-        }
-        for (std::size_t at = 0; at != std::string::npos && at <= end;) {
-            const std::size_t start = folder.find_first_not_of('/', at);
-            if (start == std::string::npos || start > end) break;
-            std::size_t stop = folder.find('/', start);
-            if (stop == std::string::npos || stop > end + 1) stop = end + 1;
-            const std::string step = folder.substr(start, stop - start);
-            const bool last = stop == end + 1;
-            if (step == "." || step == ".." ||
-                ::inotify_add_watch(watch_, folder.substr(0, stop).c_str(),
-                                    kSelf | (last ? kEntries : 0)) < 0) {
+        if (watch_ < 0) return Close();
+        for (std::size_t n = 0; n < steps_.size(); ++n) {
+            const bool last = n + 1 == steps_.size();
+            if (::inotify_add_watch(watch_, steps_[n].c_str(), kSelf | (last ? kEntries : 0)) < 0) {
                 Close();
                 return;
             }
-            at = stop;
         }
+        if (!SameFolders()) {
+            Close();
+            watched_ = false;
+        }
+    }
+
+    bool Identify(std::vector<FolderIdentity>& identities) const {
+        for (std::size_t n = 0; n < steps_.size(); ++n)
+            if (!IdentifyFolder(steps_[n], identities[n])) return false;
+        return true;
+    }
+
+    // Whether each folder on the path is still the one the watches were set on.
+    bool SameFolders() const {
+        FolderIdentity now;
+        for (std::size_t n = 0; n < steps_.size(); ++n)
+            if (!IdentifyFolder(steps_[n], now) || now != folders_[n]) return false;
+        return true;
     }
 
     // Reads what the kernel queued: anything forgets the names; a folder moved, removed or no
@@ -188,6 +254,9 @@ private:
     std::string folder_;
     bool watched_ = false;  // Watch ran for folder_ (watch_ is -1 when it could not watch)
     int watch_ = -1;        // the inotify descriptor
+    int mounts_ = -1;       // /proc/self/mountinfo, which the kernel marks at each mount change
+    std::vector<std::string> steps_;       // the watched folders' paths, folder_ last
+    std::vector<FolderIdentity> folders_;  // what each was when watched
     std::uint64_t generation_ = 0;
     std::unordered_set<std::string> names_;
 };

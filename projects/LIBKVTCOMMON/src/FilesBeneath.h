@@ -40,11 +40,12 @@ BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePa
 // ReadBeneath, but a name directly in the folder that was found missing before is answered
 // missing without a lookup while nothing can have put it there: the kernel tells (inotify) of
 // every entry added to, removed from or renamed in the folder, of attributes changed, and of the
-// folder or a folder above it moved or removed, and the answers kept are dropped at the first of
-// these. A folder whose path is not absolute, is "/" or passes a symbolic link is always looked
-// in. For paths asked for again and again that name nothing (the web server's commands); one
-// folder at a time (another folder's first look sets the watch anew). A kept answer is a reuse
-// of the kind "missing file" (Common::Reuse): the verify mode looks again and compares.
+// folder or a folder above it moved or removed, and each of these folders must still be the one
+// (device, inode) it was (a mount over one tells no watch); the answers go at the first change.
+// A folder whose path is not absolute, is "/" or passes a symbolic link is always looked in. For
+// paths asked for again and again that name nothing (the web server's commands); one folder at a
+// time (another folder's first look sets the watch anew). A kept answer is a reuse of the kind
+// "missing file" (Common::Reuse): the verify mode looks again and compares.
 BeneathFile LookBeneath(const std::string& folder, const std::string& relativePath);
 
 }  // namespace KVTCOMMON

@@ -1,6 +1,9 @@
 // The string tables and their files, the interface languages, and files opened beneath a folder.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -329,6 +332,83 @@ TEST(FilesBeneath, AMissingNameKeptIsSeenOnceSomethingIsThere) {
         EXPECT_EQ(LookBeneath(link, "z").kind, BeneathKind::Missing);
         folder.Write("a/root/z", "1");
         EXPECT_EQ(LookBeneath(link, "z").kind, BeneathKind::File);
+    }
+}
+
+// What a child in mount and user namespaces of its own found where a folder was mounted over the
+// path of a folder whose missing name was kept: "" when each look answered as the files are, else
+// the look that did not, "skip: ..." when the namespaces cannot be had.
+std::string LooksAcrossAMount(const std::string& root, const std::string& source,
+                              const std::string& target) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        auto say = [&](const std::string& what) {
+            (void)!::write(channel[1], what.data(), what.size());
+            ::_exit(0);
+        };
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            say("skip: no user and mount namespaces (" + std::to_string(errno) + ")");
+        auto put = [](const std::string& file, const std::string& text) {
+            std::ofstream(file) << text;
+        };
+        put("/proc/self/setgroups", "deny");
+        put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            say("skip: mounts stay shared (" + std::to_string(errno) + ")");
+        for (int n = 0; n < 2; ++n)
+            if (LookBeneath(root, "x").kind != BeneathKind::Missing) say("x before the mount");
+        if (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            say("skip: no bind mount (" + std::to_string(errno) + ")");
+        if (LookBeneath(root, "x").kind != BeneathKind::File) say("x after the mount");
+        // Watched anew on what the path names now: a name added there is seen.
+        for (int n = 0; n < 2; ++n)
+            if (LookBeneath(root, "y").kind != BeneathKind::Missing) say("y after the mount");
+        put(root + "/y", "1");
+        if (LookBeneath(root, "y").kind != BeneathKind::File) say("y added after the mount");
+        say("");
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child failed";
+}
+
+// A folder mounted over the folder, or over a folder above it, makes the path name another folder
+// without an event any watch sees: a name kept as missing is looked for again there. The mounts
+// are made in a namespace of the test's own, which a user without privileges may make.
+TEST(FilesBeneath, AMissingNameKeptIsLookedForAgainOnceAFolderIsMountedOver) {
+    const struct {
+        const char* what;
+        const char* over;     // the folder mounted over, below the test's folder
+        const char* written;  // what the mounted folder holds
+    } cases[] = {
+        {"over the folder", "a/root", "other/x"},
+        {"over a folder above", "a", "other/root/x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string root = folder.Path() + "/a/root";
+        std::filesystem::create_directories(root);
+        folder.Write(c.written, "1");
+        const std::string said =
+            LooksAcrossAMount(root, folder.Path() + "/other", folder.Path() + "/" + c.over);
+        if (said.starts_with("skip: ")) GTEST_SKIP() << said;
+        EXPECT_EQ(said, "");
     }
 }
 
