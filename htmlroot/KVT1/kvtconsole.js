@@ -24,14 +24,11 @@
     const questionParams = (asked) => [windowParam(), { name: 'QID', value: String(asked.id) }];
 
     // The line as the transcript shows it: the engine's echo of it (EchoCLICommand's, answered
-    // at once beside the line), every secret masked however its name was typed. Without one (the
-    // request failed) every value is masked.
-    function echoOf(reply, line) {
-        if (typeof reply.Echo === 'string') return reply.Echo;
-        return line.replace(/(?:[^ \t"]|"[^"]*(?:"|$))+/g, (word) => {
-            const joint = word.search(/[=:]/);
-            return joint < 0 || joint + 1 >= word.length ? word : word.slice(0, joint + 1) + '********';
-        });
+    // at once beside the line), every secret masked however it was typed or joined. Without one
+    // (the request failed) only the engine can tell a secret from the words around it: the line
+    // is masked whole.
+    function echoOf(reply) {
+        return typeof reply.Echo === 'string' ? reply.Echo : '********';
     }
 
     function consoleAppend(output) {
@@ -132,7 +129,7 @@
         // line may run for many seconds.
         const running = command('BeginCLICommand', [line, windowParam()]);
         const echo = await command('EchoCLICommand', [line]).catch(() => ({}));
-        consoleAppend('> ' + echoOf(echo, line) + '\n');
+        consoleAppend('> ' + echoOf(echo) + '\n');
         showRunning();
         let reply;
         try {
