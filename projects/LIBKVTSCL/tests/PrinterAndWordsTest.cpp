@@ -301,6 +301,11 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         {"login user=crypto\xE3\x80\x80"
          "Abc",
          "login user=crypto\xE3\x80\x80********"},
+        // A name in other letters; a secret's name inside a quoted value.
+        {"modify encryption=on,\xEF\xBD\x90\xEF\xBD\x81ss=Abc",
+         "modify encryption=on,\xEF\xBD\x90\xEF\xBD\x81ss=********"},
+        {"ctrl slot=3 ld 1 modify ldl=\"my password=Abc\" forced",
+         "ctrl slot=3 ld 1 modify ldl=\"my password=********\" forced"},
         // A verb typed nearly right, or joined to its secret.
         {"ctrl slot=3 logon user=crypto Abc", "ctrl slot=3 logon user=crypto ********"},
         {"ctrl slot=3 pd 1i:1:1 srtowp,Abc", "ctrl slot=3 pd 1i:1:1 srtowp,********"},

@@ -106,8 +106,7 @@ TEST(SecretMaskingOverHttp, NoSecretShowsWhateverJoinsIt) {
             EXPECT_EQ(nlohmann::json::parse(reply.body).value("Echo", ""), pageEcho);
             for (const std::string& part : {secret, "Zr" + number, "Wq" + number}) {
                 EXPECT_EQ(Lower(pageEcho).find(Lower(part)), std::string::npos) << pageEcho;
-                EXPECT_EQ(Lower(reply.output).find(Lower(part)), std::string::npos)
-                    << reply.output;
+                EXPECT_EQ(Lower(reply.output).find(Lower(part)), std::string::npos) << reply.output;
             }
             if (!reply.question.empty()) console.Send("AbortCLICommand", "ARUserDeclined", "-");
         }

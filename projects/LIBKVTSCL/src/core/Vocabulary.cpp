@@ -430,6 +430,11 @@ std::size_t SpellingDistance(std::string_view a, std::string_view b, std::size_t
     return last[b.size()];
 }
 
+// A byte of a character beyond ASCII (UTF-8).
+bool IsOtherByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+}
+
 // The console's secret words (SecretNames.h), listed once.
 const std::vector<std::string_view>& SecretWordList() {
     static const std::vector<std::string_view> words = KVTCOMMON::SecretWords();
@@ -438,12 +443,15 @@ const std::vector<std::string_view>& SecretWordList() {
 
 // A name (before "=" or ":") whose value the user meant as a secret: a secret parameter (or
 // its short form), or, when it is no word the engine knows, one spelt nearly like a secret
-// parameter or holding a part that says so ("passwd", "masterky", "mypin-key").
+// parameter, holding a part that says so ("passwd", "masterky", "mypin-key") or a letter beyond
+// ASCII.
 bool NamesSecret(const std::string& typed) {
     const std::string name = FullWord(Common::ToLower(typed));
     if (name.empty()) return false;
     if (IsSecretParameter(name)) return true;
     if (IsKnownWord(name)) return false;
+    // Other letters may spell a secret's name ("\xEF\xBD\x90assword").
+    if (std::any_of(name.begin(), name.end(), IsOtherByte)) return true;
     for (const std::string_view hint : kSecretHints)
         if (name.find(hint) != std::string::npos) return true;
     for (const std::string_view word : SecretWordList()) {
@@ -630,6 +638,18 @@ JoinedSecret FindJoinedSecret(const std::string& word) {
         }
         return false;
     });
+    if (found.valueBegin != std::string::npos || found.valueFollows) return found;
+    // A name in letters other than the engine's ("\xEF\xBD\x90ass=Abc"): the run of letters,
+    // digits and other bytes before a "=" or ":" holding one that is no ASCII.
+    for (std::size_t mark = word.find_first_of("=:"); mark != std::string::npos;
+         mark = word.find_first_of("=:", mark + 1)) {
+        std::size_t begin = mark;
+        while (begin > 0 && (IsLetterOrDigit(word[begin - 1]) || IsOtherByte(word[begin - 1])))
+            --begin;
+        if (std::any_of(word.begin() + begin, word.begin() + mark, IsOtherByte))
+            return mark + 1 < word.size() ? JoinedSecret{mark + 1}
+                                          : JoinedSecret{std::string::npos, true};
+    }
     return found;
 }
 
@@ -689,9 +709,17 @@ bool ValueWordFollows(const std::string& line, std::size_t at) {
            !IsKnownWord(FullWord(Common::ToLower(word.substr(0, SecretJoint(word).nameEnd))));
 }
 
-// Where a secret's value that begins at valueBegin ends: with the engine's word (whatever the user
-// may read as blanks in it), or, opened with "'", at the blank after its closing "'".
-std::size_t SecretValueEnd(const std::string& line, std::size_t valueBegin) {
+// Where a secret's value that begins at valueBegin, in the word beginning at wordBegin, ends: with
+// the engine's word (whatever the user may read as blanks in it); inside a double-quoted run of
+// the word, at its closing quote ("my password=Abc" as a label); opened with "'", at the blank
+// after its closing "'".
+std::size_t SecretValueEnd(const std::string& line, std::size_t wordBegin, std::size_t valueBegin) {
+    for (std::size_t at = line.find('"', wordBegin); at < valueBegin;) {
+        const std::size_t close = line.find('"', at + 1);
+        if (close == std::string::npos) return line.size();
+        if (close >= valueBegin) return close;
+        at = line.find('"', close + 1);
+    }
     const std::size_t end = WordEnd(line, valueBegin, false);
     if (line[valueBegin] != '\'' || line.find('\'', valueBegin + 1) < end) return end;
     const std::size_t close = line.find('\'', valueBegin + 1);
@@ -745,10 +773,10 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         }
         if (valueBegin != std::string::npos) {
             // The value runs to the end of the engine's word, past what only looks like a blank.
-            const std::size_t valueEnd = SecretValueEnd(line, valueBegin);
+            const std::size_t valueEnd = SecretValueEnd(line, i, valueBegin);
             spans.push_back({valueBegin, valueEnd - valueBegin});
             valueFollows = false;
-            i = NextWordBegin(line, valueEnd);
+            i = NextWordBegin(line, std::max(valueEnd, end));
             continue;
         }
         valueFollows = nextIsValue;
