@@ -25,14 +25,11 @@
     const questionParams = (asked) => [windowParam(), { name: 'QID', value: String(asked.id) }];
 
     // The line as the transcript shows it: the engine's echo of it (EchoCLICommand's, answered
-    // at once beside the line), every secret masked however its name was typed. Without one (the
-    // request failed) every value is masked.
-    function echoOf(reply, line) {
-        if (typeof reply.Echo === 'string') return reply.Echo;
-        return line.replace(/(?:[^ \t"]|"[^"]*(?:"|$))+/g, (word) => {
-            const joint = word.search(/[=:]/);
-            return joint < 0 || joint + 1 >= word.length ? word : word.slice(0, joint + 1) + '********';
-        });
+    // at once beside the line), every secret masked however it was typed or joined. Without one
+    // (the request failed) only the engine can tell a secret from the words around it: the line
+    // is masked whole.
+    function echoOf(reply) {
+        return typeof reply.Echo === 'string' ? reply.Echo : '********';
     }
 
     // The lines typed, in order: the first runs or its question is open, the others wait their
@@ -129,7 +126,7 @@
 
     // A reply of the line's, under it; a reply that asks no question ends the line.
     async function consoleReply(reply, line) {
-        showEcho(line, echoOf(reply, line.typed));
+        showEcho(line, echoOf(reply));
         if (reply.Result === FILE_QUESTION && reply.ParamOut && reply.RequestStatus === 0) reply = await saveConsoleFile(reply, line);
         consoleAppend(line, reply.OutputBuffer || '');
         if (reply.RequestStatus !== 0 && reply.RequestError) consoleAppend(line, text(reply.RequestError) + '\n');
@@ -210,8 +207,8 @@
         // The line shows at once, masked as the engine masks it: a line may run for many seconds.
         const line = placeLine(typed);
         command('EchoCLICommand', [typed]).then(
-            (echo) => showEcho(line, echoOf(echo, typed)),
-            () => showEcho(line, echoOf({}, typed))
+            (echo) => showEcho(line, echoOf(echo)),
+            () => showEcho(line, echoOf({}))
         );
         runLines();
         // A line is never an answer: an open question is declined, visibly, before the line runs.

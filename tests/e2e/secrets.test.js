@@ -1,8 +1,12 @@
 // A page that asks for a new password, on the default simulated machine with encryption not yet
 // set up on its first controller, filled in as a user types: the password is masked, typed twice
 // and checked equal before anything is sent, and never put back into a field or onto the screen.
+// Secrets typed at the console however they are joined to the words around them show nowhere: not
+// in the console's transcript, kvt's output, its debug log file or the simulator's command log.
 'use strict';
 
+const fs = require('node:fs');
+const path = require('node:path');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const support = require('./support');
@@ -86,4 +90,60 @@ test('a new password: masked, typed twice, checked before sending, never echoed'
     assert.ok(!kvt.stdout.includes(PASSWORD) && !kvt.stderr.includes(PASSWORD), 'kvt printed no password');
     await ops.checkScreen(page, 'password-done');
     assert.deepEqual(await ops.missingTexts(page), []);
+});
+
+test('a console secret shows nowhere, whatever joins it to the words around it', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('secrets-console');
+    const machine = ops.editedMachine(folder, 'console.json', (config) => {
+        config.controllers.find((c) => c.slot === 3).encryption = { enabled: true, cryptoOfficerPasswordSet: true };
+    });
+    const debugLog = path.join(folder, 'debug.log');
+    const { kvt, browser } = await support.startKvtAndChromium(t, {
+        folder,
+        env: { KVT_PLATFORM: 'sim:' + machine },
+        args: ['-ui', 'headless', '-urlfile', path.join(folder, 'url'), '-vlogfile', debugLog],
+    });
+    const page = await (await browser.newContext()).newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(await kvt.startUrl());
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.click('button[data-view="console"]');
+
+    const lines = [
+        'ctrl slot=3 login user=crypto,password={S}',
+        'ctrl slot=3 login user=crypto\u00a0password={S}',
+        'ctrl slot=3 login user=crypto\u3000{S}',
+        'ctrl slot=3 logon user=crypto {S}',
+        'ctrl slot=3 setpasswd suser=user;spassword={S}',
+        'ctrl slot=3 setrecoveryparams question=pet,answer={S}',
+    ];
+    const secrets = lines.map((line, n) => 'Zr' + (10 + n) + '#Wq' + (10 + n) + '!x');
+    let replies = 0;
+    for (const [n, line] of lines.entries()) {
+        await page.fill('#console-line', line.replace('{S}', secrets[n]));
+        await page.press('#console-line', 'Enter');
+        await page.waitForSelector(`#console-output[data-replies="${++replies}"]`);
+    }
+    // Without the engine's echo the page cannot tell the secret from the rest: it masks the line.
+    await page.route('**/EchoCLICommand.json*', (route) => route.abort());
+    const lost = 'Zr99#Wq99!x';
+    secrets.push(lost);
+    await page.fill('#console-line', 'ctrl slot=3 login user=crypto password ' + lost);
+    await page.press('#console-line', 'Enter');
+    await page.waitForSelector(`#console-output[data-replies="${++replies}"]`);
+    const transcript = await page.textContent('#console-output');
+    assert.ok(transcript.includes('\n> ********\n'), transcript);
+
+    await kvt.stop();
+    const places = {
+        'the console': transcript,
+        'kvt\'s output': kvt.stdout + kvt.stderr,
+        'the debug log': fs.readFileSync(debugLog, 'utf8'),
+        'the command log': kvt.simLines().join('\n'),
+    };
+    assert.ok(places['the debug log'].length > 0, 'the debug log was written');
+    for (const secret of secrets)
+        for (const part of [secret, secret.slice(0, 4), secret.slice(5, 9)])
+            for (const [place, text] of Object.entries(places))
+                assert.ok(!text.toLowerCase().includes(part.toLowerCase()), `${place} shows ${part}:\n${text.slice(0, 4000)}`);
 });

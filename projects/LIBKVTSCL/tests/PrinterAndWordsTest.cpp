@@ -289,6 +289,29 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
          "ctrl slot=3 array A encode user=crypto ********"},
         {"ctrl slot=3 modify unlockvolumes Abc", "ctrl slot=3 modify unlockvolumes ********"},
         {"ctrl slot=3 modify masterkey=a Abc", "ctrl slot=3 modify masterkey=******** ********"},
+        // Whatever joins a secret's name to the word before it; a value runs to the engine's
+        // blank, past what only reads as one; a role's value of more than letters may hold one.
+        {"modify encryption=on,masterkey=Abc question=a|answer=Def",
+         "modify encryption=on,masterkey=******** question=a|answer=********"},
+        {"login user=crypto\xC2\xA0password=Ab\xC2\xA0"
+         "cd forced",
+         "login user=crypto\xC2\xA0password=******** forced"},
+        {"login user=crypto\npassword=Abc", "login user=crypto\npassword=********"},
+        {"login user=crypto;password=Abc", "login user=********"},
+        {"login user=crypto\xE3\x80\x80"
+         "Abc",
+         "login user=crypto\xE3\x80\x80********"},
+        // A name in other letters; a secret's name inside a quoted value.
+        {"modify encryption=on,\xEF\xBD\x90\xEF\xBD\x81ss=Abc",
+         "modify encryption=on,\xEF\xBD\x90\xEF\xBD\x81ss=********"},
+        {"ctrl slot=3 ld 1 modify ldl=\"my password=Abc\" forced",
+         "ctrl slot=3 ld 1 modify ldl=\"my password=********\" forced"},
+        // A verb typed nearly right, or joined to its secret.
+        {"ctrl slot=3 logon user=crypto Abc", "ctrl slot=3 logon user=crypto ********"},
+        {"ctrl slot=3 pd 1i:1:1 srtowp,Abc", "ctrl slot=3 pd 1i:1:1 srtowp,********"},
+        {"ctrl slot=3 login user=boss", "ctrl slot=3 login user=boss"},
+        {"ctrl slot=3 ld 1 modify logicaldrivelabel=a,b;c",
+         "ctrl slot=3 ld 1 modify logicaldrivelabel=a,b;c"},
         // Elsewhere an unknown word stays, to be named in its syntax error; so does the target.
         {"ctrl slot=3 modify rebuildpriority=high Abc",
          "ctrl slot=3 modify rebuildpriority=high Abc"},
@@ -333,6 +356,8 @@ TEST(Vocabulary, TheSecretWordsAreTheOnesMasked) {
     for (const std::string& name : words) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(IsSecretParameter(ExpandAbbreviations(name)));
+        // The engine keeps a secret's case: lower-cased it would be another.
+        EXPECT_TRUE(IsCaseKeepingParameter(ExpandAbbreviations(name)));
         EXPECT_EQ(MaskSecretValues(name + "=v " + Common::ToUpper(name) + "=w"),
                   name + "=******** " + Common::ToUpper(name) + "=********");
     }

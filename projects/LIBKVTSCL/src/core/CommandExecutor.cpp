@@ -420,6 +420,8 @@ void ConsoleSessionChanged(const std::string& owner) {
 }
 
 std::string ConsoleEcho(const std::string& line) {
+    // A line too long to run is not read for its words: any of it may be a secret.
+    if (line.size() > KVTSCL_PRIVATE::kMaxLineLength) return "********";
     return KVTSCL_PRIVATE::MaskSecretValues(line);
 }
 

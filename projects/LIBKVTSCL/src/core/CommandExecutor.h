@@ -109,7 +109,7 @@ void ConsoleSessionChanged(const std::string& owner);
 
 // The line as the console page may show it in its transcript: every value the user meant as a
 // secret masked, however its name was written (MaskSecretValues, Vocabulary.h), as the engine
-// masks its own echoes and errors.
+// masks its own echoes and errors; a line too long to run (kMaxLineLength) masked whole.
 std::string ConsoleEcho(const std::string& line);
 
 }  // namespace KVTSCL

@@ -106,7 +106,9 @@ std::int32_t RunCommandLine() {
     typed.swap(g_cliCommandText);
     // One guard for the executor's thread, outliving the line: the context keeps its printer.
     static SecretGuardStream guard;
-    guard.Guard(g_cliOutputStream, SecretValues(typed));
+    // A line refused unread prints a fixed text only.
+    const bool acceptable = IsAcceptableLine(typed);
+    guard.Guard(g_cliOutputStream, acceptable ? SecretValues(typed) : std::vector<std::string>());
     struct Released {
         SecretGuardStream& guard;
         ~Released() { guard.Release(); }
@@ -114,7 +116,7 @@ std::int32_t RunCommandLine() {
     const CLIPrinter printer(&guard, true);
     g_cliContext = Common::shared_ptr<StorageUTILS>(new StorageUTILS(printer));
     g_cliErrorCode = 0;
-    if (!IsAcceptableLine(typed)) {
+    if (!acceptable) {
         printer.PrintError(LookupText(STR_CLI_LINE_NOT_ACCEPTED), std::string(), 1);
     } else {
         std::string line = ExpandAbbreviations(typed);

@@ -141,6 +141,21 @@ constexpr std::array<std::string_view, 6> kSecretHints = {"pass", "pwd",    "psi
 constexpr std::array<std::string_view, 3> kSecretBringers = {"user", "unlockvolumes",
                                                              "keymanagerauthentication"};
 
+// The roles a log-in or a password change names: one word each, the password goes after it.
+constexpr std::array<std::string_view, 2> kRoleNames = {"user", "suser"};
+
+// The case-keeping parameters whose values are shown. Every other one keeps its case because it
+// is a secret, so a new parameter of that kind is masked unless it is named here.
+constexpr std::array<std::string_view, 7> kShownCaseKeeping = {
+    "logicaldrivelabel",
+    "file",
+    "question",
+    "osname",
+    "masterkeyidentifier",
+    "foreignmasterkeyidentifier",
+    "resetforeignmasterkeyidentifier",
+};
+
 constexpr std::array<std::string_view, 45> kFlagWords = {
     "forced",
     "reenable",
@@ -392,41 +407,153 @@ bool IsKnownWord(const std::string& word) {
 }
 
 // The edits (a letter left out, added, changed, or two swapped) that turn a into b, counted up
-// to limit + 1.
+// to limit + 1. b is a word of the engine's: one of 64 letters or more is never near.
 std::size_t SpellingDistance(std::string_view a, std::string_view b, std::size_t limit) {
-    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i)
+    constexpr std::size_t kLongest = 64;
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit ||
+        b.size() >= kLongest)
+        return limit + 1;
+    // Three rows of the edit table: two back (for a swap), the last and the one being filled.
+    std::array<std::size_t, kLongest> before{}, last{}, row{};
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[j] = std::min(
+                {last[j] + 1, row[j - 1] + 1, last[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                row[j] = std::min(row[j], before[j - 2] + 1);
         }
-    return d[a.size()][b.size()];
+        before = last;
+        last = row;
+    }
+    return last[b.size()];
+}
+
+// A byte of a character beyond ASCII (UTF-8).
+bool IsOtherByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+}
+
+// The console's secret words (SecretNames.h), listed once.
+const std::vector<std::string_view>& SecretWordList() {
+    static const std::vector<std::string_view> words = KVTCOMMON::SecretWords();
+    return words;
 }
 
 // A name (before "=" or ":") whose value the user meant as a secret: a secret parameter (or
 // its short form), or, when it is no word the engine knows, one spelt nearly like a secret
-// parameter or holding a part that says so ("passwd", "masterky", "mypin-key").
+// parameter, holding a part that says so ("passwd", "masterky", "mypin-key") or a letter beyond
+// ASCII.
 bool NamesSecret(const std::string& typed) {
     const std::string name = FullWord(Common::ToLower(typed));
     if (name.empty()) return false;
     if (IsSecretParameter(name)) return true;
     if (IsKnownWord(name)) return false;
+    // Other letters may spell a secret's name ("\xEF\xBD\x90assword").
+    if (std::any_of(name.begin(), name.end(), IsOtherByte)) return true;
     for (const std::string_view hint : kSecretHints)
         if (name.find(hint) != std::string::npos) return true;
-    for (const std::string_view word : KVTCOMMON::SecretWords()) {
+    for (const std::string_view word : SecretWordList()) {
         const std::size_t allowed = word.size() <= 5 ? 1 : 2;
         if (SpellingDistance(name, word, allowed) <= allowed) return true;
     }
     return false;
 }
 
+// The length of the secret word a name begins with and goes on after ("passwordabc": 8); 0: none,
+// or the name is a word of the engine's.
+std::size_t SecretPrefixLength(const std::string& name) {
+    if (IsKnownWord(name)) return 0;
+    for (const std::string_view secret : SecretWordList())
+        if (name.size() > secret.size() && name.compare(0, secret.size(), secret) == 0)
+            return secret.size();
+    return 0;
+}
+
+// The verbs whose lines take a secret and their short forms of three letters or more, listed once.
+const std::vector<std::string_view>& SecretVerbSpellings() {
+    static const std::vector<std::string_view> spellings = [] {
+        std::vector<std::string_view> words;
+        for (const VerbRow& row : VerbRows())
+            if (row.secret) words.emplace_back(row.verb);
+        for (const Abbreviation& abbreviation : kAbbreviations) {
+            const VerbRow* row = FindVerbRow(abbreviation.second);
+            if (row != nullptr && row->secret && abbreviation.first.size() >= 3)
+                words.push_back(abbreviation.first);
+        }
+        return words;
+    }();
+    return spellings;
+}
+
+// A verb whose line takes a secret, or (when no word of the engine's) a word of four letters or
+// more one edit away from one or from its short form ("logon", "setpaswd", "srtowpp").
+bool IsSecretVerb(const std::string& name) {
+    if (const VerbRow* row = FindVerbRow(name)) return row->secret;
+    if (name.size() < 4 || IsKnownWord(name)) return false;
+    for (const std::string_view verb : SecretVerbSpellings())
+        if (SpellingDistance(name, verb, 1) <= 1) return true;
+    return false;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool IsLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return IsLetter(c) || (c >= '0' && c <= '9');
+}
+
+// The engine's blanks: it splits a line at these only.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The length of what, at line[at], a user reads as a blank and the engine does not: a control
+// character, or in UTF-8 a Unicode space or invisible mark (no-break, en to hair, zero-width,
+// narrow, ideographic spaces, line and paragraph separators, word joiner, byte-order mark). 0:
+// none.
+std::size_t LookAlikeBlankAt(const std::string& line, std::size_t at) {
+    const auto byte = [&line, at](std::size_t k) -> unsigned {
+        return at + k < line.size() ? static_cast<unsigned char>(line[at + k]) : 0U;
+    };
+    const unsigned b0 = byte(0), b1 = byte(1), b2 = byte(2);
+    if ((b0 < 0x20 && b0 != '\t') || b0 == 0x7f) return 1;
+    if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0 || b1 == 0xAD)) return 2;
+    if (b0 == 0xE1 && ((b1 == 0x9A && b2 == 0x80) || (b1 == 0xA0 && b2 == 0x8E))) return 3;
+    if (b0 == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8F) || (b2 >= 0xA8 && b2 <= 0xAF)))
+        return 3;
+    if (b0 == 0xE2 && b1 == 0x81 && b2 >= 0x9F && b2 <= 0xAF) return 3;
+    if ((b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) || (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF))
+        return 3;
+    return 0;
+}
+
+// Where the word beginning at i ends: at the next blank, with lookAlike at the next look-alike
+// blank too (the masker's words: what a user sees as words); a double-quoted run belongs to it.
+std::size_t WordEnd(const std::string& line, std::size_t i, bool lookAlike) {
+    std::size_t end = i;
+    while (end < line.size() && !IsBlank(line[end]) &&
+           !(lookAlike && LookAlikeBlankAt(line, end) > 0)) {
+        if (line[end] == '"') {
+            const std::size_t close = line.find('"', end + 1);
+            end = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            ++end;
+        }
+    }
+    return end;
+}
+
+// Where the next word of the masker begins, from i on: past blanks of either kind.
+std::size_t NextWordBegin(const std::string& line, std::size_t i) {
+    while (i < line.size()) {
+        const std::size_t blank = IsBlank(line[i]) ? 1 : LookAlikeBlankAt(line, i);
+        if (blank == 0) break;
+        i += blank;
+    }
+    return i;
 }
 
 // Where a word's name ends and where its value begins: at its first "=", else at a ":" typed for
@@ -445,30 +572,106 @@ WordJoint SecretJoint(const std::string& word) {
     std::size_t at = 0;
     while (at < word.size() && IsLetterOrDigit(word[at])) ++at;
     if (at > 0 && at < word.size() && NamesSecret(word.substr(0, at))) return {at, at + 1};
-    const std::string lower = Common::ToLower(word);
-    if (IsKnownWord(FullWord(lower))) return {};
-    for (const std::string_view secret : KVTCOMMON::SecretWords())
-        if (lower.size() > secret.size() && lower.compare(0, secret.size(), secret) == 0)
-            return {secret.size(), secret.size()};
+    if (const std::size_t prefix = SecretPrefixLength(FullWord(Common::ToLower(word))))
+        return {prefix, prefix};
     return {};
 }
 
-// Where the word beginning at i ends, as the tokenizer sees it: a quoted run belongs to it.
-std::size_t WordEnd(const std::string& line, std::size_t i) {
-    std::size_t end = i;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
-        if (line[end] == '"') {
-            const std::size_t close = line.find('"', end + 1);
-            end = close == std::string::npos ? line.size() : close + 1;
-        } else {
-            ++end;
-        }
+// The parts of a word that may name something: each run of letters and digits that begins with
+// a letter, at the word's start or after any other character ("user=crypto,password=Abc" holds
+// user, crypto, password and Abc). Calls part(begin, end) for each in order until it answers true.
+template <typename Part>
+void ForEachPart(const std::string& word, Part part) {
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (!IsLetter(word[k]) || (k > 0 && IsLetterOrDigit(word[k - 1]))) continue;
+        std::size_t end = k;
+        while (end < word.size() && IsLetterOrDigit(word[end])) ++end;
+        if (part(k, end)) return;
+        k = end;
     }
-    return end;
+}
+
+// A secret joined to another part of a word, found after the word's name: where in the word its
+// value begins, or that the next word is its value (a secret's name ending the word). Whatever
+// joins it to the part before ("user=crypto,password=Abc", a no-break space, "%3D"): a secret
+// parameter or its short form joined to its value by any character; a name beginning with a
+// secret word ("crypto;passwordAbc"); another name spelt like a secret's before "=" or ":"; a
+// role's value of more than letters ("user=crypto,Abc": the password may be in it); what follows
+// a verb taking a secret ("srtowp,Abc").
+struct JoinedSecret {
+    std::size_t valueBegin = std::string::npos;
+    bool valueFollows = false;
+};
+
+JoinedSecret FindJoinedSecret(const std::string& word) {
+    JoinedSecret found;
+    ForEachPart(word, [&word, &found](std::size_t begin, std::size_t end) {
+        const std::string name = FullWord(Common::ToLower(word.substr(begin, end - begin)));
+        const char joint = end < word.size() ? word[end] : '\0';
+        const bool more = end + 1 < word.size();
+        if (begin > 0) {
+            if (IsSecretParameter(name)) {
+                found = more ? JoinedSecret{end + 1} : JoinedSecret{std::string::npos, true};
+                return true;
+            }
+            if (const std::size_t prefix = SecretPrefixLength(name)) {
+                found.valueBegin = begin + prefix;
+                return true;
+            }
+            if ((joint == '=' || joint == ':') && NamesSecret(name)) {
+                found = more ? JoinedSecret{end + 1} : JoinedSecret{std::string::npos, true};
+                return true;
+            }
+        }
+        // A role is a word of letters ("crypto", "boss") or "?": anything else in its value may
+        // be the password typed with it or in its place.
+        if (InList(kRoleNames, name) && joint == '=' && more) {
+            const std::string_view value = std::string_view(word).substr(end + 1);
+            if (value != "?" && !std::all_of(value.begin(), value.end(), IsLetter)) {
+                found.valueBegin = end + 1;
+                return true;
+            }
+        }
+        if (joint != '\0' && more && IsSecretVerb(name)) {
+            found.valueBegin = end + 1;
+            return true;
+        }
+        return false;
+    });
+    if (found.valueBegin != std::string::npos || found.valueFollows) return found;
+    // A name in letters other than the engine's ("\xEF\xBD\x90ass=Abc"): the run of letters,
+    // digits and other bytes before a "=" or ":" holding one that is no ASCII.
+    for (std::size_t mark = word.find_first_of("=:"); mark != std::string::npos;
+         mark = word.find_first_of("=:", mark + 1)) {
+        std::size_t begin = mark;
+        while (begin > 0 && (IsLetterOrDigit(word[begin - 1]) || IsOtherByte(word[begin - 1])))
+            --begin;
+        if (std::any_of(word.begin() + begin, word.begin() + mark, IsOtherByte))
+            return mark + 1 < word.size() ? JoinedSecret{mark + 1}
+                                          : JoinedSecret{std::string::npos, true};
+    }
+    return found;
+}
+
+// Whether a part of the word is a verb taking a secret, spelt nearly so too, or brings a secret
+// (kSecretBringers); with names too, whether a part names a secret.
+bool BringsSecret(const std::string& word, bool names) {
+    if (names && NamesSecret(word.substr(0, SecretJoint(word).nameEnd))) return true;
+    bool brings = false;
+    ForEachPart(word, [&word, &brings, names](std::size_t begin, std::size_t end) {
+        const std::string part = FullWord(Common::ToLower(word.substr(begin, end - begin)));
+        brings = (names && IsSecretParameter(part)) || InList(kSecretBringers, part) ||
+                 IsSecretVerb(part);
+        return brings;
+    });
+    if (brings || !names) return brings;
+    const JoinedSecret joined = FindJoinedSecret(word);
+    return joined.valueBegin != std::string::npos || joined.valueFollows;
 }
 
 // Where a line's verb begins (npos without one), and whether the line takes a secret after it:
-// its verb's row says so, or a word after it names a secret or brings one (kSecretBringers).
+// its verb's row says so, or a word after it names a secret or brings one. Without a verb, the
+// first word bringing one or spelt nearly like a verb taking one stands for it ("logon ...").
 struct SecretPlace {
     std::size_t verb = std::string::npos;
     bool takesSecret = false;
@@ -476,19 +679,19 @@ struct SecretPlace {
 
 SecretPlace FindSecretPlace(const std::string& line) {
     SecretPlace place;
-    for (std::size_t i = line.find_first_not_of(" \t"); i < line.size();
-         i = line.find_first_not_of(" \t", WordEnd(line, i))) {
-        const std::string word = line.substr(i, WordEnd(line, i) - i);
+    for (std::size_t i = NextWordBegin(line, 0); i < line.size();
+         i = NextWordBegin(line, WordEnd(line, i, true))) {
+        const std::string word = line.substr(i, WordEnd(line, i, true) - i);
         const std::string name = word.substr(0, SecretJoint(word).nameEnd);
         const std::string full = FullWord(Common::ToLower(name));
-        if (place.verb == std::string::npos) {
-            if (!OpensCommand(full)) continue;
+        if (place.verb == std::string::npos && OpensCommand(full)) {
             place.verb = i;
             const VerbRow* row = FindVerbRow(full);
             // A help line only searches the words it is given.
             if (row != nullptr && row->alone == VerbAlone::kFirstWord) break;
             place.takesSecret = row != nullptr && row->secret;
-        } else if (NamesSecret(name) || InList(kSecretBringers, full)) {
+        } else if (BringsSecret(word, place.verb != std::string::npos)) {
+            if (place.verb == std::string::npos) place.verb = i;
             place.takesSecret = true;
         }
         if (place.takesSecret) break;
@@ -499,11 +702,29 @@ SecretPlace FindSecretPlace(const std::string& line) {
 // Whether a word the engine may read as the value of a secret's name follows position at: a
 // word it does not know, or a lone "=" or ":" before one.
 bool ValueWordFollows(const std::string& line, std::size_t at) {
-    const std::size_t next = line.find_first_not_of(" \t", at);
-    if (next == std::string::npos) return false;
-    const std::string word = line.substr(next, WordEnd(line, next) - next);
+    const std::size_t next = NextWordBegin(line, at);
+    if (next >= line.size()) return false;
+    const std::string word = line.substr(next, WordEnd(line, next, true) - next);
     return word.find_first_not_of("=:") == std::string::npos ||
            !IsKnownWord(FullWord(Common::ToLower(word.substr(0, SecretJoint(word).nameEnd))));
+}
+
+// Where a secret's value that begins at valueBegin, in the word beginning at wordBegin, ends: with
+// the engine's word (whatever the user may read as blanks in it); inside a double-quoted run of
+// the word, at its closing quote ("my password=Abc" as a label); opened with "'", at the blank
+// after its closing "'".
+std::size_t SecretValueEnd(const std::string& line, std::size_t wordBegin, std::size_t valueBegin) {
+    for (std::size_t at = line.find('"', wordBegin); at < valueBegin;) {
+        const std::size_t close = line.find('"', at + 1);
+        if (close == std::string::npos) return line.size();
+        if (close >= valueBegin) return close;
+        at = line.find('"', close + 1);
+    }
+    const std::size_t end = WordEnd(line, valueBegin, false);
+    if (line[valueBegin] != '\'' || line.find('\'', valueBegin + 1) < end) return end;
+    const std::size_t close = line.find('\'', valueBegin + 1);
+    if (close == std::string::npos) return line.size();
+    return std::min(line.size(), line.find_first_of(" \t", close));
 }
 
 }  // namespace
@@ -514,17 +735,12 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
     // A secret name written without its value ("password Abc", "password= Abc"): the next word
     // is the value, unless it is a word of the engine's own.
     bool valueFollows = false;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ' || line[i] == '\t') {
-            ++i;
-            continue;
-        }
-        std::size_t end = WordEnd(line, i);
+    for (std::size_t i = NextWordBegin(line, 0); i < line.size();) {
+        const std::size_t end = WordEnd(line, i, true);
         const std::string word = line.substr(i, end - i);
         // "password = Abc": the mark standing alone still joins the name to the next word.
         if (valueFollows && word.find_first_not_of("=:") == std::string::npos) {
-            i = end;
+            i = NextWordBegin(line, end);
             continue;
         }
         const WordJoint joint = SecretJoint(word);
@@ -545,23 +761,26 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         // does not know ("Pw-With=Equals9") or joined to one otherwise ("psid-Abc"), any part of
         // it may be the secret.
         std::size_t valueBegin = std::string::npos;
-        if ((valueFollows || strayPlace) && !readable)
+        bool nextIsValue = secret && !hasValue;
+        if ((valueFollows || strayPlace) && !readable) {
             valueBegin = i;
-        else if (secret && hasValue)
+        } else if (secret && hasValue) {
             valueBegin = i + joint.valueBegin;
-        if (valueBegin != std::string::npos) {
-            // The engine quotes with '"' only, but a user may quote a value with blanks in it
-            // with "'": all of it up to the closing mark is the value.
-            if (line[valueBegin] == '\'' && line.find('\'', valueBegin + 1) >= end) {
-                const std::size_t close = line.find('\'', valueBegin + 1);
-                end = close == std::string::npos
-                          ? line.size()
-                          : std::min(line.size(), line.find_first_of(" \t", close));
-            }
-            spans.push_back({valueBegin, end - valueBegin});
+        } else if (!secret) {
+            const JoinedSecret joined = FindJoinedSecret(word);
+            if (joined.valueBegin != std::string::npos) valueBegin = i + joined.valueBegin;
+            nextIsValue = joined.valueFollows;
         }
-        valueFollows = secret && !hasValue;
-        i = end;
+        if (valueBegin != std::string::npos) {
+            // The value runs to the end of the engine's word, past what only looks like a blank.
+            const std::size_t valueEnd = SecretValueEnd(line, i, valueBegin);
+            spans.push_back({valueBegin, valueEnd - valueBegin});
+            valueFollows = false;
+            i = NextWordBegin(line, std::max(valueEnd, end));
+            continue;
+        }
+        valueFollows = nextIsValue;
+        i = NextWordBegin(line, end);
     }
     return spans;
 }
@@ -588,7 +807,8 @@ bool IsCaseKeepingParameter(const std::string& name) {
 }
 
 bool IsSecretParameter(const std::string& name) {
-    return KVTCOMMON::IsSecretName(name);
+    return KVTCOMMON::IsSecretName(name) ||
+           (IsCaseKeepingParameter(name) && !InList(kShownCaseKeeping, name));
 }
 
 std::string MaskSecretValues(const std::string& line) {
@@ -609,6 +829,10 @@ std::string MaskWordOfLine(const std::string& line, const std::string& word) {
     for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
         for (const SecretSpan& span : spans)
             if (at < span.begin + span.length && span.begin < at + word.size()) return kMask;
+    // On a line taking a secret, a word of more than letters may be one typed out of its place
+    // (every password rule asks for a digit or a mark).
+    if (FindSecretPlace(line).takesSecret && !std::all_of(word.begin(), word.end(), IsLetter))
+        return kMask;
     return MaskSecretValues(word);
 }
 

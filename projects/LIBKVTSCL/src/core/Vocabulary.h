@@ -6,7 +6,7 @@
 // names, recovery texts) keep their case and are never expanded; the word after "array" is
 // upper-cased unless "all".
 // IsCommandWord, IsFlagWord, IsParameterName, IsTargetTypeWord: exact membership (commands are the
-// grammar's verbs, VerbTable.h). IsSecretParameter: the name's value is a secret (SecretNames.h).
+// grammar's verbs, VerbTable.h).
 // TargetNamesGroup(line): the target words hold "all", "port=" or "status=". Stateless.
 #pragma once
 
@@ -24,25 +24,28 @@ bool IsParameterName(const std::string& word);
 bool IsTargetTypeWord(const std::string& word);
 // Names whose values keep the letter case typed.
 bool IsCaseKeepingParameter(const std::string& name);
+// The name's value is a secret (SecretNames.h), as is any case-keeping parameter's but the few
+// shown (labels, files, questions, identifiers): a new one is masked unless named there.
 bool IsSecretParameter(const std::string& name);
 struct SecretSpan {
     std::size_t begin = 0;
     std::size_t length = 0;
 };
-// Where, in the typed or normalised line, the values meant as secrets lie, in order: after "=" (or
-// another mark, or nothing: "password:Abc", "passwordAbc") of a secret name, of its short form in
-// any case, or of an unknown name spelt nearly like one or holding "pass", "pwd", "psid", "key",
-// "answer" or "secret"; and the word after such a name given without a value ("password Abc",
-// "password = Abc"), unless it is a word of the engine's; on a line taking a secret (its verb's
-// row, a log-in's user=, a secret named after the verb), the whole of a word after the verb that
-// the engine cannot read (no name of its own, alone or before "="). A value opened with "'" runs
-// to its closing "'". Masked with "********" in echoes, errors and logs; SecretValues gives the
-// texts (without quotes; and each part of one holding blanks, "=" or ":" that is no word of the
-// engine's) for the output guard (CommandRun.h).
+// Where, in the typed or normalised line, the values meant as secrets lie, in order. The masker's
+// words end at blanks and at what reads as one (control characters, Unicode spaces); a value runs
+// to the end of the engine's word. A value follows a secret name however joined to the name
+// ("=", ":", anything, nothing) and to what precedes it (",", ";", a no-break space ...): a secret
+// parameter, its short form, a name beginning with one, an unknown name spelt nearly like one or
+// holding "pass", "pwd", "psid", "key", "answer" or "secret"; the next word is the value after
+// such a name typed alone, unless it is a word of the engine's. On a line taking a secret (its
+// verb's, a verb spelt nearly so, a log-in's user=, a secret named), an unreadable word after the
+// verb, and what is joined to a role's value or to such a verb, is masked whole. "'" quotes a
+// value. A line longer than the engine runs (kMaxLineLength, CommandRun.h) is one span.
 std::vector<SecretSpan> FindSecretSpans(const std::string& line);
 std::string MaskSecretValues(const std::string& line);
 // A word of the line as an error quotes it: masked whole when it lies in a secret's place of the
-// line (overlaps a span), else with its own secret values masked.
+// line (overlaps a span) or holds more than letters on a line taking a secret, else with its own
+// secret values masked. SecretValues: the span texts, unquoted, and their parts (CommandRun.h).
 std::string MaskWordOfLine(const std::string& line, const std::string& word);
 std::vector<std::string> SecretValues(const std::string& line);
 

@@ -20,6 +20,7 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/encryption/PasswordEntry.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
@@ -137,7 +138,9 @@ bool StorageCLI::LoginEncryptionUser(bool beforeCommand, bool& answered) {
     }
 
     if (role != "crypto" && role != "user" && role != "?") {
-        refuse(FormatString(STR_CLI_LOGIN_INVALID_USER, {role}));
+        // What is not a role may hold the password typed beside it ("user=crypto,password=...").
+        refuse(
+            FormatString(STR_CLI_LOGIN_INVALID_USER, {MaskWordOfLine(context.commandLine, role)}));
         LogoutEncryptionUser();
         return false;
     }

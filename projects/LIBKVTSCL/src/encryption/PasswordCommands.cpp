@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
+#include "LIBKVTSCL/src/core/Vocabulary.h"
 #include "LIBKVTSCL/src/encryption/EncryptionChecks.h"
 #include "LIBKVTSCL/src/encryption/EncryptionLoginKeys.h"
 #include "LIBKVTSCL/src/encryption/EncryptionSetupKeys.h"
@@ -66,7 +67,8 @@ bool StorageCLI::HandleSetPasswd() {
     const Core::DevicePtr target = FirstTargetOf(context);
 
     if (!errors.Failed() && role != "crypto" && role != "user" && role != "?")
-        errors.Report(FormatString(STR_CLI_SETPASSWD_INVALID_USER, {role}));
+        errors.Report(FormatString(STR_CLI_SETPASSWD_INVALID_USER,
+                                   {MaskWordOfLine(context.commandLine, role)}));
     if (!errors.Failed()) {
         if (!IsDeviceType(target, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             errors.Report(LookupText(STR_CLI_TARGET_MUST_BE_CONTROLLER));

@@ -11,6 +11,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/MainLane.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -351,15 +352,29 @@ Platform::MemoryNamedLock& ConsoleOverHttp::NamedLocks() {
 }
 
 void ConsoleOverHttp::ExpectSecretNowhere(const std::string& secret) const {
-    ASSERT_FALSE(secret.empty());
+    ExpectSecretsNowhere({secret});
+}
+
+void ConsoleOverHttp::ExpectSecretsNowhere(const std::vector<std::string>& secrets) const {
     const State& s = *state_;
-    EXPECT_EQ(transcript_.find(secret), std::string::npos) << "the transcript shows the secret";
-    EXPECT_EQ(s.debugLog->Text().find(secret), std::string::npos) << "the debug log holds it";
-    EXPECT_EQ(s.applicationLog->Text().find(secret), std::string::npos)
-        << "the application log holds it";
+    // The engine lower-cases what it does not know to keep the case of.
+    const std::string transcript = Common::ToLower(transcript_);
+    const std::string debugLog = Common::ToLower(s.debugLog->Text());
+    const std::string applicationLog = Common::ToLower(s.applicationLog->Text());
+    std::vector<std::string> records;
     for (const auto& record : s.machine->Log().Records())
-        EXPECT_EQ(record.Describe().find(secret), std::string::npos)
-            << "the command log holds it: " << record.Describe();
+        records.push_back(Common::ToLower(record.Describe()));
+    for (const std::string& secret : secrets) {
+        ASSERT_FALSE(secret.empty());
+        SCOPED_TRACE(secret);
+        const std::string lower = Common::ToLower(secret);
+        EXPECT_EQ(transcript.find(lower), std::string::npos) << "the transcript shows the secret";
+        EXPECT_EQ(debugLog.find(lower), std::string::npos) << "the debug log holds it";
+        EXPECT_EQ(applicationLog.find(lower), std::string::npos) << "the application log holds it";
+        for (const std::string& record : records)
+            EXPECT_EQ(record.find(lower), std::string::npos)
+                << "the command log holds it: " << record;
+    }
 }
 
 }  // namespace kvt_test

@@ -37,8 +37,9 @@
 // simulator (faults, command log); Clock() and NamedLocks() the platform's clock (moved only by
 // Advance) and named locks (another process's hold taken with TryAcquire).
 // Occurrences(text, part) counts part in a transcript.
-// ExpectSecretNowhere(text) fails when text occurs in the transcript, the debug log (every
-// category), the application log (every level) or the simulator's command log.
+// ExpectSecretNowhere(text) fails when text occurs, in any letter case, in the transcript, the
+// debug log (every category), the application log (every level) or the simulator's command log;
+// ExpectSecretsNowhere the same for each of several texts.
 //
 // Thread-safety: one test thread, but for Request and RequestNamed (above).
 #pragma once
@@ -122,6 +123,7 @@ public:
     Platform::FakeClock& Clock();
     Platform::MemoryNamedLock& NamedLocks();
     void ExpectSecretNowhere(const std::string& secret) const;
+    void ExpectSecretsNowhere(const std::vector<std::string>& secrets) const;
 
     // A value as the console page's encodeValue writes it.
     static std::string EncodeValue(const std::string& text);

@@ -1,0 +1,117 @@
+// Secrets typed at the console page however they are joined to the words around them: the
+// default machine's controller in slot 3 has encryption enabled with a crypto-officer password.
+// Each line holds a secret of its own after a secret's name, in a secret's place or beside a
+// mistyped verb; neither the page's echo (EchoCLICommand), the echo a line's reply carries, the
+// reply itself, the debug and application logs nor the simulator's command log shows it, in any
+// letter case.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "sim/src/Model.h"
+#include "tests/support/FreshProcess.h"
+
+namespace {
+
+void SlotThreeEncryptionOn(sim::Hardware& hw) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == 3) {
+            controller->encryption.emplace();
+            controller->encryption->enabled = true;
+            controller->encryption->SetPassword(0, "Offic3r#Pass");
+        }
+}
+
+// The line with its secret in place of "{S}".
+std::string WithSecret(const std::string& line, const std::string& secret) {
+    std::string text = line;
+    for (std::size_t at = text.find("{S}"); at != std::string::npos; at = text.find("{S}"))
+        text.replace(at, 3, secret);
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+TEST(SecretMaskingOverHttp, NoSecretShowsWhateverJoinsIt) {
+    const std::vector<std::string> lines = {
+        // Joined to the role before it by a mark, a blank the engine does not split at, or a
+        // control character.
+        "ctrl slot=3 login user=crypto,password={S}",
+        "ctrl slot=3 login user=crypto;password={S}",
+        "ctrl slot=3 login user=crypto|password={S}",
+        "ctrl slot=3 login user=crypto/password={S}",
+        "ctrl slot=3 login user=crypto&password={S}",
+        "ctrl slot=3 login user=crypto+password={S}",
+        "ctrl slot=3 login user=crypto\xC2\xA0password={S}",
+        "ctrl slot=3 login user=crypto\xE2\x80\x83password={S}",
+        "ctrl slot=3 login user=crypto\xE3\x80\x80password={S}",
+        "ctrl slot=3 login user=crypto\xE2\x80\x8Bpassword={S}",
+        "ctrl slot=3 login user=crypto\xEF\xBB\xBFpassword={S}",
+        "ctrl slot=3 login user=crypto\npassword={S}",
+        "ctrl slot=3 login user=crypto\r\npassword={S}",
+        "ctrl\xC2\xA0slot=3\xC2\xA0login\xC2\xA0user=crypto\xC2\xA0password={S}",
+        "ctrl slot=3 login user=crypto,password={S} x",
+        "ctrl slot=3 login user=crypto,user=user,password={S}",
+        "ctrl slot=3 setpasswd suser=user,spassword={S}",
+        "ctrl slot=3 setrecoveryparams question=pet,answer={S}",
+        "ctrl slot=3 enableencryption encryption=on,masterkey={S}",
+        "ctrl slot=3 sedimport drives=all;foreignmasterkey={S}",
+        "ctrl slot=3 pd 1i:1:1 sedreverttoofswithpsid drives=1i:1:1,psid={S}",
+        "ctrl slot=3 login user=crypto,password%3D{S}",
+        // In a secret's place: after a role, joined to it or not, or after a verb taking one.
+        "ctrl slot=3 login user=crypto,{S}",
+        "ctrl slot=3 login user=crypto\xE3\x80\x80{S}",
+        "ctrl slot=3 login user=crypto {S}",
+        "ctrl slot=3 login user={S}",
+        "ctrl slot=3 pd 1i:1:1 srtowp,{S}",
+        // A mistyped verb.
+        "ctrl slot=3 logon user=crypto,password={S}",
+        "ctrl slot=3 logon user=crypto {S}",
+        "ctrl slot=3,login user=crypto {S}",
+        // The name as typed: its case, its mark, blanks around the mark, misspelt, a prefix.
+        "ctrl slot=3 login user=crypto Password:{S}",
+        "ctrl slot=3 login user=crypto PASSWORD = {S}",
+        "ctrl slot=3 login user=crypto pasword={S}",
+        "ctrl slot=3 login user=crypto passwd={S}",
+        "ctrl slot=3 modify masterkey{S}",
+        "ctrl slot=3 login user=crypto password=\"{S} two\"",
+        "ctrl slot=3 login user=crypto password='{S} two'",
+        // A line too long to run.
+        "ctrl slot=3 login user=crypto " + std::string(4100, 'y') + " password={S}",
+    };
+    kvt::test::InFreshProcess([&lines] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SlotThreeEncryptionOn);
+        // Each secret, and each half of it: no part of one may show.
+        std::vector<std::string> parts;
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            const std::string number = std::to_string(10 + n);
+            const std::string secret = "Zr" + number + "#Wq" + number + "!x";
+            parts.insert(parts.end(), {secret, "Zr" + number, "Wq" + number});
+            const std::string line = WithSecret(lines[n], secret);
+            SCOPED_TRACE(line.size() > 200 ? line.substr(0, 60) + "..." : line);
+            const std::string pageEcho =
+                nlohmann::json::parse(console.Request("EchoCLICommand", {line})).value("Echo", "");
+            const kvt_test::ConsoleOverHttp::Reply reply =
+                console.Send("BeginCLICommand", line, pageEcho);
+            // The page shows its echo while the line runs and the reply's after: they are one.
+            EXPECT_EQ(nlohmann::json::parse(reply.body).value("Echo", ""), pageEcho);
+            for (const std::string& part : {secret, "Zr" + number, "Wq" + number}) {
+                EXPECT_EQ(Lower(pageEcho).find(Lower(part)), std::string::npos) << pageEcho;
+                EXPECT_EQ(Lower(reply.output).find(Lower(part)), std::string::npos) << reply.output;
+            }
+            if (!reply.question.empty()) console.Send("AbortCLICommand", "ARUserDeclined", "-");
+        }
+        console.ExpectSecretsNowhere(parts);
+    });
+}
+
+}  // namespace
