@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <minizip/unzip.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
@@ -108,7 +109,9 @@ constexpr char kReport[] = "ctrl slot=3 diag file=first.zip";
 // The entries of a report archive as text, each after its name, but for what changes from one
 // moment to the next: the tree dump's capture time and the checksums that cover it.
 std::string ArchiveText(const std::string& archive) {
-    const std::string path = testing::TempDir() + "kvt-first-line-report.zip";
+    // The process's own name: runs side by side share the folder.
+    const std::string path =
+        testing::TempDir() + "kvt-first-line-report-" + std::to_string(::getpid()) + ".zip";
     std::ofstream(path, std::ios::binary) << archive;
     std::string text;
     unzFile zip = unzOpen64(path.c_str());
@@ -162,12 +165,18 @@ std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool be
                                             const std::vector<std::string>& lines,
                                             const std::string& first = std::string()) {
     // The fresh process is this binary started again, running the test up to this call: the
-    // calls are counted alike in both.
-    // The test's name keeps apart the files of the tests that run at once in other processes.
+    // calls are counted alike in both, from each test's start (the fresh process runs this test
+    // alone). The test's name keeps apart the files of the tests that run at once in other
+    // processes.
+    static std::string counting;
     static int calls = 0;
-    const std::string file = testing::TempDir() + "kvt-first-line-" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                             std::to_string(++calls) + ".json";
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (test != counting) {
+        counting = test;
+        calls = 0;
+    }
+    const std::string file =
+        testing::TempDir() + "kvt-first-line-" + test + "-" + std::to_string(++calls) + ".json";
     std::filesystem::remove(file);
     kvt::test::InFreshProcess([&] {
         ConsoleOverHttp console(kvt_test::kDefaultMachine, beforeStart ? change.apply : Change());
