@@ -485,10 +485,11 @@
     function drawSurfaceDelay(widget, body, label) {
         const attributes = attributesOf(widget.control);
         const tenths = numberStart(widget);
-        const seconds = (value) => (Number.isNaN(value) ? undefined : String(Math.floor(value / 10)));
+        // The control counts tenths of a second: 3 shows as 0.3 seconds, as the controller holds it.
+        const seconds = (value) => (Number.isNaN(value) ? undefined : String(value / 10));
         const minimum = seconds(number(attributes.MINIMUM_VALUE));
         const maximum = seconds(number(attributes.MAXIMUM_VALUE));
-        const input = el('input', { type: 'number', step: '1' });
+        const input = el('input', { type: 'number', step: '0.1' });
         if (minimum !== undefined) input.min = minimum;
         if (maximum !== undefined) input.max = maximum;
         input.value = seconds(tenths);

@@ -36,10 +36,13 @@
         const status = await command('GetReportGenerationStatus');
         const total = status.numDevicesTotal || 0;
         const done = status.numDevicesProcessed || 0;
-        // The counts read 0 of 0 while the report's files are written: the bar keeps where it
-        // was then, and it never goes back during a run.
+        const steps = status.numArchiveStepsTotal || 0;
+        // Reading the devices fills the first half of the bar, writing the report's files the
+        // second; the counts read 0 of 0 before the run reads a device. The bar never goes back
+        // during a run.
         const bar = byId('report-progress');
-        if (total) bar.value = Math.max(bar.value, Math.min(100, Math.round((100 * done) / total)));
+        const part = steps ? 0.5 + (status.numArchiveStepsDone || 0) / steps / 2 : total ? done / total / 2 : 0;
+        bar.value = Math.max(bar.value, Math.min(100, Math.round(100 * part)));
         const state = byId('report-state');
         if (status.isZORReportCancelled) {
             state.textContent = text('STR_REPORT_CANCELLED');
@@ -52,7 +55,8 @@
         } else {
             state.textContent = text(status.currentDevice || 'STR_REPORT_RUNNING');
             state.dataset.state = 'running';
-            reportTimer = window.setTimeout(() => pollReport().catch(reportError), 500);
+            // Often enough that a run of a second shows its steps.
+            reportTimer = window.setTimeout(() => pollReport().catch(reportError), 150);
         }
     }
 

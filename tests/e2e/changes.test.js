@@ -4,8 +4,9 @@
 // drive more and the drive migrated to another RAID level; the create form keeping a typed size
 // when another strip is picked; the priority sliders taking the tick nearest the click; a RAID
 // level change keeping the drive's strip, its status in words while it runs, and the activities
-// of every controller; a drive's identification LED. Each checks the simulated machine
-// afterwards (its devices read again over HTTP).
+// of every controller; the migrate and extend forms submitted as they open; a drive's
+// identification LED. Each checks the simulated machine afterwards (its devices read again over
+// HTTP).
 'use strict';
 
 const test = require('node:test');
@@ -142,6 +143,29 @@ test('changes made by clicking', { timeout: 1400000 }, async (t) => {
         assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
         rows = await ops.detailRows(page, drive);
         assert.equal(rowValue(rows, 'ATTR_NAME_RAID'), 'ATTR_VALUE_RAID_6');
+        await dismiss(page);
+    });
+
+    await t.test('the migrate and extend forms as they open: nothing changed is said, growth is made', async () => {
+        const drive = FAST + ',LD:1';
+        await pickOffering(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
+        let from = kvt.simLines().length;
+        await execute(page);
+        assert.equal((await page.textContent('#operation-page .note')).trim(), 'Nothing was changed: the logical drive has this RAID level and strip size already.');
+        assert.deepEqual(ops.writesSince(kvt, from), [], 'the migration sent nothing');
+        await dismiss(page);
+
+        // The extension starts at a size that grows the drive, which the controller takes.
+        const before = rowValue(await ops.detailRows(page, drive), 'ATTR_NAME_VOLUME_SIZE_KB');
+        await pickOffering(page, drive, 'OPERATION_WRITE_EXTEND_LOGICAL_DRIVE');
+        await ops.openOperation(page, drive, 'OPERATION_WRITE_EXTEND_LOGICAL_DRIVE');
+        from = kvt.simLines().length;
+        await execute(page);
+        assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+        assert.deepEqual(ops.writesSince(kvt, from), ['54h']);
+        const after = rowValue(await ops.detailRows(page, drive), 'ATTR_NAME_VOLUME_SIZE_KB');
+        assert.notEqual(after, before, 'the drive grew: ' + before + ' to ' + after);
         await dismiss(page);
     });
 

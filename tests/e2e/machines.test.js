@@ -56,7 +56,8 @@ const EXPECTED = {
     'sim/tests/configs/large.json': { unsupported: true },
     'sim/tests/configs/large-direct.json': { counts: { drives: [129], TypeLogicalDrive: 40 } },
     'sim/tests/configs/xform-big.json': { counts: { drives: 200, TypeLogicalDrive: 64 }, offers: { TypeLogicalDrive: [W('MIGRATE_LOGICAL_DRIVE')] } },
-    'sim/tests/configs/report-1000.json': { counts: { drives: 1000 } },
+    // The controller's enclosure discovery asks for box indexes 0 to 15 only: 16 of its 44 boxes.
+    'sim/tests/configs/report-1000.json': { counts: { drives: 1000, TypeStorageEnclosure: 16 } },
     'projects/CONFIGMOD/operations/tests/configs/autoconfig.json': { counts: { TypeLogicalArray: 1, TypeUnassignedDrive: 5 } },
     'projects/CONFIGMOD/operations/tests/configs/cache.json': { counts: { TypeLogicalDrive: 4 }, offers: { TypeCacheManager: [W('MANAGE_ARRAY_ACCELERATOR')] } },
     'projects/CONFIGMOD/operations/tests/configs/ssd-caching.json': { counts: { TypeLogicalDrive: 1, TypeUnassignedDrive: 2 }, offers: { TypeCacheManager: [W('CREATE_CACHING_ARRAY')] } },

@@ -10,6 +10,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
@@ -257,12 +258,17 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
     std::string note;
     std::string noteType = "NOTE";
     bool found = false;
+    // A write that says what it did (nothing, or what its choice made) is shown by those words
+    // below, never by the operation's fixed ones.
+    const bool saysWhatItDid = !Core::WhatWasDoneLine(result).empty();
     for (const SuccessNote& row : kSuccessNotes)
         if (id == row.operationId) {
             note = row.note;
             found = true;
         }
-    if (found) {
+    if (saysWhatItDid) {
+        note.clear();
+    } else if (found) {
         // An empty name removes the label (the operation allows it): not "renamed".
         if (id == "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME") {
             bool named = false;

@@ -10,6 +10,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
+#include "LIBKVTCOMMON/src/services/SurfaceDelay.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -189,7 +190,8 @@ void AddSurfaceAnalysisRows(Core::DevicePtr controller, DetailsSection& section)
     if (!controller || !controller->HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY) ||
         !controller->HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE))
         return;
-    const std::string delay = controller->GetAttributeString(ATTR_NAME_SURFACE_ANALYSIS_DELAY);
+    // The delay the controller holds, in tenths of a second: 3 is 0.3 seconds, not 0.
+    const std::uint64_t tenths = KVTCOMMON::SurfaceDelayTenths(*controller).value_or(0);
     std::string priority;
     std::string delayText;
     if (!controller->AttributeEquals(ATTR_NAME_SURFACE_ANALYSIS_MODE_AGGRESSIVE,
@@ -197,9 +199,9 @@ void AddSurfaceAnalysisRows(Core::DevicePtr controller, DetailsSection& section)
         priority = ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_HIGH;
         delayText = "STR_NOT_APPLICABLE";
     } else {
-        priority = delay == "0" ? ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED
-                                : ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
-        delayText = "STR_UNITS_SECONDS|" + Param(delay);
+        priority = tenths == 0 ? ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_DISABLED
+                               : ATTR_VALUE_SURFACE_ANALYSIS_PRIORITY_IDLE;
+        delayText = "STR_UNITS_SECONDS|" + Param(KVTCOMMON::SecondsText(tenths));
     }
     AddRow(section, ATTR_NAME_SURFACE_ANALYSIS_DELAY, priority);
     AddRow(section, "STR_SURFACE_SCAN_DELAY", delayText);

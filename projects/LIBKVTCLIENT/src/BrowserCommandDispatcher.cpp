@@ -211,6 +211,8 @@ bool ReportGenerationStatus(Call& call) {
     call.Member("currentTopLevelDevice", QuotedText(status.currentTopLevelDevice));
     call.Member("numDevicesTotal", count(status.devicesTotal));
     call.Member("numDevicesProcessed", count(status.devicesProcessed));
+    call.Member("numArchiveStepsTotal", count(status.archiveStepsTotal));
+    call.Member("numArchiveStepsDone", count(status.archiveStepsDone));
     return true;
 }
 

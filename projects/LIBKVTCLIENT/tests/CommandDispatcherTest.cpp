@@ -374,7 +374,7 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
             EXPECT_EQ(
                 "isZORReportDone isZORReportCancelled numControllerDevicesTotal "
                 "numControllerDevicesProcessed currentDevice currentTopLevelDevice numDevicesTotal "
-                "numDevicesProcessed RequestStatus ",
+                "numDevicesProcessed numArchiveStepsTotal numArchiveStepsDone RequestStatus ",
                 Members(status));
             EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : false,")) << status;
 

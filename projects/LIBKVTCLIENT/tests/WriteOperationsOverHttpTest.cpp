@@ -582,8 +582,9 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         const auto details = [&] {
             return app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
         };
-        // 995,520 blocks of 512 bytes: 122 cylinders of 255 heads and 32 sectors.
-        const std::string grown = "\"122 / 255 / 32\"";
+        // 1,003,680 blocks of 512 bytes: the 123 cylinders of 255 heads and 32 sectors that
+        // cover the size asked.
+        const std::string grown = "\"123 / 255 / 32\"";
         EXPECT_EQ(std::string::npos, details().find(grown));
         // The page opens the operation on the drive; its parameter travels with Execute.
         const std::string page = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
@@ -597,7 +598,88 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         clock_.Advance(std::chrono::seconds(60));
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(grown)) << shown;
-        EXPECT_NE(std::string::npos, shown.find("\"486 MiB (509 MB)\"")) << shown;
+        EXPECT_NE(std::string::npos, shown.find("\"490 MiB (513 MB)\"")) << shown;
+    });
+}
+
+// The control a page names, at any depth below the value chosen for each control above it.
+const nlohmann::ordered_json* PageControl(const nlohmann::ordered_json& controls,
+                                          const std::string& name) {
+    for (const auto& control : controls) {
+        if (control.value("Name", "") == name) return &control;
+        if (!control.contains("ValuesAndChildren")) continue;
+        const std::string start = control["OperationAttributes"].value(
+            "CURRENT_VALUE", control["OperationAttributes"].value("DEFAULT_VALUE", ""));
+        if (control["ValuesAndChildren"].contains(start))
+            if (const auto* found = PageControl(control["ValuesAndChildren"][start], name))
+                return found;
+    }
+    return nullptr;
+}
+
+// The value a control starts at, as the page starts it: the current value, else the default.
+std::string StartValue(const std::string& page, const std::string& name) {
+    const nlohmann::ordered_json json = kvt_test::ReplyPage(page);
+    const nlohmann::ordered_json* control =
+        json.is_object() ? PageControl(json["Controls"], name) : nullptr;
+    if (!control) return "<no control>";
+    const auto& attributes = (*control)["OperationAttributes"];
+    return attributes.value("CURRENT_VALUE", attributes.value("DEFAULT_VALUE", "<none>"));
+}
+
+// The extend and migrate pages submitted as they open. Extend starts at a size the controller
+// takes, which grows the drive; the size the drive has now is refused, with its reason, before
+// anything is sent. Migrate with the drive's own level and strip says nothing changed and sends
+// nothing.
+TEST_F(ExtendOverHttp, TheFormsAsTheyOpenGrowTheDriveOrSayNothingChanged) {
+    RunPage([&](kvt_test::PageClient& app) {
+        std::string drive;
+        for (const std::string& id : app.List("TypeLogicalDrive", app.Controllers().at(0)))
+            if (id.size() > 5 && id.compare(id.size() - 5, 5, ",LD:1") == 0) drive = id;
+        ASSERT_FALSE(drive.empty());
+        const auto confirmed = [&](kvt_test::NameValues values) {
+            const std::string first = app.Execute(values);
+            if (kvt_test::PageStatus(first) != "ConfirmNeeded") return first;
+            values.emplace_back("Confirmed", "Yes");
+            return app.Execute(values);
+        };
+        const std::uint64_t mark = machine_->Log().Mark();
+
+        const std::string migrate = app.Open("OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", drive);
+        const std::string said = confirmed(
+            {{"ATTR_NAME_RAID", StartValue(migrate, "ATTR_NAME_RAID")},
+             {"ATTR_NAME_STRIPE_SIZE_KB", StartValue(migrate, "ATTR_NAME_STRIPE_SIZE_KB")}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(said)) << said;
+        EXPECT_NE(std::string::npos, said.find("STR_NOTE_NOTHING_CHANGED_MIGRATE")) << said;
+        EXPECT_EQ(std::string::npos, said.find("STR_MIGRATE_LOGICAL_DRIVE_SUCCESS")) << said;
+
+        std::uint64_t blocks = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            blocks = hw.controllers[0]->logicalDrives.at(1).geometry.blocks;
+        });
+        // The least size offered covers the first whole cylinder above the drive's size, in whole
+        // MiB.
+        const std::string extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
+        const std::string least =
+            std::to_string(((blocks / 8160 + 1) * 8160 * 512 + (1u << 20) - 1) >> 20 << 10);
+        EXPECT_NE(std::string::npos, extend.find("\"MINIMUM_VALUE\" : \"" + least + "\""))
+            << extend;
+        const std::string refused =
+            confirmed({{"ATTR_NAME_VOLUME_SIZE_KB", std::to_string(blocks * 512 / 1024)}});
+        EXPECT_EQ("ResubmitNeeded", kvt_test::PageStatus(refused)) << refused;
+        EXPECT_NE(std::string::npos, refused.find("STR_RULE_AT_LEAST|" + least)) << refused;
+        EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
+
+        const std::string done = confirmed(
+            {{"ATTR_NAME_VOLUME_SIZE_KB", StartValue(extend, "ATTR_NAME_VOLUME_SIZE_KB")}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
+        clock_.Advance(std::chrono::seconds(600));
+        app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3");
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            EXPECT_TRUE(hw.controllers[0]->transformRefusals.empty());
+            EXPECT_GT(hw.controllers[0]->logicalDrives.at(1).geometry.blocks, blocks);
+        });
     });
 }
 

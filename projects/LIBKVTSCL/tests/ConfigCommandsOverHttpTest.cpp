@@ -119,7 +119,7 @@ TEST(ConfigCommandsOverHttp, AWriteToAControllerThatDidNotAnswerSendsNothing) {
                 kvt_test::ConsoleOverHttp console(
                     "projects/LIBKVTSCL/tests/configs/write-sweep.json");
                 // A write first: the next line reads the controller again.
-                ASSERT_EQ(console.Type("ctrl slot=3 ld 1 modify ldl=data"), 0);
+                ASSERT_EQ(console.Type("ctrl slot=3 ld 1 modify ldl=renamed"), 0);
                 console.Machine().Inject(c.fault);
                 const std::uint64_t mark = console.Machine().Log().Mark();
                 EXPECT_EQ(console.Type("ctrl slot=3 delete forced"), 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "LIBKVTSCL/src/base/Printer.h"
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/ImplicitTarget.h"
@@ -158,6 +159,13 @@ TEST(ConsoleSession, YesNoQuestionsAnsweredDeclinedAndInterrupted) {
         for (const Case& c :
              {Case{"y", true}, Case{" YES ", true}, Case{"n", false}, Case{"sure", false}}) {
             SCOPED_TRACE(c.answer);
+            // The drives' write cache off again each time: a cache already on is not written.
+            console.Machine().Modify([](sim::Hardware& hw) {
+                const auto at = StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS",
+                                                                "bDriveConfigurationFlags");
+                hw.controllers.at(0)->parameters.at(at.value_or(0)) &= 0xFE;
+            });
+            console.Type("rescan");
             const std::uint64_t mark = console.Machine().Log().Mark();
             console.Answer(c.answer);
             console.Type(kAsks);

@@ -54,7 +54,8 @@ bool CarriesNoArgument(const Core::DevicePtr& device, const char* operationName)
 
 // One post-prompt timeout over three controllers, the middle one refusing the value (it is
 // neither its current nor its default timeout): with the continue flag the first and third are
-// written and the middle one is told execution continues; without it the loop stops there.
+// done (they wait 20 s already: nothing is written, and each says so) and the middle one is told
+// execution continues; without it the loop stops there.
 TEST(ContextRoutinesOverHttp, AValueOneTargetRefuses) {
     kvt::test::InFreshProcess([&] {
         for (const bool continueOnError : {true, false}) {
@@ -72,8 +73,7 @@ TEST(ContextRoutinesOverHttp, AValueOneTargetRefuses) {
                 kvt_test::ConsoleOverHttp console(kRoutinesMachine);
                 const std::uint64_t mark = console.Machine().Log().Mark();
                 EXPECT_EQ(console.Type("three"), continueOnError ? 0 : 1);
-                EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, mark),
-                          continueOnError ? 2u : 1u);
+                EXPECT_EQ(kvt_test::BmicWritesSince(console.Machine(), 0x63, mark), 0u);
                 kvt::test::ExpectGolden(
                     continueOnError ? "console/routines-continue.txt" : "console/routines-stop.txt",
                     console.Transcript());

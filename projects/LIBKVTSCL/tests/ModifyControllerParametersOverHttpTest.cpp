@@ -471,12 +471,11 @@ TEST(ModifyControllerParametersOverHttp,
                 for (int round = 0; round < 4; ++round) {
                     SCOPED_TRACE(round);
                     console.Clock().Advance(std::chrono::seconds(8));
+                    // Each write changes the priority: the page sets it low, the console high.
                     if (round % 2 == 0) {
-                        ASSERT_TRUE(PageSetsRebuildPriority(console, round == 0));
+                        ASSERT_TRUE(PageSetsRebuildPriority(console, true));
                     } else {
-                        ASSERT_EQ(console.Type(std::string("ctrl slot=3 modify rebuildpriority=") +
-                                               (round == 1 ? "high" : "low")),
-                                  0);
+                        ASSERT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=high"), 0);
                     }
                     const std::string shown = console.Request("GetDeviceDetails", {kArchive, "0"});
                     EXPECT_NE(shown, last) << "the extension moved on";

@@ -271,3 +271,35 @@ TEST(ModifyDrivesOverHttp, MigratingTheOnlyRedundantDriveAsksAboutTheSpares) {
         console.ExpectTranscript("modify-drives-spare-release");
     });
 }
+
+// Extension and migration at the console take only what changes the drive: its "Min" is the
+// least size that grows it and is taken; the size it has is refused before anything is sent; its
+// own RAID level and strip size say nothing changed and send nothing.
+TEST(ModifyDrivesOverHttp, ExtendAndMigrateTakeOnlyWhatChangesTheDrive) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console;
+        const std::uint64_t mark = console.Machine().Log().Mark();
+        const auto blocks = [&] {
+            std::uint64_t count = 0;
+            console.Machine().Inspect([&](const sim::Hardware& hw) {
+                count = hw.controllers.at(0)->logicalDrives.at(1).geometry.blocks;
+            });
+            return count;
+        };
+        const std::uint64_t before = blocks();
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=?", 0);
+        // 200 GB is 190,734.9 MiB: 190734 is no larger.
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=190734 forced", 1);
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify raid=5 stripsize=256", 0);
+        // The "Min" offered, typed as it is listed (the whole MiB that cover the cylinder above
+        // the drive's size), grows the drive to the whole cylinders that cover it.
+        EXPECT_EQ(console.Type("ctrl slot=3 ld 2 modify size=190737 forced"), 0);
+        EXPECT_GT((before / 8160 + 1) * 8160, before);
+        EXPECT_EQ(blocks(), (190737ull * 2048 + 8159) / 8160 * 8160);
+        console.Machine().Inspect([](const sim::Hardware& hw) {
+            EXPECT_TRUE(hw.controllers.at(0)->transformRefusals.empty());
+        });
+        kvt::test::ExpectGolden("console/modify-drives-extend-least.txt",
+                                kvt_test::TranscriptWithWrites(console, mark));
+    });
+}

@@ -23,6 +23,7 @@
 #include "LIBKVTSCL/tests/support/PlainDevice.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ResultMarks.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 
@@ -139,6 +140,31 @@ TEST_F(PerformFrame, OutcomesPrintOneErrorOrNothing) {
         else
             outcome.RemoveAttribute("ATTR_NAME_STATUS");
         CMFacade(CLIPrinter(&out, true)).PrintOperationReturn(outcome);
+        EXPECT_EQ(out.GetString(), c.printed);
+        EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, c.code);
+    }
+}
+
+// A write that sent nothing says so: a success why nothing changed (code 0), a refusal its reason
+// (code 1), in place of the generic error.
+TEST_F(PerformFrame, AWriteThatSentNothingSaysWhy) {
+    struct Case {
+        Core::OperationReturn outcome;
+        std::string printed;
+        int code;
+    };
+    for (const Case& c : {
+             Case{Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_NAME"),
+                  "\nNothing was changed: the logical drive has this name already.\n\n", 0},
+             Case{Core::RefusedBeforeSending("ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_NOT_LARGER"),
+                  "\nError: The size given is not larger than the logical drive's size now. Give "
+                  "a\n       larger size: nothing was changed.\n\n",
+                  1},
+         }) {
+        SCOPED_TRACE(c.printed);
+        Common::OutputStreamToBuffer out;
+        KVTSCL_PRIVATE::g_cliErrorCode = 0;
+        CMFacade(CLIPrinter(&out, true)).PrintOperationReturn(c.outcome);
         EXPECT_EQ(out.GetString(), c.printed);
         EXPECT_EQ(KVTSCL_PRIVATE::g_cliErrorCode, c.code);
     }

@@ -173,11 +173,11 @@ bool StartSSDWearReport(int, ReportDone done) {
 
 ReportStatus GetReportStatus() {
     ReportStatus status;
-    // The progress belongs to a run building its tree (also one cancelled meanwhile): once the
-    // tree is built, or the run has ended, the counts read 0 and the texts are empty.
-    const bool building = Engine::Globals().report.IsBuilding();
+    // The progress belongs to a run building its tree or writing its archive (also one cancelled
+    // meanwhile): once the run has ended, the counts read 0 and the texts are empty.
+    const bool running = Engine::Globals().report.IsRunning();
     status.state = Engine::Globals().report.State();
-    if (building) {
+    if (running) {
         const Engine::ReportProgress progress = Engine::Globals().report.GetProgress();
         status.currentDevice = progress.currentDevice;
         status.currentTopLevelDevice = progress.currentTopLevelDevice;
@@ -185,6 +185,8 @@ ReportStatus GetReportStatus() {
         status.controllerDevicesTotal = progress.controllerDevicesTotal;
         status.devicesProcessed = progress.devicesProcessed;
         status.devicesTotal = progress.devicesTotal;
+        status.archiveStepsDone = progress.archiveStepsDone;
+        status.archiveStepsTotal = progress.archiveStepsTotal;
     }
     return status;
 }

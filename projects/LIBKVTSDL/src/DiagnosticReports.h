@@ -4,8 +4,8 @@
 // - Start...Report(archive, done): with done the run takes a thread and returns at once (false,
 //   done never called, while one is on); without, it waits, then runs on the caller. An empty
 //   selection reports every top-level controller.
-// - GetReportStatus: 0 building, 1 writing, 2 no run, 3 cancelled. GetReportOutput and
-//   SaveReportArchive wait for the run; SaveReportArchive is false without a whole archive.
+// - GetReportStatus: 0 building, 1 writing, 2 no run, 3 cancelled; counts while a run builds or
+//   writes, 0 after. GetReportOutput, SaveReportArchive (false without a whole archive) wait.
 // Thread-safety: any thread; state atomic, progress and selection behind mutexes; done runs on the
 // run's thread.
 #pragma once
@@ -28,6 +28,9 @@ struct ReportStatus {
     std::int64_t controllerDevicesTotal = 0;
     std::int64_t devicesProcessed = 0;
     std::int64_t devicesTotal = 0;
+    // While the archive is written (state 1): its steps done of all, the devices all read.
+    std::int64_t archiveStepsDone = 0;
+    std::int64_t archiveStepsTotal = 0;
 };
 
 using ReportDone = std::function<void()>;
@@ -58,6 +61,8 @@ namespace KVTSDL_PRIVATE {
 
 // Called before each top-level device's section (tests hold a run there); empty: none.
 void SetControllerStepHook(std::function<void()> hook);
+// Called after each step of a run's archive (tests read the progress there); empty: none.
+void SetArchiveStepHook(std::function<void()> hook);
 // Waits for a finished threaded run's thread (tests; the engine joins it at unload too).
 void JoinReportThread();
 // The progress values as the run left them, whatever the state (tests).

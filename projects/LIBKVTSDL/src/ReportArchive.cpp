@@ -18,6 +18,7 @@
 
 #include "COMMON/src/Checksums.h"
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "LIBKVTSDL/src/WearGaugeViewerPage.h"
 #include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
@@ -611,6 +612,9 @@ struct ArchiveWriter {
 
 using LaterEntries = std::vector<std::pair<std::string, std::string>>;
 
+std::mutex g_archiveHookMutex;
+std::function<void()>* g_archiveStepHook = new std::function<void()>();
+
 // The device tree's text dump (it reenumerates the whole tree) and the storage adapter table,
 // deflated as they come on a thread of their own: the dump is the run's last work, which its
 // deflating would otherwise lengthen alone.
@@ -677,6 +681,31 @@ void AddControllerLogs(LaterEntries& entries, const Core::DevicePtr& controller)
 
 }  // namespace
 
+void SetArchiveStepHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_archiveHookMutex);
+    *g_archiveStepHook = std::move(hook);
+}
+
+void SDReportHelper::StartArchiveSteps(std::int64_t steps) {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    progress_.archiveStepsDone = 0;
+    progress_.archiveStepsTotal = steps;
+    progress_.currentDevice.clear();
+}
+
+void SDReportHelper::ArchiveStepDone() {
+    {
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        ++progress_.archiveStepsDone;
+    }
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_archiveHookMutex);
+        hook = *g_archiveStepHook;
+    }
+    if (hook) hook();
+}
+
 void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     std::lock_guard<std::mutex> lock(archiveMutex_);
     if (archive_.IsOpen()) archive_.CloseArchive(archiveWriter_);  // an unsaved one is replaced
@@ -684,9 +713,11 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     ArchiveWriter writer{archive_, archiveWriter_, stamp, std::string()};
     // The report files are written and deflated aside while the run reads the controllers' logs
     // and the device tree (the writers read the finished report tree only, and send nothing).
+    // Its steps show as the run's progress: the logs, the tree dump, each report file, the rest.
     LaterEntries later;
     std::unique_ptr<EntryDeflater> dump;
     if (!run.ssdWear) {
+        StartArchiveSteps(6);
         PendingEntry page = DeflatePage();
         PendingEntry text = DeflateOutput(kFormatText);
         PendingEntry xml = DeflateOutput(kFormatXML);
@@ -704,15 +735,23 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
             if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                 IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                 AddControllerLogs(later, child);
+        ArchiveStepDone();
         dump = TreeDump(run.root);
+        ArchiveStepDone();
         writer.Add("ZORReport.htm", page);
+        ArchiveStepDone();
         writer.Add("ZORReport.txt", text);
+        ArchiveStepDone();
         writer.Add("ZORReport.xml", xml);
+        ArchiveStepDone();
     } else {
+        StartArchiveSteps(3);
         PendingEntry text = DeflateOutput(kFormatText);
         PendingEntry script = DeflateOutput(kFormatJSON);
         dump = TreeDump(run.root);
+        ArchiveStepDone();
         writer.Add("OrvexWearGaugeReport.txt", text);
+        ArchiveStepDone();
         writer.Add("OrvexWearGaugeReport.htm", std::string(WearGaugeViewerPage()));
         writer.Add("OrvexWearGaugeReport.js", script);
     }
@@ -721,6 +760,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
     const std::string checksums = writer.checksums;
     writer.Add("report.checksum", checksums);
     archiveWhole_ = writer.whole;
+    ArchiveStepDone();
 }
 
 bool SDReportHelper::SaveArchive(Common::OutputStream& stream) {

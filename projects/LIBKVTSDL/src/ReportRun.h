@@ -65,8 +65,8 @@ public:
     bool RunReport(const std::string& selection, bool thisOnly, bool ssdWear, bool writeArchive,
                    bool ownThread, std::function<void()> done, const Core::DevicePtr& root);
     int State() const;
-    // True while a run is building its tree (its progress is valid then).
-    bool IsBuilding() const { return running_ && !generated_; }
+    // True while a run builds its tree or writes its archive (its progress is valid then).
+    bool IsRunning() const { return running_; }
     void Cancel() { continueRun_ = false; }
     // Waits until no run is in progress.
     void WaitIdle();
@@ -92,6 +92,9 @@ private:
     };
     void RunBody(Run run);
     void WriteArchive(const Run& run, std::time_t stamp);
+    // The archive's progress: steps of all; one more step done.
+    void StartArchiveSteps(std::int64_t steps);
+    void ArchiveStepDone();
 
     mutable std::mutex progressMutex_;
     ReportProgress progress_;

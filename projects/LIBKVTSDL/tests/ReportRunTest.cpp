@@ -436,6 +436,34 @@ TEST_F(ReportRun, SlotZeroBIsEmbedded) {
     });
 }
 
+// The progress goes on while the archive is written: every device read (the counts of the reads
+// stay), and the archive's steps done one by one, the report files among them; 0 once the run
+// has ended. A run whose files take longest no longer reads 0 of 0 until it is done.
+TEST_F(ReportRun, TheProgressCoversTheArchiveStepByStep) {
+    InFreshProcess([this] {
+        Start();
+        KVTSDL::SelectControllers("SDLClassZORReport");
+        std::vector<KVTSDL::ReportStatus> seen;
+        KVTSDL_PRIVATE::SetArchiveStepHook([&seen] { seen.push_back(KVTSDL::GetReportStatus()); });
+        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1));
+        KVTSDL_PRIVATE::SetArchiveStepHook(nullptr);
+        ASSERT_EQ(6u, seen.size());
+        for (std::size_t step = 0; step < seen.size(); ++step) {
+            SCOPED_TRACE(step);
+            const KVTSDL::ReportStatus& status = seen[step];
+            EXPECT_EQ(1, status.state);
+            EXPECT_GT(status.devicesTotal, 0);
+            EXPECT_EQ(status.devicesTotal, status.devicesProcessed);
+            EXPECT_EQ(6, status.archiveStepsTotal);
+            EXPECT_EQ(static_cast<std::int64_t>(step) + 1, status.archiveStepsDone);
+        }
+        const KVTSDL::ReportStatus ended = KVTSDL::GetReportStatus();
+        EXPECT_EQ(2, ended.state);
+        EXPECT_EQ(0, ended.devicesTotal);
+        EXPECT_EQ(0, ended.archiveStepsTotal);
+    });
+}
+
 TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
     InFreshProcess([this] {
         Start();

@@ -21,6 +21,7 @@
 #include "SettingsTestSupport.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "tests/support/Golden.h"
 
 namespace {
@@ -220,6 +221,51 @@ TEST_F(ControllerSettings, SurfaceDelayAndParallelScansGoByTheirOwnCommand) {
     }
     EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_POST_PROMPT_TIMEOUT, "0"}}).IsSuccess());
     EXPECT_EQ(0, Parameters()[kPostPromptAt]);
+}
+
+// The settings form as it opens (each class's current value, else its default) holds what the
+// controller has: only the sense goes out and the result says nothing changed. A value that
+// differs is written by its own command alone.
+TEST_F(ControllerSettings, TheSettingsTheControllerHasSendNothingAndSaySo) {
+    StartWith();
+    using Op = Operations::WriteManageControllerParameters;
+    Op offered;
+    const auto capability = offered.GetCapability(controller_);
+    Arguments asOpened;
+    for (auto it = capability->ChildrenBegin(); it != capability->ChildrenEnd(); ++it) {
+        const std::string name = (*it)->GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
+        std::string start = (*it)->GetDefaultValueText(name);
+        for (auto i = (*it)->ChildrenBegin(); i != (*it)->ChildrenEnd(); ++i)
+            if ((*i)->IsAttributeTrue(ATTR_NAME_CURRENT_VALUE))
+                start = (*i)->GetAttributeString(name);
+        asOpened.push_back({name, start});
+    }
+    ASSERT_GE(asOpened.size(), 3u);
+    machine_->Log().Clear();
+    const auto kept = Perform(New<Op>(), asOpened);
+    EXPECT_TRUE(kept.IsSuccess());
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SETTINGS", Core::WhatWasDoneLine(kept));
+    EXPECT_EQ("64", Sent());
+
+    const struct {
+        const char* name;
+        const char* value;
+        const char* sent;
+    } rows[] = {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_LOW, "64 63"},
+                {ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "50", "64 60"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Arguments changed = asOpened;
+        for (auto& [name, value] : changed)
+            if (name == row.name) value = row.value;
+        machine_->Log().Clear();
+        const auto result = Perform(New<Op>(), changed);
+        EXPECT_TRUE(result.IsSuccess());
+        EXPECT_FALSE(Core::IsNothingChanged(result));
+        EXPECT_EQ(row.sent, Sent());
+        Reenumerate();
+        asOpened = changed;
+    }
 }
 
 // A command the controller refuses fails the operation, and nothing after it is sent.
@@ -453,14 +499,19 @@ TEST_F(ControllerSettings, SpareModeSetsTheModeAskedForWithTheRaid0Maps) {
     EXPECT_EQ("64/0 50/0 51/0 50/1 51/1 63/0 ", bmic());
     EXPECT_EQ(0, Parameters()[kDriveConfigurationAt] & 0x80);
 
-    // The published mode is stale (the controller is in legacy mode already): the sense finds it
-    // so and nothing is written.
-    controller_->SetAttributeFromString(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                        ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
-    machine_->Log().Clear();
-    EXPECT_TRUE(
-        Perform(New<Op>(), {{ATTR_NAME_SPARE_MODE, ATTR_VALUE_SPARE_MODE_LEGACY}}).IsSuccess());
-    EXPECT_EQ("64/0 ", bmic());
+    // The mode in force, published as it is or stale (the controller is in legacy mode already):
+    // the sense finds it so, nothing is written and the result says so.
+    for (const char* published : {"ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED",
+                                  ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED}) {
+        SCOPED_TRACE(published);
+        controller_->SetAttributeFromString(ATTR_NAME_PREDICTIVE_SPARE_REBUILD, published);
+        machine_->Log().Clear();
+        const auto kept =
+            Perform(New<Op>(), {{ATTR_NAME_SPARE_MODE, ATTR_VALUE_SPARE_MODE_LEGACY}});
+        EXPECT_TRUE(kept.IsSuccess());
+        EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SPARE_MODE", Core::WhatWasDoneLine(kept));
+        EXPECT_EQ("64/0 ", bmic());
+    }
 }
 
 // The capabilities on hand-built controllers: each scenario names what it sets, then the tree.

@@ -422,8 +422,8 @@ TEST_F(CreateLogicalDriveOnMachine, AVolumeMadeNowExtendsExpandsAndMigrates) {
                       {{ATTR_NAME_VOLUME_SIZE_KB, "3145728"}}),
                   ATTR_VALUE_STATUS_SUCCESS);
         volume = reread();
-        // 3 GiB in whole cylinders (255 heads of 32 sectors: 4,080 KiB).
-        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB), "3145680");
+        // The whole cylinders (255 heads of 32 sectors: 4,080 KiB) that cover 3 GiB.
+        EXPECT_EQ(volume->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB), "3149760");
 
         const auto spare = Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
         ASSERT_FALSE(spare.Empty());

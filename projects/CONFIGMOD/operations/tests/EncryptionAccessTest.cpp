@@ -14,6 +14,7 @@
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "ConfigTestSupport.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -282,6 +283,8 @@ TEST_F(EncryptionAccess, TheOfficerSetsTheUsersPasswordAndTheUserChangesIt) {
         {{ATTR_NAME_NEW_PASSWORD, kUserPassword},
          {ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE, ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER}});
     ASSERT_TRUE(set.IsSuccess()) << set.GetStatus();
+    // The result says whose password it set, never the password.
+    EXPECT_EQ("STR_NOTE_USER_PASSWORD_SET", Core::WhatWasDoneLine(set));
     EXPECT_TRUE(Encryption(&Controller()).IsRoleLoggedIn(Encryption::kCryptoOfficer));
     EXPECT_EQ(ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO,
               Attribute(ATTR_NAME_ENCRYPTION_LOGIN_STATUS));
@@ -299,6 +302,7 @@ TEST_F(EncryptionAccess, TheOfficerSetsTheUsersPasswordAndTheUserChangesIt) {
     const std::uint64_t mark = machine_->Log().Mark();
     set = Run<WriteSetEncryptionPasswords>({{ATTR_NAME_NEW_PASSWORD, changed}});
     ASSERT_TRUE(set.IsSuccess()) << set.GetStatus();
+    EXPECT_EQ("STR_NOTE_USER_PASSWORD_CHANGED", Core::WhatWasDoneLine(set));
     EXPECT_EQ((std::vector<std::uint32_t>{0x0C, 0x14}), EncryptionWrites(mark))
         << "logged in again with the new password";
     EXPECT_EQ(ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER,
@@ -324,6 +328,7 @@ TEST_F(EncryptionAccess, TheFirstOfficerPasswordIsSetWithoutALogin) {
         {{ATTR_NAME_NEW_PASSWORD, kOfficer},
          {ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE, ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_CRYPTO}});
     ASSERT_TRUE(set.IsSuccess()) << set.GetStatus();
+    EXPECT_EQ("STR_NOTE_CRYPTO_PASSWORD_SET", Core::WhatWasDoneLine(set));
     EXPECT_TRUE(Encryption(&Controller()).IsRoleLoggedIn(Encryption::kCryptoOfficer));
     Refresh();
     EXPECT_EQ(ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE,

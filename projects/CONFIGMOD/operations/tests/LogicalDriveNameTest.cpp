@@ -10,6 +10,7 @@
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "SettingsTestSupport.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -51,6 +52,34 @@ TEST_F(LogicalDriveName, ALongNameWithATabIsCutAndMadePrintable) {
     Reenumerate();
     EXPECT_EQ("data volume-" + std::string(52, 'x'),
               Drive()->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME));
+}
+
+// The name the drive has, or an empty one for a drive without a name (the form as it opens),
+// sends nothing and says nothing changed; an empty name on a named drive removes the name.
+TEST_F(LogicalDriveName, TheNameItHasSendsNothingAndSaysSo) {
+    struct Row {
+        const char* name;
+        const char* said;  // the nothing-changed line, "" when the label is written
+        const char* sent;
+    };
+    const Row rows[] = {
+        {"", "STR_NOTE_NOTHING_CHANGED_NO_NAME", ""},
+        {"data", "", "10 57"},
+        {"data", "STR_NOTE_NOTHING_CHANGED_NAME", ""},
+        {"", "", "10 57"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("'") + row.name + "' on '" +
+                     Drive()->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME) + "'");
+        machine_->Log().Clear();
+        const auto result =
+            Perform(New<NameOp>(), {{ATTR_NAME_LOGICAL_DRIVE_NAME, row.name}}, Drive());
+        EXPECT_TRUE(result.IsSuccess());
+        EXPECT_EQ(row.said, Core::WhatWasDoneLine(result));
+        EXPECT_EQ(row.sent, Sent());
+        Reenumerate();
+        EXPECT_EQ(row.name, Drive()->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME));
+    }
 }
 
 TEST_F(LogicalDriveName, MissingNameSendsNothingAndTheFilterTellsWhy) {

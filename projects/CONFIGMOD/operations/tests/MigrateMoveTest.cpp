@@ -23,6 +23,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -217,6 +218,31 @@ TEST_F(MigrateOnMachine, MigrateRefusesALevelOrStripeNotOfferedBeforeAnyCommand)
     }
     EXPECT_EQ(0u, Sent(kChangeConfiguration));
     EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+// The form as it opens (the drive's own level and strip) changes nothing: that is said, and no
+// command goes out, on 512- and 4096-byte-block drives alike; another strip does change.
+TEST_F(MigrateOnMachine, TheDrivesOwnLevelAndStripSendNothingAndSaySo) {
+    for (const std::uint16_t number : {0, 1, 2, 3, 4, 5, 6, 7, 10}) {
+        SCOPED_TRACE(number);
+        const Core::DevicePtr ld = LogicalDrive(number);
+        ASSERT_TRUE(ld);
+        const auto result = Run<Operations::WriteMigrateLogicalDrive>(
+            ld, {{ATTR_NAME_RAID, ld->GetAttributeString(ATTR_NAME_RAID)},
+                 {ATTR_NAME_STRIPE_SIZE_KB, ld->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB)}});
+        EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
+        EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_MIGRATE", Core::WhatWasDoneLine(result));
+    }
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+    const Core::DevicePtr ld = LogicalDrive(5);
+    const std::string other =
+        ld->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB) == "64" ? "128" : "64";
+    const auto changed = Run<Operations::WriteMigrateLogicalDrive>(
+        ld, {{ATTR_NAME_RAID, ld->GetAttributeString(ATTR_NAME_RAID)},
+             {ATTR_NAME_STRIPE_SIZE_KB, other}});
+    EXPECT_TRUE(changed.IsSuccess()) << changed.GetStatus();
+    EXPECT_FALSE(Core::IsNothingChanged(changed));
+    EXPECT_EQ(1u, Sent(kChangeConfiguration));
 }
 
 TEST_F(MigrateOnMachine, AMirrorMovesOntoTwoFreeDrivesAndReleasesItsOwnAfterTheJob) {

@@ -107,7 +107,8 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
     EXPECT_EQ(std::vector<std::string>{"84/1"}, Sent(kChange));
     EXPECT_FALSE(Operations::VirtualArray::IsCached(ArrayOf(1)));
 
-    // 995,520 blocks move at a million a second: under way after a quarter second.
+    // 1,003,680 blocks (the whole cylinders that cover the size asked) move at a million a
+    // second: under way after a quarter second.
     RunClock(std::chrono::milliseconds(250));
     EXPECT_EQ(ATTR_VALUE_STATUS_EXPANDING, LogicalDrive(1)->GetAttributeString(ATTR_NAME_STATUS));
     const double first =
@@ -122,11 +123,11 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
 
     RunClock(std::chrono::seconds(1));
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, LogicalDrive(1)->GetAttributeString(ATTR_NAME_STATUS));
-    EXPECT_EQ("995520", LogicalDrive(1)->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS));
+    EXPECT_EQ("1003680", LogicalDrive(1)->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS));
     EXPECT_FALSE(ArrayOf(1)->IsAttributeTrue(ATTR_NAME_IS_ARRAY_TRANSFORMING));
     machine_->Inspect([&](const sim::Hardware& hw) {
         const sim::LogicalDrive& ld = SimDrive(hw, 1);
-        EXPECT_EQ(995520u, ld.geometry.blocks);
+        EXPECT_EQ(1003680u, ld.geometry.blocks);
         EXPECT_FALSE(ld.originalGeometry);
         char back[23] = {};
         ld.data.Read(4096, sizeof back, reinterpret_cast<std::uint8_t*>(back));
@@ -137,32 +138,93 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
 TEST_F(TransformLayout, ExtendRefusesSizesOutsideCurrentToMaximum) {
     const Core::DevicePtr drive = LogicalDrive(1);
     const std::string current = drive->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS);
+    const std::string currentKb = drive->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB);
     struct Row {
         const char* name;
         std::string value;
         const char* status;
+        const char* reason;  // the failure reason a refusal names, "" for none
     };
+    constexpr const char* kNotLarger = ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_NOT_LARGER;
     const Row rows[] = {
-        {ATTR_NAME_USEABLE_BLOCKS, "0", ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {ATTR_NAME_USEABLE_BLOCKS, "-5", ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {ATTR_NAME_USEABLE_BLOCKS, "1000", ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {ATTR_NAME_USEABLE_BLOCKS, "999999999999", ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {ATTR_NAME_VOLUME_SIZE_KB, "-1", ATTR_VALUE_STATUS_ARGUMENT_INVALID},
-        {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING},
+        {ATTR_NAME_USEABLE_BLOCKS, "0", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
+        {ATTR_NAME_USEABLE_BLOCKS, "-5", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
+        {ATTR_NAME_USEABLE_BLOCKS, "999999999999", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
+        {ATTR_NAME_VOLUME_SIZE_KB, "-1", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
+        {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ""},
+        // No larger than now: a shrink, or no change, is refused with its reason.
+        {ATTR_NAME_USEABLE_BLOCKS, "1000", ATTR_VALUE_STATUS_FAILURE, kNotLarger},
+        {ATTR_NAME_USEABLE_BLOCKS, current, ATTR_VALUE_STATUS_FAILURE, kNotLarger},
+        {ATTR_NAME_VOLUME_SIZE_KB, currentKb, ATTR_VALUE_STATUS_FAILURE, kNotLarger},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + "=" + row.value);
         const auto result = Run<Operations::WriteExtendLogicalDrive>(drive, row.name, row.value);
         EXPECT_EQ(row.status, result.GetAttributeString(ATTR_NAME_STATUS));
+        EXPECT_EQ(row.reason, result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     }
     EXPECT_TRUE(Sent(kChange).empty());
     Reenumerate();
     EXPECT_EQ(current, LogicalDrive(1)->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS));
 }
 
-TEST_F(TransformLayout, ExtendPlansWholeCylindersOnlyBelowTheGeometryLimit) {
+// Each size the capability offers, its least above all, is one the controller takes: the request
+// grows to the whole cylinders that cover it, never down below the drive's size.
+TEST_F(TransformLayout, ExtendOffersAndSendsOnlySizesThatGrowTheDrive) {
+    const auto leastOf = [&](const char* name) {
+        Operations::WriteExtendLogicalDrive operation;
+        const auto sizes = operation.GetCapability(LogicalDrive(1))->FindCapability(name);
+        if (!sizes) return std::string("no class");
+        // The size now is no choice: nothing is marked current, the default is the maximum.
+        for (auto it = sizes->ChildrenBegin(); it != sizes->ChildrenEnd(); ++it)
+            EXPECT_FALSE((*it)->IsAttributeTrue(ATTR_NAME_CURRENT_VALUE)) << name;
+        EXPECT_EQ(sizes->GetDefaultValueText(name),
+                  sizes->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE));
+        return sizes->GetAttributeString(ATTR_NAME_MINIMUM_VALUE);
+    };
+    struct Row {
+        const char* name;
+        std::string (*value)(const Core::Device& drive, const std::string& least);
+    };
+    const Row rows[] = {
+        // One block more than now, within the drive's last cylinder.
+        {ATTR_NAME_USEABLE_BLOCKS,
+         [](const Core::Device& d, const std::string&) {
+             return std::to_string(d.GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS) + 1);
+         }},
+        // The least the capability offers, in KiB (the console's "min").
+        {ATTR_NAME_VOLUME_SIZE_KB,
+         [](const Core::Device&, const std::string& least) { return least; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Core::DevicePtr drive = LogicalDrive(1);
+        const std::uint64_t before = drive->GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
+        const std::string least = leastOf(row.name);
+        const std::uint64_t cover = Operations::CoveringUsableBlocks(before + 1, 32);
+        EXPECT_EQ(least, row.name == std::string(ATTR_NAME_USEABLE_BLOCKS)
+                             ? std::to_string(cover)
+                             : std::to_string((cover * 512 + (1u << 20) - 1) >> 20 << 10));
+        const std::string value = row.value(*drive, least);
+        const auto result = Run<Operations::WriteExtendLogicalDrive>(drive, row.name, value);
+        EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+        RunClock(std::chrono::seconds(5));
+        const std::uint64_t asked = std::stoull(value);
+        const std::uint64_t askedBlocks =
+            row.name == std::string(ATTR_NAME_USEABLE_BLOCKS) ? asked : asked * 2;
+        EXPECT_EQ(std::to_string(Operations::CoveringUsableBlocks(askedBlocks, 32)),
+                  LogicalDrive(1)->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS));
+        machine_->Inspect([](const sim::Hardware& hw) {
+            EXPECT_TRUE(hw.controllers[0]->transformRefusals.empty());
+        });
+    }
+}
+
+TEST_F(TransformLayout, ExtendPlansTheCylindersThatCoverTheSizeOnlyBelowTheGeometryLimit) {
     Operations::VirtualArray::Lease plan(ArrayOf(1));
     plan->ExtendLogicalDrive(1, 1000000);
+    EXPECT_EQ(1003680u, plan->logicalDrives.Back().usableBlocks);
+    plan->ExtendLogicalDrive(1, 995520);
     EXPECT_EQ(995520u, plan->logicalDrives.Back().usableBlocks);
     plan->ExtendLogicalDrive(1, 600000000);
     EXPECT_EQ(600000000u, plan->logicalDrives.Back().usableBlocks);

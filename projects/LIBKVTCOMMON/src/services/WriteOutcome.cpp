@@ -7,6 +7,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/PartlyDone.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace KVTCOMMON {
 
@@ -81,6 +82,8 @@ std::string LogicalDriveNumbersShown(const std::string& numbers) {
 
 std::vector<std::string> WhatAWriteDid(const Core::OperationReturn& result) {
     std::vector<std::string> lines;
+    const std::string done = Core::WhatWasDoneLine(result);
+    if (!done.empty()) lines.push_back(done);
     if (!result.IsSuccess()) FailureLines(result, lines);
     if (result.HasAttribute(ATTR_NAME_CONTROLLER_DEFAULTS_APPLIED))
         lines.push_back("STR_NOTE_CONTROLLER_DEFAULTS_SET");

@@ -1,9 +1,9 @@
 // What a write's result says it did, in the same keys for the page and the console.
-// WhatAWriteDid(result) answers display texts in this order (the arrays deleted before only when
-// failed): the partly-done line; logical drives a failed creation took back and the cache sizes
-// left (KiB); those left on the controller with their array; the arrays a command over several
-// deleted before this failed; the controller defaults set before its last logical drive went; what
-// a drive flash left it running. Logical drive numbers show from 1.
+// WhatAWriteDid(result) answers display texts in this order: a success's nothing-changed or done
+// line (Core::WhatWasDoneLine); for a failure the partly-done line, logical drives it took back and
+// the cache sizes left (KiB), those left with their array, the arrays a command over several
+// deleted before; the controller defaults set before its last logical drive went; what a drive
+// flash left it running. Logical drive numbers show from 1.
 // FirmwareBanksOf(controller): running, next-start and other bank versions (empty where none).
 // FirmwareBankLines(banks, flashed): the pending activation (worked) or both banks (failed; "?"
 // unknown) when the next-start bank differs from the running one. Pure functions.

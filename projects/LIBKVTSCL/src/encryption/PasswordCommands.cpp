@@ -106,7 +106,10 @@ bool StorageCLI::HandleSetPasswd() {
     const Core::OperationReturn outcome = PerformAndWipe(target, kSetPasswordsOperation, pairs);
     // Whatever the controller's reason, the rules (with the limits every role shares) are what
     // the user can act on.
-    if (!outcome.IsSuccess()) errors.Report(FormatString(STR_CLI_PASSWORD_RULES, {"8", "16"}));
+    if (!outcome.IsSuccess())
+        errors.Report(FormatString(STR_CLI_PASSWORD_RULES, {"8", "16"}));
+    else
+        context.facade.PrintWhatWasDone(outcome);
     CreateDetail::ReenumerateDevice(target);
     return !errors.Failed();
 }

@@ -8,6 +8,7 @@
 #include "LIBKVTSCL/src/perform/PerformKeys.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "LIBKVTSCL/src/text/ValueFormatting.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 std::string CMFacade::WhatWasDone(const Core::OperationReturn& outcome) {
     std::string text;
@@ -37,6 +38,13 @@ bool CMFacade::RefuseValue(const std::string& word, const std::string& value,
 void CMFacade::PrintOperationReturn(Core::OperationReturn outcome, const std::string& more) const {
     if (outcome.IsSuccess()) {
         PrintWhatWasDone(outcome);
+        return;
+    }
+    // A request the operation refused before it sent anything: its reason is what to act on.
+    if (Core::IsNothingChanged(outcome)) {
+        printer.PrintError(KVTSCL_PRIVATE::FormatDisplayText(
+                               outcome.GetAttributeString(ATTR_NAME_OPERATION_NOTHING_CHANGED)),
+                           std::string(), 1);
         return;
     }
     // A run refused because another request changes the controller did nothing at all.

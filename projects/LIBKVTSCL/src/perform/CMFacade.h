@@ -1,13 +1,13 @@
 // CMFacade: the command line's printing facade, a copy of the command's printer (same stream and
 // flag). PrintOperationReturn(outcome): for a success only what it did besides what was asked
-// (PrintWhatWasDone; handlers print their own confirmations); for
-// ATTR_VALUE_STATUS_COMMUNICATION_ERROR that status's text as the error, for _CONTROLLER_BUSY
-// (another request of this process changing the controller) that reason's, for any other the
-// generic "did not complete properly" error. Either error sets code 1, also when printing is
-// disabled, and is followed by what the failed write had done before (KVTCOMMON::WhatAWriteDid).
-// WhatWasDone: those lines, each behind a line feed. RefuseValue(word, value, rules): a value the
-// pages would refuse (BrokenTextRule) prints "<word>: <rule>. Nothing was done." (code 1) and
-// answers true; false, printing nothing, otherwise. The executor's thread only.
+// (PrintWhatWasDone; handlers print their own confirmations); for a refusal before anything was
+// sent (Core::RefusedBeforeSending) its reason; for ATTR_VALUE_STATUS_COMMUNICATION_ERROR that
+// status's text, for _CONTROLLER_BUSY (another request changing the controller) that reason's, for
+// any other the generic "did not complete properly" error, then what the failed write had done
+// (KVTCOMMON::WhatAWriteDid). Each error sets code 1, also when printing is disabled. WhatWasDone:
+// those lines, each behind a line feed. RefuseValue(word, value, rules): a value the pages would
+// refuse (BrokenTextRule) prints "<word>: <rule>. Nothing was done." (code 1) and answers true;
+// false, printing nothing, otherwise. The executor's thread only.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/DeviceOrders.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
+#include "LIBKVTCOMMON/src/services/SurfaceDelay.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
@@ -139,12 +140,12 @@ std::string ScanModeLines(const Core::Capability& cls) {
         extended ? "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED" : "ATTR_NAME_SURFACE_ANALYSIS_DELAY";
     const std::string current = MarkedText(cls, key, true);
     const std::string standard = MarkedText(cls, key, false);
-    // The extended delay counts tenths of a second.
+    // The extended delay counts tenths of a second (3 is 0.3 seconds).
     auto delay = [extended](const std::string& text) {
         if (!extended || text == "1") return text;
         unsigned int tenths = 0;
         Common::ParseUInt32(tenths, text);
-        return Common::UInt32ToString(tenths / 10);
+        return KVTCOMMON::SecondsText(tenths);
     };
     auto mode = [&](const char* word, const std::string& value) {
         std::string line = word;

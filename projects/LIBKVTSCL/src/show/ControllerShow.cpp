@@ -13,6 +13,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
+#include "LIBKVTCOMMON/src/services/SurfaceDelay.h"
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
@@ -113,17 +114,9 @@ std::string MediaErrorWarning(const Core::DevicePtr& controller) {
            drives;
 }
 
+// The delay the controller holds, in seconds with its tenth ("0.3").
 std::string SurfaceScanDelay(const Core::DevicePtr& controller) {
-    if (controller->HasAttribute("ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED")) {
-        // Tenths of a second.
-        unsigned int tenths = 0;
-        Common::ParseUInt32(
-            tenths, controller->GetAttributeString("ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED"));
-        return Common::UInt32ToDecimal(tenths / 10);
-    }
-    if (controller->HasAttribute("ATTR_NAME_SURFACE_ANALYSIS_DELAY"))
-        return controller->GetAttributeString("ATTR_NAME_SURFACE_ANALYSIS_DELAY");
-    return "0";
+    return KVTCOMMON::SecondsText(KVTCOMMON::SurfaceDelayTenths(*controller).value_or(0));
 }
 
 // "Temporary ..." or "Permanent disable condition. " by the cache status; empty otherwise.

@@ -11,6 +11,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -105,6 +106,8 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
             performed = true;
         }
     if (sent != nullptr) *sent = performed;
+    // A default the controller had already is no word on the write these steps follow.
+    result.RemoveAttribute(ATTR_NAME_OPERATION_NOTHING_CHANGED);
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -312,7 +313,19 @@ Core::OperationReturn WriteSetEncryptionPasswords::visit(Schema::ArrayController
         }
     }
     if (!EncryptionFrame::LoginNotEnded(engine, result)) return result;
+    // Whether the role had a password before decides the words: set, or changed.
+    const bool user = target == Encryption::kUser;
+    const bool hadOne =
+        user ? device.AttributeEquals(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET,
+                                      ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_TRUE)
+             : device.AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
+                                      ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE);
     engine.SetPassword(caller, target, password.Text(), caller == target, result);
+    if (result.IsSuccess())
+        Core::SayWhatWasDone(
+            result,
+            user ? (hadOne ? "STR_NOTE_USER_PASSWORD_CHANGED" : "STR_NOTE_USER_PASSWORD_SET")
+                 : (hadOne ? "STR_NOTE_CRYPTO_PASSWORD_CHANGED" : "STR_NOTE_CRYPTO_PASSWORD_SET"));
     return result;
 }
 

@@ -15,6 +15,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -331,9 +332,10 @@ Core::OperationReturn WriteSetSpareMode::visit(Schema::ArrayController& controll
         return result;
     }
     // The bit is set to the mode asked for, never flipped blindly: a published mode that is no
-    // longer the controller's cannot turn the request around.
-    if (toPredictive != IsPredictiveOn(controller))
-        SetPredictiveSpareRebuild(controller, toPredictive, result);
+    // longer the controller's cannot turn the request around. The mode the controller is in
+    // (found by the sense) is not written again.
+    if (!SetPredictiveSpareRebuild(controller, toPredictive, result) && result.IsSuccess())
+        return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_SPARE_MODE");
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -127,6 +128,22 @@ SurfaceArguments CheckSurfaceArguments(const Core::DeviceOperation& operation,
         }
     }
     return surface;
+}
+
+// The controller runs with that delay and parallel count already (a count of 0 keeps its own).
+bool KeepsSurfaceSettings(const Core::Device& controller, const SurfaceArguments& surface) {
+    std::uint64_t tenths = 0;
+    if (controller.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED))
+        tenths = controller.GetAttributeAsUInt16(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
+    else if (controller.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY))
+        tenths =
+            std::uint64_t{controller.GetAttributeAsUInt16(ATTR_NAME_SURFACE_ANALYSIS_DELAY)} * 10;
+    else
+        return false;
+    return surface.delay == tenths &&
+           (surface.parallel == 0 ||
+            surface.parallel ==
+                controller.GetAttributeAsUInt16(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT));
 }
 
 void AddChoice(const Common::shared_ptr<Core::Capability>& root, const char* name,
@@ -283,41 +300,49 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
 
     ParametersBuffer parameters;
     if (!SenseParameters(controller, parameters, result)) return result;
+    // A setting given as the controller has it is not written again: a form submitted as it
+    // opened sends nothing and says so.
+    const auto changes = [&](const char* name) {
+        return given(name) && text(name) != c.GetAttributeString(name);
+    };
+    if (postTimeout && c.HasAttribute(ATTR_NAME_POST_PROMPT_TIMEOUT) &&
+        *postTimeout == c.GetAttributeAsUInt64(ATTR_NAME_POST_PROMPT_TIMEOUT))
+        postTimeout.reset();
     bool changed = false;
     if (postTimeout) {
         WriteField(parameters, Place::ControllerParameters<"bPOSTPromptTimeout">(), *postTimeout);
         changed = true;
     }
-    if (given(ATTR_NAME_EXPAND_PRIORITY)) {
+    if (changes(ATTR_NAME_EXPAND_PRIORITY)) {
         WriteField(parameters, Place::ControllerParameters<"bExpandPriority">(),
                    ExpandPriorityByte(text(ATTR_NAME_EXPAND_PRIORITY)));
         changed = true;
     }
-    if (given(ATTR_NAME_REBUILD_PRIORITY)) {
+    if (changes(ATTR_NAME_REBUILD_PRIORITY)) {
         WriteField(parameters, Place::ControllerParameters<"bRebuildPriority">(),
                    RebuildPriorityByte(text(ATTR_NAME_REBUILD_PRIORITY), HasRapidRebuild(c)));
         changed = true;
     }
-    if (given(ATTR_NAME_DRIVE_WRITE_CACHE)) {
+    if (changes(ATTR_NAME_DRIVE_WRITE_CACHE)) {
         WriteBits(parameters, Place::ControllerParameters<"bDriveConfigurationFlags">(), 0x01,
                   text(ATTR_NAME_DRIVE_WRITE_CACHE) == ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
         changed = true;
     }
     const auto& nvram = Place::ControllerParameters<"dwMoreNVRAMFlags">();
-    if (given(ATTR_NAME_RIGHT_PHYS_ENABLED) && SwitchesRightPhys(c)) {
+    if (changes(ATTR_NAME_RIGHT_PHYS_ENABLED) && SwitchesRightPhys(c)) {
         WriteBits(parameters, nvram, 0x20,
                   text(ATTR_NAME_RIGHT_PHYS_ENABLED) == ATTR_VALUE_RIGHT_PHYS_ENABLED_TRUE);
         changed = true;
     }
     // The bit tells the controller not to look, as the controller read publishes it.
-    if (given(ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT) &&
+    if (changes(ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT) &&
         c.IsAttributeTrue(ATTR_NAME_LOOK_FOR_SPARES_DURING_LOAD_SWITCH_SUPPORTED)) {
         WriteBits(parameters, nvram, 0x200,
                   text(ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT) ==
                       ATTR_VALUE_LOOK_FOR_MISSING_SPARES_AT_BOOT_FALSE);
         changed = true;
     }
-    if (given(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) &&
+    if (changes(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) &&
         c.IsAttributeTrue(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT_SUPPORTED)) {
         WriteBits(
             parameters, nvram, 0x4000,
@@ -325,6 +350,8 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
         changed = true;
     }
     // The fields above are the controller's own: no device below it shows them.
+    surface.send = surface.send && !KeepsSurfaceSettings(c, surface);
+    if (!changed && !surface.send) return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_SETTINGS");
     if (changed) SetOwnParameters(controller, parameters, result);
     if (surface.send) SendSurfaceDelay(controller, surface.delay, surface.parallel, result);
     return result;

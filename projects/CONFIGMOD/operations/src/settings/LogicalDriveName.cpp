@@ -12,6 +12,7 @@
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -72,8 +73,12 @@ Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive& driv
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_LOGICAL_DRIVE_NAME);
         return result;
     }
-    LabelLogicalDrive(drive, Schema::GetDriveNumber(drive),
-                      GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME), result);
+    // The name the drive has (none, for an empty one) is not written again.
+    const std::string name = GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
+    if (name == drive.GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME))
+        return Core::NothingChanged(name.empty() ? "STR_NOTE_NOTHING_CHANGED_NO_NAME"
+                                                 : "STR_NOTE_NOTHING_CHANGED_NAME");
+    LabelLogicalDrive(drive, Schema::GetDriveNumber(drive), name, result);
     return result;
 }
 

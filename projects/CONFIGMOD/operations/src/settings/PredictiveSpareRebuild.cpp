@@ -110,9 +110,9 @@ namespace {
 
 // From the sensed parameters to the mode asked for: the maps emptied before the controller leaves
 // the mode, filled after it has entered it. Nothing when the controller is in that mode already.
-void SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense, bool on,
+bool SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense, bool on,
               Core::OperationReturn& result) {
-    if (IsOn(sense) == on) return;
+    if (IsOn(sense) == on) return false;
     if (on) {
         SetParameters(controller, sense, true, result);
         ApplyRaid0SpareMaps(controller, result, false);
@@ -120,6 +120,7 @@ void SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense,
         ApplyRaid0SpareMaps(controller, result, true);
         SetParameters(controller, sense, false, result);
     }
+    return true;
 }
 
 }  // namespace
@@ -134,12 +135,12 @@ void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
     SwitchTo(controller, sense, !IsOn(sense), result);
 }
 
-void SetPredictiveSpareRebuild(Schema::ArrayController& controller, bool on,
+bool SetPredictiveSpareRebuild(Schema::ArrayController& controller, bool on,
                                Core::OperationReturn& result) {
     using namespace SpareRebuildDetail;
     ParametersSense sense;
-    if (!SenseParameters(controller, sense, result)) return;
-    SwitchTo(controller, sense, on, result);
+    if (!SenseParameters(controller, sense, result)) return false;
+    return SwitchTo(controller, sense, on, result);
 }
 
 void DisablePredictiveSpareRebuild(Schema::ArrayController& controller,

@@ -1,6 +1,7 @@
 // The layout operations that re-lay logical drives in place: extend a logical drive, remove the
 // gaps of an array, align its logical drives (TransformOperations.h). Each plans on the array's
 // VirtualArray and applies it; the plan is dropped when the body ends, whatever the outcome.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
@@ -21,6 +23,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -36,12 +39,14 @@ void RescanAfterLayoutChange(const Core::DevicePtr& device) {
     if (auto* scsi = dynamic_cast<SCSIDevice*>(adapter.Get())) scsi->RescanBus();
 }
 
-// Plans with plan on the array's virtual array and applies it.
+// Plans with plan on the array's virtual array and applies it; a plan that keeps every logical
+// drive as it is sends nothing and says so.
 template <class Plan>
 Core::OperationReturn PlanAndApply(const Core::DevicePtr& array, Plan plan) {
     const bool secured = array && array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
     VirtualArray::Lease virtualArray(array);
     plan(*virtualArray);
+    if (!virtualArray->AnyChanged()) return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_LAYOUT");
     return virtualArray->ApplyConfiguration(false, secured);
 }
 
@@ -133,7 +138,10 @@ private:
     const WriteExtendLogicalDrive* operation_;
 };
 
-Common::shared_ptr<Core::Capability> SizeClass(const char* name, std::uint64_t current,
+// The sizes an extension offers, from the least that grows the drive to the maximum (the
+// default). The current size is no extension: no instance is marked current, so a form starts at
+// the maximum.
+Common::shared_ptr<Core::Capability> SizeClass(const char* name, std::uint64_t least,
                                                std::uint64_t maximum) {
     Common::shared_ptr<Core::Capability> sizes(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_BLOCK),
@@ -143,10 +151,10 @@ Common::shared_ptr<Core::Capability> SizeClass(const char* name, std::uint64_t c
     sizes->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
                         Core::AttributeValue(Common::UInt64ToString(maximum)));
     sizes->SetAttribute(ATTR_NAME_MINIMUM_VALUE,
-                        Core::AttributeValue(Common::UInt64ToString(current)));
+                        Core::AttributeValue(Common::UInt64ToString(least)));
     Core::CapabilitySubscriber::AddCapability(
         sizes, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
-                   Core::AttributeValue(Common::UInt64ToString(current)), false, true)));
+                   Core::AttributeValue(Common::UInt64ToString(least)), false, false)));
     Core::CapabilitySubscriber::AddCapability(
         sizes, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
                    Core::AttributeValue(Common::UInt64ToString(maximum)), true, false)));
@@ -232,14 +240,17 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::GetCapability(
     const std::uint64_t maxUsable =
         Schema::LogicalDrive::ComputeSizeBlocks(raw, drives, stripe, dataDrives, sectors,
                                                 controller && controller->IsLargeVolumeSupported());
-    if (maxUsable <= currentUsable) return root;
+    // The least size the controller takes above the current one; in KiB the whole mebibytes
+    // that cover it (sizes are typed and shown in MiB), at most the maximum.
+    const std::uint64_t least = CoveringUsableBlocks(currentUsable + 1, sectors);
+    const std::uint64_t maxKb = (maxUsable * blockSize) >> 10;
+    const std::uint64_t leastKb =
+        std::min(((least * blockSize + (1u << 20) - 1) >> 20) << 10, maxKb);
+    if (least > maxUsable || leastKb * 1024 / blockSize <= currentUsable) return root;
     Core::CapabilitySubscriber::AddCapability(
-        root, SizeClass(ATTR_NAME_USEABLE_BLOCKS, currentUsable, maxUsable));
-    const std::uint64_t currentKb = drive->HasAttribute(ATTR_NAME_VOLUME_SIZE_KB)
-                                        ? drive->GetAttributeAsUInt64(ATTR_NAME_VOLUME_SIZE_KB)
-                                        : (currentUsable * blockSize) >> 10;
-    Core::CapabilitySubscriber::AddCapability(
-        root, SizeClass(ATTR_NAME_VOLUME_SIZE_KB, currentKb, (maxUsable * blockSize) >> 10));
+        root, SizeClass(ATTR_NAME_USEABLE_BLOCKS, least, maxUsable));
+    Core::CapabilitySubscriber::AddCapability(root,
+                                              SizeClass(ATTR_NAME_VOLUME_SIZE_KB, leastKb, maxKb));
     return root;
 }
 
@@ -269,19 +280,23 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);
         return result;
     }
-    std::uint64_t blocks = static_cast<std::uint64_t>(requested);
-    if (byKilobytes) {
-        std::uint64_t kilobytes = blocks;
-        if ((kilobytes >> 10) == (maxKb >> 10)) kilobytes = maxKb;
-        blocks =
-            kilobytes > ~std::uint64_t{0} / 1024 ? ~std::uint64_t{0} : kilobytes * 1024 / blockSize;
-    } else if (blocks <= ~std::uint64_t{0} / blockSize &&
-               ((blockSize * blocks) >> 20) == ((blockSize * maxBlocks) >> 20)) {
+    const std::uint64_t asked = static_cast<std::uint64_t>(requested);
+    std::uint64_t blocks = !byKilobytes                       ? asked
+                           : asked > ~std::uint64_t{0} / 1024 ? ~std::uint64_t{0}
+                                                              : asked * 1024 / blockSize;
+    // Only growth is sent: a size no larger than now is refused before anything is.
+    if (blocks <= drive.GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS))
+        return Core::RefusedBeforeSending(ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_NOT_LARGER);
+    // A size in the maximum's mebibyte is the maximum.
+    if (byKilobytes ? (asked >> 10) == (maxKb >> 10)
+                    : blocks <= ~std::uint64_t{0} / blockSize &&
+                          ((blockSize * blocks) >> 20) == ((blockSize * maxBlocks) >> 20))
         blocks = maxBlocks;
-    }
-    // Only growth up to the capability's maximum: a smaller size would shrink the drive.
-    const std::uint64_t current = drive.GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
-    if (blocks < current || blocks > maxBlocks) {
+    // What the controller takes covers the request: rounded up, never below it, at most the
+    // capability's maximum.
+    blocks = CoveringUsableBlocks(
+        blocks, static_cast<std::uint8_t>(drive.GetAttributeAsUInt16(ATTR_NAME_SECTORS)));
+    if (blocks > maxBlocks) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);
         return result;
     }

@@ -20,6 +20,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -250,6 +251,23 @@ private:
     const WriteMigrateLogicalDrive* operation_;
 };
 
+// The drive already has the level, parity groups and stripe (blocks) asked for, and the parity
+// settings given, if any, are its own.
+bool KeepsMigrationLayout(const Schema::LogicalDrive& drive, const Core::DeviceOperation& request,
+                          const std::string& level, std::uint8_t groups, std::int64_t stripe) {
+    const auto same = [&](const char* name) {
+        return !request.HasAttribute(name) ||
+               request.GetAttributeString(name) == drive.GetAttributeString(name);
+    };
+    const std::uint8_t currentGroups =
+        drive.HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+            ? static_cast<std::uint8_t>(drive.GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT))
+            : 0;
+    return drive.AttributeEquals(ATTR_NAME_RAID, level) && groups == currentGroups &&
+           stripe == drive.GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE) &&
+           same(ATTR_NAME_PARITY_DISTRIBUTION) && same(ATTR_NAME_PARITY_SHIFT);
+}
+
 }  // namespace
 
 WriteMigrateLogicalDrive::WriteMigrateLogicalDrive() : Core::DeviceOperation(7) {}
@@ -342,6 +360,8 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
         return Core::OperationReturn::ArgumentInvalid(HasAttribute(ATTR_NAME_STRIPE_SIZE_KB)
                                                           ? ATTR_NAME_STRIPE_SIZE_KB
                                                           : ATTR_NAME_STRIPE_SIZE);
+    if (KeepsMigrationLayout(drive, *this, level, groups, stripe))
+        return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_MIGRATE");
     std::string distribution, shift;
     if (!(level == ATTR_VALUE_RAID_0 || level == ATTR_VALUE_RAID_1 || level == ATTR_VALUE_RAID_10 ||
           level == ATTR_VALUE_RAID_1E)) {
@@ -355,6 +375,7 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
     VirtualArray::Lease plan(array);
     plan->MigrateLogicalDrive(Schema::GetDriveNumber(drive), level, groups,
                               static_cast<std::uint16_t>(stripe), shift, distribution);
+    if (!plan->AnyChanged()) return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_MIGRATE");
     return plan->ApplyConfiguration(false, secured);
 }
 

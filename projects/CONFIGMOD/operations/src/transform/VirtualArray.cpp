@@ -89,6 +89,14 @@ Core::DevicePtr ControllerOfEntry(const VirtualLogicalDrive& entry) {
 
 }  // namespace
 
+std::uint64_t CoveringUsableBlocks(std::uint64_t blocks, std::uint8_t sectorsPerTrack) {
+    const std::uint64_t cylinder = std::uint64_t{255} * sectorsPerTrack;
+    const bool byCylinder = (sectorsPerTrack == 32 && blocks < 65535ull * 255 * 32) ||
+                            (sectorsPerTrack == 63 && blocks < 65535ull * 255 * 63);
+    // Below the limit, which is itself a whole cylinder count: no overflow.
+    return byCylinder ? (blocks + cylinder - 1) / cylinder * cylinder : blocks;
+}
+
 std::uint64_t BlocksPerDriveFor(std::uint64_t usable, std::uint64_t stripe,
                                 std::uint64_t dataDrives) {
     if (stripe == 0 || dataDrives == 0) return 0;
@@ -465,11 +473,8 @@ void VirtualArray::ExtendLogicalDrive(std::uint16_t number, std::uint64_t usable
     bool realign = false;
     for (VirtualLogicalDrive& e : logicalDrives) {
         if (e.number == number) {
-            e.usableBlocks = usable;
-            const std::uint64_t cylinder = std::uint64_t{e.heads} * e.sectorsPerTrack;
-            if (cylinder != 0 && ((e.sectorsPerTrack == 32 && usable < 65535ull * 255 * 32) ||
-                                  (e.sectorsPerTrack == 63 && usable < 65535ull * 255 * 63)))
-                e.usableBlocks = usable / cylinder * cylinder;
+            // Rounded down, a size within the last cylinder would shrink the drive.
+            e.usableBlocks = CoveringUsableBlocks(usable, e.sectorsPerTrack);
             const std::uint16_t d =
                 RaidDataDriveCount(DriveCount(dataDrives), e.raidLevel, e.parityGroups);
             const std::uint64_t b = BlocksPerDriveFor(e.usableBlocks, e.stripeSize, d);
@@ -613,6 +618,12 @@ bool VirtualArray::Validate(bool replacingFailedDrives, const char** reason) con
                           reason);
     }
     return true;
+}
+
+bool VirtualArray::AnyChanged() const {
+    for (const VirtualLogicalDrive& e : logicalDrives)
+        if (e.IsChanged()) return true;
+    return false;
 }
 
 VirtualArray::Entries VirtualArray::GetChangedInApplyOrder(bool& ok) {

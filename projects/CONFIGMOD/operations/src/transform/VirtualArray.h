@@ -117,6 +117,7 @@ public:
     void RemoveDataDrives(const PhysicalDriveMap& drives, bool& shrinkParityGroups,
                           std::uint32_t newAlignment);
     void SetDrives(const PhysicalDriveMap& data, const PhysicalDriveMap& spares);
+    // The new size is rounded up to what covers it (CoveringUsableBlocks), never below.
     void ExtendLogicalDrive(std::uint16_t number, std::uint64_t usable);
     void MigrateLogicalDrive(std::uint16_t number, const std::string& raidLevel,
                              std::uint8_t parityGroups, std::uint16_t stripeSize,
@@ -134,6 +135,8 @@ public:
     // Copies of the changed entries in a safe order; their current offsets and blocks per drive
     // become the planned ones. ok is false (and the list empty) when no safe order exists.
     Entries GetChangedInApplyOrder(bool& ok);
+    // Some entry's planned values differ from its current ones: applying would send a change.
+    bool AnyChanged() const;
     Core::OperationReturn ApplyConfiguration(bool replacingFailedDrives, bool managedSedSecured);
 
     // Blocks usable on each drive.
@@ -164,6 +167,11 @@ private:
     // Lays entry at the running offset rounded up to its step; advances the offset past it.
     void Place(VirtualLogicalDrive& entry, Step form, std::uint64_t& offset) const;
 };
+
+// The least usable size at or above blocks that a logical drive of that many sectors per track
+// takes: whole cylinders of 255 heads while its size is addressed by cylinder (32 or 63 sectors,
+// below 65535 cylinders), else blocks itself.
+std::uint64_t CoveringUsableBlocks(std::uint64_t blocks, std::uint8_t sectorsPerTrack);
 
 // Blocks per drive of a usable size with stripe size s on d data drives; 0 when s or d is 0.
 std::uint64_t BlocksPerDriveFor(std::uint64_t usable, std::uint64_t stripe,
