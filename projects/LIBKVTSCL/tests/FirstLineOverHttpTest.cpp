@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,8 +176,17 @@ std::vector<std::string> PrintedAfterChange(const MachineChange& change, bool be
         counting = test;
         calls = 0;
     }
-    const std::string file =
-        testing::TempDir() + "kvt-first-line-" + test + "-" + std::to_string(++calls) + ".json";
+    // The run's own number, which the fresh processes inherit, keeps apart the files of runs side
+    // by side that share the folder.
+    static const std::string run = [] {
+        if (const char* inherited = std::getenv("KVT_FIRST_LINE_RUN"))
+            return std::string(inherited);
+        const std::string own = std::to_string(::getpid());
+        ::setenv("KVT_FIRST_LINE_RUN", own.c_str(), 1);
+        return own;
+    }();
+    const std::string file = testing::TempDir() + "kvt-first-line-" + run + "-" + test + "-" +
+                             std::to_string(++calls) + ".json";
     std::filesystem::remove(file);
     kvt::test::InFreshProcess([&] {
         ConsoleOverHttp console(kvt_test::kDefaultMachine, beforeStart ? change.apply : Change());
