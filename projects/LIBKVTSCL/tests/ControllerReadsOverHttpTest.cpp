@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
-#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "platform/src/FakeClock.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -49,7 +49,7 @@ void AddStartingValues(const nlohmann::json& controls, kvt_test::NameValues& val
     if (!controls.is_array()) return;
     for (const auto& control : controls) {
         const auto& attributes = control.value("OperationAttributes", nlohmann::json::object());
-        const char* given = attributes.contains("CURRENT_VALUE") ? "CURRENT_VALUE"
+        const char* given = attributes.contains("CURRENT_VALUE")   ? "CURRENT_VALUE"
                             : attributes.contains("DEFAULT_VALUE") ? "DEFAULT_VALUE"
                                                                    : nullptr;
         if (given == nullptr) continue;
@@ -76,8 +76,7 @@ TEST(ControllerReadsOverHttp, ARefusedOptionalReadStopsNoCreateOnEitherRoad) {
         EXPECT_EQ(LogicalDrives(console.Machine()), 1u);
         EXPECT_EQ(console.Type("ctrl first ld 1 delete forced"), 0);
         EXPECT_EQ(LogicalDrives(console.Machine()), 0u);
-        EXPECT_EQ(kvt_test::Occurrences(console.Transcript(), "Error"), 0u)
-            << console.Transcript();
+        EXPECT_EQ(kvt_test::Occurrences(console.Transcript(), "Error"), 0u) << console.Transcript();
     });
     // The page: Create array on the free drive, then its logical drive as the page opens.
     kvt::test::InFreshProcess([] {
@@ -108,8 +107,8 @@ TEST(ControllerReadsOverHttp, AControllerNotReadIsRefusedAWriteByBothRoadsAlike)
         const std::string controller =
             kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_UNIQUE_ID");
         const auto openRename = [&] {
-            return console.Request("GetOperationDetails",
-                                   {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", controller + ",LD:0"});
+            return console.Request("GetOperationDetails", {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME",
+                                                           controller + ",LD:0"});
         };
         const auto rename = [&](const std::string& opened, const std::string& label) {
             const nlohmann::json page = nlohmann::json::parse(opened)["RequestResult"];
