@@ -272,8 +272,11 @@ Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& cont
 }
 
 void ForgetControllerRereads() {
-    std::lock_guard<std::mutex> lock(g_rereadsMutex);
-    g_rereads.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_rereadsMutex);
+        g_rereads.clear();
+    }
+    ForgetReadOutcomes();
 }
 
 }  // namespace KVTCOMMON
