@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
-#include "LIBKVTCLIENT/tests/support/PageOverHttp.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
 #include "tests/support/FreshProcess.h"
@@ -100,10 +100,10 @@ TEST(SpareOffersOverHttp, AnArrayOfMixedDriveTypesTakesOnBothRoadsTheDrivesTheyL
                 console.Request("EnumerateDevices", {"TypeQuorvexController"}));
             const std::vector<std::string> arrays = kvt_test::ReplyDeviceIds(
                 console.Request("EnumerateDevices", {"TypeLogicalArray", controllers.at(0)}));
-            const std::map<std::string, std::string> form = FormDrives(
-                console.Request("GetOperationDetails",
-                                {"OPERATION_WRITE_MANAGE_SPARE_DRIVE", arrays.at(0)}),
-                drives);
+            const std::map<std::string, std::string> form =
+                FormDrives(console.Request("GetOperationDetails",
+                                           {"OPERATION_WRITE_MANAGE_SPARE_DRIVE", arrays.at(0)}),
+                           drives);
             // The form also holds the array's spares, which the console's list leaves out.
             std::set<std::string> formNew;
             const std::set<std::string> spares = SparesOfArrayA(console.Machine());
@@ -113,7 +113,8 @@ TEST(SpareOffersOverHttp, AnArrayOfMixedDriveTypesTakesOnBothRoadsTheDrivesTheyL
 
             // A drive of each type listed: the console takes the first, the page the rest.
             std::map<sim::DriveKind, std::string> oneOfEach;
-            for (const std::string& location : listed) oneOfEach.emplace(kindAt[location], location);
+            for (const std::string& location : listed)
+                oneOfEach.emplace(kindAt[location], location);
             ASSERT_FALSE(oneOfEach.empty());
             auto kind = oneOfEach.begin();
             EXPECT_EQ(console.Type("ctrl first array a add spares=" + kind->second + " forced"), 0);
