@@ -457,11 +457,17 @@ BUILDERS = {
         set(),
         {"_CONFIGURED"},
     ),
-    # The refused operations listed are the writes (the encryption manager's: the encryption
-    # writes), told by their prefixes; builds no key.
+    # The encryption manager's refused operations listed are the encryption writes, told by their
+    # prefixes; builds no key.
     "browser/src/operations/OfferedOperations.cpp": (
         nothing,
-        {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_", "OPERATION_WRITE_SET_ENCRYPTION_"},
+        {"OPERATION_MANAGED_SED_", "OPERATION_WRITE_SET_ENCRYPTION_"},
+        set(),
+    ),
+    # The writes, told by their prefixes; builds no key.
+    "projects/LIBKVTCOMMON/src/services/OperationPerformer.cpp": (
+        nothing,
+        {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_"},
         set(),
     ),
     # The page's fallback for a key without a text drops these prefixes; builds no key.

@@ -12,6 +12,7 @@
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
@@ -810,6 +811,7 @@ void _SALDeviceManager::ReenumerateTopLevel() {
 
 void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {
     NoteAnswers(results);
+    KVTCOMMON::NoteReadOutcomes(results);
     for (const Core::OperationReturn& result : results) {
         if (!result.AttributeEquals(ATTR_NAME_OPERATION_NAME, OPERATION_DISCOVER_LOGICAL_DRIVES))
             continue;

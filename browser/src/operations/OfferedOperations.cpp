@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -361,9 +362,7 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
         if (!*it) continue;
         const std::string name = (*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME);
         // Reads are never listed; only the writes a user could ask for.
-        if (!StartsWithText(name, "OPERATION_WRITE_") &&
-            !StartsWithText(name, "OPERATION_MANAGED_SED_"))
-            continue;
+        if (!KVTCOMMON::IsWriteOperationName(name)) continue;
         if (exclusions.Contains(name) || !PageCanFill(name) ||
             (cacheOnly && !IsControllerCacheOperation(name)) ||
             (encryptionOnly && !IsEncryptionOperation(name)) || device->HasOperation(name))

@@ -321,7 +321,12 @@ std::vector<FeaturePage> FeaturePagesOf(const Controller& c) {
          0x0C,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_C_SECURITY",
          {{"dwSupportedSubcommands", 0x06}}},
-        {0x0E, 0x0D, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_0D_SPDM", {{"bFlags", 0x00}}},
+        // What the SPDM endpoint answers: the four reads (bits 0-2, 5) and the two writes (3, 4);
+        // nothing without one.
+        {0x0E,
+         0x0D,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_0D_SPDM",
+         {{"bFlags", c.spdm ? 0x3Fu : 0x00u}}},
         {0x0E,
          0x15,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM",

@@ -314,8 +314,12 @@ TEST_F(RepairOnMachine, TheRoamingBitFollowsWhetherAnySpareIsLeft) {
         Reenumerate();
     };
     // The simulated controller keeps roaming spares, as its reads then say; without them it
-    // refuses the roaming bit.
-    OnController("ctl", [](sim::Controller& c) { c.roamingSpares = true; });
+    // refuses the roaming bit. The mirror's array roams once its RAID 0 volume is gone (an array
+    // with one is offered dedicated spares alone).
+    OnController("ctl", [](sim::Controller& c) {
+        c.roamingSpares = true;
+        c.logicalDrives.erase(2);
+    });
     Reenumerate();
     EXPECT_EQ("ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE",
               controller_->GetAttributeString(ATTR_NAME_ROAMING_SPARES_SUPPORTED));

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "CONFIGMOD/operations/src/create/AutoConfigure.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
@@ -316,6 +317,34 @@ TEST_F(AutoConfigureOnMachine, EndsWithNoUnassignedDriveAndNoFreeSpace) {
         // a RAID 5 of four with a spare.
         EXPECT_EQ(Volumes(), (std::vector<std::string>{"2:2+0", "2:2+0", "3:4+1"}));
         EXPECT_FALSE(controller_->HasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
+    });
+}
+
+// A controller whose feature pages offer the SPDM authority-key read, which it then refuses at
+// every reread: the read is optional, so no step of the sequence fails for it.
+TEST_F(AutoConfigureOnMachine, ARefusedOptionalReadFailsNoStep) {
+    configtest::InFreshProcess([&] {
+        nlohmann::json config = nlohmann::json::parse(AutoConfigMachine(5));
+        config["controllers"][0]["featurePages"] = true;
+        config["controllers"][0]["overrides"] = {
+            {"featurePages",
+             {{{"page", 14},
+               {"subPage", 13},
+               {"structure", "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_0D_SPDM"},
+               {"fields", {{{"field", "bFlags"}, {"value", 0x20}}}}}}}};
+        Begin(config.dump());
+        // As the application offers it.
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                           OPERATION_READ_SPDM_AUTHORITY_KEY_ID);
+        Reenumerate();
+        const Core::OperationReturn result =
+            Perform(controller_, OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
+                    {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5},
+                     {ATTR_NAME_ASSIGN_SPARE, ATTR_VALUE_ASSIGN_SPARE_TRUE}});
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        EXPECT_EQ(Volumes(), (std::vector<std::string>{"3:4+1"}));
+        EXPECT_FALSE(machine_->Log().BmicSince(0xEB, 0).empty()) << "the read was asked";
     });
 }
 

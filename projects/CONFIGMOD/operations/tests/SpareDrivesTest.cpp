@@ -2,6 +2,8 @@
 // what two whole-controller finder searches (the spares, then the unassigned drives) give, in the
 // same order, on drives of two block sizes, on and off the boot connector, self-encrypting and
 // not, spread over the controller and its boxes; also after drives join or leave within a pass.
+// On a simulated controller, the drives the operation offers an array, of one drive type or of
+// several, are exactly those its run takes, and each other drive is refused for its reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/transform/SpareDrives.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
+#include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
@@ -211,6 +217,94 @@ TEST(SpareDriveCandidates, FollowDrivesThatJoinOrLeaveDuringAPass) {
     const auto left = Candidates(array, machine.controller);
     EXPECT_EQ(left, SearchedCandidates(array, machine.controller));
     EXPECT_LT(left.size(), joined.size());
+}
+
+// A RAID 1 of a SAS HDD and a SAS SSD (array A), one of two SAS HDDs (B), and free drives of
+// each kind the rule tells apart.
+constexpr char kMixedArrays[] = R"({"controllers": [{
+  "id": "ctl", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0SPARE1", "firmware": "4.00",
+  "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100"},
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 12}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 300}, {"at": "CN0:1:2", "kind": "sas-ssd", "gb": 300},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 300}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 300},
+    {"at": "CN0:1:5", "kind": "sas-hdd", "gb": 300}, {"at": "CN0:1:6", "kind": "sas-ssd", "gb": 300},
+    {"at": "CN0:1:7", "kind": "sata-hdd", "gb": 300}, {"at": "CN0:1:8", "kind": "sas-hdd", "gb": 100},
+    {"at": "CN0:1:9", "kind": "sas-hdd", "gb": 300, "failed": true}],
+  "logicalDrives": [{"raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 100},
+                    {"raid": "1", "drives": ["CN0:1:3", "CN0:1:4"], "gb": 100}]}]})";
+
+class SparesOnMachine : public configtest::ControllerOnMachine {
+protected:
+    Core::DevicePtr Find(const char* type, const char* name, const std::string& value) {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        finder.AddAttribute(name, Core::AttributeValue(value));
+        return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    std::string DriveId(int bay) {
+        const Core::DevicePtr drive =
+            Find(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_BAY, std::to_string(bay));
+        return drive ? drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
+    }
+    // What the operation offers the array, its unique ids.
+    std::vector<std::string> Offered(const Core::DevicePtr& array) {
+        Operations::WriteManageSpareDrive operation;
+        const auto drives = operation.GetCapability(array)->FindCapability(ATTR_NAME_UNIQUE_ID);
+        std::vector<std::string> ids;
+        if (drives)
+            for (auto it = drives->ChildrenBegin(); it != drives->ChildrenEnd(); ++it)
+                ids.push_back((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        return ids;
+    }
+    // The drive made the array's one spare: the failure reason, empty on success.
+    std::string MakeSpare(const Core::DevicePtr& array, const std::string& id) {
+        Common::shared_ptr<Operations::WriteManageSpareDrive> operation(
+            new Operations::WriteManageSpareDrive());
+        operation->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+        const Core::OperationReturn result = array->PerformOperation(operation);
+        Reenumerate();
+        return result.IsSuccess() ? std::string()
+                                  : result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+    }
+};
+
+TEST_F(SparesOnMachine, AnArrayIsOfferedExactlyTheDrivesItTakes) {
+    const struct {
+        const char* array;  // label
+        int bay;
+        const char* refusal;  // nullptr: offered and taken
+    } cases[] = {
+        {"A", 5, nullptr},
+        {"A", 6, nullptr},
+        {"A", 7, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+        {"A", 8, ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL},
+        {"A", 9, ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK},
+        {"B", 5, nullptr},
+        {"B", 6, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+        {"B", 7, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+    };
+    configtest::InFreshProcess([&] {
+        CONFIGMOD::RegisterOperations();
+        Start(kMixedArrays, 32, 128);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string("array ") + c.array + ", bay " + std::to_string(c.bay));
+            const Core::DevicePtr array =
+                Find(ATTR_VALUE_TYPE_ARRAY, ATTR_NAME_ARRAY_LABEL, c.array);
+            ASSERT_TRUE(array);
+            const std::string id = DriveId(c.bay);
+            const std::vector<std::string> offered = Offered(array);
+            const bool isOffered = std::find(offered.begin(), offered.end(), id) != offered.end();
+            EXPECT_EQ(isOffered, c.refusal == nullptr);
+            EXPECT_EQ(Operations::SpareDriveUnfitReason(
+                          array, Find(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_UNIQUE_ID, id)) ==
+                          nullptr,
+                      c.refusal == nullptr);
+            const std::uint64_t mark = machine_->Log().Mark();
+            EXPECT_EQ(MakeSpare(array, id), c.refusal ? c.refusal : "");
+            EXPECT_EQ(machine_->Log().StateChangesSince(mark).empty(), c.refusal != nullptr);
+        }
+    });
 }
 
 }  // namespace

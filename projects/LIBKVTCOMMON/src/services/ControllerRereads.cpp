@@ -14,6 +14,7 @@
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
+#include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -99,6 +100,7 @@ Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, Kept
     kept.changes = kept.counter.Count();
     kept.outcomes = NotSucceeded(outcomes);
     kept.made = making.Done();
+    NoteReadOutcomes(outcomes);
     return outcomes;
 }
 
@@ -270,8 +272,11 @@ Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& cont
 }
 
 void ForgetControllerRereads() {
-    std::lock_guard<std::mutex> lock(g_rereadsMutex);
-    g_rereads.clear();
+    {
+        std::lock_guard<std::mutex> lock(g_rereadsMutex);
+        g_rereads.clear();
+    }
+    ForgetReadOutcomes();
 }
 
 }  // namespace KVTCOMMON

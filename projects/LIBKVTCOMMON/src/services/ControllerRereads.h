@@ -68,7 +68,8 @@ void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
 // succeed, then its own entry; empty when none was kept.
 Core::OperationReturnList KeptRereadOutcomes(const Common::shared_ptr<Core::Device>& controller);
 
-// Forgets every record (tests; a record holds its controller).
+// Forgets every record (tests; a record holds its controller), and whether each last read read
+// its controller (ForgetReadOutcomes).
 void ForgetControllerRereads();
 
 }  // namespace KVTCOMMON

@@ -13,6 +13,7 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
@@ -147,6 +148,12 @@ void DropArraysMadeInTreeAlone(const Common::shared_ptr<Core::Device>& controlle
     controller->Reenumerate(everything);
 }
 
+// The runs a controller whose last read did not read it refuses: its writes (a logout, which
+// only gives up a login, aside).
+bool RefusedUnread(const std::string& operationName) {
+    return operationName != kEncryptionLogoutOperation && IsWriteOperationName(operationName);
+}
+
 PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std::string()) {
     PerformResult run;
     run.availability.kind = kind;
@@ -190,6 +197,11 @@ bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array) {
             return false;
     made->MarkConfigurationChanged();
     return true;
+}
+
+bool IsWriteOperationName(const std::string& operationName) {
+    return operationName.rfind("OPERATION_WRITE_", 0) == 0 ||
+           operationName.rfind("OPERATION_MANAGED_SED_", 0) == 0;
 }
 
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
@@ -292,6 +304,15 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     ReenumerateBefore(device);
     if (const Kind picked = CheckPickedDevice(device, request.picked); picked != Kind::Offered)
         return NotRun(picked);
+    // A write goes by what the controller's last read found: refused, nothing sent, when that read
+    // did not read it (the same answer the command line's target check gives).
+    if (RefusedUnread(request.operationName) && !LastReadAnswered(FindOwningController(device))) {
+        PerformResult unread;
+        unread.outcome = PerformResult::Outcome::Failed;
+        unread.failureReason = kControllerNotReadFailureReason;
+        unread.result = Core::OperationReturn::Failure(kControllerNotReadFailureReason);
+        return unread;
+    }
     const OperationAvailability availability = CheckOperationOffered(device, request.operationName);
     if (availability.kind != Kind::Offered) return NotRun(availability.kind, availability.reason);
     const Common::shared_ptr<Core::DeviceOperation> operation =

@@ -51,6 +51,9 @@ struct OperationAvailability {
     std::string reason;
 };
 
+// A write a user may ask for, told by its name: OPERATION_WRITE_* or OPERATION_MANAGED_SED_*.
+bool IsWriteOperationName(const std::string& operationName);
+
 // Decides once whether an operation is offered, for the page's build and run and the console alike
 // (refreshing the device's operation lists): when not, the device's unavailable-operation record
 // says why; what a caller's pages make of a reason (a login to give first) is theirs.
@@ -161,6 +164,9 @@ public:
     OperationPerformer(const OperationPerformer&) = delete;
     OperationPerformer& operator=(const OperationPerformer&) = delete;
 
+    // As the file's comment says; besides, a write (IsWriteOperationName, a logout aside) on a
+    // controller whose last read did not read it (ControllerReadState.h) is Failed with
+    // kControllerNotReadFailureReason before anything is sent.
     PerformResult Perform(const PerformRequest& request);
 
 protected:

@@ -4,16 +4,21 @@
 //
 // The mode is set on the owning controller first (OPERATION_WRITE_SET_SPARE_MODE). Then each
 // target array is reread (waiting, up to five periods of 3000 ms, for a transformation to end),
-// every named drive is checked against the array (interface, what the array's
-// OPERATION_WRITE_MANAGE_SPARE_DRIVE offers, state, size), the questions are asked unless forced,
+// every named drive is checked against the array (its drive type, state and size, and that the
+// array's OPERATION_WRITE_MANAGE_SPARE_DRIVE offers it: the operation's own rule, so the options
+// listed are the drives taken), the questions are asked unless forced,
 // and the operation is performed with the array's new spare set: the new spares, the existing
 // ones when the type stays (so they are kept), and the spare type. Failed spares are left out,
 // and so leave the array.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "CONFIGMOD/operations/src/transform/SpareDrives.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -29,6 +34,7 @@
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
+#include "LIBKVTSCL/src/perform/DeviceHeadings.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/DriveTypes.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
@@ -182,6 +188,60 @@ struct SpareArray {
     bool larger = false;
 };
 
+// What the spare rule finds in the controller's unassigned drives that keeps each from serving
+// the array: its phrases, joined; empty when nothing the rule names does.
+std::string WhyNoUnassignedDriveFits(const SpareArray& target) {
+    const struct {
+        const char* reason;
+        const char* phrase;
+    } kPhrases[] = {
+        {ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE, STR_CLI_SPARE_WHY_DRIVE_TYPE},
+        {ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL, STR_CLI_SPARE_WHY_SIZE},
+        {ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK, STR_CLI_SPARE_WHY_STATUS},
+        {ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_SED, STR_CLI_SPARE_WHY_SED},
+    };
+    std::vector<const char*> found;
+    for (const Core::DevicePtr& drive : UnassignedDrives(target.controller)) {
+        const char* reason = Operations::SpareDriveUnfitReason(target.array, drive);
+        if (reason == nullptr) return std::string();
+        if (std::find(found.begin(), found.end(), reason) == found.end()) found.push_back(reason);
+    }
+    std::string why;
+    for (const auto& row : kPhrases)
+        if (std::find(found.begin(), found.end(), row.reason) != found.end())
+            why += (why.empty() ? "" : LookupText(STR_CLI_SPARE_WHY_OR)) + LookupText(row.phrase);
+    return why;
+}
+
+// "Available options are:" and the drives the array's operation offers that are not its spares
+// already; when there is none, that no other drive can be a spare of it, and why where the rule
+// says.
+std::string SpareOptions(const SpareArray& target) {
+    const std::string drives =
+        WithoutExistingSpares(FormatSelectedDrives(target.controller, target.offered, false),
+                              target.controller, target.existing);
+    if (drives.find_first_not_of('\n') != std::string::npos)
+        return "\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" + drives;
+    const std::string array = GetDeviceTitle(target.array, 0);
+    if (UnassignedDrives(target.controller).Empty())
+        return "\n" +
+               FormatString(STR_CLI_SPARE_NONE_FITS_BECAUSE,
+                            {array, LookupText(STR_CLI_SPARE_WHY_NO_UNASSIGNED)}) +
+               "\n";
+    const std::string why = WhyNoUnassignedDriveFits(target);
+    if (why.empty()) return "\n" + FormatString(STR_CLI_SPARE_NONE_FITS, {array}) + "\n";
+    return "\n" +
+           FormatString(STR_CLI_SPARE_NONE_FITS_BECAUSE,
+                        {array, FormatString(STR_CLI_SPARE_WHY_EACH_UNASSIGNED, {why})}) +
+           "\n";
+}
+
+// The array's operation offers the drive (for the spare type asked, where the controller roams).
+bool OfferedSpare(const SpareArray& target, const Core::DevicePtr& drive) {
+    return drive &&
+           HasChildWithUniqueId(target.offered, drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+}
+
 // The target and the parameters; false when there is no first target.
 bool TakeSpareRequest(StorageCLI& cli, SpareRequest& request) {
     StorageUTILS& context = cli.Context();
@@ -312,10 +372,7 @@ bool OpenSpareArray(const CLIPrinter& printer, const SpareRequest& request, Spar
         else
             target.existing.PushBack(spare);
     }
-    target.options =
-        WithoutExistingSpares("\n" + LookupText(STR_CLI_AVAILABLE_OPTIONS) + "\n" +
-                                  FormatSelectedDrives(target.controller, target.offered, false),
-                              target.controller, target.existing);
+    target.options = SpareOptions(target);
     for (const Core::DevicePtr& drive : AssociatedDevices(array, "ASSOCIATION_DATA_DRIVE"))
         if (DriveSizeMiB(drive) < target.smallest) target.smallest = DriveSizeMiB(drive);
     return true;
@@ -331,12 +388,12 @@ void AddSpareOnce(SpareArray& target, const Core::DevicePtr& drive) {
     target.added.PushBack(drive);
 }
 
-// "allunassigned": every unassigned drive of the array's interface, in order and large enough.
+// "allunassigned": every unassigned drive the array's operation offers (OK, of a drive type of
+// the array and large enough), in order.
 void SelectUnassignedSpares(const CLIPrinter& printer, SpareArray& target) {
     bool skipped = false;
     for (const Core::DevicePtr& drive : UnassignedDrives(target.controller)) {
-        if (HaveSameInterface(drive, target.array) && HasStatus(drive, "ATTR_VALUE_STATUS_OK") &&
-            DriveSizeMiB(drive) >= target.smallest)
+        if (OfferedSpare(target, drive) && HasStatus(drive, "ATTR_VALUE_STATUS_OK"))
             AddSpareOnce(target, drive);
         else
             skipped = true;
@@ -360,14 +417,15 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
         const bool ranged =
             !parts.Empty() && parts[parts.Size() - 1].find('*') != std::string::npos;
         const std::string name = JoinIdParts(parts);
-        if (drive && !HaveSameInterface(drive, target.array)) {
+        const bool offered = OfferedSpare(target, drive);
+        if (drive && !offered &&
+            Operations::SpareDriveUnfitReason(target.array, drive) ==
+                ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE) {
             PrintArrayError(printer, FormatString(STR_CLI_ADD_DRIVE_MIXING, {name}));
             printer.PrintLine(target.options);
             stop = true;
         }
-        if (target.roaming && !stop &&
-            !(drive && HasChildWithUniqueId(target.offered,
-                                            drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)))) {
+        if (target.roaming && !stop && !offered) {
             PrintArrayError(printer, FormatString(STR_CLI_SPARE_NOT_VALID, {name}));
             printer.PrintLine(target.options);
             stop = true;
@@ -392,6 +450,14 @@ bool SelectNamedSpares(const CLIPrinter& printer, const SpareRequest& request, S
                 PrintArrayError(printer, FormatString(STR_CLI_SPARE_TOO_SMALL, {name}));
                 badEntry = true;
             }
+        } else if (!offered) {
+            // What the rule leaves out besides: the side of the boot connector, the array's
+            // self-encryption kind.
+            if (ranged) continue;
+            PrintArrayError(printer, FormatString(STR_CLI_SPARE_NOT_VALID, {name}));
+            printer.PrintLine(target.options);
+            stop = true;
+            break;
         } else {
             AddSpareOnce(target, drive);
         }

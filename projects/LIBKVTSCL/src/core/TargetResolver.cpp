@@ -37,6 +37,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -158,12 +159,7 @@ Core::DeviceList FindControllers(const Common::shared_ptr<Core::Device>& root,
 
 bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
                        const Core::OperationReturnList& outcomes) {
-    const std::string id = device->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-    bool answered = true;
-    for (const Core::OperationReturn& result : outcomes)
-        answered = answered &&
-                   (result.IsSuccess() || result.GetAttributeString("ATTR_NAME_UNIQUE_ID") != id);
-    return answered;
+    return Core::ReadsAnswered(outcomes, device->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
 }
 
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device) {

@@ -125,9 +125,9 @@ Core::DeviceList FindTargetDevices(
 // nothing below them searched (none of their devices is a controller or adapter).
 Core::DeviceList FindControllers(const Common::shared_ptr<Core::Device>& root,
                                  const std::vector<std::pair<std::string, std::string>>& criteria);
-// The device's library caches reset, then the device reenumerated whole; false when one of the
-// device's own reads or discoveries failed (its attributes and devices are then, in part, what
-// an earlier read left).
+// The device's library caches reset, then the device reenumerated whole; false when its own reads
+// and discoveries did not answer (OwnReadsSucceeded; its attributes and devices are then, in
+// part, what an earlier read left).
 bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
 // The controller's library caches reset, then its own reads alone (KVTCOMMON::
 // ControllerAlonePredicate), its logical drives' statuses unasked (Operations::
@@ -135,7 +135,8 @@ bool RefreshTargetDevice(const Common::shared_ptr<Core::Device>& device);
 // nothing is renewed of the kept reread, and the next line that shows drives reads them (its
 // replay, where the controller held what it held, asks everything again).
 void ReadControllerAlone(const Common::shared_ptr<Core::Device>& controller);
-// No outcome of the device's own reads and discoveries failed.
+// The device's own reads and discoveries answered (Core::ReadsAnswered: an optional read that
+// failed leaves it read).
 bool OwnReadsSucceeded(const Common::shared_ptr<Core::Device>& device,
                        const Core::OperationReturnList& outcomes);
 

@@ -9,6 +9,7 @@
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace Operations {
 
@@ -38,10 +39,7 @@ void ReplaceAbsoluteParameter(Core::DeviceOperation& operation, const std::strin
 bool ReenumerateEverything(const Common::shared_ptr<Core::Device>& device) {
     if (!device) return false;
     Core::Device::ReenumeratePredicate everything;
-    const Core::OperationReturnList results = device->Reenumerate(everything);
-    for (const auto& result : results)
-        if (!result.IsSuccess()) return false;
-    return true;
+    return Core::ReadsAnswered(device->Reenumerate(everything));
 }
 
 std::uint16_t GetRaidMinimumDrives(const std::string& level) {

@@ -32,7 +32,8 @@ inline constexpr char kAnyRaidLevel[] = "Any";
 void ReplaceAbsoluteParameter(Core::DeviceOperation& operation, const std::string& name,
                               const std::string& value);
 
-// Reenumerates device with the plain predicate; false when any result is not a success.
+// Reenumerates device with the plain predicate; false when a read did not answer
+// (Core::ReadsAnswered over every result: an optional read that failed is no failure).
 bool ReenumerateEverything(const Common::shared_ptr<Core::Device>& device);
 
 // The fewest drives a level needs (RAID 0 1, 1 2, 1E 3, 5 3, 10 4, 6 4, 50 6, 51 6, 60 8, 61 8);

@@ -40,6 +40,7 @@
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace Operations {
 
@@ -1083,9 +1084,11 @@ void WriteCreateLogicalDrive::FinishCreatedVolumes(CreateRun& run) const {
     if (run.firstVolume) {
         LogicalReenumeratePredicate logical;
         Core::OperationReturn defaults(ATTR_VALUE_STATUS_SUCCESS);
+        // The defaults are the controller's own settings: its own reads must have answered.
+        const std::string controllerId = controllerHandle->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         bool reread = true;
-        const auto rereadAll = [&reread](const Core::OperationReturnList& reads) {
-            for (const Core::OperationReturn& read : reads) reread = reread && read.IsSuccess();
+        const auto rereadAll = [&reread, &controllerId](const Core::OperationReturnList& reads) {
+            reread = reread && Core::ReadsAnswered(reads, controllerId);
         };
         if (controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
                                         ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {

@@ -21,6 +21,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace Operations {
 
@@ -362,7 +363,12 @@ Core::OperationReturn ReadSPDMAuthorityKeyID::visit(Schema::ArrayController& con
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerSPDMAuthorityKeyID key;
     ExecuteAndReport(key, &controller, result);
-    if (!result.IsSuccess()) return result;
+    if (!result.IsSuccess()) {
+        // Every reread asks it: a controller that does not answer it is read all the same, only
+        // without the key's identifier, which no write needs.
+        Core::MarkOptionalRead(result);
+        return result;
+    }
     const auto& ident = StructureCatalogue::CatalogueField<"SPDM_GET_AUTHORITY_KEY_ID", "bIdent">();
     if (ident.offset + ident.size > key.GetBufferSize()) return result;
     PublishOn(controller, ATTR_NAME_SPDM_AUTHORITY_KEY_ID,

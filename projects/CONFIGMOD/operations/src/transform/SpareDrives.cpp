@@ -3,6 +3,7 @@
 // controller keeps the spares in every logical drive's configuration, so each logical drive of
 // the array is read (50h), given the new spare map and mode, and set again (51h); the data layout
 // does not change.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,11 +51,20 @@ using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using MaintenanceReadKeys::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE;
 
-struct SpareSettings {
+// What a drive must be to serve an array as a spare: the one rule of the offer and the run.
+struct SpareRule {
+    // The array's smallest drive.
     std::uint64_t minBlocks = 0;
-    std::string arrayDrive;
-    PhysicalDriveMap spareMap;
+    std::string blockSize;
+    // The drive types (ATTR_NAME_ARRAY_DRIVE) of the array's data drives, each once: a spare
+    // stands in for a drive of its own type, so an array of mixed types takes each of them.
+    std::vector<std::string> driveTypes;
     bool predictive = false;
+};
+
+struct SpareSettings {
+    SpareRule rule;
+    PhysicalDriveMap spareMap;
     bool roaming = false;
 };
 
@@ -71,6 +81,50 @@ bool ArrayHasSecuredVolume(const Core::DevicePtr& array) {
     const auto drives = Schema::FindLogicalDrives(array);
     return !drives.Empty() &&
            (*drives.Begin())->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
+}
+
+SpareRule SpareRuleOf(const Core::DevicePtr& array, const Core::DevicePtr& controller) {
+    SpareRule rule;
+    rule.minBlocks = array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    rule.blockSize = array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
+    rule.predictive = SparePredictive(controller);
+    const auto addType = [&rule](const std::string& type) {
+        if (std::find(rule.driveTypes.begin(), rule.driveTypes.end(), type) ==
+            rule.driveTypes.end())
+            rule.driveTypes.push_back(type);
+    };
+    if (const auto data = array->GetAssociation(ASSOCIATION_DATA_DRIVE))
+        for (auto it = data->DevicesBegin(); it != data->DevicesEnd(); ++it)
+            if (*it) addType((*it)->GetAttributeString(ATTR_NAME_ARRAY_DRIVE));
+    if (rule.driveTypes.empty()) addType(array->GetAttributeString(ATTR_NAME_ARRAY_DRIVE));
+    return rule;
+}
+
+// Why drive cannot serve by the rule (SpareDriveUnfitReason); nullptr when it can.
+const char* UnfitReason(const SpareRule& rule, const Core::Device& drive) {
+    const std::string status = drive.GetAttributeString(ATTR_NAME_STATUS);
+    if (!(status == ATTR_VALUE_STATUS_OK ||
+          (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !rule.predictive)))
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK;
+    if (drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED) ||
+        drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED) ||
+        drive.AttributeEquals(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,
+                              ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED))
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_SED;
+    const std::string type = drive.GetAttributeString(ATTR_NAME_ARRAY_DRIVE);
+    if (!drive.AttributeEquals(ATTR_NAME_BLOCK_SIZE, rule.blockSize) ||
+        std::find(rule.driveTypes.begin(), rule.driveTypes.end(), type) == rule.driveTypes.end())
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE;
+    if (drive.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) < rule.minBlocks)
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL;
+    return nullptr;
+}
+
+// The reason a current spare of the array is not offered again: its state alone (its type and
+// size are the array's own choice, an earlier one).
+bool StateUnfit(const char* reason) {
+    return reason == ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK ||
+           reason == ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_SED;
 }
 
 // The controller's spare and unassigned drives in device order, found once per pass: the filter
@@ -100,49 +154,34 @@ std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& 
     return index;
 }
 
-std::uint16_t AddSpareCandidates(const Core::DevicePtr& array,
-                                 const TransformDeviceList& candidates,
+// Fills one drives class with the candidates the rule lets serve the array: its own spares
+// (preselected unless smaller than its drives) whatever their type, other drives only by the rule.
+std::uint16_t AddSpareCandidates(const TransformDeviceList& candidates,
                                  const TransformCapability& drives, const SpareSettings& s,
-                                 const Core::DevicePtr& controller, bool dedicated) {
-    static const char* const kUnfit[] = {
-        ATTR_VALUE_STATUS_NOT_SUPPORTED,     ATTR_VALUE_STATUS_FAILED,
-        ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-        ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        ATTR_VALUE_STATUS_ERASE_FAILED,      ATTR_VALUE_STATUS_ERASE_ABORTED,
-        ATTR_VALUE_STATUS_REBUILDING};
+                                 const Core::DevicePtr& array, const Core::DevicePtr& controller,
+                                 bool dedicated) {
     std::uint16_t count = 0;
     for (const auto& drive : candidates) {
-        const std::string status = drive->GetAttributeString(ATTR_NAME_STATUS);
-        bool skip = false;
-        for (const char* unfit : kUnfit) skip = skip || status == unfit;
-        if (skip || drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED) ||
-            drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED) ||
-            drive->AttributeEquals(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,
-                                   ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED) ||
-            (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && s.predictive))
-            continue;
         auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.Get());
         if (!physical) continue;
-        const std::uint64_t blocks = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
+        const char* unfit = UnfitReason(s.rule, *drive);
         const std::string uid = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         const bool driveIsSpare =
             drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE);
         if (s.spareMap.IsBitSet(physical->GetDriveMapIndex())) {
+            if (StateUnfit(unfit)) continue;
             // A spare serving several arrays cannot roam.
             const auto served = drive->GetAssociation(ASSOCIATION_SPARE_DRIVE);
             if (!dedicated && served && served->DeviceCount() > 1) continue;
+            // One too small is offered, to be left out: chosen, the run refuses it.
             const bool preselected =
-                !(array->AttributeEquals(ATTR_NAME_STATUS,
-                                         ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL) &&
-                  blocks < s.minBlocks);
+                unfit != ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL;
             Core::CapabilitySubscriber::AddCapability(
                 drives, NewTransformInstance(uid, preselected, preselected));
             ++count;
             continue;
         }
-        if (blocks < s.minBlocks ||
-            drive->GetAttributeString(ATTR_NAME_ARRAY_DRIVE) != s.arrayDrive)
-            continue;
+        if (unfit) continue;
         if (!dedicated && driveIsSpare) continue;
         if (dedicated && s.roaming && driveIsSpare &&
             drive->HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
@@ -294,6 +333,20 @@ void UndoSpareConfiguration(Schema::Array& array, const SpareOriginals& written,
                              "STR_PARTLY_DONE_SPARES_NOT_CHANGED|" + std::to_string(total - kept));
 }
 
+// The drives class of a capability (GetCapability) for the spare rebuild mode (1 roaming);
+// empty when it offers no drive for it.
+TransformCapability OfferedSpares(const TransformCapability& capability, bool roaming,
+                                  std::uint32_t mode) {
+    if (!capability) return TransformCapability();
+    if (!roaming) return capability->FindCapability(ATTR_NAME_UNIQUE_ID);
+    const TransformCapability modes = capability->FindCapability(ATTR_NAME_SPARE_REBUILD_MODE);
+    const TransformCapability instance =
+        modes ? modes->FindInstanceByValue(mode == 1 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
+                                                     : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED)
+              : TransformCapability();
+    return instance ? instance->FindCapability(ATTR_NAME_UNIQUE_ID) : TransformCapability();
+}
+
 }  // namespace
 
 TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
@@ -343,6 +396,12 @@ TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
     return candidates;
 }
 
+const char* SpareDriveUnfitReason(const Core::DevicePtr& array, const Core::DevicePtr& drive) {
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
+    if (!controller || !drive) return ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_NOT_OFFERED;
+    return UnfitReason(SpareRuleOf(array, controller), *drive);
+}
+
 WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(7) {}
 WriteManageSpareDrive::~WriteManageSpareDrive() = default;
 
@@ -358,14 +417,12 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
     if (!schemaArray || !controller) return root;
     const TransformDeviceList candidates = SpareDriveCandidates(array, controller);
     SpareSettings s;
-    s.minBlocks = array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
-    s.arrayDrive = array->GetAttributeString(ATTR_NAME_ARRAY_DRIVE);
+    s.rule = SpareRuleOf(array, controller);
     s.spareMap = PhysicalDriveMap::CopyFrom(schemaArray->GetSpareDriveMap());
-    s.predictive = SparePredictive(controller);
     s.roaming = SpareRoamingSupported(controller);
     if (!s.roaming) {
         const TransformCapability drives = NewDriveIdClass(0, 0, 0);
-        if (AddSpareCandidates(array, candidates, drives, s, controller, true) != 0)
+        if (AddSpareCandidates(candidates, drives, s, array, controller, true) != 0)
             Core::CapabilitySubscriber::AddCapability(root, drives);
         return root;
     }
@@ -378,7 +435,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
         NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING, false, isRoaming);
     const TransformCapability dedicatedDrives = NewDriveIdClass(0, 0, 0);
     const std::uint16_t dedicatedCount =
-        AddSpareCandidates(array, candidates, dedicatedDrives, s, controller, true);
+        AddSpareCandidates(candidates, dedicatedDrives, s, array, controller, true);
     if (dedicatedCount != 0) {
         Core::CapabilitySubscriber::AddCapability(dedicatedMode, dedicatedDrives);
         Core::CapabilitySubscriber::AddCapability(mode, dedicatedMode);
@@ -387,10 +444,10 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
     Core::DeviceFinder raid0(array);
     raid0.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
     raid0.AddAttribute(ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_0));
-    if (s.predictive || schemaArray->GetLogicalDriveMap().IsEmpty() ||
+    if (s.rule.predictive || schemaArray->GetLogicalDriveMap().IsEmpty() ||
         !raid0.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
         const TransformCapability roamingDrives = NewDriveIdClass(0, 0, 0);
-        roamingCount = AddSpareCandidates(array, candidates, roamingDrives, s, controller, false);
+        roamingCount = AddSpareCandidates(candidates, roamingDrives, s, array, controller, false);
         if (roamingCount != 0) {
             Core::CapabilitySubscriber::AddCapability(roamingMode, roamingDrives);
             Core::CapabilitySubscriber::AddCapability(mode, roamingMode);
@@ -408,9 +465,6 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
     if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     PhysicalDriveMap spares(*transport);
-    const std::uint64_t required = static_cast<std::uint64_t>(Common::ParseInt64Value(
-        array->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)));
-    const std::string interface = array->GetAttributeString(ATTR_NAME_INTERFACE);
     const bool predictive = SparePredictive(controller);
     const bool roaming = SpareRoamingSupported(controller);
     std::uint32_t mode = schemaArray.GetSpareRebuildMode();
@@ -421,6 +475,10 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         if (text == ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED) mode = 0;
         if (text == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING) mode = 1;
     }
+    // The drives it takes are those its capability offers for the mode: one rule for the form,
+    // the command line and the run.
+    const TransformCapability offered = OfferedSpares(GetCapability(array), roaming, mode);
+    const SpareRule rule = SpareRuleOf(array, controller);
     TransformDeviceList chosen;
     for (const std::string& id : ChosenDriveIds(*this)) {
         Core::DeviceFinder finder(controller);
@@ -440,23 +498,20 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             break;
         }
-        const std::string status = device->GetAttributeString(ATTR_NAME_STATUS);
-        if (!(status == ATTR_VALUE_STATUS_OK ||
-              (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive))) {
+        if (!offered || !offered->FindInstanceByValue(id)) {
+            const char* unfit = UnfitReason(rule, *device);
             result = Core::OperationReturn::Failure(
-                ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
-        } else {
-            if (device->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) &&
-                device->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) < required)
-                result = Core::OperationReturn::Failure(
-                    ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
-            if (device->GetAttributeString(ATTR_NAME_INTERFACE) != interface)
-                result = Core::OperationReturn::Failure(
-                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
-            chosen.PushBack(device);
-            spares.SetBit(drive->GetDriveMapIndex());
+                unfit ? unfit : ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_NOT_OFFERED);
+            break;
         }
-        if (!result.IsSuccess()) break;
+        // Offered and not preselected: a spare of the array smaller than its drives.
+        if (device->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) < rule.minBlocks) {
+            result = Core::OperationReturn::Failure(
+                ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
+            break;
+        }
+        chosen.PushBack(device);
+        spares.SetBit(drive->GetDriveMapIndex());
     }
     if (!result.IsSuccess()) return result;
     const std::uint32_t effectiveMode = spares.IsEmpty() ? 0 : mode;

@@ -1,5 +1,6 @@
 // The drives the spare-drive operation (OPERATION_WRITE_MANAGE_SPARE_DRIVE) offers an array,
-// before its status and size tests.
+// before its rule, and the rule itself: what its offer, its run and the command line ask of a
+// drive that is to serve the array as a spare.
 //
 // Thread-safety: reads the device tree; callers hold the tree mutex (as operations do).
 #pragma once
@@ -16,5 +17,14 @@ namespace Operations {
 // drives are listed once per pass.
 TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
                                          const Core::DevicePtr& controller);
+
+// Why drive cannot serve array as a spare, an ATTR_VALUE_OPERATION_FAILURE_REASON_* key; nullptr
+// when it can. In order: a status other than OK (or predictive failure while predictive spare
+// rebuild is off): DRIVE_STATUS_NOT_OK; a self-encrypting drive locked or owned by another party:
+// INVALID_DRIVE_TYPE_SED; another block size, or a drive type (ATTR_NAME_ARRAY_DRIVE: interface,
+// media, self-encryption, recording, 4K traits) none of the array's data drives has:
+// INVALID_DRIVE_TYPE; fewer blocks than the array's smallest drive: SPARE_DRIVE_SIZE_TOO_SMALL.
+// The offer asks besides that the drive be a spare or unassigned (and where it sits).
+const char* SpareDriveUnfitReason(const Core::DevicePtr& array, const Core::DevicePtr& drive);
 
 }  // namespace Operations
