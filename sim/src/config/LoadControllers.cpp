@@ -514,15 +514,19 @@ bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
         StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMaxPCIePhyRateLimit");
     for (std::size_t k = 0; k < c.ports.size(); ++k) {
         const std::uint8_t connection = c.ConnectionOf(k);
-        // The limits in force are what the block holds too, so that a write of the block keeps
-        // them. (bConnectorMode holds only the pending modes given: 0 otherwise.)
+        // The limits and the mode in force are what the block holds too, so that a write of the
+        // block keeps them and a restart leaves the port as it is; a pending mode given replaces
+        // the mode.
         const auto seed = [&](const std::optional<std::uint64_t>& field, std::uint8_t value) {
             if (field && connection < 16 && *field + connection < c.parameters.size())
                 c.parameters[static_cast<std::size_t>(*field) + connection] = value;
         };
         seed(sas, c.ports[k].rateLimit);
         seed(pcie, c.ports[k].pciePending);
-        if (c.ports[k].pendingMode == 0xFF) continue;
+        if (c.ports[k].pendingMode == 0xFF) {
+            seed(offset, c.ports[k].mode);
+            continue;
+        }
         if (!offset || connection >= 16 || *offset + connection >= c.parameters.size())
             return r_.Fail(Reader::At(Reader::At(Reader::At(path, "ports"), k), "pendingMode"),
                            "the port's connection number has no connector mode");
