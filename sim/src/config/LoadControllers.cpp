@@ -96,7 +96,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         !State(j, path, c->state))
         return false;
 
-    if (!Ports(j, path, *c) || !PendingPortModes(path, *c) || !Sensors(j, path, *c) ||
+    if (!Ports(j, path, *c) || !PendingPortModes(j, path, *c) || !Sensors(j, path, *c) ||
         !Activation(j, path, *c) ||
         !r_.Num(j, path, "linkWidthSupport", c->linkWidthSupport, false, 0, 255) ||
         !r_.Boolean(j, path, "runtimePortModeChange", c->runtimePortModeChange))
@@ -505,8 +505,12 @@ bool Compiler::PortProtocol(const json& pj, const std::string& path, Port& p) {
 
 // A port's pending mode goes into the controller parameters (64h bConnectorMode) at its
 // connection number.
-bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
+bool Compiler::PendingPortModes(const json& j, const std::string& path, Controller& c) {
     StructureCatalogue::RegisterAll();
+    // The connector modes the configuration's parameters give stand as given.
+    std::size_t given = 0;
+    if (j.contains("parameters") && j["parameters"].contains("connectorModes"))
+        given = j["parameters"]["connectorModes"].size();
     const auto offset = StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMode");
     const auto sas =
         StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMaxPhyRateLimit");
@@ -515,8 +519,8 @@ bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
     for (std::size_t k = 0; k < c.ports.size(); ++k) {
         const std::uint8_t connection = c.ConnectionOf(k);
         // The limits and the mode in force are what the block holds too, so that a write of the
-        // block keeps them and a restart leaves the port as it is; a pending mode given replaces
-        // the mode.
+        // block keeps them and a restart leaves the port as it is; a pending mode (or connector
+        // mode) given replaces the mode.
         const auto seed = [&](const std::optional<std::uint64_t>& field, std::uint8_t value) {
             if (field && connection < 16 && *field + connection < c.parameters.size())
                 c.parameters[static_cast<std::size_t>(*field) + connection] = value;
@@ -524,7 +528,7 @@ bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
         seed(sas, c.ports[k].rateLimit);
         seed(pcie, c.ports[k].pciePending);
         if (c.ports[k].pendingMode == 0xFF) {
-            seed(offset, c.ports[k].mode);
+            if (connection >= given) seed(offset, c.ports[k].mode);
             continue;
         }
         if (!offset || connection >= 16 || *offset + connection >= c.parameters.size())
