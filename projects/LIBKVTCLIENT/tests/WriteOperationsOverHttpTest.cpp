@@ -425,10 +425,12 @@ TEST_F(WriteOperationsOnDefaultMachine, APowerModeFromThePageIsConfiguredForTheN
         const std::string done =
             app.Execute({{"ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW"}});
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;
+        // The modes are read fresh, then the one asked for is set (the reread follows).
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0xEE, mark);
-        ASSERT_FALSE(sets.empty());
-        EXPECT_TRUE(sets[0].bmicWrite);
-        EXPECT_EQ(0u, sets[0].bmicParameter);
+        ASSERT_GE(sets.size(), 2u);
+        EXPECT_FALSE(sets[0].bmicWrite);
+        EXPECT_TRUE(sets[1].bmicWrite);
+        EXPECT_EQ(0u, sets[1].bmicParameter);
 
         const std::string details =
             app.Get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id + "&PN1=b&PV1=3").body;
@@ -1002,3 +1004,58 @@ TEST_F(WriteOperationsOnDefaultMachine, AWriteOnAControllerThatStaysBusyFailsWit
 }
 
 }  // namespace
+
+// The settings forms submitted as they open hold what the controller and its port have: each says
+// nothing changed, in place of its fixed success words, and sends nothing that changes the
+// machine.
+TEST_F(WriteOperationsOnDefaultMachine, SettingsFormsAsTheyOpenSayNothingChangedAndSendNothing) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const Common::shared_ptr<Core::Device> controller =
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(controllers[0]);
+        ASSERT_TRUE(controller);
+        app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypePort&PN1=b&PV1=" +
+                controllers[0]);
+        const auto ports = Schema::FindPorts(controller);
+        ASSERT_FALSE(ports.Empty());
+        const std::string port = (*ports.Begin())->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const struct {
+            const char* operation;
+            std::string device;
+            std::vector<const char*> controls;
+            const char* said;
+        } forms[] = {
+            {"OPERATION_WRITE_SET_POWER_MODE",
+             controllers[0],
+             {"ATTR_NAME_POWER_MODE"},
+             "STR_NOTE_NOTHING_CHANGED_SETTINGS"},
+            {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS",
+             controllers[0],
+             {"ATTR_NAME_EXPAND_PRIORITY", "ATTR_NAME_REBUILD_PRIORITY",
+              "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", "ATTR_NAME_DRIVE_WRITE_CACHE"},
+             "STR_NOTE_NOTHING_CHANGED_SETTINGS"},
+            {"OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL",
+             port,
+             {"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"},
+             "STR_NOTE_NOTHING_CHANGED_PORT"},
+        };
+        for (const auto& form : forms) {
+            SCOPED_TRACE(form.operation);
+            const std::string page = app.Open(form.operation, form.device);
+            kvt_test::NameValues values;
+            for (const char* control : form.controls)
+                values.emplace_back(control, StartValue(page, control));
+            const std::uint64_t mark = machine_->Log().Mark();
+            std::string said = app.Execute(values);
+            if (kvt_test::PageStatus(said) == "ConfirmNeeded") {
+                values.emplace_back("Confirmed", "Yes");
+                said = app.Execute(values);
+            }
+            EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(said)) << said;
+            EXPECT_NE(std::string::npos, said.find(form.said)) << said;
+            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        }
+    });
+}

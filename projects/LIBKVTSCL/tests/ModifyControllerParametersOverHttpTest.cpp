@@ -114,6 +114,35 @@ TEST(ModifyControllerParametersOverHttp, WritesShowAfterReenumeration) {
     });
 }
 
+// A setting typed again once the controller has it sends nothing and prints why, with code 0.
+TEST(ModifyControllerParametersOverHttp, ASettingTheControllerHasSendsNothingAndSaysSo) {
+    const char* const lines[] = {
+        "ctrl slot=3 modify elevatorsort=disable",
+        "ctrl slot=3 modify inconsistencyrepairpolicy=enable",
+        "ctrl slot=3 modify latency=high",
+        "ctrl slot=3 modify rebuildpriority=low",
+    };
+    kvt::test::InFreshProcess([&lines] {
+        kvt_test::ConsoleOverHttp console(kParametersMachine,
+                                          [](sim::Hardware& hw) { TuneSlotThree(hw, false); });
+        for (const char* line : lines) {
+            SCOPED_TRACE(line);
+            std::uint64_t mark = console.Machine().Log().Mark();
+            EXPECT_EQ(console.Type(line), 0) << console.Transcript();
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 1u);
+            mark = console.Machine().Log().Mark();
+            const std::size_t before = console.Transcript().size();
+            EXPECT_EQ(console.Type(line), 0);
+            EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), mark), 0u);
+            EXPECT_NE(
+                console.Transcript().find(
+                    "Nothing was changed: the controller has these settings already.", before),
+                std::string::npos)
+                << console.Transcript();
+        }
+    });
+}
+
 // A write of the controller's own settings reads the controller again alone, not its drives (the
 // default machine's slot 3: its own reads are a few dozen commands, its drives' hundreds), and
 // what that leaves of the tree is what a full reading shows; the next line still sees a drive

@@ -284,9 +284,10 @@ void ServePortModeLines() {
     });
 }
 
-// Port lists (forced: the seam answers no question): a port already in HBA mode says so and
-// both ports are written in turn; a port named twice is no naming of every port, so each entry
-// is written on its own; every port named once is one write for the controller.
+// Port lists (forced: the seam answers no question): a port already in HBA mode says so and only
+// the other port is written; a port named twice is no naming of every port, so each entry goes on
+// its own (the second time the port has the mode, and nothing is written); every port named once
+// is one write for the controller.
 TEST(ModifyModesOverHttp, NamedPortLists) {
     kvt::test::InFreshProcess([] {
         ServePortModeLines();
@@ -294,10 +295,10 @@ TEST(ModifyModesOverHttp, NamedPortLists) {
         sim::Machine& machine = console.Machine();
         const std::uint64_t mark = machine.Log().Mark();
         EXPECT_EQ(console.Type("4I,1I portmode=hba forced"), 0);
-        EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x63, mark), 2u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x63, mark), 1u);
         std::uint64_t from = machine.Log().Mark();
         EXPECT_EQ(console.Type("1I,1I,2I,3I portmode=mixed forced"), 0);
-        EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x63, from), 4u);
+        EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x63, from), 3u);
         from = machine.Log().Mark();
         EXPECT_EQ(console.Type("1I,2I,3I,4I portmode=raid forced"), 0);
         EXPECT_EQ(kvt_test::BmicWritesSince(machine, 0x63, from), 1u);

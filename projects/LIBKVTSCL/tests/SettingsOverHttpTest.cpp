@@ -141,7 +141,9 @@ TEST(SettingsOverHttp, OneSettingAtATime) {
         {"ctrl slot=3 modify surfaceanalysiseventnotify=on",
          "\nError: Expecting \"surfaceanalysiseventnotify=enable|disable|default|?\"\n\n", 1, 0, 0,
          nullptr},
-        {"ctrl slot=3 modify surfaceanalysiseventnotify=default", "", 0, 0, 0,
+        // The default is what the controller has: nothing is sent, and the line says so.
+        {"ctrl slot=3 modify surfaceanalysiseventnotify=default",
+         "\nNothing was changed: the controller has these settings already.\n\n", 0, 0, 0,
          [](const sim::Controller&, const Core::DevicePtr& controller) {
              EXPECT_EQ(controller->GetAttributeString(
                            "ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION"),

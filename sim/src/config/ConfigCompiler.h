@@ -117,7 +117,7 @@ private:
     bool Ports(const json& j, const std::string& path, Controller& c);
     bool PortCable(const json& pj, const std::string& path, Port& p);
     bool PortProtocol(const json& pj, const std::string& path, Port& p);
-    bool PendingPortModes(const std::string& path, Controller& c);
+    bool PendingPortModes(const json& j, const std::string& path, Controller& c);
     bool Sensors(const json& j, const std::string& path, Controller& c);
     bool Activation(const json& j, const std::string& path, Controller& c);
     // A port a drive or enclosure names: one of the listed ports, or (none listed) added.

@@ -96,7 +96,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         !State(j, path, c->state))
         return false;
 
-    if (!Ports(j, path, *c) || !PendingPortModes(path, *c) || !Sensors(j, path, *c) ||
+    if (!Ports(j, path, *c) || !PendingPortModes(j, path, *c) || !Sensors(j, path, *c) ||
         !Activation(j, path, *c) ||
         !r_.Num(j, path, "linkWidthSupport", c->linkWidthSupport, false, 0, 255) ||
         !r_.Boolean(j, path, "runtimePortModeChange", c->runtimePortModeChange))
@@ -505,8 +505,12 @@ bool Compiler::PortProtocol(const json& pj, const std::string& path, Port& p) {
 
 // A port's pending mode goes into the controller parameters (64h bConnectorMode) at its
 // connection number.
-bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
+bool Compiler::PendingPortModes(const json& j, const std::string& path, Controller& c) {
     StructureCatalogue::RegisterAll();
+    // The connector modes the configuration's parameters give stand as given.
+    std::size_t given = 0;
+    if (j.contains("parameters") && j["parameters"].contains("connectorModes"))
+        given = j["parameters"]["connectorModes"].size();
     const auto offset = StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMode");
     const auto sas =
         StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMaxPhyRateLimit");
@@ -514,15 +518,19 @@ bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
         StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMaxPCIePhyRateLimit");
     for (std::size_t k = 0; k < c.ports.size(); ++k) {
         const std::uint8_t connection = c.ConnectionOf(k);
-        // The limits in force are what the block holds too, so that a write of the block keeps
-        // them. (bConnectorMode holds only the pending modes given: 0 otherwise.)
+        // The limits and the mode in force are what the block holds too, so that a write of the
+        // block keeps them and a restart leaves the port as it is; a pending mode (or connector
+        // mode) given replaces the mode.
         const auto seed = [&](const std::optional<std::uint64_t>& field, std::uint8_t value) {
             if (field && connection < 16 && *field + connection < c.parameters.size())
                 c.parameters[static_cast<std::size_t>(*field) + connection] = value;
         };
         seed(sas, c.ports[k].rateLimit);
         seed(pcie, c.ports[k].pciePending);
-        if (c.ports[k].pendingMode == 0xFF) continue;
+        if (c.ports[k].pendingMode == 0xFF) {
+            if (connection >= given) seed(offset, c.ports[k].mode);
+            continue;
+        }
         if (!offset || connection >= 16 || *offset + connection >= c.parameters.size())
             return r_.Fail(Reader::At(Reader::At(Reader::At(path, "ports"), k), "pendingMode"),
                            "the port's connection number has no connector mode");

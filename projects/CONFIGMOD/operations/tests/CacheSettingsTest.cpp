@@ -192,7 +192,8 @@ TEST_F(CacheOnMachine, AcceleratorSplitAndThreshold) {
         EXPECT_EQ(c.readAfter, ReadPercent());
     }
 
-    // The threshold alone: the cache structure is written back, then the parameter block.
+    // The threshold alone: the cache structure, which it leaves as it is, is not written back;
+    // the parameter block is.
     Begin();
     Controller().SetAttributeFromString(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED,
                                         "ATTR_VALUE_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_"
@@ -200,7 +201,7 @@ TEST_F(CacheOnMachine, AcceleratorSplitAndThreshold) {
     EXPECT_TRUE(Perform(New<Operations::WriteManageArrayAccelerator>(),
                         {{ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE, "65"}})
                     .IsSuccess());
-    EXPECT_EQ("C1 C0 C1 64 63", Sent());
+    EXPECT_EQ("C1 64 63", Sent());
     EXPECT_EQ(65u, Common::GetLe32(Parameters(), kBypassLimitAt));
 }
 

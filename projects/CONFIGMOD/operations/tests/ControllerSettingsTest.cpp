@@ -17,6 +17,7 @@
 #include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/Tasks.h"
 #include "SettingsTestSupport.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -265,6 +266,52 @@ TEST_F(ControllerSettings, TheSettingsTheControllerHasSendNothingAndSaySo) {
         EXPECT_EQ(row.sent, Sent());
         Reenumerate();
         asOpened = changed;
+    }
+}
+
+// A controller setting asked for again once the controller holds it: only the reads go out and
+// the result says nothing changed.
+TEST_F(ControllerSettings, ASettingTheControllerHasSendsNothingAndSaysSo) {
+    const auto controller = [this] { return controller_; };
+    const auto volume = [this] { return Schema::FindLogicalDrives(controller_).Front(); };
+    const char* const kept = "STR_NOTE_NOTHING_CHANGED_SETTINGS";
+    const struct {
+        const char* what;
+        Make make;
+        Arguments arguments;
+        std::function<Core::DevicePtr()> device;
+        const char* said;
+    } rows[] = {
+        {"elevator sort",
+         &New<Operations::WriteManageAdvancedControllerParameters>,
+         {{ATTR_NAME_ELEVATOR_SORT, ATTR_VALUE_ELEVATOR_SORT_DISABLED}},
+         controller,
+         kept},
+        {"queue depth",
+         &New<Operations::WriteManageAdvancedControllerParameters>,
+         {{ATTR_NAME_QUEUE_DEPTH, ATTR_VALUE_QUEUE_DEPTH_8}},
+         controller,
+         kept},
+        {"rebuild mode",
+         &New<Operations::WriteSetRebuildMode>,
+         {{ATTR_NAME_CURRENT_REBUILD_MODE, ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL}},
+         controller,
+         kept},
+        {"HBA mode",
+         &New<Operations::WriteSetHBAMode>,
+         {{ATTR_NAME_HBA_MODE, ATTR_VALUE_HBA_MODE_ENABLE}},
+         controller,
+         kept},
+        {"secondary boot volume",
+         &New<Operations::WriteSetBootVolume>,
+         {{ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY}},
+         volume,
+         "STR_NOTE_NOTHING_CHANGED_BOOT_VOLUME"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        StartWith();
+        ExpectAskingAgainChangesNothing(row.make, row.arguments, row.device, row.said);
     }
 }
 

@@ -198,13 +198,13 @@ TEST_F(InterfaceSettings, PowerModeWaitsForTheRestartAndSurvivalModeFollowsIt) {
 
     EXPECT_TRUE(Perform(New<Op>(),
                         {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_LOW},
-                         {ATTR_NAME_SURVIVAL_MODE_ENABLED, ATTR_VALUE_SURVIVAL_MODE_ENABLED_FALSE}})
+                         {ATTR_NAME_SURVIVAL_MODE_ENABLED, ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE}})
                     .IsSuccess());
     const auto sets = Writes(0xEE);
     ASSERT_EQ(2u, sets.size());
     EXPECT_EQ(0u, sets[0].bmicParameter);
     EXPECT_EQ(2u, sets[1].bmicParameter);
-    EXPECT_EQ(std::vector<std::uint8_t>{0x00}, LastSet());
+    EXPECT_EQ(std::vector<std::uint8_t>{0x01}, LastSet());
     std::uint8_t configured = 0;
     machine_->Inspect(
         [&](const sim::Hardware& hw) { configured = hw.controllers[0]->powerModeConfigured; });
@@ -231,7 +231,8 @@ TEST_F(InterfaceSettings, PowerModeSendsItsFourBytesAndARejectedOneStopsBeforeSu
         New<Op>(), {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_PERFORMANT},
                     {ATTR_NAME_SURVIVAL_MODE_ENABLED, ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE}});
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ("EE", Sent());
+    // The modes are read fresh first: the tree still shows performance mode set.
+    EXPECT_EQ("EE EE", Sent());
     bool survival = true;
     machine_->Inspect([&](const sim::Hardware& hw) { survival = hw.controllers[0]->survivalMode; });
     EXPECT_FALSE(survival);

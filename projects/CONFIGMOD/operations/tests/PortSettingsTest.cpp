@@ -424,3 +424,47 @@ TEST_F(PortSettings, DirectAttachWritesTheNextBootCopyAndWaitsForTheRestart) {
 }
 
 }  // namespace
+
+// Each port setting asked for again, on the port or on every port at once, finds the setting in
+// the controller's block already: nothing is written and the result says so.
+TEST_F(PortSettings, ASettingThePortsHaveAlreadySendsNothingAndSaysSo) {
+    const char* const onePort = "STR_NOTE_NOTHING_CHANGED_PORT";
+    const char* const everyPort = "STR_NOTE_NOTHING_CHANGED_PORTS";
+    const settingstest::Arguments sas{{ATTR_NAME_PORT_PHY_LIMIT, ATTR_VALUE_PORT_PHY_LIMIT_12GB}};
+    const struct {
+        const char* what;
+        Make make;
+        settingstest::Arguments arguments;
+        bool onPort;
+    } rows[] = {
+        {"port mode of one port",
+         &New<Operations::WriteSetPortMode>,
+         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}},
+         true},
+        {"port mode of every port",
+         &New<Operations::WriteSetPortMode>,
+         {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED}},
+         false},
+        {"SAS rate of one port", &New<Operations::WriteSetPortPhyRateLimit>, sas, true},
+        {"SAS rate of every port", &New<Operations::WriteSetPortPhyRateLimit>, sas, false},
+        {"PCIe generation",
+         &New<Operations::WriteSetPCIePortPhyRateLimit>,
+         {{ATTR_NAME_PCIE_PORT_PHY_LIMIT, ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_4}},
+         true},
+        {"backplane protocol of one port",
+         &New<Operations::WriteSetBackplaneDiscoveryProtocol>,
+         {{ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
+           ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH},
+          {ATTR_NAME_TARGET_COUNT, ATTR_VALUE_TARGET_COUNT_2}},
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        StartPorts({RatePage(4 | 8 | 16, 56)},
+                   [](nlohmann::json& c) { c["ports"][2]["phys"] = 12; });
+        const bool onPort = row.onPort;
+        ExpectAskingAgainChangesNothing(
+            row.make, row.arguments, [&] { return onPort ? Port("2") : controller_; },
+            onPort ? onePort : everyPort);
+    }
+}

@@ -1,10 +1,12 @@
 // The harness of the controller-setting tests: a controller of a simulated machine with feature
 // pages switched on through reply overrides, an operation performed with its arguments, the BMIC
-// opcodes that reached the controller, its parameter block as the simulator holds it, and a
-// capability tree as JSON for golden files.
+// opcodes that reached the controller, its parameter block as the simulator holds it, a setting
+// asked for twice (the second time sends nothing and says so), and a capability tree as JSON for
+// golden files.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -14,6 +16,7 @@
 
 #include "ConfigTestSupport.h"
 #include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace settingstest {
 
@@ -79,6 +82,24 @@ protected:
             text += (text.empty() ? "" : " ") + std::string(hex);
         }
         return text;
+    }
+    // A setting asked for twice: the first request changes the machine; after a reenumeration
+    // the same request sends nothing that changes it and says why (kept, the display key).
+    using Make = Common::shared_ptr<Core::DeviceOperation> (*)();
+    void ExpectAskingAgainChangesNothing(Make make, const Arguments& arguments,
+                                         const std::function<Core::DevicePtr()>& device,
+                                         const std::string& kept) {
+        std::uint64_t mark = machine_->Log().Mark();
+        const auto first = Perform(make(), arguments, device());
+        EXPECT_TRUE(first.IsSuccess()) << Status(first);
+        EXPECT_FALSE(Core::IsNothingChanged(first));
+        EXPECT_FALSE(machine_->Log().StateChangesSince(mark).empty());
+        Reenumerate();
+        mark = machine_->Log().Mark();
+        const auto again = Perform(make(), arguments, device());
+        EXPECT_TRUE(again.IsSuccess()) << Status(again);
+        EXPECT_EQ(kept, Core::WhatWasDoneLine(again));
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
     }
     std::vector<std::uint8_t> Parameters() {
         std::vector<std::uint8_t> bytes;

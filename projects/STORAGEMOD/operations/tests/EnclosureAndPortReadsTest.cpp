@@ -592,9 +592,11 @@ TEST_F(PortRead, BootConnectorAndPendingModeOfAMixedModeController) {
     ASSERT_TRUE(Read(other).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_FALSE,
               other->GetAttributeString(ATTR_NAME_PORT_IS_BOOT_CONNECTOR));
-    EXPECT_EQ(ATTR_VALUE_PENDING_PORT_MODE_QUORVEX,
+    EXPECT_EQ(ATTR_VALUE_PENDING_PORT_MODE_HBA,
               other->GetAttributeString(ATTR_NAME_PENDING_PORT_MODE))
-        << "no pending mode configured: 64h reads 0";
+        << "no pending mode configured: 64h holds the mode in force";
+    EXPECT_EQ(ATTR_VALUE_PORT_MODE_CHANGED_FALSE,
+              other->GetAttributeString(ATTR_NAME_PORT_MODE_CHANGED));
 }
 
 TEST_F(PortRead, APortUnderNoArrayControllerIsLeftAlone) {

@@ -21,6 +21,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "STORAGEMOD/schema/src/link/Port.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -314,6 +315,11 @@ void WriteNextRebootProtocol(Schema::ArrayController& controller, std::uint8_t c
     const std::size_t entry = kEntriesAt + kEntryBytes * n;
     copy.Bytes()[entry] = code;
     copy.Bytes()[entry + 2] = width;
+    // The protocol the port has for its next start already is not written again.
+    if (Settings::SameBytes(copy, sense.GetBuffer())) {
+        result = Core::NothingChanged(Settings::kPortSettingKept);
+        return;
+    }
     SetBPDiscoveryProtocolNextReboot set(copy);
     ExecuteAndReport(set, &controller, result);
 }
@@ -427,19 +433,24 @@ Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(Schema::Port& po
 }
 
 // Every port in turn with the same choice; the first refusal ends the walk (ports written before
-// it keep their new setting).
+// it keep their new setting). Ports that have the choice already are passed over; when every
+// port has it, nothing was sent.
 Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(
     Schema::ArrayController& controller) {
     const auto ports = Schema::FindPorts(controller.GetSelf());
     if (ports.Empty()) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
     Core::OperationReturn result;
+    bool sent = false;
     for (const auto& device : ports) {
         if (!result.IsSuccess()) break;
         auto* port = dynamic_cast<Schema::Port*>(device.Get());
         result = port ? BackplaneDetail::SetPort(*this, *port)
                       : Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+        sent = sent || !Core::IsNothingChanged(result);
     }
-    return result;
+    if (result.IsSuccess() && !sent) return Core::NothingChanged(Settings::kPortsSettingKept);
+    // A port passed over last does not speak for the ports written before it.
+    return result.IsSuccess() ? Core::OperationReturn() : result;
 }
 
 }  // namespace Operations

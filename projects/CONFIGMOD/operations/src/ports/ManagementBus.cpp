@@ -18,6 +18,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -333,6 +334,8 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
     if (stretch)
         config = *stretch ? (config | kI2CStretchBit) : (config & ~std::uint64_t{kI2CStretchBit});
     Field::Write(info.Bytes(), info.ByteSize(), configField, config);
+    if (Settings::SameBytes(info, sense.GetBuffer()))
+        return Core::NothingChanged(Settings::kSettingsKept);
     SetI2CInfo set(info);
     ExecuteAndReport(set, &controller, result);
     return result;
@@ -392,6 +395,8 @@ Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController& controller) {
     };
     for (std::size_t i = 0; i < std::size(places); ++i)
         if (values[i]) Field::Write(info.Bytes(), info.ByteSize(), places[i], *values[i]);
+    if (Settings::SameBytes(info, sense.GetBuffer()))
+        return Core::NothingChanged(Settings::kSettingsKept);
     SetMCTPInfo set(info);
     ExecuteAndReport(set, &controller, result);
     return result;
@@ -495,7 +500,6 @@ Core::OperationReturn WriteSetOOBMessageInterface::visit(Schema::ArrayController
     const std::uint8_t pending = read(interfaceField);
 
     if (*requested == kInterfaceDisabled) {
-        if (pending == kInterfaceDisabled) return result;
         write(interfaceField, kInterfaceDisabled);
     } else if (*requested == kRequestReset) {
         for (const auto& f : {interfaceField, configField, addressField, reservedField})
@@ -527,6 +531,9 @@ Core::OperationReturn WriteSetOOBMessageInterface::visit(Schema::ArrayController
         write(configField, config & wanted->usedBits);
         if (address) write(addressField, *address);
     }
+    // The interface pending already, with these options, is not written again.
+    if (Settings::SameBytes(data, sense.GetBuffer()))
+        return Core::NothingChanged(Settings::kSettingsKept);
     SetOOBMessageInterface set(data);
     ExecuteAndReport(set, &controller, result);
     return result;

@@ -12,6 +12,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -101,10 +102,14 @@ Core::OperationReturn WritePCIeRelaxedOrdering::visit(Schema::ArrayController& c
     if (!pending) return result;
     Settings::ParametersBuffer parameters;
     if (!Settings::SenseParameters(controller, parameters, result)) return result;
+    const Settings::ParametersBuffer sensed = parameters;
     Settings::WriteField(parameters,
                          StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS",
                                                             "bPCIeRelaxedOrderingPending">(),
                          *pending);
+    // The setting pending already is not written again.
+    if (Settings::SameBytes(parameters, sensed))
+        return Core::NothingChanged(Settings::kSettingsKept);
     Settings::SetParameters(controller, parameters, result);
     return result;
 }
@@ -152,10 +157,13 @@ Core::OperationReturn WriteManageExpanderScanDuration::visit(Schema::ArrayContro
     if (!value) return result;
     Settings::ParametersBuffer parameters;
     if (!Settings::SenseParameters(controller, parameters, result)) return result;
+    const Settings::ParametersBuffer sensed = parameters;
     Settings::WriteField(
         parameters,
         StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS", "wExpanderSpinupMinDuration">(),
         *value);
+    if (Settings::SameBytes(parameters, sensed))
+        return Core::NothingChanged(Settings::kSettingsKept);
     Settings::SetParameters(controller, parameters, result);
     return result;
 }

@@ -20,6 +20,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/link/Port.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -343,6 +344,7 @@ Core::OperationReturn SetAllPortModes(Schema::ArrayController& controller,
     Core::OperationReturn result;
     ParametersBuffer block;
     if (!SenseParameters(controller, block, result)) return result;
+    const ParametersBuffer sensed = block;
     if (controller.IsAttributeFalse(ATTR_NAME_HBA_ENCRYPTION_SUPPORTED) &&
         text == ATTR_VALUE_PORT_MODE_HBA && IsCryptoOfficerPasswordSet(controller))
         RefuseForEncryption(result);
@@ -361,6 +363,7 @@ Core::OperationReturn SetAllPortModes(Schema::ArrayController& controller,
         PropagateToLinkedPorts(*port, block, *n, code, result);
     }
     if (!result.IsSuccess()) return result;
+    if (SameBytes(block, sensed)) return Core::NothingChanged(kPortsSettingKept);
     SetParameters(controller, block, result);
     for (const auto& port : ports) {
         if (!result.IsSuccess()) break;
@@ -387,10 +390,12 @@ Core::OperationReturn SetControllerHBAMode(Schema::ArrayController& controller,
     }
     ParametersBuffer block;
     if (!SenseParameters(controller, block, result)) return result;
+    const ParametersBuffer sensed = block;
     const std::uint64_t mask =
         controller.IsAttributeTrue(ATTR_NAME_DRAVEL_MODE_SUPPORTED) ? 0x08 : 0x0C;
     WriteBits(block, Place::ControllerParameters<"bNVRAMFlags">(), mask,
               text == ATTR_VALUE_PORT_MODE_HBA);
+    if (SameBytes(block, sensed)) return Core::NothingChanged(kSettingsKept);
     SetParameters(controller, block, result);
     return result;
 }
@@ -592,6 +597,7 @@ Core::OperationReturn WriteSetPortMode::visit(Schema::Port& port) {
     if (!result.IsSuccess() || !controller || !n) return result;
     ParametersBuffer block;
     if (!SenseParameters(*controller, block, result)) return result;
+    const ParametersBuffer sensed = block;
     if (!controller->IsAttributeTrue(ATTR_NAME_HBA_ENCRYPTION_SUPPORTED) && hba &&
         IsCryptoOfficerPasswordSet(port) && AllOtherPortsHBA(port, block))
         RefuseForEncryption(result);
@@ -599,6 +605,8 @@ Core::OperationReturn WriteSetPortMode::visit(Schema::Port& port) {
     WriteField(block, ConnectorModeField(*n), code);
     PropagateToLinkedPorts(port, block, *n, code, result);
     if (!result.IsSuccess()) return result;
+    // The mode the port has pending already (its linked ports' with it) is not written again.
+    if (SameBytes(block, sensed)) return Core::NothingChanged(kPortSettingKept);
     SetParameters(*controller, block, result);
     RefreshPendingPortMode(*controller, port, *n, result);
     if (result.IsSuccess()) UpdatePortDriveTypes(port, code);

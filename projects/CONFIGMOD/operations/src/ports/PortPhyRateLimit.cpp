@@ -13,6 +13,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/link/Port.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -175,7 +176,9 @@ Core::OperationReturn SetPortRate(const Core::DeviceOperation& operation, Schema
     if (!controller || !connector) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     ParametersBuffer parameters;
     if (!SenseParameters(*controller, parameters, result)) return result;
+    const ParametersBuffer sensed = parameters;
     WriteField(parameters, kind.field(*connector), rate->code);
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kPortSettingKept);
     SetParameters(*controller, parameters, result);
     return result;
 }
@@ -211,9 +214,11 @@ Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::ArrayController& c
     if (!rate) return result;
     ParametersBuffer parameters;
     if (!SenseParameters(controller, parameters, result)) return result;
+    const ParametersBuffer sensed = parameters;
     for (const auto& port : Schema::FindPorts(controller.GetSelf()))
         if (const auto connector = port ? PortSettings::ConnectorIndex(*port) : std::nullopt)
             WriteField(parameters, SasField(*connector), rate->code);
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kPortsSettingKept);
     SetParameters(controller, parameters, result);
     return result;
 }

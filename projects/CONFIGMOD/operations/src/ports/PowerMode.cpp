@@ -14,6 +14,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -34,6 +35,8 @@ constexpr const char* kModeSupport[] = {
     ATTR_NAME_POWER_MODE_LOW_AUTOMATED_SUPPORTED,
     ATTR_NAME_POWER_MODE_PERFORMANT_SUPPORTED,
 };
+// The bit of GET_POWER_MODE's thresholds that says survival mode is on.
+constexpr std::uint64_t kSurvivalOnBit = 0x02;
 constexpr Choice kSurvivalModes[] = {
     {ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE, 1},
     {ATTR_VALUE_SURVIVAL_MODE_ENABLED_FALSE, 0},
@@ -111,6 +114,27 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
         survival = InterfaceSettings::ChooseCode(kSurvivalModes, *this,
                                                  ATTR_NAME_SURVIVAL_MODE_ENABLED, result);
     if (!result.IsSuccess()) return result;
+    // The mode set for the next start and the survival mode the controller holds, read fresh
+    // (the tree may not show one set since it was read), are not sent again.
+    if (!mode && !survival) return Core::NothingChanged(Settings::kSettingsKept);
+    GetPowerMode held;
+    held.SetBypassCache(true);
+    held.SetDoNotCache(true);
+    if (!ExecuteAndReport(held, &controller, result)) return result;
+    const auto& reply = held.GetBuffer();
+    const auto number = [&](const StructureCatalogue::FieldPlace& field) {
+        return Schema::Field::Read(reply.Bytes(), reply.ByteSize(), field);
+    };
+    if (mode &&
+        *mode ==
+            number(StructureCatalogue::CatalogueField<"GET_POWER_MODE", "dwPowerModeConfigured">()))
+        mode.reset();
+    const bool survivalOn =
+        (number(
+             StructureCatalogue::CatalogueField<"GET_POWER_MODE", "dwSurvivalModeThresholds">()) &
+         kSurvivalOnBit) != 0;
+    if (survival && (*survival != 0) == survivalOn) survival.reset();
+    if (!mode && !survival) return Core::NothingChanged(Settings::kSettingsKept);
 
     if (mode) {
         using PowerSet = SetControllerCommand<SetPowerModeTrait>;

@@ -12,6 +12,7 @@
 #include "CONFIGMOD/operations/src/ports/InterfaceSettingsSupport.h"
 #include "CONFIGMOD/operations/src/ports/PortOperations.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -49,6 +50,7 @@ constexpr Choice kZoning[] = {
     {ATTR_VALUE_ENABLE_SEP_ZONING_FALSE, 0},
 };
 constexpr std::uint8_t kModeCount = 8;
+constexpr char kSepSettingKept[] = "STR_NOTE_NOTHING_CHANGED_SEP";
 // Zoning is on exactly while the stored mode is 2 and the running one 0.
 constexpr std::uint8_t kZonedStored = 2;
 
@@ -160,6 +162,10 @@ Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& sep) {
     const auto mode =
         InterfaceSettings::ChooseCode(kModes, *this, ATTR_NAME_CONFIGURATION_MODE, result);
     if (!mode) return result;
+    // The mode the SEP keeps already is not written again.
+    if (*mode < kModeCount &&
+        sep.AttributeEquals(ATTR_NAME_NVRAM_CONFIGURATION_MODE, kModes[*mode].currentText))
+        return Core::NothingChanged(kSepSettingKept);
     WriteSEPConfigurationMode write(*mode);
     ExecuteAndReport(write, &sep, result);
     return result;
@@ -196,6 +202,9 @@ Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& sep) {
     const auto enable =
         InterfaceSettings::ChooseCode(kZoning, *this, ATTR_NAME_ENABLE_SEP_ZONING, result);
     if (!enable) return result;
+    if (sep.AttributeEquals(ATTR_NAME_ENABLE_SEP_ZONING,
+                            GetAttributeString(ATTR_NAME_ENABLE_SEP_ZONING)))
+        return Core::NothingChanged(kSepSettingKept);
     ::WriteSEPZoning write(*enable);
     // The SEP shows the new zoning only once it has taken it.
     if (ExecuteAndReport(write, &sep, result))

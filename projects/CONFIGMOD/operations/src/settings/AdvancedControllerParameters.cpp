@@ -14,6 +14,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -323,6 +324,7 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(
 
     ParametersBuffer parameters;
     if (!SenseParameters(controller, parameters, result)) return result;
+    const ParametersBuffer sensed = parameters;
     bool changed = false;
     ApplySwitches(*this, parameters,
                   {kLenientSwitches[0], kLenientSwitches[1], kLenientSwitches[2]}, changed);
@@ -374,16 +376,26 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(
                        : 1);
         changed = true;
     }
+    // What the controller holds already is not written again: a form submitted as it opened
+    // sends nothing and says so.
+    changed = changed && !SameBytes(parameters, sensed);
+    const bool mnpChanged = checked.mnpDelay && c.GetAttributeString(ATTR_NAME_MNP_DELAY) !=
+                                                    std::to_string(*checked.mnpDelay);
+    const bool mrrsChanged =
+        checked.readRequestSize &&
+        *checked.readRequestSize !=
+            ReadField(sensed, Place::ControllerParameters<"bPCIeMRRSOverride">());
+    if (!changed && !mnpChanged && !mrrsChanged) return Core::NothingChanged(kSettingsKept);
     if (changed) SetParameters(controller, parameters, result);
 
-    if (checked.mnpDelay && result.IsSuccess()) {
+    if (mnpChanged && result.IsSuccess()) {
         using DelaySet = SetControllerCommand<SetMNPDelayTrait>;
         DelaySet::Buffer delay(std::uint64_t{SetMNPDelayTrait::kSize});
         Place::Write(delay.Bytes(), delay.ByteSize(), 0, 2, *checked.mnpDelay);
         DelaySet set(delay);
         ExecuteAndReport(set, &controller, result);
     }
-    if (checked.readRequestSize && result.IsSuccess()) {
+    if (mrrsChanged && result.IsSuccess()) {
         WriteField(parameters, Place::ControllerParameters<"bPCIeMRRSOverride">(),
                    *checked.readRequestSize);
         SetParameters(controller, parameters, result);

@@ -17,6 +17,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -520,23 +521,31 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
         SetCacheValue(status, readSize, total);
     }
 
-    if (result.IsSuccess()) {
+    // What the controller holds already is not written again: the form submitted as it opened
+    // sends nothing and says so.
+    const bool cacheChanged = !Settings::SameBytes(status, sense.GetBuffer());
+    if (result.IsSuccess() && cacheChanged) {
         CacheStatusSet set(status);
         ExecuteAndReport(set, &device, result);
         if (result.IsSuccess()) AdjustCacheRatioToLimits(controller, device, result);
     }
+    bool thresholdChanged = false;
     if (result.IsSuccess() && args.threshold &&
         device.IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
         Settings::ParametersBuffer parameters;
         if (Settings::SenseParameters(device, parameters, result)) {
+            const Settings::ParametersBuffer sensed = parameters;
             Settings::WriteField(
                 parameters,
                 StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS",
                                                    "dwBigBlockCacheLineBypassLimit">(),
                 *args.threshold);
-            Settings::SetParameters(device, parameters, result);
+            thresholdChanged = !Settings::SameBytes(parameters, sensed);
+            if (thresholdChanged) Settings::SetParameters(device, parameters, result);
         }
     }
+    if (result.IsSuccess() && !cacheChanged && !thresholdChanged)
+        return Core::NothingChanged(Settings::kSettingsKept);
     return result;
 }
 

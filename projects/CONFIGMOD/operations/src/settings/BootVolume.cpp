@@ -22,6 +22,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -30,6 +31,8 @@ namespace BootVolumeDetail {
 namespace {
 
 using namespace Settings;
+
+constexpr char kBootVolumesKept[] = "STR_NOTE_NOTHING_CHANGED_BOOT_VOLUME";
 
 constexpr std::size_t kPrimaryOffset = 156;
 constexpr std::size_t kSecondaryOffset = 172;
@@ -237,7 +240,9 @@ Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation,
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, identifierName);
         return result;
     }
+    const ParametersBuffer sensed = parameters;
     PutIdentifier(parameters, *offset, *bytes);
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kBootVolumesKept);
     SetThrough(drive, parameters, result);
     return result;
 }
@@ -406,8 +411,11 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController& control
             return result;
         }
     }
+    const ParametersBuffer sensed = parameters;
     if (primary) PutIdentifier(parameters, kPrimaryOffset, *primary);
     if (secondary) PutIdentifier(parameters, kSecondaryOffset, *secondary);
+    // The volumes the controller boots from already are not written again.
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kBootVolumesKept);
     SetThrough(controller, parameters, result);
     return result;
 }

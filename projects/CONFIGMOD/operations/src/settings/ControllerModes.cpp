@@ -288,9 +288,11 @@ Core::OperationReturn WriteSetSanitizeLock::visit(Schema::ArrayController& contr
     }
     ParametersBuffer parameters;
     if (!SenseParameters(controller, parameters, result)) return result;
+    const ParametersBuffer sensed = parameters;
     const auto& policy = Place::ControllerParameters<"bSanitizePolicy">();
     WriteField(parameters, policy,
                (ReadField(parameters, policy) & 0x0F) | (std::uint64_t{lock->code} << 4));
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
     SetParameters(controller, parameters, result);
     return result;
 }
@@ -390,6 +392,7 @@ Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(Schema::ArrayContr
     const bool unchangedSupported = controller.IsAttributeTrue(ATTR_NAME_DWC_UNCHANGED_SUPPORTED);
     ParametersBuffer parameters;
     if (!SenseParameters(controller, parameters, result)) return result;
+    const ParametersBuffer sensed = parameters;
     const auto& policies = Place::ControllerParameters<"bDriveWriteCachePolicy">();
     if (!Place::Inside(parameters.ByteSize(), policies)) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -408,6 +411,7 @@ Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(Schema::ArrayContr
         }
         bytes[type] = policy;
     }
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
     SetParameters(controller, parameters, result);
     return result;
 }
@@ -454,8 +458,10 @@ Core::OperationReturn WriteSetHBAMode::visit(Schema::ArrayController& controller
     // On a smart-HBA controller bit 2 is the mixed mode, which this operation leaves alone.
     const bool smart = controller.AttributeEquals(ATTR_NAME_DRAVEL_MODE_SUPPORTED,
                                                   ATTR_VALUE_DRAVEL_MODE_SUPPORTED_TRUE);
+    const ParametersBuffer sensed = parameters;
     WriteBits(parameters, Place::ControllerParameters<"bNVRAMFlags">(), smart ? 0x08 : 0x0C,
               enable);
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
     SetParameters(controller, parameters, result);
     return result;
 }

@@ -351,7 +351,7 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
     }
     // The fields above are the controller's own: no device below it shows them.
     surface.send = surface.send && !KeepsSurfaceSettings(c, surface);
-    if (!changed && !surface.send) return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_SETTINGS");
+    if (!changed && !surface.send) return Core::NothingChanged(kSettingsKept);
     if (changed) SetOwnParameters(controller, parameters, result);
     if (surface.send) SendSurfaceDelay(controller, surface.delay, surface.parallel, result);
     return result;

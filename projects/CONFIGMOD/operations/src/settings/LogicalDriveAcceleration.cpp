@@ -19,6 +19,7 @@
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -225,9 +226,10 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
             cachedPrimary || drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                                     ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
     }
+    // The accelerated path the drives take already: nothing to send.
     if (bypass && accelerated) {
         array.SetAccelerationMode(1);
-        return result;
+        return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_ACCELERATION");
     }
     std::vector<WrittenConfig> written;
     if (bypass) {

@@ -15,6 +15,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -77,7 +78,9 @@ Core::OperationReturn WriteSetRebuildMode::visit(Schema::ArrayController& contro
         !flags.Inside(parameters.ByteSize()))
         return Core::OperationReturn::WithReason(
             ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_OPERATION_FAILURE_REASON_REBUILD_MODE_FIXED);
+    const ParametersBuffer sensed = parameters;
     WriteBits(parameters, flags, kAutomaticRebuildDisabled, manual);
+    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
     SetParameters(controller, parameters, result);
     return result;
 }

@@ -6,11 +6,12 @@
 // - NumericArgument / LeadingNumericArgument: a refused text, or a value above `maximum` without
 //   `clamp`, makes the result ARGUMENT_INVALID naming it; with clamp it becomes maximum.
 // - SenseParameters: CONTROLLER_PARAMETERS read fresh, its failure in result; false when nothing
-//   usable was read.
+//   usable was read. SameBytes: a block to write is the one its sense read (send nothing then).
 // No state; the caller holds the controller.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,22 @@ void SetParameters(Schema::ArrayController& controller, const ParametersBuffer& 
 // (SetControllerOwnParametersTrait: a read of the controller alone then finds all it changed).
 void SetOwnParameters(Schema::ArrayController& controller, const ParametersBuffer& parameters,
                       Core::OperationReturn& result);
+
+// Why a write sent nothing (Core::NothingChanged): the controller has the settings asked for, the
+// port has, every port has.
+inline constexpr char kSettingsKept[] = "STR_NOTE_NOTHING_CHANGED_SETTINGS";
+inline constexpr char kPortSettingKept[] = "STR_NOTE_NOTHING_CHANGED_PORT";
+inline constexpr char kPortsSettingKept[] = "STR_NOTE_NOTHING_CHANGED_PORTS";
+
+// A write that equals what was read changes nothing: it sends nothing and says so (kSettingsKept
+// ...), so a form submitted as it opened sends nothing.
+template <class Written, class Sensed>
+bool SameBytes(const Written& written, const Sensed& sensed) {
+    return written.ByteSize() == sensed.ByteSize() &&
+           (written.ByteSize() == 0 ||
+            std::memcmp(written.Bytes(), sensed.Bytes(),
+                        static_cast<std::size_t>(written.ByteSize())) == 0);
+}
 
 // The byte of a catalogued CONTROLLER_PARAMETERS field (0 outside the buffer) and its write.
 std::uint64_t ReadField(const ParametersBuffer& parameters,
