@@ -394,12 +394,49 @@ OperationControlList SALSetAllBackplaneDiscoveryProtocoHandler::GetControls(Capa
     return controls;
 }
 
+namespace {
+
+// The protocol the page showed as a port's current one; empty when it showed none.
+std::string ShownCurrentProtocol(const std::string& portId) {
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    const OperationControl* control =
+        current ? current->FindControl(kDiscoveryForPort + portId, true) : nullptr;
+    return control ? control->GetCurrentValue() : std::string();
+}
+
+// A protocol a port has already; direct attach always goes, with its target count.
+bool PortHasProtocol(const std::string& portId, const std::string& protocol) {
+    return protocol != ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH &&
+           !protocol.empty() && ShownCurrentProtocol(portId) == protocol;
+}
+
+}  // namespace
+
 OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperation(
     std::int32_t phase) {
     const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const std::string choice = SubmittedChoice(SubmittedValues);
     StringList lines;
+    // What every port has already is not sent again.
+    const Core::DeviceList allPorts = PortsBelow(Device);
+    bool changes = false;
+    for (const Core::DevicePtr& port : allPorts) {
+        const std::string id = port->GetAttributeString(ATTR_NAME_PORT_ID);
+        std::string protocol = choice;
+        if (choice == kDiscoverySeparately) {
+            protocol.clear();
+            for (const auto& submitted : SubmittedValues) {
+                std::string entryId;
+                if (protocol.empty() && PortIdOf(submitted.first, kDiscoveryForPort, entryId) &&
+                    entryId == id)
+                    protocol = submitted.second;
+            }
+            if (protocol.empty()) continue;
+        }
+        changes = changes || !PortHasProtocol(id, protocol);
+    }
+    if (!allPorts.Empty() && !changes) return NothingToChangePage(phase);
     if (choice != kDiscoverySeparately) {
         // The protocol and only the parameters the chosen protocol offers on the page.
         OperationControlList offered;
@@ -443,7 +480,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
                 if (PortIdOf(submitted.first, kTargetCountForPort, entryId) && entryId == id)
                     count = submitted.second;
             }
-            if (!found) continue;
+            if (!found || PortHasProtocol(id, protocol)) continue;
             NameValueList arguments =
                 OneArgument("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", protocol);
             if (protocol == ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH)
