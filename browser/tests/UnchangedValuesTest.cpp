@@ -36,7 +36,9 @@ TEST(UnchangedValues, OnlyEveryValueAtItsCurrentOneChangesNothing) {
         bool unchanged;
     };
     const Row rows[] = {
-        {"the current value, with the page's own pairs", {{"PageId", "p"}, {"MODE", "A"}, {"Button", "Execute"}}, true},
+        {"the current value, with the page's own pairs",
+         {{"PageId", "p"}, {"MODE", "A"}, {"Button", "Execute"}},
+         true},
         {"another value", {{"MODE", "B"}}, false},
         {"the same drives in another order", {{"DRIVES", "d2|d1"}}, true},
         {"fewer drives", {{"DRIVES", "d1"}}, false},

@@ -55,8 +55,9 @@ bool SubmissionChangesNothing(const OperationDetails& page, const NameValueList&
     bool compared = false;
     for (const auto& [name, value] : values) {
         if (IsPagePair(name)) continue;
-        const auto control = std::find_if(active.begin(), active.end(),
-                                          [&](const OperationControl* c) { return c->Name == name; });
+        const auto control =
+            std::find_if(active.begin(), active.end(),
+                         [&](const OperationControl* c) { return c->Name == name; });
         if (control == active.end()) return false;
         bool hasCurrent = false;
         for (const auto& attribute : (*control)->OperationAttributes)

@@ -472,7 +472,9 @@ TEST(ModifyControllerParametersOverHttp,
                     SCOPED_TRACE(round);
                     console.Clock().Advance(std::chrono::seconds(8));
                     if (round % 2 == 0) {
-                        ASSERT_TRUE(PageSetsRebuildPriority(console, round == 0));
+                        // Low after the high set before: a change each time (the page sends
+                        // nothing for a value the controller has).
+                        ASSERT_TRUE(PageSetsRebuildPriority(console, true));
                     } else {
                         ASSERT_EQ(console.Type(std::string("ctrl slot=3 modify rebuildpriority=") +
                                                (round == 1 ? "high" : "low")),
