@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Walks every write form of every machine of the README's table (tests/e2e/forms.test.js says how
+# Walks every write form of every machine of the README's table (tests/e2e/formwalk.js says how
 # each submission is judged), the machines shared out over KVT_JOBS node processes (default 2),
 # and prints each machine's figures, every failure, and the smallest set of machines that together
 # offer every operation the page offers on any of them (CI walks such a set). The kvt walked is
@@ -13,7 +13,21 @@ logs=${KVT_WALK_LOGS:-$(mktemp -d "${TMPDIR:-/tmp}/kvt-walk-forms-XXXXXX")}
 mkdir -p "$logs"
 [ -x "$program" ] || { echo "walk-forms.sh: no kvt at $program (bash scripts/build.sh asan)" >&2; exit 1; }
 
-mapfile -t machines < <(cd "$root/tests/e2e" && node -e "require('./formwalk').readmeMachines().forEach((m) => console.log(m))")
+# The table's configuration files, as tests/e2e/formwalk.js reads them (readmeMachines), or the
+# ones KVT_WALK_MACHINES names (comma-separated).
+if [ -n "${KVT_WALK_MACHINES:-}" ]; then
+  IFS=, read -r -a machines <<< "$KVT_WALK_MACHINES"
+else
+mapfile -t machines < <(python3 - "$root/README.md" <<'PY'
+import re, sys
+readme = open(sys.argv[1], encoding="utf-8").read()
+section = readme[readme.index("## Simulated machines"):]
+table = section[:section.index("\n## ", 1)]
+for match in re.finditer(r"^\| `([^`]+\.json)` \| .+ \|$", table, re.M):
+    print(match.group(1))
+PY
+)
+fi
 pids=()
 for ((j = 0; j < jobs; j++)); do
   share=()
