@@ -56,11 +56,11 @@ TEST(CreateLogicalDrivePage, StripeSizesCarryTheFullStripeOfTheLevel) {
         const char* groups;  // empty: no group parameter
         int drives;
         std::vector<std::string> stripes;
-        std::vector<std::string> expected;
+        std::string fullStripes;
     };
     const std::vector<Case> cases = {
-        {"ATTR_VALUE_RAID_5", "", 4, {"16", "256"}, {"16|48", "256|768"}},
-        {"ATTR_VALUE_RAID_50", "2", 8, {"128"}, {"128|384"}},
+        {"ATTR_VALUE_RAID_5", "", 4, {"16", "256"}, "48|768"},
+        {"ATTR_VALUE_RAID_50", "2", 8, {"128"}, "384"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -80,7 +80,9 @@ TEST(CreateLogicalDrivePage, StripeSizesCarryTheFullStripeOfTheLevel) {
         const KVTSAL::OperationControl* found =
             KVTSAL::FindOperationControl("ATTR_NAME_STRIPE_SIZE_KB", copy, true);
         ASSERT_NE(nullptr, found);
-        EXPECT_EQ(c.expected, ValuesOf(*found));
+        // The strip is the value the operation takes; the full stripe is shown beside it.
+        EXPECT_EQ(c.stripes, ValuesOf(*found));
+        EXPECT_EQ(c.fullStripes, found->GetOperationAttribute("FULL_STRIPE_SIZES"));
         EXPECT_EQ("SelectTable", found->GetOperationAttribute("CONTROL_TYPE"));
     }
 }

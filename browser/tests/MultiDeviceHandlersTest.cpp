@@ -411,10 +411,12 @@ TEST_F(MultiDeviceHandlers, PortModeReportsPortsWithoutStatusAndNamesNoPort) {
         Core::DeviceOperationRegistration::Declare<Schema::Port,
                                                    ScriptedPortOperation<kSetPortModeOp>>(
             ATTR_VALUE_TYPE_PORT, true);
-        PortScripts()[kSetPortModeOp].capability = [](const std::string&) {
+        // 1I is in RAID mode, 2I in HBA mode: each submission below changes its port.
+        PortScripts()[kSetPortModeOp].capability = [](const std::string& port) {
+            const bool hba = port == "2I";
             return ClassOfValues("ATTR_NAME_PORT_MODE",
-                                 {{"ATTR_VALUE_PORT_MODE_QUORVEX", false, true},
-                                  {"ATTR_VALUE_PORT_MODE_HBA", false, false}});
+                                 {{"ATTR_VALUE_PORT_MODE_QUORVEX", false, !hba},
+                                  {"ATTR_VALUE_PORT_MODE_HBA", false, hba}});
         };
         PortScripts()[kSetPortModeOp].result = [](const std::string& port) {
             return port == "2I" ? ResultWithoutStatus() : Core::OperationReturn();

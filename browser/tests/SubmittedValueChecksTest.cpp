@@ -241,11 +241,11 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
          "ConfirmNeeded",
          true,
          {{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_ZERO"}}},
-        {"logical drive: a stripe choice with its full-stripe size, a non-parity method",
+        {"logical drive: a stripe choice, a non-parity method",
          "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
          wide,
          {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_1"},
-          {"ATTR_NAME_STRIPE_SIZE_KB", " 64|192"},
+          {"ATTR_NAME_STRIPE_SIZE_KB", "64"},
           {"ATTR_NAME_PARITY_INITIALIZATION_METHOD",
            "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT_NON_PARITY"}},
          {},
@@ -255,12 +255,12 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
           {"ATTR_NAME_STRIPE_SIZE_KB", "64"},
           {"ATTR_NAME_PARITY_INITIALIZATION_METHOD",
            "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT"}}},
-        {"caching logical drive: policy and level split, cache line without its unit",
+        {"caching logical drive: policy and level split, the cache line passed as it is",
          "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE",
          cacheArray,
          {{"STR_RAID_AND_CACHE_WRITE_POLICY",
            "ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH_WITH_ATTR_VALUE_RAID_1"},
-          {"ATTR_NAME_CACHE_LINE_SIZE_KB", "STR_KIB|64"}},
+          {"ATTR_NAME_CACHE_LINE_SIZE_KB", "64"}},
          {},
          "",
          true,
@@ -272,14 +272,6 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
          "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE",
          cacheArray,
          {{"STR_RAID_AND_CACHE_WRITE_POLICY", "ATTR_VALUE_RAID_1"}},
-         {{"ERROR", "STR_ERROR_INVALID_PARAMS"}},
-         "ResubmitNeeded",
-         false,
-         {}},
-        {"caching logical drive: a cache line without its unit",
-         "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE",
-         cacheArray,
-         {{"ATTR_NAME_CACHE_LINE_SIZE_KB", "64"}},
          {{"ERROR", "STR_ERROR_INVALID_PARAMS"}},
          "ResubmitNeeded",
          false,
@@ -377,9 +369,9 @@ TEST_F(SubmittedValueChecks, ChoicesOnlyAmongTheValuesTheirControlOffers) {
     KVTSAL::OperationDetailsHandle page(new KVTSAL::OperationDetails("OPERATION_WRITE_ANY"));
     KVTSAL::OperationControl raid = ChoiceControl("ATTR_NAME_RAID", "Radio", {"R0", "R5"});
     KVTSAL::OperationControlList r0;
-    r0.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|16", "256|512"}));
+    r0.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8", "256"}));
     KVTSAL::OperationControlList r5;
-    r5.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"8|24", "256|768"}));
+    r5.PushBack(ChoiceControl("ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", {"16", "512"}));
     raid.AddValueWithChildren("R0", r0);
     raid.AddValueWithChildren("R5", r5);
     page->Controls.PushBack(raid);
@@ -393,14 +385,14 @@ TEST_F(SubmittedValueChecks, ChoicesOnlyAmongTheValuesTheirControlOffers) {
         std::string refusal;  // empty: accepted
     };
     const Row rows[] = {
-        {"offered values", {{"ATTR_NAME_RAID", "R5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "256|768"}}, ""},
-        {"a strip of another branch's control", {{"ATTR_NAME_STRIPE_SIZE_KB", "8|16"}}, ""},
+        {"offered values", {{"ATTR_NAME_RAID", "R5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "512"}}, ""},
+        {"a strip of another branch's control", {{"ATTR_NAME_STRIPE_SIZE_KB", "8"}}, ""},
         {"free text is no choice", {{"NAME", "anything"}}, ""},
         {"several check boxes", {{"KINDS", "a|c"}}, ""},
         {"an optional choice left empty", {{"MODE", ""}}, ""},
         {"a level not offered", {{"ATTR_NAME_RAID", "R6"}}, "ATTR_NAME_RAID_LABEL"},
         {"a strip no branch offers",
-         {{"ATTR_NAME_STRIPE_SIZE_KB", "256|999"}},
+         {{"ATTR_NAME_STRIPE_SIZE_KB", "999"}},
          "ATTR_NAME_STRIPE_SIZE_KB_LABEL"},
         {"a check box not offered", {{"KINDS", "a|z"}}, "KINDS_LABEL"},
         {"an empty required choice", {{"ATTR_NAME_RAID", ""}}, "ATTR_NAME_RAID_LABEL"},

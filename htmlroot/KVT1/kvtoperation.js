@@ -98,6 +98,13 @@
         return text(value);
     }
 
+    // A value of a control as the user reads it: a number with the control's unit
+    // ("VALUE_UNIT", a key taking the number), else as valueText.
+    function choiceText(control, value) {
+        const unit = attributesOf(control).VALUE_UNIT;
+        return unit && !Number.isNaN(number(value)) ? text(unit + '|' + value) : valueText(value);
+    }
+
     function number(textValue) {
         const parsed = Number(String(textValue).trim());
         return String(textValue).trim() !== '' && Number.isFinite(parsed) ? parsed : NaN;
@@ -214,11 +221,16 @@
         // A text box the server marks "SECRET" (a master key, a PSID) is typed masked, once.
         if (widget.secret) return drawSecret(widget, body, label);
         if (type === 'TextBox' || type === 'TextBoxWithPrompt' || type === 'File' || type === 'SetPinID') return drawText(widget, body, label);
-        // A type the page does not know: a choice among the values, else free text, marked so.
-        if (values.length > 1 || (values.length === 1 && isKeyLike(values[0]))) drawSelect(widget, body, label);
-        else drawText(widget, body, label);
-        widget.drawn = 'unknown:' + widget.drawn;
+        // A type the page does not know: no guess at what it takes. The row says so, and the form
+        // is not sent while it is there.
+        drawUnknown(widget, body);
         return undefined;
+    }
+
+    function drawUnknown(widget, body) {
+        body.appendChild(el('p', { class: 'control-note note-ERROR', text: text('STR_PAGE_CONTROL_NOT_DRAWN') }));
+        widget.drawn = 'unknown';
+        widget.check = () => 'STR_PAGE_CONTROL_NOT_DRAWN';
     }
 
     function isKeyLike(value) {
@@ -243,7 +255,7 @@
             const input = el('input', { type: 'radio', name: name, value: value });
             input.checked = value === start;
             input.addEventListener('change', () => widget.changed());
-            group.appendChild(el('label', { class: 'choice' }, [input, el('span', { text: valueText(value) })]));
+            group.appendChild(el('label', { class: 'choice' }, [input, el('span', { text: choiceText(widget.control, value) })]));
             return input;
         });
         body.appendChild(group);
@@ -251,7 +263,7 @@
         widget.drawn = drawn;
         widget.chosen = picked;
         widget.value = () => (picked() === undefined ? null : picked());
-        widget.shown = () => (picked() === undefined ? '' : valueText(picked()));
+        widget.shown = () => (picked() === undefined ? '' : choiceText(widget.control, picked()));
         widget.check = () => requiredChoice(widget, picked());
     }
 
@@ -319,16 +331,17 @@
         widget.check = () => requiredChoice(widget, picked());
     }
 
-    // Strip sizes: "strip|full stripe" in KiB, one row each; a click anywhere on a row picks it,
-    // as on its radio.
+    // Strip sizes in KiB, one row each with the full stripe it gives ("FULL_STRIPE_SIZES", in the
+    // order of the values); a click anywhere on a row picks it, as on its radio.
     function drawSelectTable(widget, body, name) {
         const values = widget.control.Values || [];
         const start = startValues(widget.control)[0];
         const table = el('table', { class: 'grid select-table' });
         table.appendChild(el('tr', {}, [el('th', {}), el('th', { text: text('STR_PAGE_STRIP_SIZE') }), el('th', { text: text('STR_PAGE_FULL_STRIPE_SIZE') })]));
-        const parts = (value) => String(value).split('|');
-        const inputs = values.map((value) => {
-            const [strip, full] = parts(value);
+        const fulls = String(attributesOf(widget.control).FULL_STRIPE_SIZES || '').split('|');
+        const inputs = values.map((value, k) => {
+            const strip = String(value);
+            const full = fulls[k];
             const input = el('input', { type: 'radio', name: name, value: value, 'aria-label': text('STR_KIB|' + strip) });
             input.checked = value === start;
             input.addEventListener('change', () => widget.changed());
@@ -350,7 +363,7 @@
         widget.drawn = 'select-table';
         widget.chosen = picked;
         widget.value = () => (picked() === undefined ? null : picked());
-        widget.shown = () => (picked() === undefined ? '' : text('STR_KIB|' + parts(picked())[0]));
+        widget.shown = () => (picked() === undefined ? '' : text('STR_KIB|' + picked()));
         widget.check = () => requiredChoice(widget, picked());
     }
 

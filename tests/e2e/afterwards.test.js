@@ -211,8 +211,9 @@ test('a setting written while a logical drive extends shows its progress as a fr
     // Each write is followed by what the page shows of the logical drive, then by a fresh read of
     // it: the two differ by no more than the extension moved on meanwhile (the figure the last
     // full read found is seconds older). The page's writes: its settings page opened, then, some
-    // seconds on, submitted; the console's: a modify line, then its own fresh status line.
-    for (const [road, priority] of [['page', 'LOW'], ['console', 'high'], ['page', 'HIGH'], ['console', 'low']]) {
+    // seconds on, submitted; the console's: a modify line, then its own fresh status line. Each
+    // page write changes the priority (the page sends nothing for the one the controller has).
+    for (const [road, priority] of [['page', 'LOW'], ['console', 'high'], ['page', 'LOW'], ['console', 'low']]) {
         let freshBefore = -Infinity;
         let written;
         if (road === 'page') {

@@ -91,7 +91,7 @@ test('changes made by clicking', { timeout: 1400000 }, async (t) => {
         await page.selectOption(size + ' select.size-unit', 'TiB');
         await page.fill(size + ' input.size', '2');
         assert.equal(await page.getAttribute(size, 'data-value'), String(2 * TIB));
-        await page.check(`${shown('ATTR_NAME_STRIPE_SIZE_KB')} input[value="64|128"]`);
+        await page.check(`${shown('ATTR_NAME_STRIPE_SIZE_KB')} input[value="64"]`);
         assert.equal(await page.inputValue(size + ' input.size'), '2', 'the size typed, under the strip picked');
         assert.equal(await page.getAttribute(size, 'data-value'), String(2 * TIB));
         await ops.checkScreen(page, 'create-size-kept');
@@ -198,7 +198,8 @@ test('changes made by clicking', { timeout: 1400000 }, async (t) => {
         await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
         await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_5"]`);
         const strip = shown('ATTR_NAME_STRIPE_SIZE_KB');
-        assert.equal(await page.getAttribute(strip, 'data-value'), '64|192', 'the drive\'s strip, three data drives wide');
+        assert.equal(await page.getAttribute(strip, 'data-value'), '64', 'the drive\'s strip');
+        assert.equal(await page.textContent(strip + ' tr[data-value="64"] td:last-child'), '192 KiB', 'three data drives wide');
         const full = await page.$$eval(strip + ' tr', (rows) => rows.slice(1).map((row) => row.cells[2].textContent));
         assert.ok(full.every((cell) => /KiB$/.test(cell)), 'every strip shows its full stripe: ' + full.join(' '));
         await ops.checkScreen(page, 'migrate-strip-kept');

@@ -228,7 +228,6 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
                 c('ATTR_NAME_BOOT_VOLUME_PRECEDENCE', 'BootVolumeSelector', ['ATTR_VALUE_RAID_0', 'ATTR_VALUE_RAID_1'], { CURRENT_VALUE: 'ATTR_VALUE_RAID_1' }),
                 c('ATTR_NAME_FILE_NAME', 'File', ['']),
                 c('ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE', 'BypassThresholdSlider', ['256'], { MINIMUM_VALUE: '16', MAXIMUM_VALUE: '1024', INCREMENT: '16', CURRENT_VALUE: '256' }),
-                c('ATTR_NAME_DRIVE_WRITE_CACHE', 'FancyWidget', ['free text'], { DEFAULT_VALUE: 'free text' }),
             ],
         };
         await ops.pick(page, controller);
@@ -257,7 +256,6 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
                 ['ATTR_NAME_BOOT_VOLUME_PRECEDENCE', 'device-radio', 'ATTR_VALUE_RAID_1', true],
                 ['ATTR_NAME_FILE_NAME', 'file-name', '', true],
                 ['ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE', 'slider', '256', true],
-                ['ATTR_NAME_DRIVE_WRITE_CACHE', 'unknown:text', 'free text', true],
             ]);
             // No value the server gives a secret is ever put into a field.
             const secrets = await page.$$eval('#operation-page input[type="password"]', (n) => n.map((i) => i.value));
@@ -291,14 +289,38 @@ test('every write page of the default machine, as drawn', { timeout: 1400000 }, 
                 ['ATTR_NAME_BOOT_VOLUME_PRECEDENCE', 'ATTR_VALUE_RAID_1'],
                 ['ATTR_NAME_FILE_NAME', 'image.bin'],
                 ['ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE', '256'],
-                ['ATTR_NAME_DRIVE_WRITE_CACHE', 'free text'],
                 ['Button', 'Execute'],
             ]);
+
+            // A control of a type the page does not draw says so, and keeps the form from being
+            // sent: no guess at a value.
+            synthetic.Controls.push(c('ATTR_NAME_DRIVE_WRITE_CACHE', 'FancyWidget', ['free text'], { DEFAULT_VALUE: 'free text' }));
+            await page.click('#operation-page button[data-action="Dismiss"]');
+            await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+            const again = await ops.answers(page);
+            await page.click('#operations button[data-operation="OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS"]');
+            await ops.waitForAnswer(page, again);
+            const unknown = ops.control('ATTR_NAME_DRIVE_WRITE_CACHE');
+            assert.equal(await page.getAttribute(unknown, 'data-widget'), 'unknown');
+            assert.equal(await page.$(unknown + ' input, ' + unknown + ' select'), null, 'no field to type a guess into');
+            assert.match(await page.textContent(unknown), /cannot show this value/);
+            // Every other value given: the unknown control alone holds the form back.
+            await page.fill(ops.control('ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER') + ' input', 'Rex');
+            await page.fill(ops.control('ATTR_NAME_ENCRYPTION_PASSWORD') + ' input', 'typed-1');
+            await page.fill(ops.control('ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY') + ' input.secret:not(.repeat)', 'typed-2');
+            await page.fill(ops.control('ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY') + ' input.repeat', 'typed-2');
+            await page.fill(ops.control('ATTR_NAME_FILE_NAME') + ' input', 'image.bin');
+            await page.click('#operation-page button[data-action="Execute"]');
+            await page.waitForSelector('#operation-page .note[data-kind="page-check"]');
+            assert.equal(bodies.length, 1, 'nothing sent');
+            const held = await page.$$eval('#operation-page .control-note:not([hidden])', (n) => n.map((x) => x.closest('.control').dataset.name));
+            assert.deepEqual(Array.from(new Set(held)), ['ATTR_NAME_DRIVE_WRITE_CACHE'], 'the unknown control alone holds it back');
+            await page.click('#operation-page button[data-action="Dismiss"]');
+            await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
         } finally {
             await page.unroute('**/GetOperationDetails.json');
             await page.unroute('**/ExecuteOperation.json');
         }
-        await leave(page);
     });
 
     await t.test('every key met has a text', async () => {

@@ -354,7 +354,9 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         assert.equal(count('ATTR_NAME_STRIPE_SIZE_KB'), 1, 'one strip-size control: RAID 5\'s');
         assert.equal(count('ATTR_NAME_VOLUME_SIZE_KB'), 1, 'one size control: RAID 5\'s');
         const strip = shown.find((c) => c.name === 'ATTR_NAME_STRIPE_SIZE_KB');
-        assert.equal(strip.value, '256|768', 'RAID 5\'s default strip, with its full stripe over three data drives');
+        assert.equal(strip.value, '256', 'RAID 5\'s default strip');
+        // Its full stripe over three data drives is shown beside it.
+        assert.equal(await page.textContent(`#operation-page .control[data-name="ATTR_NAME_STRIPE_SIZE_KB"]:visible tr[data-value="256"] td:last-child`), '768 KiB');
         const size = `#operation-page .control[data-name="ATTR_NAME_VOLUME_SIZE_KB"]:visible`;
         const maximum = await page.getAttribute(size, 'data-value');
         assert.equal(await page.inputValue(size + ' input.size'), '10.91');
@@ -374,7 +376,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
         await page.click(size + ' button.size-maximum');
         assert.equal(await page.getAttribute(size, 'data-value'), maximum);
         const stripRow = `#operation-page .control[data-name="ATTR_NAME_STRIPE_SIZE_KB"]:visible`;
-        await page.check(`${stripRow} input[value="128|384"]`);
+        await page.check(`${stripRow} input[value="128"]`);
         const from = kvt.simLines().length;
         const refreshed = await ops.refreshCount(page);
         await ops.pressAndWait(page, 'button[data-action="Execute"]');

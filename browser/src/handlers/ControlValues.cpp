@@ -504,12 +504,29 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Core::
     }
 }
 
+// A spare page's drive lists start at the array's present spares (their defaults): what the array
+// has is the list's current value, so a page submitted as it opens changes nothing.
+void MarkPresentSpares(OperationControlList& controls) {
+    for (OperationControl& control : controls) {
+        if (control.Name == ATTR_NAME_UNIQUE_ID &&
+            control.GetOperationAttribute("CONTROL_TYPE") == "DriveSelector" &&
+            control.GetCurrentValue().empty()) {
+            std::string present;
+            for (const auto& [name, value] : control.OperationAttributes)
+                if (name == "DEFAULT_VALUE") present += (present.empty() ? "" : "|") + value;
+            control.AppendOperationAttribute("CURRENT_VALUE", present);
+        }
+        for (auto& entry : control.ValuesAndChildren) MarkPresentSpares(entry.second);
+    }
+}
+
 }  // namespace
 
 void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
     if (!handle) return;
     OperationDetails& page = *handle;
     const std::string& id = operationId_;
+    if (id == "OPERATION_WRITE_MANAGE_SPARE_DRIVE") MarkPresentSpares(page.Controls);
     if (ApplySimpleRules(id, page)) return;
     if (id == "OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP") {
         ValuesPopUp(page);

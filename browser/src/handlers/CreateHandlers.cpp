@@ -266,7 +266,9 @@ OperationControlList SALCreateLogicalDriveHandler::GetControls(CapabilityHandle 
                                                    static_cast<std::uint16_t>(groupCount_));
                         const std::uint64_t full = static_cast<std::uint64_t>(
                             static_cast<std::int64_t>(stripe) * perGroup);
-                        text = Common::Int32ToString(stripe) + "|" + Common::UInt64ToDecimal(full);
+                        // The strip is the value; the page shows its full stripe beside it.
+                        control.AddOperationAttribute("FULL_STRIPE_SIZES",
+                                                      Common::UInt64ToDecimal(full));
                     }
                     control.Values.PushBack(text);
                 }

@@ -20,7 +20,6 @@ namespace {
 
 constexpr char kRaidAndCachePolicy[] = "STR_RAID_AND_CACHE_WRITE_POLICY";
 constexpr char kPolicyJoin[] = "_WITH_";
-constexpr char kCacheLinePrefix[] = "STR_KIB|";
 
 // What a caching array switches off, as one list.
 constexpr const char* kCachingDisabledFeatures[] = {
@@ -203,11 +202,10 @@ void CheckCreateCachingLogicalDrive(SubmittedCheck& c) {
     const bool version1 =
         master && master->GetAttributeString("ATTR_NAME_SSD_CACHING_VERSION") == "1";
     if (!version1) {
-        // The page offers "<policy>_WITH_<level>" and "STR_KIB|<size>": anything else is not a
-        // value of the page and would reach the operation cut at the wrong place.
+        // The page offers "<policy>_WITH_<level>": anything else is not a value of the page and
+        // would reach the operation cut at the wrong place.
         for (const auto& [name, value] : c.Pairs)
-            if ((name == kRaidAndCachePolicy && value.find(kPolicyJoin) == std::string::npos) ||
-                (name == "ATTR_NAME_CACHE_LINE_SIZE_KB" && !StartsWith(value, kCacheLinePrefix))) {
+            if (name == kRaidAndCachePolicy && value.find(kPolicyJoin) == std::string::npos) {
                 c.Error("STR_ERROR_INVALID_PARAMS");
                 return;
             }
@@ -240,8 +238,6 @@ void CheckCreateCachingLogicalDrive(SubmittedCheck& c) {
             const std::size_t join = value.find(kPolicyJoin);
             c.Add("ATTR_NAME_RAID", value.substr(join + sizeof kPolicyJoin - 1));
             c.Add("ATTR_NAME_CACHE_WRITE_POLICY", value.substr(0, join));
-        } else if (name == "ATTR_NAME_CACHE_LINE_SIZE_KB") {
-            c.Add(name, value.substr(sizeof kCacheLinePrefix - 1));
         } else {
             c.Add(name, value);
         }

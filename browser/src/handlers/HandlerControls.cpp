@@ -85,25 +85,59 @@ std::string ControlTypeOf(const std::string& dataType, bool open, bool single,
     return open ? "TextBox" : (single ? "Radio" : "CheckBox");
 }
 
-// The value text of an instance, adjusted for the parameter it belongs to.
-std::string AdjustedValue(const std::string& name, std::string text) {
+// A size parameter's name says its unit: ..._KB in KiB, else in blocks.
+bool InKib(const std::string& name) {
+    return EndsWithText(name, "KB") && name.size() > 2 && name[name.size() - 3] == '_';
+}
+
+// A size parameter of a closed range: a size within its bounds when the operation gives them (in
+// KiB a size control, in blocks a number), else a choice among the sizes offered.
+std::string ClosedBlockControlType(const OperationControl& control, bool single,
+                                   const std::string& name) {
+    if (!single) return "CheckBox";
+    const bool bounded = !control.GetOperationAttribute("MINIMUM_VALUE").empty() &&
+                         !control.GetOperationAttribute("MAXIMUM_VALUE").empty();
+    if (!bounded) return "Radio";
+    return InKib(name) ? "SizeControl" : "RangeInput";
+}
+
+// The control's widget appended as its "CONTROL_TYPE" and answered; a size in KiB also gets its
+// unit ("VALUE_UNIT"), for the page to show beside the number the operation takes.
+std::string TypeTheControl(OperationControl& control, const std::string& dataType, bool open,
+                           bool single, const std::string& name) {
+    std::string type = ControlTypeOf(dataType, open, single, name);
+    if (dataType == "String" && !open && single && name == "ATTR_NAME_STRIPE_SIZE_KB") {
+        type = "SelectTable";
+        control.SetOperationAttribute("DATA_TYPE", "Integer");
+    }
+    if (dataType == "Block" && type.empty()) type = ClosedBlockControlType(control, single, name);
+    if (dataType == "Block" && InKib(name))
+        control.AppendOperationAttribute("VALUE_UNIT", "STR_KIB");
+    control.AppendOperationAttribute("CONTROL_TYPE", type);
+    return type;
+}
+
+// Remembers the RAID level and parity groups an instance names, for the strips below it.
+void RememberRaid(const std::string& name, const std::string& text) {
     RememberedRaid& raid = Remembered();
     if (name == ATTR_NAME_RAID) {
         raid.level = text;
         raid.parityGroups = 0;
     } else if (name == "ATTR_NAME_PARITY_GROUP_COUNT") {
         raid.parityGroups = Common::StringToInt(text);
-    } else if (name == "ATTR_NAME_STRIPE_SIZE_KB" && !raid.level.empty()) {
-        const std::int64_t stripe = Common::ParseInt64Value(text);
-        std::int64_t perGroup = RaidDataDrivesPerGroup(
-            raid.dataDrives, raid.level, static_cast<std::uint16_t>(raid.parityGroups));
-        // Without a drive count a parity level would go below zero drives.
-        if (perGroup < 0) perGroup = 0;
-        text = std::to_string(stripe) + "|" + std::to_string(stripe * perGroup);
-    } else if (name == "ATTR_NAME_CACHE_LINE_SIZE_KB") {
-        text = "STR_KIB|" + text;
     }
-    return text;
+}
+
+// The full stripe in KiB a strip (text) gives at the remembered level; empty without a level.
+std::string FullStripeOf(const std::string& name, const std::string& text) {
+    const RememberedRaid& raid = Remembered();
+    if (name != "ATTR_NAME_STRIPE_SIZE_KB" || raid.level.empty()) return std::string();
+    const std::int64_t stripe = Common::ParseInt64Value(text);
+    std::int64_t perGroup = RaidDataDrivesPerGroup(raid.dataDrives, raid.level,
+                                                   static_cast<std::uint16_t>(raid.parityGroups));
+    // Without a drive count a parity level would go below zero drives.
+    if (perGroup < 0) perGroup = 0;
+    return std::to_string(stripe * perGroup);
 }
 
 const char* const kKeyEntryOperations[] = {"OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER",
@@ -185,12 +219,7 @@ OperationControlList SALOperationHandler::GetControls(CapabilityHandle capabilit
             controls.PushBack(control);
             continue;
         }
-        std::string type = ControlTypeOf(dataType, open, single, name);
-        if (dataType == "String" && !open && single && name == "ATTR_NAME_STRIPE_SIZE_KB") {
-            type = "SelectTable";
-            control.SetOperationAttribute("DATA_TYPE", "Integer");
-        }
-        control.AppendOperationAttribute("CONTROL_TYPE", type);
+        const std::string type = TypeTheControl(control, dataType, open, single, name);
 
         std::size_t index = 0;
         for (auto i = capabilityClass->ChildrenBegin(); i != capabilityClass->ChildrenEnd();
@@ -210,7 +239,11 @@ OperationControlList SALOperationHandler::GetControls(CapabilityHandle capabilit
                     isCurrent = true;
                 if (!name.empty() && a->first == name) text = value;
             }
-            text = AdjustedValue(name, text);
+            // A value is what the operation takes; what the page shows beside it (the full
+            // stripe of a strip, the unit of a size) travels in attributes of its own.
+            RememberRaid(name, text);
+            const std::string fullStripe = FullStripeOf(name, text);
+            if (!fullStripe.empty()) control.AddOperationAttribute("FULL_STRIPE_SIZES", fullStripe);
             if (isDefault) {
                 control.AddOperationAttribute("DEFAULT_VALUE", text);
                 control.AddOperationAttribute("DEFAULT_VALUE_INDEX", std::to_string(index));

@@ -177,6 +177,17 @@ void RunOnPort(const Core::DevicePtr& port, const char* operation, const NameVal
 
 }  // namespace
 
+namespace {
+
+// The value the page showed as a control's current one; empty when it showed none.
+std::string ShownCurrentValue(const std::string& controlName) {
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    const OperationControl* control = current ? current->FindControl(controlName, true) : nullptr;
+    return control ? control->GetCurrentValue() : std::string();
+}
+
+}  // namespace
+
 // ---- port mode ----
 
 std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode) {
@@ -267,6 +278,24 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
         FillErrorPage(*page, lines, std::string(), kActionDismiss);
         return page;
     }
+    // What every port has already is not sent again.
+    const auto hasMode = [](const std::string& portUniqueId, const std::string& wanted) {
+        const Core::DevicePtr port =
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(portUniqueId);
+        return port && ShownCurrentValue(kModeForPort +
+                                         port->GetAttributeString(ATTR_NAME_PORT_ID)) == wanted;
+    };
+    bool changes = offering.Empty();
+    if (!mode.empty()) {
+        for (const std::string& port : offering) changes = changes || !hasMode(port, mode);
+    } else {
+        for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
+            std::string id;
+            changes = changes || !PortIdOf(SubmittedValues[i].first, kModeForPort, id) ||
+                      ShownCurrentValue(SubmittedValues[i].first) != SubmittedValues[i].second;
+        }
+    }
+    if (!changes) return NothingToChangePage(phase);
     StringList lines;
     if (!mode.empty()) {
         RunOnController(master, kSetPortMode, OneArgument("ATTR_NAME_PORT_MODE", mode), lines,
@@ -287,7 +316,7 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
                 const bool runs = pass == 1 ? (value == ATTR_VALUE_PORT_MODE_MIXED ||
                                                value == ATTR_VALUE_PORT_MODE_QUORVEX)
                                             : value == ATTR_VALUE_PORT_MODE_HBA;
-                if (!runs) continue;
+                if (!runs || ShownCurrentValue(SubmittedValues[i].first) == value) continue;
                 const std::string text = SetPortMode(port, value);
                 if (text.empty()) continue;
                 lines.PushBack(PortNameLine(port));
@@ -394,12 +423,41 @@ OperationControlList SALSetAllBackplaneDiscoveryProtocoHandler::GetControls(Capa
     return controls;
 }
 
+namespace {
+
+// A protocol a port has already; direct attach always goes, with its target count.
+bool PortHasProtocol(const std::string& portId, const std::string& protocol) {
+    return protocol != ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH &&
+           !protocol.empty() && ShownCurrentValue(kDiscoveryForPort + portId) == protocol;
+}
+
+}  // namespace
+
 OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperation(
     std::int32_t phase) {
     const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const std::string choice = SubmittedChoice(SubmittedValues);
     StringList lines;
+    // What every port has already is not sent again.
+    const Core::DeviceList allPorts = PortsBelow(Device);
+    bool changes = false;
+    for (const Core::DevicePtr& port : allPorts) {
+        const std::string id = port->GetAttributeString(ATTR_NAME_PORT_ID);
+        std::string protocol = choice;
+        if (choice == kDiscoverySeparately) {
+            protocol.clear();
+            for (const auto& submitted : SubmittedValues) {
+                std::string entryId;
+                if (protocol.empty() && PortIdOf(submitted.first, kDiscoveryForPort, entryId) &&
+                    entryId == id)
+                    protocol = submitted.second;
+            }
+            if (protocol.empty()) continue;
+        }
+        changes = changes || !PortHasProtocol(id, protocol);
+    }
+    if (!allPorts.Empty() && !changes) return NothingToChangePage(phase);
     if (choice != kDiscoverySeparately) {
         // The protocol and only the parameters the chosen protocol offers on the page.
         OperationControlList offered;
@@ -443,7 +501,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
                 if (PortIdOf(submitted.first, kTargetCountForPort, entryId) && entryId == id)
                     count = submitted.second;
             }
-            if (!found) continue;
+            if (!found || PortHasProtocol(id, protocol)) continue;
             NameValueList arguments =
                 OneArgument("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", protocol);
             if (protocol == ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH)

@@ -223,13 +223,15 @@ TEST_F(MultiDevicePages, ARejectedEraseNamesItsDriveAndTheOthersRun) {
     });
 }
 
-// Two ports that change mode: 1I in RAID mode, 2I (the boot connector) in HBA mode.
+// Two ports that change mode: 1I in RAID mode, 2I (the boot connector) in HBA mode and staying
+// in it after the next reboot.
 constexpr char kPortsMachine[] = R"({"name": "port-pages", "controllers": [{"id": "ctl",
   "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0PRT0009", "firmware": "4.00",
   "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100"},
   "maxLogicalDrives": 32, "maxPhysicalDrives": 128,
   "ports": [{"name": "1I", "connection": 0, "phys": 8, "modeSupport": 7},
-            {"name": "2I", "connection": 2, "phys": 8, "modeSupport": 7, "mode": 1, "boot": true}],
+            {"name": "2I", "connection": 2, "phys": 8, "modeSupport": 7, "mode": 1, "pendingMode": 1,
+             "boot": true}],
   "enclosures": [{"port": "1I", "box": 1, "bays": 8}],
   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 600}]}]})";
 

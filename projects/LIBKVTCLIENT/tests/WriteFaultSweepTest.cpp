@@ -129,7 +129,7 @@ std::vector<SweepWrite> SweepWrites() {
                                   volume(0, 0), {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"}}));
     writes.push_back(SweepOnePage(
         "migrate stripe size", "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", volume(0, 0),
-        {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128|256"}}));
+        {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}, {"ATTR_NAME_STRIPE_SIZE_KB", "128"}}));
     writes.push_back(SweepOnePage(
         "controller parameters", "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ctl(0),
         {{"ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_HIGH"},

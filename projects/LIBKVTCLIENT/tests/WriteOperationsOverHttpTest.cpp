@@ -256,7 +256,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
         ASSERT_FALSE(array.empty());
         // The stripe choice as the page offers it, with its full-stripe size.
         const std::string done = app.Execute({{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
-                                              {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
+                                              {"ATTR_NAME_STRIPE_SIZE_KB", "64"},
                                               {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
         // Executed with its success note, back on the new drive, offering another on the array.
         ExpectWholeReply("reply_new_logical_drive_leads_back_to_its_array.txt", done);

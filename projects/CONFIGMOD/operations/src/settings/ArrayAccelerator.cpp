@@ -178,8 +178,13 @@ void AddReadPercentClass(const CapabilityPtr& root, const Core::DevicePtr& contr
                                              ATTR_VALUE_ALTERNATE_QBX_CACHE_ALGORITHM_TRUE);
     node->SetAttribute(ATTR_NAME_CACHE_RATIO_INCREMENT,
                        Core::AttributeValue(static_cast<std::uint16_t>(alternate ? 50 : 5)));
-    Settings::AddInstance(node, Core::AttributeValue(std::to_string(current)), false, true);
-    Settings::AddInstance(node, Core::AttributeValue(std::to_string(defaultRead)), true, false);
+    // A share that is both the current and the default one is one instance with both marks: a
+    // second instance of the same value would replace the first, and the page would lose what
+    // the controller has.
+    Settings::AddInstance(node, Core::AttributeValue(std::to_string(current)),
+                          current == defaultRead, true);
+    if (current != defaultRead)
+        Settings::AddInstance(node, Core::AttributeValue(std::to_string(defaultRead)), true, false);
     Core::CapabilitySubscriber::AddCapability(root, node);
 }
 

@@ -2,6 +2,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -148,6 +149,9 @@ void PublishSsdCachingSupport(Schema::ArrayController& controller, const Identif
         featurePagesSupported ? FromPage(featurePages) : SsdCachingFromIdentify(identify);
     const bool supported = s.supported && WriteSetCapabilityMask::LumbrelSupport;
     Rows::SetYesNo(controller, ATTR_NAME_SSD_CACHING_SUPPORTED, supported);
+    // Caching the controller supports is caching it runs: the deletion and counter reads that
+    // ask whether it is enabled find the controller's word here.
+    Rows::SetYesNo(controller, MaintenanceReadKeys::ATTR_NAME_SSD_CACHING_ENABLED, supported);
     if (!supported) return;
     controller.SetAttribute(ATTR_NAME_SSD_CACHING_VERSION, Core::AttributeValue(s.version));
     SetFlags(controller, {{ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED, s.raid1},
