@@ -22,6 +22,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/ZipInMemoryFile.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
@@ -93,7 +94,7 @@ private:
     void RunBody(Run run);
     void WriteArchive(const Run& run, std::time_t stamp);
 
-    mutable std::mutex progressMutex_;
+    mutable Common::Synchronization::LeafMutex progressMutex_;
     ReportProgress progress_;
 
     std::atomic<bool> running_{false};

@@ -68,7 +68,7 @@ struct TaskWalk {
     bool task = false;
 };
 
-std::mutex g_taskWalksMutex;
+Common::Synchronization::LeafMutex g_taskWalksMutex;
 std::vector<TaskWalk> g_taskWalks;
 constexpr std::size_t kTaskWalksKept = 16;
 
@@ -96,7 +96,7 @@ void WalkBelow(Core::Device& device, TaskWalk& walk) {
 
 // Per operation name: whether every run that sent something sent the controller's own settings
 // alone.
-std::mutex g_operationReachMutex;
+Common::Synchronization::LeafMutex g_operationReachMutex;
 std::map<std::string, bool, std::less<>> g_operationReach;
 
 }  // namespace
@@ -113,7 +113,7 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return false;
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> tree(
         *controller->GetTreeMutex());
-    const std::lock_guard<std::mutex> lock(g_taskWalksMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_taskWalksMutex);
     std::erase_if(g_taskWalks, [](const TaskWalk& walk) { return walk.controller.Expired(); });
     const auto kept = std::find_if(
         g_taskWalks.begin(), g_taskWalks.end(),
@@ -145,13 +145,13 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
 
 void NoteOperationReach(const std::string& operationName, const WriteReach& reach) {
     if (!reach.sent) return;
-    const std::lock_guard<std::mutex> lock(g_operationReachMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_operationReachMutex);
     bool& ownSettings = g_operationReach.try_emplace(operationName, true).first->second;
     ownSettings = ownSettings && reach.controllerOwnSettings;
 }
 
 bool OperationWritesControllerOwnSettings(const std::string& operationName) {
-    const std::lock_guard<std::mutex> lock(g_operationReachMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_operationReachMutex);
     const auto entry = g_operationReach.find(operationName);
     return entry != g_operationReach.end() && entry->second;
 }
