@@ -64,6 +64,9 @@ bool RunsTask(Core::Device& device) {
 // walked after each settings write.
 struct TaskWalk {
     Common::weak_ptr<Core::Device> controller;
+    // Its address, to find it by without a share of it (a share let go under g_taskWalksMutex
+    // could be the last, and a device's end takes its tree's lock).
+    const Core::Device* address = nullptr;
     std::vector<std::pair<const Core::Device*, std::uint64_t>> met;
     bool task = false;
 };
@@ -115,10 +118,10 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
         *controller->GetTreeMutex());
     const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_taskWalksMutex);
     std::erase_if(g_taskWalks, [](const TaskWalk& walk) { return walk.controller.Expired(); });
-    const auto kept = std::find_if(
-        g_taskWalks.begin(), g_taskWalks.end(),
-        [&](const TaskWalk& walk) { return walk.controller.Lock().Get() == controller.Get(); });
-    TaskWalk walk{Common::weak_ptr<Core::Device>(controller), {}, false};
+    const auto kept =
+        std::find_if(g_taskWalks.begin(), g_taskWalks.end(),
+                     [&](const TaskWalk& walk) { return walk.address == controller.Get(); });
+    TaskWalk walk{Common::weak_ptr<Core::Device>(controller), controller.Get(), {}, false};
     if (kept != g_taskWalks.end()) {
         std::size_t at = 0;
         if (MeetsAsBefore(*controller, *kept, at) && at == kept->met.size()) {
