@@ -49,12 +49,19 @@ function client(origin, token) {
     };
 }
 
-// Runs fn again and again until the end, counting its rounds in counts[name].
-async function loop(name, until, fn, counts) {
+// The page's rounds are short (most answers come from what a round before read): a pause after
+// each keeps the page road from taking a processor of its own for the whole run, and it still
+// meets every console line many times over.
+const PAGE_PAUSE_MS = 20;
+
+// Runs fn again and again until the end, counting its rounds in counts[name], pausing pauseMs
+// after each.
+async function loop(name, until, fn, counts, pauseMs = 0) {
     counts[name] = 0;
     while (Date.now() < until) {
         await fn(counts[name]);
         counts[name] += 1;
+        if (pauseMs > 0) await new Promise((resolve) => setTimeout(resolve, pauseMs));
     }
 }
 
@@ -110,7 +117,10 @@ test('the page and the console read and write side by side in the verify mode', 
         const phase = async (name, roads) => {
             const until = Date.now() + PHASE_SECONDS * 1000;
             const phaseCounts = {};
-            await Promise.all([loop('keep-alive', until, keepAlive, phaseCounts), ...Object.entries(roads).map(([road, fn]) => loop(road, until, fn, phaseCounts))]);
+            await Promise.all([
+                loop('keep-alive', until, keepAlive, phaseCounts),
+                ...Object.entries(roads).map(([road, fn]) => loop(road, until, fn, phaseCounts, road === 'page' ? PAGE_PAUSE_MS : 0)),
+            ]);
             console.log(name + ': rounds ' + JSON.stringify(phaseCounts));
             for (const road of Object.keys(roads)) assert.ok(phaseCounts[road] >= 1, name + ': the ' + road + ' went on: ' + JSON.stringify(phaseCounts));
             assert.ok(phaseCounts['keep-alive'] >= PHASE_SECONDS / 3, name + ': the keep-alive went on: ' + JSON.stringify(phaseCounts));
