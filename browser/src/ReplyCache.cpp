@@ -1,6 +1,7 @@
 #include "browser/src/ReplyCache.h"
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Language.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/SALGlobals.h"
@@ -20,7 +21,7 @@ ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
     for (const std::string& id : KVTSAL_PRIVATE::Globals().SelectedDeviceIds)
         AppendPart(lookup.key, id);
     lookup.counters = Current();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     // Taken before the lock: a lookup that another overtook with a later number (neither goes
     // back) finds nothing and keeps nothing (Keep), and leaves the later one's replies.
     const bool older = lookup.counters.generation < counters_.generation ||
@@ -42,7 +43,7 @@ ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
 
 void ReplyCache::Keep(const Lookup& lookup, std::string reply) {
     const Counters now = Current();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     if (lookup.counters != counters_ || now != lookup.counters) return;
     Entry entry{lookup.key, std::make_shared<const std::string>(std::move(reply))};
     const std::size_t size = SizeOf(entry);
@@ -63,33 +64,33 @@ void ReplyCache::Keep(const Lookup& lookup, std::string reply) {
 }
 
 void ReplyCache::SetCapacity(std::size_t capacity) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     ClearLocked();
     capacity_ = capacity;
 }
 
 void ReplyCache::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     ClearLocked();
 }
 
 std::size_t ReplyCache::Bytes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     return bytes_;
 }
 
 std::size_t ReplyCache::Count() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     return entries_.size();
 }
 
 std::uint64_t ReplyCache::Hits() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     return hits_;
 }
 
 std::uint64_t ReplyCache::Misses() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     return misses_;
 }
 

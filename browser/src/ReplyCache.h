@@ -18,6 +18,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace KVTSAL {
 
 class ReplyCache {
@@ -66,7 +68,7 @@ private:
     static Counters Current();
     void ClearLocked();
 
-    mutable std::mutex mutex_;
+    mutable Common::Synchronization::LeafMutex mutex_;
     std::size_t capacity_;
     std::size_t bytes_ = 0;
     Counters counters_;

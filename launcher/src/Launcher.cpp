@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "LIBKVTCLIENT/src/KVTClient.h"
@@ -24,6 +28,9 @@ namespace KVTLAUNCHER {
 namespace {
 
 constexpr int kFailureExitCode = 1;
+// The end left a request behind that did not end within kEndBoundSeconds.
+constexpr int kEndForcedExitCode = 70;
+constexpr int kEndBoundSeconds = 6;
 constexpr char kSignalThreadName[] = "kvt-signals";
 
 std::string Environment(const char* name) {
@@ -70,6 +77,44 @@ private:
 
     sigset_t signals_;
     std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Once the end is decided, it takes at most kEndBoundSeconds: the server's connections end and the
+// console's executor stops, or the process ends without them. A request wedged on a device that
+// never answers, and every request waiting on a lock it holds, can only be left behind: then the
+// process says so and ends at once with kEndForcedExitCode (_Exit: no destructor of the library's
+// runs under the threads still in it). The URL file and launch page are gone by then.
+class BoundedEnd {
+public:
+    BoundedEnd() : thread_([this] { Watch(); }) {}
+    ~BoundedEnd() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    BoundedEnd(const BoundedEnd&) = delete;
+    BoundedEnd& operator=(const BoundedEnd&) = delete;
+
+private:
+    void Watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (changed_.wait_for(lock, std::chrono::seconds(kEndBoundSeconds),
+                              [this] { return ended_; }))
+            return;
+        std::fprintf(stderr,
+                     "kvt: a request still ran %d s after the end began; kvt ended without it\n",
+                     kEndBoundSeconds);
+        std::fflush(stderr);
+        std::_Exit(kEndForcedExitCode);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
     std::thread thread_;
 };
 
@@ -179,6 +224,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     }
     KVTCLIENT::SetIgnoreSessionState(options.nosession);
     int exitCode = kFailureExitCode;
+    std::optional<BoundedEnd> end;
     {
         KVTCLIENT::Server server(0, "", "kvt");
         char address[32] = {};
@@ -197,9 +243,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
             else
                 exitCode = RunWindow(url);
         }
+        end.emplace();
         server.Shutdown();
     }
     KVTCLIENT::Uninitialize();
+    end.reset();
     return exitCode;
 }
 

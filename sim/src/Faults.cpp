@@ -41,6 +41,8 @@ std::string FaultRule::Name() const {
             return "raw " + std::to_string(reply.size());
         case FaultAction::ScsiStatus:
             return "scsi-status " + std::to_string(scsiStatus);
+        case FaultAction::Hang:
+            return "hang";
     }
     return "fault";
 }

@@ -34,6 +34,7 @@ enum class FaultAction : std::uint8_t {
                // the host gave), for what no field override can build
     ScsiStatus,  // the device does not run and answers this SCSI status without sense (TASK SET
                  // FULL, BUSY)
+    Hang,        // a wedged device ("hang" in a configuration): the I/O control never returns
 };
 
 struct FaultRule {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -593,6 +595,9 @@ bool Call::FailWith(const Begun& b, std::uint32_t err) {
 }
 
 bool Call::IoFault(const Begun& b) {
+    // A wedged device holds its caller (and whatever locks it holds) for good.
+    while (b.hit && b.hit->rule.action == FaultAction::Hang)
+        std::this_thread::sleep_for(std::chrono::hours(1));
     if (b.hit && b.hit->rule.action == FaultAction::IoError) {
         FailWith(b, b.hit->rule.error);
         return true;

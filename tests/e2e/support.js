@@ -94,6 +94,7 @@ class Kvt {
                 KVT_SIM_LOG: this.simLog,
             },
             process.env.ASAN_OPTIONS ? { ASAN_OPTIONS: process.env.ASAN_OPTIONS } : {},
+            process.env.TSAN_OPTIONS ? { TSAN_OPTIONS: process.env.TSAN_OPTIONS } : {},
             // The verify mode: every reuse of an earlier read reads afresh too and compares, and
             // kvt ends with 86 on a difference.
             process.env.KVT_VERIFY_REUSE ? { KVT_VERIFY_REUSE: process.env.KVT_VERIFY_REUSE } : {},

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/MakerIdentity.h"
@@ -238,32 +240,39 @@ std::string ManufacturingText(const Core::OperationReturn& result) {
 
 Core::OperationReturn ReadManufacturingRecord(
     const Core::DevicePtr& controller, const Common::shared_ptr<Core::DeviceOperation>& operation) {
-    static std::mutex mutex;
+    // The table's lock is held for the table alone: the counter and the reads take the tree's.
+    static Common::Synchronization::LeafMutex mutex;
     static auto* reads = new std::map<const Core::Device*, ManufacturingRead>();
-    std::lock_guard<std::mutex> lock(mutex);
     const std::uint64_t changes = KVTCOMMON::ControllerChangeCount(*controller);
-    const auto known = reads->find(controller.Get());
-    const bool kept = known != reads->end() && known->second.operation == operation.Get() &&
-                      known->second.generation == Core::TreeGeneration() &&
-                      known->second.changes == changes;
-    if (kept) {
+    std::optional<ManufacturingRead> known;
+    {
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex);
+        const auto found = reads->find(controller.Get());
+        if (found != reads->end() && found->second.operation == operation.Get() &&
+            found->second.generation == Core::TreeGeneration() && found->second.changes == changes)
+            known = found->second;
+    }
+    if (known) {
         // A read of what the controller was made with, which no task of its own changes: only a
         // planted fault's answer excuses a difference.
         const Core::OperationReturn result = Common::Reuse::Reused(
-            Common::Reuse::Kind::ManufacturingRecord, known->second.made,
-            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); },
-            known->second.result, [&] { return controller->PerformOperation(operation); },
-            ManufacturingText);
-        known->second.result = result;
+            Common::Reuse::Kind::ManufacturingRecord, known->made,
+            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); }, known->result,
+            [&] { return controller->PerformOperation(operation); }, ManufacturingText);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex);
+        const auto found = reads->find(controller.Get());
+        if (found != reads->end()) found->second.result = result;
         return result;
     }
     const Common::Reuse::Making making;
     const Core::OperationReturn result = controller->PerformOperation(operation);
     // A failed read is tried again by the next page. A device that goes away is a change of its
     // tree: its entry is never answered again.
-    if (result.IsSuccess())
+    if (result.IsSuccess()) {
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex);
         (*reads)[controller.Get()] = ManufacturingRead{Core::TreeGeneration(), changes,
                                                        operation.Get(), result, making.Done()};
+    }
     return result;
 }
 

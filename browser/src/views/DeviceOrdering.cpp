@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -68,7 +69,7 @@ thread_local PortIdCache* g_portIdCache = nullptr;
 // port, and a walk of a large controller per page made listing its drives quadratic. Ports join
 // only by insertion, which renews the list; those gone since are dropped on use.
 struct PortListCache {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     Core::DevicePtr master;
     std::uint64_t insertions = 0;
     std::shared_ptr<const Core::TypeSnapshot::List> ports;
@@ -86,15 +87,21 @@ Core::DeviceList PortsBelowMaster(const Core::DevicePtr& master) {
     if (!master) return ports;
     PortListCache& cache = PortLists();
     std::shared_ptr<const Core::TypeSnapshot::List> list;
+    const std::uint64_t insertions = Core::TypeSnapshot::InsertionsEverywhere();
     {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        const std::uint64_t insertions = Core::TypeSnapshot::InsertionsEverywhere();
-        if (!cache.ports || cache.master.Get() != master.Get() || cache.insertions != insertions) {
-            cache.ports = Core::TypeSnapshot::Of(master, ATTR_VALUE_TYPE_PORT);
-            cache.master = master;
-            cache.insertions = insertions;
-        }
-        list = cache.ports;
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(cache.mutex);
+        if (cache.ports && cache.master.Get() == master.Get() && cache.insertions == insertions)
+            list = cache.ports;
+    }
+    if (!list) {
+        // The walk takes the tree's lock: outside the cache's. What the cache held goes after it.
+        list = Core::TypeSnapshot::Of(master, ATTR_VALUE_TYPE_PORT);
+        Core::DevicePtr before = master;
+        std::shared_ptr<const Core::TypeSnapshot::List> beforePorts = list;
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(cache.mutex);
+        std::swap(cache.master, before);
+        std::swap(cache.ports, beforePorts);
+        cache.insertions = insertions;
     }
     for (const Core::DevicePtr& port : *list)
         if (port && Core::TypeSnapshot::IsReachedFrom(*port, *master)) ports.PushBack(port);

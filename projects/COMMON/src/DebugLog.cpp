@@ -17,7 +17,7 @@ namespace Common {
 namespace {
 
 struct LogState {
-    Synchronization::ProcessMutex mutex;
+    Synchronization::LogMutex mutex;
     list<pair<int, shared_ptr<OutputStream>>> sinks;  // guarded by mutex
     std::atomic<bool> paused{false};
     std::atomic<int> sinkCount{0};  // mirrors sinks.Size() for the lock-free IsActive
@@ -50,7 +50,7 @@ void VPrintf(int category, const char* format, va_list args) {
 void DebugLog::Write(int category, const char* text, bool withTimestamp, bool withNewline) {
     if (!IsActive()) return;
     LogState& state = State();
-    Synchronization::ScopedMutexLock<Synchronization::ProcessMutex> lock(state.mutex);
+    Synchronization::ScopedMutexLock<Synchronization::LogMutex> lock(state.mutex);
     const std::string stamp = withTimestamp ? LocalTimeStamp() : std::string();
     const char* body = text ? text : "";
     for (auto& sink : state.sinks) {
@@ -110,7 +110,7 @@ void DebugLog::HexDump(int category, const unsigned char* data, int count) {
 
 void DebugLog::AddSink(int mask, shared_ptr<OutputStream> stream) {
     LogState& state = State();
-    Synchronization::ScopedMutexLock<Synchronization::ProcessMutex> lock(state.mutex);
+    Synchronization::ScopedMutexLock<Synchronization::LogMutex> lock(state.mutex);
     state.sinks.PushBack(pair<int, shared_ptr<OutputStream>>(mask, stream));
     state.sinkCount.store(static_cast<int>(state.sinks.Size()));
 }
@@ -119,7 +119,7 @@ void DebugLog::ClearSinks() {
     LogState& state = State();
     list<pair<int, shared_ptr<OutputStream>>> released;
     {
-        Synchronization::ScopedMutexLock<Synchronization::ProcessMutex> lock(state.mutex);
+        Synchronization::ScopedMutexLock<Synchronization::LogMutex> lock(state.mutex);
         released.Std().swap(state.sinks.Std());
         state.sinkCount.store(0);
     }

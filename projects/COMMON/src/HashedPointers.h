@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace Common {
 
 // One more share of an object whose holders' count is the bits of holders outside flags (the
@@ -99,7 +101,7 @@ template <class T>
 class LockedHashedPointers {
 public:
     struct Part {
-        std::mutex mutex;
+        Common::Synchronization::LeafMutex mutex;
         HashedPointers<T> table;
     };
     Part& PartOf(std::uint32_t hash) { return parts_[hash >> (32 - kPartBits)]; }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 
 namespace Common::Reuse {
 
@@ -53,7 +54,7 @@ std::array<std::atomic<bool>, kKinds> g_planted{};
 
 // The devices' records of their changes by itself, never removed (kept values point at them).
 struct Devices {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::map<std::string, std::unique_ptr<Device>, std::less<>> byPath;
 };
 

@@ -101,6 +101,62 @@ private:
     std::atomic<int> ended_{0};
 };
 
+#ifndef NDEBUG
+// A thread holding a shared state's lock that waits for a device tree's (or any outer) lock could
+// wait on a thread that waits on it: debug builds end there, saying so, rather than hang later.
+TEST(LockOrderDeathTest, AnOuterLockUnderALeafLockEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Common::Synchronization::LeafMutex leaf;
+            RecursiveProcessMutex tree;
+            const std::lock_guard<Common::Synchronization::LeafMutex> hold(leaf);
+            ScopedMutexLock<RecursiveProcessMutex> lock(tree);
+        },
+        "lock order: .* taken while a LeafMutex is held");
+}
+#endif
+
+// What the order allows: a leaf lock under an outer one, a log's under a leaf, an outer lock this
+// thread holds again under a leaf, and an outer lock once the leaf is let go, whether by its
+// guard, a condition's wait or a failed try.
+TEST(LockOrderTest, TheOrderItAllowsPasses) {
+    Common::Synchronization::LeafMutex leaf;
+    RecursiveProcessMutex tree;
+    Common::Synchronization::LogMutex log;
+    {
+        ScopedMutexLock<RecursiveProcessMutex> outer(tree);
+        const std::lock_guard<Common::Synchronization::LeafMutex> hold(leaf);
+        ScopedMutexLock<Common::Synchronization::LogMutex> inner(log);
+        // Held already by this thread: taken again without a wait.
+        ScopedMutexLock<RecursiveProcessMutex> again(tree);
+    }
+    {
+        std::unique_lock<Common::Synchronization::LeafMutex> hold(leaf);
+        std::condition_variable_any changed;
+        bool ready = false;
+        std::thread other([&] {
+            // The wait lets the leaf go: this thread may take the tree's lock meanwhile.
+            ScopedMutexLock<RecursiveProcessMutex> outer(tree);
+            const std::lock_guard<Common::Synchronization::LeafMutex> set(leaf);
+            ready = true;
+            changed.notify_all();
+        });
+        changed.wait(hold, [&] { return ready; });
+        hold.unlock();
+        other.join();
+        ScopedMutexLock<RecursiveProcessMutex> after(tree);
+    }
+    {
+        const std::lock_guard<Common::Synchronization::LeafMutex> held(leaf);
+        std::thread([&] {
+            EXPECT_FALSE(leaf.try_lock());
+            ScopedMutexLock<RecursiveProcessMutex> outer(tree);
+        }).join();
+    }
+    ScopedMutexLock<RecursiveProcessMutex> last(tree);
+}
+
 TEST(ThreadTest, RunsBodyThenOnRunEndAndJoinsOnce) {
     Gate gate;
     gate.Open();

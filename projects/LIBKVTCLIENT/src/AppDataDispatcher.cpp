@@ -2,13 +2,14 @@
 
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 
 namespace KVTCLIENT_PRIVATE {
 
 namespace {
 
-std::mutex g_dispatcherMutex;
+Common::Synchronization::LeafMutex g_dispatcherMutex;
 
 std::shared_ptr<AppDataDispatcher>& Installed() {
     static auto* dispatcher =
@@ -19,7 +20,7 @@ std::shared_ptr<AppDataDispatcher>& Installed() {
 }  // namespace
 
 void SetAppDataDispatcher(std::shared_ptr<AppDataDispatcher> dispatcher) {
-    std::lock_guard<std::mutex> lock(g_dispatcherMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_dispatcherMutex);
     Installed() = dispatcher ? std::move(dispatcher) : std::make_shared<BrowserCommandDispatcher>();
 }
 
@@ -29,7 +30,7 @@ bool DispatchAppDataCommand(const std::string& command, const CommandParameters&
                             bool& exitRequested) {
     std::shared_ptr<AppDataDispatcher> dispatcher;
     {
-        std::lock_guard<std::mutex> lock(g_dispatcherMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_dispatcherMutex);
         dispatcher = Installed();
     }
     exitRequested = false;

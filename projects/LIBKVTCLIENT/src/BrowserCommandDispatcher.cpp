@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
 #include "LIBKVTCLIENT/src/httphandler/RequestRoute.h"
@@ -112,8 +113,8 @@ Session& TheSession() {
 
 // The session's keep-alive is answered on its connection's thread, beside the request the
 // handler runs (HTTPHandler::HandleAtOnce): every use of the session holds this.
-std::mutex& SessionMutex() {
-    static auto* mutex = new std::mutex();
+Common::Synchronization::LeafMutex& SessionMutex() {
+    static auto* mutex = new Common::Synchronization::LeafMutex();
     return *mutex;
 }
 
@@ -291,7 +292,7 @@ std::string QuestionIdOf(const CommandParameters& parameters) {
 // While a window holds the session the console is that window's: a request from another window,
 // or from none, is refused.
 bool IsConsoleOfRequest(const CommandParameters& parameters) {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
     const Session& session = TheSession();
     return session.free || WindowOf(parameters) == session.owner;
 }
@@ -475,17 +476,18 @@ bool AllowedDeviceTasks(Call& call) {
 // Session commands.
 
 bool RunExitApplication(Call& call) {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
-    Session& session = TheSession();
     call.exitRequested = true;
     KVTSDL::ClearReportAllowed();
+    // Leaving the master controller writes to it (an empty array deleted, a login ended): not
+    // under the session's mutex, which the keep-alive beside the main lane takes.
     KVTSAL::ClearMasterDeviceSelection();
-    Free(session);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
+    Free(TheSession());
     return true;
 }
 
 bool RunStartApplication(Call& call) {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
     Session& session = TheSession();
     // Only the owner's own acceptance answers true: a second window that starts while the first
     // has not yet validated is refused rather than told it owns the session.
@@ -505,7 +507,7 @@ bool RunStartApplication(Call& call) {
 }
 
 bool RunValidateSession(Call& call) {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
     Session& session = TheSession();
     const std::string window = WindowOf(call.parameters);
     // With a window id only the owner's validation counts (and consumes the acceptance).
@@ -519,7 +521,7 @@ bool RunValidateSession(Call& call) {
 }
 
 bool RunKeepSession(Call& call) {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
     Session& session = TheSession();
     // The owner window's sign of life; a free session goes back to the window that asks.
     const std::string window = WindowOf(call.parameters);
@@ -537,7 +539,7 @@ bool RunKeepSession(Call& call) {
 }
 
 bool RunEndSession(Call& call) {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
     Session& session = TheSession();
     // The owner's page goes away (closed or reloaded): any window may take the session.
     const std::string window = WindowOf(call.parameters);
@@ -883,7 +885,7 @@ bool IsReportGeneratorBusy() {
 }
 
 void ResetBrowserSession() {
-    const std::lock_guard<std::mutex> lock(SessionMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(SessionMutex());
     TheSession() = Session();
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Paths.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Random.h"
@@ -12,7 +13,7 @@ namespace KVTCLIENT_PRIVATE {
 
 namespace {
 
-std::mutex g_eventMutex;
+Common::Synchronization::LeafMutex g_eventMutex;
 std::shared_ptr<KVTCOMMON::Event> g_barrier;
 std::shared_ptr<KVTCOMMON::Event> g_exitEvent;
 std::uint64_t g_exitSignals = 0;  // exit requests that signalled an event
@@ -74,42 +75,42 @@ bool IsAccessToken(const std::string& text) {
 }
 
 void PublishStartupBarrier() {
-    std::lock_guard<std::mutex> lock(g_eventMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
     g_barrier = std::make_shared<KVTCOMMON::Event>();
 }
 
 void RaiseStartupBarrierEvent() {
-    std::lock_guard<std::mutex> lock(g_eventMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
     if (g_barrier) g_barrier->Set();
 }
 
 void WaitForStartupBarrier() {
     std::shared_ptr<KVTCOMMON::Event> barrier;
     {
-        std::lock_guard<std::mutex> lock(g_eventMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
         barrier = g_barrier;
     }
     if (barrier) barrier->Wait();
 }
 
 std::shared_ptr<KVTCOMMON::Event> PublishExitEvent() {
-    std::lock_guard<std::mutex> lock(g_eventMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
     if (!g_exitEvent) g_exitEvent = std::make_shared<KVTCOMMON::Event>();
     return g_exitEvent;
 }
 
 void WithdrawExitEvent() {
-    std::lock_guard<std::mutex> lock(g_eventMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
     g_exitEvent.reset();
 }
 
 std::uint64_t ExitSignalsSoFar() {
-    std::lock_guard<std::mutex> lock(g_eventMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
     return g_exitSignals;
 }
 
 void NoteRequestForExit(bool exitRequested, std::uint64_t signalsAtArrival) {
-    std::lock_guard<std::mutex> lock(g_eventMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_eventMutex);
     if (!g_exitEvent) return;
     if (exitRequested) {
         g_exitEvent->Set();

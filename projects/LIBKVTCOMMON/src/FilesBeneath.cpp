@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 
 namespace KVTCOMMON {
 
@@ -48,7 +49,7 @@ struct KeptFolder {
 
 constexpr std::size_t kKeptFolders = 8;
 
-std::mutex g_keptMutex;
+Common::Synchronization::LeafMutex g_keptMutex;
 std::vector<KeptFolder> g_kept;  // the latest last
 
 // The folder's descriptor, or null with error set.
@@ -63,7 +64,7 @@ std::shared_ptr<const Descriptor> FolderDescriptor(const std::string& folder, in
         return nullptr;
     }
     {
-        std::lock_guard<std::mutex> lock(g_keptMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_keptMutex);
         for (const KeptFolder& kept : g_kept)
             if (kept.path == folder && kept.device == named.st_dev && kept.inode == named.st_ino)
                 return kept.descriptor;
@@ -78,7 +79,7 @@ std::shared_ptr<const Descriptor> FolderDescriptor(const std::string& folder, in
     // Kept only when it is the folder the path named (not one put there since).
     if (::fstat(opened->Get(), &held) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
-        std::lock_guard<std::mutex> lock(g_keptMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_keptMutex);
         std::erase_if(g_kept, [&](const KeptFolder& kept) { return kept.path == folder; });
         if (g_kept.size() >= kKeptFolders) g_kept.erase(g_kept.begin());
         g_kept.push_back({folder, held.st_dev, held.st_ino, opened});
@@ -132,7 +133,7 @@ class MissingNames {
 public:
     // Whether name is known missing in folder; generation gets the state the answer holds for.
     bool Known(const std::string& folder, const std::string& name, std::uint64_t& generation) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         if (!watched_ || folder != folder_) {
             Watch(folder);
         } else {
@@ -147,7 +148,7 @@ public:
 
     // Keeps name as missing, unless the folder may have changed since the lookup's Known.
     void Keep(const std::string& name, std::uint64_t generation) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         if (watch_ < 0 || generation != generation_) return;
         if (names_.size() >= kMaxNames) names_.clear();
         names_.insert(name);
@@ -250,7 +251,7 @@ private:
             Forget();
     }
 
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     std::string folder_;
     bool watched_ = false;  // Watch ran for folder_ (watch_ is -1 when it could not watch)
     int watch_ = -1;        // the inotify descriptor

@@ -13,11 +13,11 @@ namespace KVTCOMMON {
 
 namespace {
 
-using Common::Synchronization::RecursiveProcessMutex;
+using Common::Synchronization::LogMutex;
 using Common::Synchronization::ScopedMutexLock;
 
 struct LoggerState {
-    RecursiveProcessMutex mutex;
+    LogMutex mutex;
     std::atomic<int> level{0};  // written under the mutex, read without it
     Common::list<Common::shared_ptr<Common::OutputStream>> streams;
     // The highest level written now (-1: none, no stream), set under the mutex with level and
@@ -38,7 +38,7 @@ LoggerState& SharedLoggerState() {
 
 void Logger::Print(const char* format, ...) {
     LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     va_list arguments;
     va_start(arguments, format);
     VPrint(state.level, format, arguments);
@@ -55,7 +55,7 @@ void Logger::PrintLevel(int level, const char* format, ...) {
 void Logger::VPrint(int level, const char* format, va_list arguments) {
     LoggerState& state = SharedLoggerState();
     if (level > state.written.load(std::memory_order_relaxed)) return;
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     if (level > state.level || state.streams.Empty()) return;
     char line[MaxLineLength + 1];
     line[0] = '\0';
@@ -65,7 +65,7 @@ void Logger::VPrint(int level, const char* format, va_list arguments) {
 
 void Logger::LogLine(int level, const char* text) {
     LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     if (level > state.level || text == nullptr) return;
     for (auto& stream : state.streams) {
         stream->WriteText(text);
@@ -75,7 +75,7 @@ void Logger::LogLine(int level, const char* text) {
 
 void Logger::HexDump(const unsigned char* bytes, std::size_t length) {
     LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     if (state.level < DumpLevel || state.streams.Empty()) return;
     PrintLevel(DumpLevel,
                "      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF\n");
@@ -104,14 +104,14 @@ void Logger::HexDump(const unsigned char* bytes, std::size_t length) {
 void Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream> stream) {
     if (!stream) return;
     LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     state.streams.PushBack(stream);
     state.Update();
 }
 
 void Logger::ClearOutputStreams() {
     LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     state.streams.Clear();
     state.Update();
 }
@@ -122,7 +122,7 @@ int Logger::GetLevel() {
 
 void Logger::SetLevel(int level) {
     LoggerState& state = SharedLoggerState();
-    ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
+    ScopedMutexLock<LogMutex> lock(state.mutex);
     state.level = level < 0 ? 0 : level;
     state.Update();
 }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/JSON.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
@@ -27,7 +28,7 @@ using EngineTreeLock = Common::Synchronization::ScopedMutexLock<Core::Device::Tr
 // The engine's process-wide state. Built on first use, so that it goes before the device tree
 // and the services it uses when the library unloads; its run helper joins the report thread.
 struct _SDLGlobals {
-    std::mutex mutex;  // selection, knownDevices, wearReport
+    Common::Synchronization::LeafMutex mutex;  // selection, knownDevices, wearReport
     Core::DevicePtr root;
     SDReportHelper report;
     Common::vector<std::string> selection;
@@ -43,13 +44,13 @@ _SDLGlobals& Globals() {
 Core::DevicePtr EngineRoot() {
     _SDLGlobals& g = Globals();
     {
-        std::lock_guard<std::mutex> lock(g.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g.mutex);
         if (g.root) return g.root;
     }
     // Made outside the engine's lock: making the root reenumerates it under its device lock, and
     // the reenumeration's callbacks take the engine's lock while they hold that one.
     const Core::DevicePtr made = KVTCOMMON::DiscoveredRoot();
-    std::lock_guard<std::mutex> lock(g.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g.mutex);
     if (!g.root) g.root = made;
     return g.root;
 }
@@ -57,13 +58,15 @@ Core::DevicePtr EngineRoot() {
 void RegisterKnownDevice(Common::shared_ptr<Core::Device> device) {
     if (!device) return;
     _SDLGlobals& g = Globals();
-    std::lock_guard<std::mutex> lock(g.mutex);
-    g.knownDevices[device->GetAttributeString(ATTR_NAME_UNIQUE_ID)] = device;
+    const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    // The device the entry held goes after the lock: its destructor takes its tree's.
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g.mutex);
+    std::swap(g.knownDevices[id], device);
 }
 
 std::string JoinedSelection() {
     _SDLGlobals& g = Globals();
-    std::lock_guard<std::mutex> lock(g.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g.mutex);
     std::string joined;
     for (const std::string& id : g.selection) joined += (joined.empty() ? "" : ",") + id;
     return joined;
@@ -72,7 +75,7 @@ std::string JoinedSelection() {
 bool StartReportRun(bool ssdWear, KVTSDL::ReportDone done) {
     const Core::DevicePtr root = EngineRoot();
     {
-        std::lock_guard<std::mutex> lock(Globals().mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(Globals().mutex);
         Globals().wearReport = ssdWear;
     }
     const bool ownThread = static_cast<bool>(done);
@@ -92,7 +95,7 @@ Core::DeviceList CurrentReportControllers(const Core::DevicePtr& root,
 }
 
 Core::DevicePtr KnownDevice(const std::string& id) {
-    std::lock_guard<std::mutex> lock(Globals().mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(Globals().mutex);
     const auto found = Globals().knownDevices.Find(id);
     return found == Globals().knownDevices.end() ? Core::DevicePtr() : found->second;
 }
@@ -136,7 +139,7 @@ Common::vector<std::string> ListControllers(const std::string& deviceClass) {
 
 bool SelectControllers(const std::string& deviceClass) {
     {
-        std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
         Engine::Globals().selection.Clear();
     }
     if (!IsReportClassWord(deviceClass)) return false;
@@ -149,13 +152,13 @@ bool SelectControllers(const std::string& deviceClass) {
         for (const Core::DevicePtr& device : covered)
             ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
-    std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
     Engine::Globals().selection = ids;
     return true;
 }
 
 bool SelectController(const std::string& id) {
-    std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
     if (!Engine::Globals().knownDevices.Contains(id)) return false;
     for (const std::string& selected : Engine::Globals().selection)
         if (selected == id) return true;
@@ -196,7 +199,7 @@ void ClearReportAllowed() {
 }
 
 bool IsLastReportSSDWear() {
-    std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
     return Engine::Globals().wearReport;
 }
 
@@ -218,7 +221,7 @@ Common::vector<ErrorReportDevice> GetErrorReportDevices() {
     Common::vector<ErrorReportDevice> entries;
     std::string id;
     {
-        std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
         if (Engine::Globals().selection.Size() != 1) return entries;
         id = Engine::Globals().selection[0];
     }
@@ -237,7 +240,7 @@ bool CollectSerialLogs(Common::OutputStream& stream) {
     std::vector<Core::DevicePtr> controllers;
     Common::vector<std::string> selection;
     {
-        std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
         selection = Engine::Globals().selection;
     }
     if (selection.Size() == 0) return false;

@@ -378,7 +378,7 @@ SDReportHelper::~SDReportHelper() {
 bool SDReportHelper::SetState(int stateCode, int controllerDone, int controllerTotal,
                               const std::string& topLevelName, int done, int totalCount,
                               const std::string& currentDevice) {
-    std::lock_guard<std::mutex> lock(progressMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(progressMutex_);
     progress_.state = stateCode;
     progress_.controllerDevicesProcessed = controllerDone;
     progress_.controllerDevicesTotal = controllerTotal;
@@ -390,7 +390,7 @@ bool SDReportHelper::SetState(int stateCode, int controllerDone, int controllerT
 }
 
 ReportProgress SDReportHelper::GetProgress() const {
-    std::lock_guard<std::mutex> lock(progressMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(progressMutex_);
     return progress_;
 }
 
@@ -432,7 +432,7 @@ bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool
     idle_.wait(lock, [this] { return !running_.load(); });
     generated_ = false;
     {
-        std::lock_guard<std::mutex> progressLock(progressMutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> progressLock(progressMutex_);
         progress_ = ReportProgress();
     }
     running_ = true;
@@ -458,7 +458,7 @@ bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool
 void SDReportHelper::RunBody(Run run) {
     running_ = true;
     {
-        std::lock_guard<std::mutex> lock(progressMutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(progressMutex_);
         progress_.state = 0;
         progress_.devicesProcessed = 0;
         progress_.devicesTotal = 0;

@@ -22,6 +22,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/ZipInMemoryFile.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
@@ -96,7 +97,7 @@ private:
     void StartArchiveSteps(std::int64_t steps);
     void ArchiveStepDone();
 
-    mutable std::mutex progressMutex_;
+    mutable Common::Synchronization::LeafMutex progressMutex_;
     ReportProgress progress_;
 
     std::atomic<bool> running_{false};

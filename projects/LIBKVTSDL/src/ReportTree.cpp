@@ -10,6 +10,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace KVTSDL_PRIVATE {
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 // The current root and its report kind; the lock guards the handle and the flag, not the tree
 // (a tree is complete before it becomes the current one, and is not changed afterwards).
 struct CurrentReport {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     PropertyHandle root;
     bool ssdWear = false;
 };
@@ -53,7 +55,7 @@ public:
         thread_local std::unordered_map<std::string_view, std::uint32_t> known;
         const auto seen = known.find(text);
         if (seen != known.end()) return seen->second;
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         std::uint32_t index = kFull;
         const auto found = byText_.find(text);
         if (found != byText_.end()) {
@@ -96,7 +98,7 @@ private:
         return prefix;
     }
 
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, std::uint32_t> byText_;
     std::unique_ptr<std::atomic<const std::string*>[]> slots_ {
@@ -521,14 +523,14 @@ void PropertyComposite::Write(Common::OutputStream& stream, int format, bool ssd
 
 PropertyHandle GetReportRoot(const std::string& name) {
     CurrentReport& current = Current();
-    std::lock_guard<std::mutex> lock(current.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(current.mutex);
     if (!current.root || !name.empty()) current.root = MakeReportNode(name);
     return current.root;
 }
 
 void SetReportRoot(const PropertyHandle& root, bool ssdWear) {
     CurrentReport& current = Current();
-    std::lock_guard<std::mutex> lock(current.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(current.mutex);
     current.root = root;
     current.ssdWear = ssdWear;
 }
@@ -576,12 +578,12 @@ void WriteBlanks(Common::OutputStream& stream, std::size_t count) {
 }
 
 void CReportGenerator::SetSSDWear(bool ssdWear) {
-    std::lock_guard<std::mutex> lock(Current().mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(Current().mutex);
     Current().ssdWear = ssdWear;
 }
 
 bool CReportGenerator::IsSSDWear() {
-    std::lock_guard<std::mutex> lock(Current().mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(Current().mutex);
     return Current().ssdWear;
 }
 
@@ -590,7 +592,7 @@ void CReportGenerator::WriteOutput(int format, Common::OutputStream& stream) {
     PropertyHandle root;
     bool ssdWear = false;
     {
-        std::lock_guard<std::mutex> lock(Current().mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(Current().mutex);
         if (!Current().root) Current().root = MakeReportNode(std::string());
         root = Current().root;
         ssdWear = Current().ssdWear;

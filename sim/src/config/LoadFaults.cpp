@@ -21,14 +21,13 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
     const char* actionKey = r_.Has(j, "action") ? "action" : "status";
     if (!r_.Choice(j, path, actionKey, action,
                    {"open", "error", "busy", "reject", "check", "command-status", "scsi-status",
-                    "short", "shrink", "raw"})) {
+                    "short", "shrink", "raw", "hang"})) {
         return false;
     }
     if (action.empty())
         return r_.Fail(Reader::At(path, "action"),
                        "missing (open, error, busy, reject, check, command-status, scsi-status, "
-                       "short, shrink, "
-                       "raw)");
+                       "short, shrink, raw, hang)");
     std::string adapter;
     if (!r_.Text(j, path, r_.Has(j, "adapter") ? "adapter" : "controller", adapter, false, 32))
         return false;
@@ -74,6 +73,8 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
         if (!r_.Num(j, path, "error", f.error, false, 1, 0xFFFF)) return false;
     } else if (action == "reject") {
         f.action = FaultAction::Reject;
+    } else if (action == "hang") {
+        f.action = FaultAction::Hang;
     } else if (action == "check") {
         f.action = FaultAction::CheckCondition;
         const auto it = j.find("sense");

@@ -7,6 +7,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 
 namespace StructureCatalogue {
 
@@ -14,7 +15,7 @@ namespace {
 
 // The name pairs recorded so far; filled while the program loads, so a function-local static.
 struct FieldNameRecords {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::set<std::pair<std::string, std::string>> names;
 };
 

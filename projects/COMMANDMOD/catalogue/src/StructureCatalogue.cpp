@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace StructureCatalogue {
 
 namespace {
@@ -208,7 +210,7 @@ private:
         published.push_back(std::move(snapshot));
     }
 
-    std::mutex writeMutex;
+    Common::Synchronization::LeafMutex writeMutex;
     std::atomic<const Snapshot*> current{nullptr};
     std::vector<std::unique_ptr<Snapshot>> published;
 };

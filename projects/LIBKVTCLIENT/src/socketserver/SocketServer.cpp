@@ -101,7 +101,7 @@ RequestLanes::RequestLanes(Common::shared_ptr<MethodHandler> handler,
     : handler_(std::move(handler)), serverMutex_(serverMutex) {}
 
 void RequestLanes::Enter(Line& line) {
-    std::unique_lock<std::mutex> lock(line.mutex);
+    std::unique_lock<Common::Synchronization::LeafMutex> lock(line.mutex);
     if (!line.busy && line.waiting.empty()) {
         line.busy = true;
         return;
@@ -114,7 +114,7 @@ void RequestLanes::Enter(Line& line) {
 }
 
 void RequestLanes::Leave(Line& line) {
-    std::unique_lock<std::mutex> lock(line.mutex);
+    std::unique_lock<Common::Synchronization::LeafMutex> lock(line.mutex);
     if (line.waiting.empty()) {
         line.busy = false;
         return;

@@ -130,7 +130,7 @@ public:
 
 private:
     struct Line {
-        std::mutex mutex;
+        Common::Synchronization::LeafMutex mutex;
         bool busy = false;  // a request runs in the lane, or the lane is handed to the next
         // The requests in line, first come first; each is woken through its promise, which the
         // request handing the lane on takes over, so that nothing of the waiter's is touched

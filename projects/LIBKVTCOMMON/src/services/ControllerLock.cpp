@@ -16,7 +16,7 @@ namespace {
 
 // The locks this process holds, by lock key; an empty entry holds none.
 struct HeldControllerLocks {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::map<std::string, std::shared_ptr<GlobalLock>> locks;
 };
 
@@ -37,7 +37,7 @@ bool IsHeldLocked(HeldControllerLocks& held, const std::string& key) {
 
 bool IsHeld(const std::string& key) {
     HeldControllerLocks& held = HeldLocks();
-    std::lock_guard<std::mutex> lock(held.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(held.mutex);
     return IsHeldLocked(held, key);
 }
 
@@ -92,7 +92,7 @@ bool TakeControllerLock(Common::shared_ptr<Core::Device> device, std::string& ta
     if (!device) return false;
     const std::string key = LockKey(*device);
     HeldControllerLocks& held = HeldLocks();
-    std::lock_guard<std::mutex> lock(held.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(held.mutex);
     std::shared_ptr<GlobalLock>& entry = held.locks[key];  // the entry stays, held or not
     if (entry && entry->IsOpen()) return true;
     // Taking the lock never waits, so it is tried under the map's mutex: two threads of this
@@ -118,7 +118,7 @@ void ReleaseControllerLockByKey(const std::string& key) {
     std::shared_ptr<GlobalLock> released;
     {
         HeldControllerLocks& held = HeldLocks();
-        std::lock_guard<std::mutex> lock(held.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(held.mutex);
         const auto entry = held.locks.find(key);
         if (entry == held.locks.end()) return;
         released = std::move(entry->second);  // the entry stays, empty

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/ResultMarks.h"
 
@@ -11,7 +12,7 @@ namespace KVTCOMMON {
 
 namespace {
 
-std::mutex g_unreadMutex;
+Common::Synchronization::LeafMutex g_unreadMutex;
 // The unique ids of the devices whose last noted read did not answer.
 std::set<std::string> g_unread;
 
@@ -22,7 +23,7 @@ void NoteReadOutcomes(const Core::OperationReturnList& outcomes) {
     for (const Core::OperationReturn& outcome : outcomes)
         if (!outcome.IsSuccess() && !Core::IsOptionalRead(outcome))
             unanswered.insert(outcome.GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    const std::lock_guard<std::mutex> lock(g_unreadMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_unreadMutex);
     // A reread's thousands of answers: with none unanswered now and none before, nothing changes.
     if (unanswered.empty() && g_unread.empty()) return;
     for (const Core::OperationReturn& outcome : outcomes) {
@@ -38,12 +39,12 @@ void NoteReadOutcomes(const Core::OperationReturnList& outcomes) {
 bool LastReadAnswered(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return true;
     const std::string id = controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    const std::lock_guard<std::mutex> lock(g_unreadMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_unreadMutex);
     return g_unread.count(id) == 0;
 }
 
 void ForgetReadOutcomes() {
-    const std::lock_guard<std::mutex> lock(g_unreadMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_unreadMutex);
     g_unread.clear();
 }
 

@@ -44,20 +44,26 @@ struct KeptReread {
     Common::Reuse::Made full;
 };
 
-std::mutex g_rereadsMutex;
+Common::Synchronization::LeafMutex g_rereadsMutex;
 std::vector<std::shared_ptr<KeptReread>> g_rereads;
 
-// The record of controller; made empty when there is none. Records of controllers that left
-// their tree go.
+// The record of controller; made empty when there is none. Records of controllers nothing else
+// holds go: the tree that held such a controller let it go, and nobody can ask for it again. The
+// check takes no lock: the records are of every tree, the page's and the console's, and a tree's
+// lock taken under g_rereadsMutex would wait on a thread that waits on this one. Nor is a
+// controller let go under it (its destructor takes its mutex): the records that go end after it.
 std::shared_ptr<KeptReread> RecordOf(const Core::DevicePtr& controller) {
-    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    std::vector<std::shared_ptr<KeptReread>> gone;
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
     std::shared_ptr<KeptReread> found;
     for (auto it = g_rereads.begin(); it != g_rereads.end();) {
         if ((*it)->controller.Get() == controller.Get()) found = *it;
-        if ((*it)->controller->IsValid() || found == *it)
+        if ((*it)->controller.UseCount() > 1 || found == *it) {
             ++it;
-        else
+        } else {
+            gone.push_back(std::move(*it));
             it = g_rereads.erase(it);
+        }
     }
     if (!found) {
         found = std::make_shared<KeptReread>();
@@ -186,7 +192,7 @@ ReadInFull::ReadInFull(const Core::DevicePtr& controller) {
 ReadInFull::~ReadInFull() {
     if (!making_) return;
     const std::shared_ptr<KeptReread> kept = RecordOf(controller_);
-    std::lock_guard<std::mutex> lock(g_rereadsMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
     kept->full = making_->Done();
 }
 
@@ -205,7 +211,7 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     Common::Reuse::Made made = making.Done();
     if (Common::Reuse::Verifying()) {
         const std::shared_ptr<KeptReread> kept = RecordOf(controller);
-        std::lock_guard<std::mutex> lock(g_rereadsMutex);
+        const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
         if (kept->full.device == made.device && made.device != nullptr) {
             made.byItself = kept->full.byItself;
             made.tainted = made.tainted || kept->full.tainted;
@@ -272,9 +278,10 @@ Core::OperationReturnList RereadControllerAfterWrite(const Core::DevicePtr& cont
 }
 
 void ForgetControllerRereads() {
+    std::vector<std::shared_ptr<KeptReread>> gone;
     {
-        std::lock_guard<std::mutex> lock(g_rereadsMutex);
-        g_rereads.clear();
+        const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
+        gone.swap(g_rereads);
     }
     ForgetReadOutcomes();
 }

@@ -11,6 +11,7 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerReadState.h"
@@ -45,7 +46,7 @@ public:
     // Takes the controller for this thread; not when another thread's run has it.
     Taken Take(const std::string& key) {
         if (key.empty()) return Taken::Yes;
-        const std::lock_guard<std::mutex> hold(mutex_);
+        const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex_);
         auto [entry, added] = runs_.try_emplace(key, std::this_thread::get_id(), 0);
         if (!added && entry->second.first != std::this_thread::get_id())
             return asking_.contains(entry->second.first) ? Taken::HeldByQuestion : Taken::Busy;
@@ -54,13 +55,13 @@ public:
     }
     void Give(const std::string& key) {
         if (key.empty()) return;
-        const std::lock_guard<std::mutex> hold(mutex_);
+        const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex_);
         const auto entry = runs_.find(key);
         if (entry != runs_.end() && --entry->second.second == 0) runs_.erase(entry);
     }
     // This thread waits on a question from now on (asking), or no longer.
     void NoteAsking(bool asking) {
-        const std::lock_guard<std::mutex> hold(mutex_);
+        const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex_);
         if (asking)
             ++asking_[std::this_thread::get_id()];
         else if (const auto entry = asking_.find(std::this_thread::get_id());
@@ -69,7 +70,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     std::map<std::string, std::pair<std::thread::id, int>> runs_;
     std::map<std::thread::id, int> asking_;
 };
@@ -230,12 +231,12 @@ std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device) {
         std::uint64_t number;
         Common::weak_ptr<Core::Device> object;
     };
-    static std::mutex mutex;
+    static Common::Synchronization::LeafMutex mutex;
     // By the object's address: a live object's address is its own; an entry whose object has
     // gone is given again to whatever object now lives there.
     static auto* given = new std::unordered_map<const Core::Device*, Given>();
     static std::uint64_t next = 1;
-    const std::lock_guard<std::mutex> hold(mutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex);
     auto it = given->find(device.Get());
     if (it != given->end() && it->second.object.Lock().Get() == device.Get())
         return it->second.number;

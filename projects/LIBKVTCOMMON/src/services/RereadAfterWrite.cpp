@@ -64,11 +64,14 @@ bool RunsTask(Core::Device& device) {
 // walked after each settings write.
 struct TaskWalk {
     Common::weak_ptr<Core::Device> controller;
+    // Its address, to find it by without a share of it (a share let go under g_taskWalksMutex
+    // could be the last, and a device's end takes its tree's lock).
+    const Core::Device* address = nullptr;
     std::vector<std::pair<const Core::Device*, std::uint64_t>> met;
     bool task = false;
 };
 
-std::mutex g_taskWalksMutex;
+Common::Synchronization::LeafMutex g_taskWalksMutex;
 std::vector<TaskWalk> g_taskWalks;
 constexpr std::size_t kTaskWalksKept = 16;
 
@@ -96,7 +99,7 @@ void WalkBelow(Core::Device& device, TaskWalk& walk) {
 
 // Per operation name: whether every run that sent something sent the controller's own settings
 // alone.
-std::mutex g_operationReachMutex;
+Common::Synchronization::LeafMutex g_operationReachMutex;
 std::map<std::string, bool, std::less<>> g_operationReach;
 
 }  // namespace
@@ -113,12 +116,12 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return false;
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> tree(
         *controller->GetTreeMutex());
-    const std::lock_guard<std::mutex> lock(g_taskWalksMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_taskWalksMutex);
     std::erase_if(g_taskWalks, [](const TaskWalk& walk) { return walk.controller.Expired(); });
-    const auto kept = std::find_if(
-        g_taskWalks.begin(), g_taskWalks.end(),
-        [&](const TaskWalk& walk) { return walk.controller.Lock().Get() == controller.Get(); });
-    TaskWalk walk{Common::weak_ptr<Core::Device>(controller), {}, false};
+    const auto kept =
+        std::find_if(g_taskWalks.begin(), g_taskWalks.end(),
+                     [&](const TaskWalk& walk) { return walk.address == controller.Get(); });
+    TaskWalk walk{Common::weak_ptr<Core::Device>(controller), controller.Get(), {}, false};
     if (kept != g_taskWalks.end()) {
         std::size_t at = 0;
         if (MeetsAsBefore(*controller, *kept, at) && at == kept->met.size()) {
@@ -145,13 +148,13 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
 
 void NoteOperationReach(const std::string& operationName, const WriteReach& reach) {
     if (!reach.sent) return;
-    const std::lock_guard<std::mutex> lock(g_operationReachMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_operationReachMutex);
     bool& ownSettings = g_operationReach.try_emplace(operationName, true).first->second;
     ownSettings = ownSettings && reach.controllerOwnSettings;
 }
 
 bool OperationWritesControllerOwnSettings(const std::string& operationName) {
-    const std::lock_guard<std::mutex> lock(g_operationReachMutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_operationReachMutex);
     const auto entry = g_operationReach.find(operationName);
     return entry != g_operationReach.end() && entry->second;
 }

@@ -4,12 +4,14 @@
 #include <mutex>
 #include <utility>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace KVTCOMMON {
 
 namespace {
 
-std::mutex& NotesMutex() {
-    static auto* mutex = new std::mutex();
+Common::Synchronization::LeafMutex& NotesMutex() {
+    static auto* mutex = new Common::Synchronization::LeafMutex();
     return *mutex;
 }
 
@@ -22,7 +24,7 @@ Common::vector<WrittenElsewhere>& Notes() {
 
 void NoteControllerWrittenElsewhere(const std::string& controllerId, bool settingsOnly) {
     if (controllerId.empty()) return;
-    const std::lock_guard<std::mutex> lock(NotesMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(NotesMutex());
     Common::vector<WrittenElsewhere>& notes = Notes();
     const auto known = std::find_if(notes.begin(), notes.end(), [&](const WrittenElsewhere& note) {
         return note.controllerId == controllerId;
@@ -34,7 +36,7 @@ void NoteControllerWrittenElsewhere(const std::string& controllerId, bool settin
 }
 
 Common::vector<WrittenElsewhere> TakeControllersWrittenElsewhere() {
-    const std::lock_guard<std::mutex> lock(NotesMutex());
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(NotesMutex());
     Common::vector<WrittenElsewhere> taken;
     std::swap(taken, Notes());
     return taken;

@@ -1,5 +1,6 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "COMMON/src/SecretText.h"
+#include "COMMON/src/Synchronization.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -31,7 +32,7 @@ public:
     static constexpr std::size_t kMaxKept = 1 << 20;
 
     void Write(const char* data, const std::uint64_t& length) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         if (target_ != nullptr) {
             target_->Write(data, length);
             return;
@@ -40,23 +41,23 @@ public:
         kept_.append(data, static_cast<std::size_t>(length < room ? length : room));
     }
     void Attach(Common::OutputStream* target, const std::string& window) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         target_ = target;
         if (!kept_.empty() && window == owner_) target_->WriteString(kept_);
         kept_.clear();
     }
     // What is printed from now on is the line of window's.
     void BeginLine(const std::string& window) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         owner_ = window;
     }
     void Detach() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         target_ = nullptr;
     }
 
 private:
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     Common::OutputStream* target_ = nullptr;
     std::string kept_;
     std::string owner_;

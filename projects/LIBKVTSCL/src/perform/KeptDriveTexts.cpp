@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
@@ -77,7 +78,7 @@ bool ReadHolds(const Core::Device& drive, KeptRead& kept,
 class KeptDriveTextTable {
 public:
     bool Append(std::string& out, const Core::Device& drive, KeptDriveText which) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         const auto kept = byDrive_.find(&drive);
         if (kept == byDrive_.end()) return false;
         std::optional<KeptDriveTextEntry>& entry = kept->second[static_cast<std::size_t>(which)];
@@ -105,7 +106,7 @@ public:
 
     void Keep(const Core::Device& drive, DriveTextStart start, KeptDriveText which,
               std::vector<KeptRead> reads, std::string_view text) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         // Texts of drives long gone are never asked for again: bounded, not searched for.
         if (byDrive_.size() >= kMostDrives && !byDrive_.contains(&drive)) byDrive_.clear();
         std::optional<KeptDriveTextEntry>& entry =
@@ -122,7 +123,7 @@ private:
     static constexpr std::size_t kMostDrives = std::size_t{1} << 16;
     using Texts = std::array<std::optional<KeptDriveTextEntry>,
                              static_cast<std::size_t>(KeptDriveText::kCount)>;
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     std::unordered_map<const Core::Device*, Texts> byDrive_;
 };
 

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "StorageTestSupport.h"
 
@@ -217,7 +218,7 @@ TEST(ControllerIdentityTable, LookupsFillTheCompanionMapsOnce) {
     const std::string lastKey = std::to_string(last.subsystemIdentity);
     Common::map<std::string, std::string>& names = ControllerNamesByPciId();
     {
-        std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(ControllerIdentityMapsMutex());
         EXPECT_EQ(ControllerIdentityTable::kCompanionRows, names.Size());
         EXPECT_EQ(last.name, names[lastKey]);
         EXPECT_EQ(last.family, ControllerFamiliesByName()[last.name]);
@@ -230,7 +231,7 @@ TEST(ControllerIdentityTable, LookupsFillTheCompanionMapsOnce) {
     }
     EXPECT_EQ("ATTR_VALUE_CONTROLLER_NAME_PLANTED", ResolveControllerName("1", "2"));
     EXPECT_EQ("", ResolveControllerName(lastKey, "2"));
-    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(ControllerIdentityMapsMutex());
     names.Erase("1");
     names.Insert(lastKey, last.name);
 }

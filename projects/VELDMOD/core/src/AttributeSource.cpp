@@ -15,6 +15,7 @@
 
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/HashedPointers.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
@@ -380,7 +381,7 @@ void SharedEntries::ReleaseSpare() {
 void SharedEntries::ForgetSharable(AttributeEntry* data) noexcept {
     const std::uint32_t hash = HeaderOf(data)->hash;
     auto& part = SharableBlocks().PartOf(hash);
-    const std::lock_guard<std::mutex> lock(part.mutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(part.mutex);
     part.table.Remove(data, hash);
 }
 
@@ -391,7 +392,7 @@ void SharedEntries::ShareEqual() {
         return;
     const std::uint32_t hash = EntriesHash(data_, size_);
     auto& part = SharableBlocks().PartOf(hash);
-    const std::lock_guard<std::mutex> lock(part.mutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(part.mutex);
     if ((HeaderOf(data_)->holders.load(std::memory_order_acquire) & kSharable) != 0) return;
     AttributeEntry* const equal =
         part.table.Find(hash, [this](AttributeEntry* block, std::uint32_t size) {

@@ -4,10 +4,10 @@
 // policy. Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards
 // a whole tree; every public operation takes it for its whole run (Reenumerate and PerformOperation
 // too); iterators are valid only while it is held. Attribute access takes no lock: operations run
-// under the tree mutex, other callers hold it. Lock order, outermost first: tree-change event
-// source, device factory, a tree's mutex, debug log. Each tree has its own mutex and what trees
-// share guards itself, so one tree never waits for another; an operation on a copy may take the
-// model root's mutex inside the copy's, never the other way round.
+// under the tree mutex, other callers hold it. Lock order: Common::Synchronization::LockRank. Each
+// tree has its own mutex and what trees share guards itself, so one tree never waits for another;
+// an operation on a copy may take the model root's mutex inside the copy's, never the other way
+// round.
 #pragma once
 
 #include <array>

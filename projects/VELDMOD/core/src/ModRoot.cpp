@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
 
@@ -27,7 +28,7 @@ ModRoot::ModRoot(const ModRoot& other)
     : CloneableInherit(other), DeviceOperationRegistry<ModRoot>(), id_(other.id_) {}
 
 ModRoot::~ModRoot() {
-    std::lock_guard<std::mutex> lock(selfMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(selfMutex_);
     dying_ = true;
 }
 
@@ -41,7 +42,7 @@ bool ModRoot::IsSameDevice(Core::Device& other) {
 }
 
 Common::shared_ptr<Core::Device> ModRoot::GetSelf() {
-    std::lock_guard<std::mutex> lock(selfMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(selfMutex_);
     // While the last handle destroys the root nothing may own it again.
     if (dying_) return Common::shared_ptr<Core::Device>();
     std::shared_ptr<Core::Device> self = self_.lock();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/VisitorModRoot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -53,7 +54,7 @@ private:
     void WriteTreeText(std::string& text, Common::OutputStream* stream);
 
     const std::string id_;
-    std::mutex selfMutex_;
+    Common::Synchronization::LeafMutex selfMutex_;
     std::weak_ptr<Core::Device> self_;
     bool dying_ = false;
 };

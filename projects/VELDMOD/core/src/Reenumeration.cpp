@@ -20,6 +20,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Thread.h"
 #include "VELDMOD/core/src/AssociationIndex.h"
@@ -44,13 +45,13 @@ const Common::shared_ptr<DeviceEventPublisher> GlobalDeviceEventPublisher(
 
 void DeviceEventPublisher::Subscribe(Common::shared_ptr<DeviceEventSubscriber> subscriber) {
     if (!subscriber) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     subscribers_.PushBack(subscriber);
 }
 
 void DeviceEventPublisher::Unsubscribe(
     const Common::shared_ptr<DeviceEventSubscriber>& subscriber) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     for (auto it = subscribers_.Begin(); it != subscribers_.End(); ++it)
         if (it->Get() == subscriber.Get()) {
             subscribers_.Erase(it);
@@ -61,7 +62,7 @@ void DeviceEventPublisher::Unsubscribe(
 void DeviceEventPublisher::Publish(const Common::shared_ptr<Device>& device) {
     std::vector<Common::shared_ptr<DeviceEventSubscriber>> subscribers;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         subscribers.assign(subscribers_.Begin(), subscribers_.End());
     }
     for (const auto& subscriber : subscribers) subscriber->ReceiveDeviceEvent(device);

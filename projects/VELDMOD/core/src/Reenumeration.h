@@ -36,7 +36,7 @@ public:
     void Publish(const Common::shared_ptr<Device>& device);
 
 private:
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     Common::list<Common::shared_ptr<DeviceEventSubscriber>> subscribers_;
 };
 

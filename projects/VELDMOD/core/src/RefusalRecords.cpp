@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace Core {
 
 namespace {
@@ -38,7 +40,7 @@ bool SameRefusalRecord(const AttributeSource& a, const AttributeSource& b) {
 class RefusalRecordTable {
 public:
     RefusalRecord Share(const AttributeSource& record, std::size_t hash) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         const auto [first, last] = entries_.equal_range(hash);
         for (auto it = first; it != last; ++it)
             if (RefusalRecord live = it->second.Lock(); live && SameRefusalRecord(*live, record))
@@ -50,7 +52,7 @@ public:
     }
 
     std::size_t Size() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         return entries_.size();
     }
 
@@ -63,7 +65,7 @@ private:
         sweepAt_ = std::max(kRefusalSweepFloor, 2 * entries_.size());
     }
 
-    std::mutex mutex_;
+    Common::Synchronization::LeafMutex mutex_;
     std::unordered_multimap<std::size_t, Common::weak_ptr<const AttributeSource>> entries_;
     std::size_t sweepAt_ = kRefusalSweepFloor;
 };

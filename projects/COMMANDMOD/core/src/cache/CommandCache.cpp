@@ -18,6 +18,7 @@
 #include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -127,7 +128,7 @@ struct AdapterAnswer {
 };
 
 struct Cache {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     // Read without the mutex by the sends, so a send with the cache off takes no lock.
     std::atomic<bool> enabled{false};
     bool deviceDefault = false;

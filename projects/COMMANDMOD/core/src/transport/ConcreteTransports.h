@@ -15,6 +15,7 @@
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/inc/Containers.h"
+#include "COMMON/src/Synchronization.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 
 // The command-timing switch (off unless start-up turns it on).
@@ -44,7 +45,7 @@ private:
     std::uint16_t maxLogicalDrives_;
     std::uint16_t maxPhysicalDrives_;
     Common::map<std::uint8_t, std::uint32_t> transferSizes_;
-    mutable std::mutex transferSizesMutex_;
+    mutable Common::Synchronization::LeafMutex transferSizesMutex_;
 };
 
 class ConcreteSCSIDevice : public SCSIDevice {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -16,7 +17,7 @@ namespace Operations {
 namespace {
 
 struct CachingTables {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::map<std::string, CachingAlgorithmTable> byController;
 };
 
@@ -51,7 +52,7 @@ void LoadCachingAlgorithms(const Common::shared_ptr<Core::Device>& device) {
     if (!controller) return;
     CachingAlgorithmTable table = ReadTable(*controller);
     CachingTables& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(tables.mutex);
     tables.byController[KeyOf(*controller)] = table;
 }
 
@@ -59,12 +60,12 @@ CachingAlgorithmTable GetCachingAlgorithms(const Common::shared_ptr<Core::Device
     if (!controller) return CachingAlgorithmTable();
     CachingTables& tables = Tables();
     {
-        std::lock_guard<std::mutex> lock(tables.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(tables.mutex);
         const auto found = tables.byController.find(KeyOf(*controller));
         if (found != tables.byController.end()) return found->second;
     }
     LoadCachingAlgorithms(controller);
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(tables.mutex);
     const auto found = tables.byController.find(KeyOf(*controller));
     return found != tables.byController.end() ? found->second : CachingAlgorithmTable();
 }
@@ -108,7 +109,7 @@ std::uint64_t GetLargestCacheVolumeBlocks(const Common::shared_ptr<Core::Device>
 
 void ForgetCachingAlgorithms() {
     CachingTables& tables = Tables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(tables.mutex);
     tables.byController.clear();
 }
 

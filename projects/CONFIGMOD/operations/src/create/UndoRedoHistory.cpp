@@ -1,5 +1,7 @@
 #include "CONFIGMOD/operations/src/create/UndoRedoHistory.h"
 
+#include "COMMON/src/Synchronization.h"
+
 namespace Operations {
 
 UndoRedoHistory& UndoRedoHistory::Instance() {
@@ -8,13 +10,13 @@ UndoRedoHistory& UndoRedoHistory::Instance() {
 }
 
 std::int32_t UndoRedoHistory::GetUndoCount(std::string controllerId) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     const auto it = undo_.find(controllerId);
     return it == undo_.end() ? 0 : static_cast<std::int32_t>(it->second.size());
 }
 
 std::int32_t UndoRedoHistory::GetRedoCount(std::string controllerId) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     const auto it = redo_.find(controllerId);
     return it == redo_.end() ? 0 : static_cast<std::int32_t>(it->second.size());
 }
@@ -31,7 +33,7 @@ bool UndoRedoHistory::Move(const std::string& controllerId, std::map<std::string
                            std::map<std::string, Stack>& to, bool undo) {
     std::unique_ptr<VeldapiCommand> record;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
         const auto it = from.find(controllerId);
         if (it == from.end() || it->second.empty()) return false;
         record = std::move(it->second.back());
@@ -39,7 +41,7 @@ bool UndoRedoHistory::Move(const std::string& controllerId, std::map<std::string
     }
     // The record runs unlocked: it performs operations that may read the history.
     const bool done = undo ? record->Undo() : record->Redo();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
     to[controllerId].push_back(std::move(record));
     return done;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace Operations {
 
 class VeldapiCommand {
@@ -50,7 +52,7 @@ private:
     bool Move(const std::string& controllerId, std::map<std::string, Stack>& from,
               std::map<std::string, Stack>& to, bool undo);
 
-    mutable std::mutex mutex_;
+    mutable Common::Synchronization::LeafMutex mutex_;
     std::map<std::string, Stack> undo_;
     std::map<std::string, Stack> redo_;
 };

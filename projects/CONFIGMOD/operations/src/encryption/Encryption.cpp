@@ -15,6 +15,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/SecretText.h"
+#include "COMMON/src/Synchronization.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -37,7 +38,7 @@ struct LoginRecord {
 
 // The process-wide login store, guarded by its own mutex.
 struct LoginStore {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::map<std::string, LoginRecord> records;
 };
 
@@ -217,7 +218,7 @@ bool Encryption::IsRoleLoggedIn(std::uint32_t role) const {
     const std::string key = ControllerKey();
     if (key.empty() || role > kUser) return false;
     LoginStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
     const auto it = store.records.find(key);
     if (it == store.records.end()) return false;
     return it->second.endedRole == static_cast<int>(role) ||
@@ -234,7 +235,7 @@ bool Encryption::IsLoginCurrent() {
     if (key.empty()) return false;
     {
         LoginStore& store = Store();
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
         const auto it = store.records.find(key);
         if (it == store.records.end()) return false;
         const std::int64_t loginTime = it->second.loginTime;
@@ -255,7 +256,7 @@ bool Encryption::RememberLogin(std::uint32_t role, std::string& password) {
     Common::WipeText(password);
     {
         LoginStore& store = Store();
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
         LoginRecord& record = store.records[key];
         Wipe(record.cryptoOfficerPassword);
         Wipe(record.userPassword);
@@ -276,7 +277,7 @@ bool Encryption::Logout() {
     bool had = false;
     if (!key.empty()) {
         LoginStore& store = Store();
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
         const auto it = store.records.find(key);
         if (it != store.records.end()) {
             had = true;
@@ -292,7 +293,7 @@ bool Encryption::Logout() {
 
 void Encryption::ForgetAllLogins() {
     LoginStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
     for (auto& [key, record] : store.records) {
         Wipe(record.cryptoOfficerPassword);
         Wipe(record.userPassword);
@@ -330,7 +331,7 @@ void Encryption::RefreshLoginState() {
     if (!IsLoggedIn() || !IsLoginCurrent()) return;
     const std::string key = ControllerKey();
     LoginStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
     const auto it = store.records.find(key);
     if (it != store.records.end()) it->second.loginTime = NowSeconds();
 }
@@ -340,7 +341,7 @@ std::uint32_t Encryption::Credentials(std::uint8_t (&password)[kPasswordBytes]) 
     const std::string key = ControllerKey();
     if (key.empty()) return kNobody;
     LoginStore& store = Store();
-    std::lock_guard<std::mutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
     const auto it = store.records.find(key);
     if (it == store.records.end()) return kNobody;
     if (!IsEmpty(it->second.userPassword)) {
@@ -369,7 +370,7 @@ bool Encryption::VerifyPassword(std::uint32_t role, std::string& password) {
         const std::string key = ControllerKey();
         {
             LoginStore& store = Store();
-            std::lock_guard<std::mutex> lock(store.mutex);
+            std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
             if (!key.empty()) store.records[key].loginTime = NowSeconds();
         }
         Common::WipeText(password);
@@ -380,7 +381,7 @@ bool Encryption::VerifyPassword(std::uint32_t role, std::string& password) {
     const std::string key = ControllerKey();
     if (!key.empty()) {
         LoginStore& store = Store();
-        std::lock_guard<std::mutex> lock(store.mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
         const auto it = store.records.find(key);
         if (it != store.records.end()) {
             if (role == kCryptoOfficer) Wipe(it->second.cryptoOfficerPassword);

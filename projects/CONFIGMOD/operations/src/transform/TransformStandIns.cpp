@@ -2,20 +2,21 @@
 
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 
 namespace Operations {
 
 namespace {
 
-std::mutex g_standInMutex;
+Common::Synchronization::LeafMutex g_standInMutex;
 std::vector<std::string>& StandInCalls() {
     static auto* calls = new std::vector<std::string>();
     return *calls;
 }
 
 void RecordStandIn(std::string call) {
-    std::lock_guard<std::mutex> lock(g_standInMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_standInMutex);
     StandInCalls().push_back(std::move(call));
 }
 
@@ -27,7 +28,7 @@ void RecordVolumeRekey(const Common::shared_ptr<Core::Device>&, std::uint16_t nu
 }
 
 std::vector<std::string> TakeStandInCalls() {
-    std::lock_guard<std::mutex> lock(g_standInMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_standInMutex);
     std::vector<std::string> calls;
     calls.swap(StandInCalls());
     return calls;

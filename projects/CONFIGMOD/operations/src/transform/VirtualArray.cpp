@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
@@ -23,7 +24,7 @@ namespace Operations {
 
 namespace {
 
-std::mutex g_virtualArrayMutex;
+Common::Synchronization::LeafMutex g_virtualArrayMutex;
 std::map<std::string, Common::shared_ptr<VirtualArray>>& VirtualArrayCache() {
     static auto* cache = new std::map<std::string, Common::shared_ptr<VirtualArray>>();
     return *cache;
@@ -259,27 +260,27 @@ Common::shared_ptr<VirtualArray> VirtualArray::GetOrCreate(
     const Common::shared_ptr<Core::Device>& arrayDevice) {
     const std::string key = KeyOfDevice(arrayDevice.Get());
     {
-        std::lock_guard<std::mutex> lock(g_virtualArrayMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_virtualArrayMutex);
         const auto it = VirtualArrayCache().find(key);
         if (it != VirtualArrayCache().end()) return it->second;
     }
     // Built outside the lock: it reads the device tree and the controller's capability.
     Common::shared_ptr<VirtualArray> plan(new VirtualArray(arrayDevice));
-    std::lock_guard<std::mutex> lock(g_virtualArrayMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_virtualArrayMutex);
     const auto inserted = VirtualArrayCache().emplace(key, plan);
     return inserted.first->second;
 }
 
 void VirtualArray::Forget(const Common::shared_ptr<VirtualArray>& plan) {
     if (!plan) return;
-    std::lock_guard<std::mutex> lock(g_virtualArrayMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_virtualArrayMutex);
     const auto it = VirtualArrayCache().find(plan->GetKey());
     if (it != VirtualArrayCache().end() && it->second.Get() == plan.Get())
         VirtualArrayCache().erase(it);
 }
 
 bool VirtualArray::IsCached(const Common::shared_ptr<Core::Device>& arrayDevice) {
-    std::lock_guard<std::mutex> lock(g_virtualArrayMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_virtualArrayMutex);
     return VirtualArrayCache().count(KeyOfDevice(arrayDevice.Get())) != 0;
 }
 
@@ -289,13 +290,16 @@ std::string VirtualArray::GetKey() const {
 
 VirtualArray::Lease::Lease(const Common::shared_ptr<Core::Device>& arrayDevice) {
     const std::string key = KeyOfDevice(arrayDevice.Get());
+    bool planned = false;
     {
-        std::lock_guard<std::mutex> lock(g_virtualArrayMutex);
-        if (VirtualArrayCache().count(key) != 0) {
-            // Another scope plans on this array: this one plans alone, uncached.
-            plan_ = Common::shared_ptr<VirtualArray>(new VirtualArray(arrayDevice));
-            return;
-        }
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_virtualArrayMutex);
+        planned = VirtualArrayCache().count(key) != 0;
+    }
+    if (planned) {
+        // Another scope plans on this array: this one plans alone, uncached (built outside the
+        // lock, as GetOrCreate builds).
+        plan_ = Common::shared_ptr<VirtualArray>(new VirtualArray(arrayDevice));
+        return;
     }
     plan_ = GetOrCreate(arrayDevice);
     owner_ = true;

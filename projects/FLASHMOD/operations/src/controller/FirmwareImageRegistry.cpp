@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 
+#include "COMMON/src/Synchronization.h"
 #include "FLASHMOD/operations/src/FlashKeys.h"
 
 namespace Operations {
@@ -17,7 +18,7 @@ struct LentBytes {
 };
 
 struct ImageLeases {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::map<std::uint64_t, LentBytes> images;
     std::mt19937_64 numbers{std::random_device{}()};
 };
@@ -30,13 +31,13 @@ ImageLeases& Leases() {
 void EndLease(std::uint64_t handle) {
     if (handle == 0) return;
     ImageLeases& leases = Leases();
-    std::lock_guard<std::mutex> lock(leases.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(leases.mutex);
     leases.images.erase(handle);
 }
 
 std::uint64_t NewLease(const LentBytes& bytes) {
     ImageLeases& leases = Leases();
-    std::lock_guard<std::mutex> lock(leases.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(leases.mutex);
     std::uint64_t handle = 0;
     while (handle == 0 || leases.images.count(handle) != 0) handle = leases.numbers();
     leases.images[handle] = bytes;
@@ -50,7 +51,7 @@ std::optional<LentBytes> FindLease(const std::string& handle) {
     if (handle.empty() || parsed.ec != std::errc() || parsed.ptr != end || number == 0)
         return std::nullopt;
     ImageLeases& leases = Leases();
-    std::lock_guard<std::mutex> lock(leases.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(leases.mutex);
     const auto it = leases.images.find(number);
     if (it == leases.images.end()) return std::nullopt;
     return it->second;
@@ -116,7 +117,7 @@ std::optional<std::span<std::uint8_t>> FirmwareImageRegistry::FindWritable(
 
 std::size_t FirmwareImageRegistry::LentCount() {
     ImageLeases& leases = Leases();
-    std::lock_guard<std::mutex> lock(leases.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(leases.mutex);
     return leases.images.size();
 }
 

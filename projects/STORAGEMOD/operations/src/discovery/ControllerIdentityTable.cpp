@@ -1,13 +1,14 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 
 namespace {
 
 struct Mask {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::string type = ATTR_VALUE_MASK_TYPE_DISABLED;
     Common::StringList names{false};
 };
@@ -118,27 +119,27 @@ Common::map<std::string, std::string>& ControllerOemIdsByName() {
     return oemIds;
 }
 
-std::mutex& ControllerIdentityMapsMutex() {
-    static std::mutex mutex;
+Common::Synchronization::LeafMutex& ControllerIdentityMapsMutex() {
+    static Common::Synchronization::LeafMutex mutex;
     return mutex;
 }
 
 std::string AllowedControllerMask::GetMaskType() {
     Mask& mask = TheMask();
-    std::lock_guard<std::mutex> lock(mask.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mask.mutex);
     return mask.type;
 }
 
 Common::StringList AllowedControllerMask::GetNames() {
     Mask& mask = TheMask();
-    std::lock_guard<std::mutex> lock(mask.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mask.mutex);
     return mask.names;
 }
 
 void AllowedControllerMask::Set(const std::string& maskType,
                                 const Common::list<std::string>& names) {
     Mask& mask = TheMask();
-    std::lock_guard<std::mutex> lock(mask.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mask.mutex);
     mask.type = maskType;
     mask.names.Clear();
     for (const std::string& name : names) mask.names.InsertIfAbsent(name);
@@ -150,7 +151,7 @@ void AllowedControllerMask::Reset() {
 
 bool AllowedControllerMask::IsAllowed(const std::string& name) {
     Mask& mask = TheMask();
-    std::lock_guard<std::mutex> lock(mask.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(mask.mutex);
     if (mask.type == ATTR_VALUE_MASK_TYPE_ENABLED) return mask.names.Contains(name);
     if (mask.type == ATTR_VALUE_MASK_TYPE_DISABLED) return !mask.names.Contains(name);
     return false;
@@ -162,7 +163,7 @@ bool IsControllerNameAllowed(const std::string& name) {
 
 std::string ResolveControllerName(const std::string& subsystemIdentity,
                                   const std::string& deviceIdentity) {
-    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(ControllerIdentityMapsMutex());
     FillCompanionMapsLocked();
     if (subsystemIdentity.empty() && deviceIdentity.empty()) return std::string();
     std::string name;
@@ -182,7 +183,7 @@ std::string ResolveControllerName(const std::string& subsystemIdentity,
 }
 
 std::string LookupControllerFirmwareFamily(const std::string& name) {
-    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(ControllerIdentityMapsMutex());
     FillCompanionMapsLocked();
     std::string family = ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN;
     if (ControllerIdentityTable::FindFamilyByName(name, family)) return family;
@@ -194,7 +195,7 @@ std::string LookupControllerFirmwareFamily(const std::string& name) {
 
 std::string LookupControllerOemId(const std::string& name) {
     // Filled here too, so that a controller the maps know has its OEM id whoever asks first.
-    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(ControllerIdentityMapsMutex());
     FillCompanionMapsLocked();
     std::string oemId = ATTR_VALUE_CONTROLLER_OEM_ID_QPN;
     if (ControllerIdentityTable::FindOemIdByName(name, oemId)) return oemId;

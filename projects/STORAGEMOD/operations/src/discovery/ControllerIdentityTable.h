@@ -15,6 +15,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
+#include "COMMON/src/Synchronization.h"
 
 // Firmware families and OEM customers of the table's rows, and the names the lookups fall back on.
 inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN[] =
@@ -123,7 +124,7 @@ public:
 Common::map<std::string, std::string>& ControllerNamesByPciId();  // subsystem identity text -> name
 Common::map<std::string, std::string>& ControllerFamiliesByName();  // name -> family
 Common::map<std::string, std::string>& ControllerOemIdsByName();    // name -> OEM id
-std::mutex& ControllerIdentityMapsMutex();
+Common::Synchronization::LeafMutex& ControllerIdentityMapsMutex();
 
 // The allowed-controller discovery mask (start: type ATTR_VALUE_MASK_TYPE_DISABLED, no names).
 // The allowed-controller discovery mask, in memory only: type ATTR_VALUE_MASK_TYPE_ENABLED admits

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -47,7 +48,7 @@ Common::shared_ptr<Core::Capability> WriteAllowedControllerDiscovery::GetCapabil
     Common::shared_ptr<Core::Capability> names =
         StringClass(ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CARDINALITY_MULTIPLE);
     {
-        std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(ControllerIdentityMapsMutex());
         for (const auto& [subsystem, name] : ControllerNamesByPciId())
             names->ReceiveCapability(Instance(name, false, allowed.Contains(name)));
     }

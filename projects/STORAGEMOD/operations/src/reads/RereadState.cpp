@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -14,7 +15,7 @@ namespace {
 // The states by controller and by drive object; never destroyed (reading threads may outlive static
 // destruction order). References to elements stay valid while others come and go.
 struct RereadStates {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::unordered_map<const Core::Device*, std::unique_ptr<RereadState>> byController;
     std::unordered_map<const Core::Device*, DriveRereadState> byDrive;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -39,7 +40,7 @@ constexpr I2CModel kI2CModels[] = {
 };
 
 struct SSDCachingTable {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     bool loaded = false;
     SSDCachingAlgorithm entries[4];
 };
@@ -94,7 +95,7 @@ std::uint64_t SizeFromBits(std::uint64_t base, std::uint8_t bits) {
 
 std::uint8_t DataVolumeBits(int kind) {
     SSDCachingTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(table.mutex);
     return table.entries[SSDCachingEntryOf(kind)].maxDataVolumeBits;
 }
 
@@ -255,14 +256,14 @@ void LoadSSDCachingAlgorithms(Common::shared_ptr<Core::Device> device) {
     const auto controller = Schema::FindOwningController(device);
     if (!controller) return;
     SSDCachingTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(table.mutex);
     LoadLocked(table, controller);
 }
 
 std::uint64_t GetMaxSSDCacheSize(Common::shared_ptr<Core::Device> controller, int kind) {
     {
         SSDCachingTable& table = Table();
-        std::unique_lock<std::mutex> lock(table.mutex);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(table.mutex);
         if (!table.loaded) {
             lock.unlock();
             LoadSSDCachingAlgorithms(controller);
@@ -291,7 +292,7 @@ std::uint64_t GetMaxSSDCacheSizeForLineSize(Common::shared_ptr<Core::Device>, in
 
 void ResetSSDCachingAlgorithms() {
     SSDCachingTable& table = Table();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(table.mutex);
     table.loaded = false;
     for (auto& entry : table.entries) entry = SSDCachingAlgorithm();
 }

@@ -9,6 +9,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/HashedPointers.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
@@ -222,7 +223,7 @@ Parsed::Parsed(std::string text) : body_(new Body(std::move(text))) {}
 Parsed Parsed::Shared(std::string text) {
     const std::uint32_t hash = TextHash(text);
     auto& part = SharedBodies().PartOf(hash);
-    const std::lock_guard<std::mutex> lock(part.mutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(part.mutex);
     const void* const found = part.table.Find(hash, [&text](const void* held, std::uint32_t) {
         const Body* body = static_cast<const Body*>(held);
         return body->text == text && Common::TakeShareOfLive(body->holders);
@@ -253,7 +254,7 @@ void Parsed::Release(const Body* body) noexcept {
     if (body == nullptr || body->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (body->shared) {
         auto& part = SharedBodies().PartOf(body->hash);
-        const std::lock_guard<std::mutex> lock(part.mutex);
+        const std::lock_guard<Common::Synchronization::LeafMutex> lock(part.mutex);
         part.table.Remove(body, body->hash);
     }
     delete body;

@@ -11,6 +11,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -40,7 +41,7 @@ const std::uint8_t kLdmDataPartitionType[16] = {0xA0, 0x60, 0x9B, 0xAF, 0x31, 0x
                                                 0xBC, 0x68, 0x33, 0x11, 0x71, 0x4A, 0x69, 0xAD};
 
 // The volume cache: disk number -> extent offset -> mount-point text.
-std::mutex g_cacheMutex;
+Common::Synchronization::LeafMutex g_cacheMutex;
 Common::map<std::uint32_t, Common::map<std::uint64_t, std::string>>& VolumeCache() {
     static Common::map<std::uint32_t, Common::map<std::uint64_t, std::string>> cache;
     return cache;
@@ -214,7 +215,7 @@ void ScanVolumesLocked() {
 }  // namespace
 
 void ClearVolumeCache() {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_cacheMutex);
     VolumeCache().Clear();
 }
 
@@ -462,7 +463,7 @@ unsigned ReadDriveLayout(const std::string& diskAddress,
 void DiscoverVolumes(std::uint32_t diskNumber, Common::list<VolumeExtentRecord>& records) {
     // A scan reads the volume list that a rescan rebuilds.
     const std::shared_lock<std::shared_mutex> walking(Command::OperatingSystemViewMutex());
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_cacheMutex);
     auto& cache = VolumeCache();
     if (!cache.Contains(diskNumber)) ScanVolumesLocked();
     const auto disk = cache.Find(diskNumber);

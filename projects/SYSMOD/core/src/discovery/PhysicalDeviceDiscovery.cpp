@@ -13,6 +13,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CommandRouting.h"
@@ -335,7 +336,7 @@ struct LastPhysicalListing {
 };
 struct LastPhysicalListings {
     static constexpr std::size_t kMost = 16;
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     std::map<std::string, LastPhysicalListing, std::less<>> byController;
 };
 LastPhysicalListings& PhysicalListings() {
@@ -360,7 +361,7 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
     const std::uint8_t* listed = data.data() + kReportHeader;
     const std::size_t bytes = std::size_t{entries} * kEntrySize;
     {
-        const std::lock_guard<std::mutex> lock(listings.mutex);
+        const std::lock_guard<Common::Synchronization::LeafMutex> lock(listings.mutex);
         const auto last = listings.byController.find(controller);
         if (last != listings.byController.end() && last->second.entries.size() == bytes &&
             std::equal(last->second.entries.begin(), last->second.entries.end(), listed)) {
@@ -409,7 +410,7 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
         }));
         ++count;
     }
-    const std::lock_guard<std::mutex> lock(listings.mutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(listings.mutex);
     if (listings.byController.size() >= LastPhysicalListings::kMost &&
         !listings.byController.contains(controller))
         listings.byController.clear();

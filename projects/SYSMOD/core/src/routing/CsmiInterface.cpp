@@ -13,6 +13,7 @@
 
 #include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -31,7 +32,7 @@ namespace {
 // The handles whose last I/O control ran out of busy retries, with when; and whether every wait
 // is abandoned (the process ends).
 struct BusyState {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     // Keyed by the device service and the handle: a handle names one node of one service.
     std::map<std::pair<const void*, Platform::Handle>, std::chrono::steady_clock::time_point>
         stillBusy;
@@ -69,7 +70,7 @@ std::pair<const void*, Platform::Handle> BusyKey(Platform::Handle handle) {
 bool RememberedBusy(Platform::Handle handle) {
     BusyState& state = Busy();
     if (state.NoneRemembered()) return false;
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(state.mutex);
     const auto found = state.stillBusy.find(BusyKey(handle));
     if (found == state.stillBusy.end()) return false;
     if (Platform::Services::GetClock().SteadyNow() - found->second <
@@ -82,7 +83,7 @@ bool RememberedBusy(Platform::Handle handle) {
 void NoteBusyEnd(Platform::Handle handle, bool ranOut) {
     BusyState& state = Busy();
     if (!ranOut && state.NoneRemembered()) return;
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(state.mutex);
     if (ranOut) {
         state.stillBusy[BusyKey(handle)] = Platform::Services::GetClock().SteadyNow();
         state.remembered.store(state.stillBusy.size(), std::memory_order_relaxed);
@@ -137,7 +138,7 @@ bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const
 void ForgetBusyHandle(Platform::Handle handle) {
     BusyState& state = Busy();
     if (state.NoneRemembered()) return;
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(state.mutex);
     state.Erase(BusyKey(handle));
 }
 
@@ -147,7 +148,7 @@ void AbandonBusyWaits() {
 
 void ResetBusyState() {
     BusyState& state = Busy();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(state.mutex);
     state.stillBusy.clear();
     state.remembered.store(0, std::memory_order_relaxed);
     state.abandoned = false;

@@ -8,6 +8,7 @@
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMON/src/Synchronization.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
@@ -27,9 +28,9 @@ struct FrameLayout {
 };
 
 const FrameLayout& LayoutOf(const PageRow& row) {
-    static std::mutex mutex;
+    static Common::Synchronization::LeafMutex mutex;
     static std::map<const PageRow*, FrameLayout> layouts;
-    const std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex);
     const auto found = layouts.find(&row);
     if (found != layouts.end()) return found->second;
     FrameLayout layout;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "COMMON/inc/Containers.h"
+#include "COMMON/src/Synchronization.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 
 // The maker's controller models as the read names them. Names and texts are placeholders of this
@@ -185,14 +186,14 @@ bool Lists(const char* const (&names)[N], const std::string& name) {
 }
 
 struct MarketingTable {
-    std::mutex mutex;
+    Common::Synchronization::LeafMutex mutex;
     Common::map<std::string, std::string> texts;
 };
 
 // The table, filled once (when found empty) under its mutex.
 MarketingTable& FilledTable() {
     static MarketingTable table;
-    std::lock_guard<std::mutex> lock(table.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(table.mutex);
     if (table.texts.Empty())
         for (const MarketingRow& row : kMarketingRows) table.texts.Insert(row.name, row.text);
     return table;
@@ -220,7 +221,7 @@ bool ControllerModels::IsHostBusAdapterModel(const std::string& family, const st
 
 bool ControllerModels::FindMarketingName(const std::string& name, std::string& text) {
     MarketingTable& table = FilledTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(table.mutex);
     const auto it = table.texts.Find(name);
     if (it == table.texts.End()) return false;
     text = it->second;
@@ -229,7 +230,7 @@ bool ControllerModels::FindMarketingName(const std::string& name, std::string& t
 
 std::size_t ControllerModels::MarketingNameCount() {
     MarketingTable& table = FilledTable();
-    std::lock_guard<std::mutex> lock(table.mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(table.mutex);
     return table.texts.Size();
 }
 
