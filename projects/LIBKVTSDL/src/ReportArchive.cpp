@@ -612,7 +612,7 @@ struct ArchiveWriter {
 
 using LaterEntries = std::vector<std::pair<std::string, std::string>>;
 
-std::mutex g_archiveHookMutex;
+Common::Synchronization::LeafMutex g_archiveHookMutex;
 std::function<void()>* g_archiveStepHook = new std::function<void()>();
 
 // The device tree's text dump (it reenumerates the whole tree) and the storage adapter table,
@@ -682,12 +682,12 @@ void AddControllerLogs(LaterEntries& entries, const Core::DevicePtr& controller)
 }  // namespace
 
 void SetArchiveStepHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(g_archiveHookMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_archiveHookMutex);
     *g_archiveStepHook = std::move(hook);
 }
 
 void SDReportHelper::StartArchiveSteps(std::int64_t steps) {
-    std::lock_guard<std::mutex> lock(progressMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(progressMutex_);
     progress_.archiveStepsDone = 0;
     progress_.archiveStepsTotal = steps;
     progress_.currentDevice.clear();
@@ -695,12 +695,12 @@ void SDReportHelper::StartArchiveSteps(std::int64_t steps) {
 
 void SDReportHelper::ArchiveStepDone() {
     {
-        std::lock_guard<std::mutex> lock(progressMutex_);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(progressMutex_);
         ++progress_.archiveStepsDone;
     }
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(g_archiveHookMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_archiveHookMutex);
         hook = *g_archiveStepHook;
     }
     if (hook) hook();
