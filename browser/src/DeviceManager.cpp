@@ -687,6 +687,8 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         use.emplace(Common::Reuse::Kind::VisitedDevice, Common::Reuse::Made{},
                     [&] { return UniqueIdOf(device); });
         if (use->Serves()) return;
+        // A test's stale value: the device's master entry changed, which entering it sets again.
+        if (use->TakesStale()) masterIds_.insert_or_assign(use->Which(), "stale");
         // Entered afresh below, then compared.
         kept = entriesOf(use->Which());
     }

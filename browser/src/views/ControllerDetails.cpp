@@ -16,6 +16,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
@@ -253,7 +254,10 @@ Core::OperationReturn ReadManufacturingRecord(
             Common::Reuse::Kind::ManufacturingRecord, known->second.made,
             [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); },
             known->second.result, [&] { return controller->PerformOperation(operation); },
-            ManufacturingText);
+            ManufacturingText,
+            [](Core::OperationReturn& stale) {
+                Core::SpoilAttribute(stale, ATTR_NAME_MANUFACTURING_SERIAL_NUMBER);
+            });
         known->second.result = result;
         return result;
     }

@@ -40,6 +40,17 @@ void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull);
 
+// What excuses a difference in the tree of controller as its last full read left it (ReadInFull):
+// made, of a read of the controller that began since, with that read's changes by itself taken
+// from the full read's start, and the full read's planted faults' answers added.
+Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller,
+                              Common::Reuse::Made made);
+
+// A controller's tree made stale for a test of the verify mode (Common::Reuse::PlantStale): the
+// status of its first physical drive (else the controller's serial number) given a text no read
+// gives it, which a full read of the controller sets again. Under its tree mutex.
+void SpoilBelow(Core::Device& controller);
+
 // Alive around each full read of controller (every road's): in the verify mode, the record of
 // what excuses the tree it leaves, which a read of the controller alone then keeps below it.
 class ReadInFull {

@@ -66,4 +66,12 @@ std::string SubtreeText(const DevicePtr& device) {
     return SubtreeTextAt(device, "");
 }
 
+void SpoilAttribute(AttributeSource& source, std::string_view name) {
+    std::string entry(name);
+    if (entry.empty() || !source.HasAttribute(entry))
+        entry = source.AttributesBegin() != source.AttributesEnd() ? source.AttributesBegin()->first
+                                                                   : std::string("planted");
+    source.SetAttribute(entry, AttributeValue(source.GetAttributeString(entry) + " (stale)"));
+}
+
 }  // namespace Core
