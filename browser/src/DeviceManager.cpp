@@ -4,13 +4,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <list>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
@@ -25,6 +31,7 @@
 #include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/PlainPerformer.h"
@@ -59,6 +66,30 @@ const Core::KeyedAttributeName kManagerTypeName(ATTR_NAME_TYPE);
 bool IsMasterType(Core::Device& device) {
     const Core::AttributeText type(device, kManagerTypeName);
     return type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA;
+}
+
+// What the last top-level reenumeration of the page's tree was made under, for the verify mode's
+// check of the top level it left (a selection or rescan of the root within its interval): each
+// top-level controller's or adapter's changes by itself when it began, by node path, and whether a
+// planted fault's answer went into it.
+struct TopLevelMade {
+    std::map<std::string, Common::Reuse::Made, std::less<>> byNode;
+    bool tainted = false;
+};
+TopLevelMade g_topLevelMade;
+
+// A device's own entries as text (its subtree aside), for the verify mode's check of the top level.
+std::string OwnEntriesText(const Core::Device& device) {
+    std::string text = "device " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    for (auto it = device.AttributesBegin(); it != device.AttributesEnd(); ++it)
+        text += "  " + it->first + "=" + device.GetAttributeString(it->first) + "\n";
+    return text;
+}
+
+// A read the verify mode made unnoted (Core::TreeChangesUnnoted) found the tree changed.
+void NoteTreeChanged() {
+    Core::NoteTreeChange();
+    Core::NoteShapeChange();
 }
 
 // The children the top-level reenumeration keeps: none of an array controller or HBA.
@@ -324,15 +355,20 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     }
 
     masterId = GetMasterDeviceId();
-    if (StampedWithin(masterId, kSelectionInterval)) return true;
-    Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
-    ResetMasterDeviceCaches();
-    if (masterId != KVTSAL::kRootId)
-        ReenumerateWithCallback(master_);
-    else
-        ReenumerateTopLevel();
-    Stamp(masterId);
-    if (masterId == subtreeOwed_) subtreeOwed_.clear();
+    if (StampedWithin(masterId, kSelectionInterval)) {
+        // The tree as the last read left it: in the verify mode read again and compared, and the
+        // device looked for in what that read found.
+        if (KeepTreeWithinInterval()) return true;
+    } else {
+        Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
+        ResetMasterDeviceCaches();
+        if (masterId != KVTSAL::kRootId)
+            ReenumerateWithCallback(master_);
+        else
+            ReenumerateTopLevel();
+        Stamp(masterId);
+        if (masterId == subtreeOwed_) subtreeOwed_.clear();
+    }
     // The reenumeration may have found the device gone since the page listed it.
     const Core::DevicePtr now = FindDevice(id);
     if (now && now->IsValid()) return true;
@@ -423,8 +459,10 @@ bool _SALDeviceManager::RefreshDevice(Core::DevicePtr device) {
     Logger::Print("SAL: Refresh Device: %s", id.c_str());
     if (master_ && id == GetMasterDeviceId()) {
         auto it = g_reenumerationTimes.Find(id);
-        if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval)
+        if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval) {
+            KeepTreeWithinInterval();
             return device->IsValid() && !Unreadable(id);
+        }
     }
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NVME_SLOT))
         return RefreshSlot(device);
@@ -493,7 +531,8 @@ void _SALDeviceManager::ReadMasterInFull(const char* logFormat) {
     ReenumerateWithCallback(master_);
 }
 
-void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
+void _SALDeviceManager::RereadMasterSettings(const std::string& masterId,
+                                             Common::Reuse::Kind kind) {
     Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
     // The stamp of the last full read stays as it is: the arrays and drives are that read's, and a
     // selection past its interval reads them again. The verify mode's full read stamps nothing
@@ -504,7 +543,7 @@ void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
             KVTCOMMON::ControllerAlonePredicate alone;
             NoteResults(ReenumerateRegistering(master_, alone));
         },
-        [&] { ReadMasterInFull("SAL: Read in full in the verify mode: %s"); });
+        [&] { ReadMasterInFull("SAL: Read in full in the verify mode: %s"); }, kind);
 }
 
 void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
@@ -553,12 +592,17 @@ void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
     if (reread) {
         g_reenumerationTimes.Erase(masterId);
         ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+    } else if (!settingsRead && settingsPage && subtreeOwed_ == masterId) {
+        // The settings page of an operation whose every run wrote the controller's own settings
+        // alone (the per-operation note, OperationWritesControllerOwnSettings) needs no more of
+        // the owed subtree than the read alone gave.
+        KeepOwedSubtree(masterId);
     } else if (settingsRead) {
         // The settings page shows and writes the controller's own settings: its arrays and drives
         // answer as before the writes, and the page's own write, or the next request that reads
         // them, rereads them.
         ResetMasterDeviceCaches();
-        RereadMasterSettings(masterId);
+        RereadMasterSettings(masterId, Common::Reuse::Kind::ConsoleWriteNote);
         subtreeOwed_ = masterId;
     }
     if (!written.Empty() || reread) Core::NoteTreeChange();
@@ -577,7 +621,10 @@ void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
 
 void _SALDeviceManager::ReenumerateTopLevelDevices() {
     ClearMasterDeviceSelection();
-    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) return;
+    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) {
+        KeepTreeWithinInterval();
+        return;
+    }
     ResetMasterDeviceCaches();
     Logger::Print("SAL: Reenumerate top level devices");
     if (!busRescanFlag_) SetBusRescanType(false);
@@ -806,8 +853,119 @@ void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
 
 void _SALDeviceManager::ReenumerateTopLevel() {
     if (!root_) return;
+    TopLevelMade made;
+    const Common::Reuse::Making making;
+    if (Common::Reuse::Verifying())
+        for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it)
+            if (*it && IsMasterType(**it)) {
+                const std::string node = KVTCOMMON::ControllerNodePath(**it);
+                made.byNode[node] = Common::Reuse::Making(node).Done();
+            }
     KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root_, &OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(root_, predicate));
+    made.tainted = making.Done().tainted;
+    g_topLevelMade = std::move(made);
+    // The read dropped what lay below each controller and adapter: a selection of one reads it
+    // again, however recently it was read.
+    for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it)
+        if (*it && IsMasterType(**it)) g_reenumerationTimes.Erase(UniqueIdOf(*it));
+}
+
+void _SALDeviceManager::KeepOwedSubtree(const std::string& masterId) {
+    const Core::DevicePtr master = master_;
+    const std::string node =
+        Common::Reuse::Verifying() ? KVTCOMMON::ControllerNodePath(*master) : std::string();
+    Common::Reuse::Use use(Common::Reuse::Kind::OperationReach,
+                           KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
+                           [&] { return masterId; });
+    if (use.Serves()) return;
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = master->GetTreeMutex();
+    std::string kept;
+    {
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        if (use.TakesStale()) KVTCOMMON::SpoilBelow(*master);
+        kept = Core::SubtreeText(master);
+    }
+    // Read in full, stamping nothing and leaving the subtree owed, so that the mode rereads when
+    // the page does.
+    ReadMasterInFull("SAL: Read in full in the verify mode: %s");
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    use.Judge(kept, Core::SubtreeText(master));
+}
+
+bool _SALDeviceManager::KeepTreeWithinInterval() {
+    if (!master_) return true;
+    if (master_.Get() == root_.Get()) return KeepTopLevelWithinInterval();
+    const Core::DevicePtr master = master_;
+    // The tree below the master is its last full read's: what excuses that read excuses it.
+    const std::string node =
+        Common::Reuse::Verifying() ? KVTCOMMON::ControllerNodePath(*master) : std::string();
+    Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval,
+                           KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
+                           [&] { return UniqueIdOf(master); });
+    if (use.Serves()) return true;
+    // Read as a selection past its interval reads it, with no stamp renewed (the mode sends every
+    // read, so no cache is reset for it); a read that finds the tree as it was changes no answer
+    // built from it, nor do the texts, which evaluate the write operations waiting.
+    const Core::TreeChangesUnnoted unnoted;
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = master->GetTreeMutex();
+    std::string kept;
+    {
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        if (use.TakesStale()) KVTCOMMON::SpoilBelow(*master);
+        kept = Core::SubtreeText(master);
+    }
+    ReenumerateWithCallback(master);
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+    if (!use.Judge(kept, Core::SubtreeText(master))) NoteTreeChanged();
+    return false;
+}
+
+bool _SALDeviceManager::KeepTopLevelWithinInterval() {
+    // Each top-level controller and adapter as the last top-level read left it, judged on its own:
+    // excused by its own changes by itself since that read began, or a planted fault's answer in
+    // that read.
+    struct Kept {
+        Core::DevicePtr device;
+        std::optional<Common::Reuse::Use> use;
+        std::string text;
+    };
+    std::list<Kept> kept;
+    for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it) {
+        if (!*it || !IsMasterType(**it)) continue;
+        Common::Reuse::Made made;
+        if (Common::Reuse::Verifying()) {
+            const auto known = g_topLevelMade.byNode.find(KVTCOMMON::ControllerNodePath(**it));
+            if (known != g_topLevelMade.byNode.end()) made = known->second;
+            made.tainted = g_topLevelMade.tainted;
+        }
+        Kept& one = kept.emplace_back();
+        one.device = *it;
+        one.use.emplace(Common::Reuse::Kind::PageTreeInterval, made,
+                        [&] { return UniqueIdOf(one.device); });
+        if (one.use->Serves()) {
+            kept.pop_back();
+            continue;
+        }
+        // A test's stale value: its serial number, which its reads set again.
+        if (one.use->TakesStale())
+            Core::SpoilAttribute(*one.device, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
+        one.text = OwnEntriesText(*one.device);
+    }
+    if (kept.empty()) return true;
+    // Each read again alone, as the top-level read reads it, leaving what lies below it as it is
+    // (a top-level read would drop it): a read that finds what was kept changes no answer.
+    {
+        const Core::TreeChangesUnnoted unnoted;
+        for (Kept& one : kept) {
+            KVTCOMMON::ControllerAlonePredicate alone;
+            one.device->Reenumerate(alone);
+        }
+    }
+    bool same = true;
+    for (Kept& one : kept) same = one.use->Judge(one.text, OwnEntriesText(*one.device)) && same;
+    if (!same) NoteTreeChanged();
+    return false;
 }
 
 void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {

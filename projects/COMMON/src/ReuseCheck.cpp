@@ -45,7 +45,10 @@ constexpr std::array<std::string_view, kKinds> kKindNames = {"command answer",
                                                              "report device count",
                                                              "task walk",
                                                              "controller shown alone",
-                                                             "missing file"};
+                                                             "missing file",
+                                                             "page tree interval",
+                                                             "console write note",
+                                                             "operation reach"};
 
 // -1: not read from the environment yet.
 std::atomic<int> g_verifying{-1};

@@ -46,6 +46,9 @@ enum class Kind : std::uint8_t {
     TaskWalk,
     ControllerShownAlone,
     MissingFile,
+    PageTreeInterval,
+    ConsoleWriteNote,
+    OperationReach,
     kCount
 };
 std::string_view KindName(Kind kind);

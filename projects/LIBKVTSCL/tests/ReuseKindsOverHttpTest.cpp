@@ -67,6 +67,19 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             pageSetting("ATTR_VALUE_REBUILD_PRIORITY_LOW");
             pageSetting("ATTR_VALUE_REBUILD_PRIORITY_HIGH", true);
         };
+        // The console writes the page's master's own settings: the settings page then reads the
+        // master alone (the console's note), and its submission keeps the owed subtree (the
+        // operation's note of what its runs wrote).
+        const auto consoleThenPage = [&](bool submit) {
+            return [&, submit] {
+                console.Type("ctrl slot=3 modify rebuildpriority=medium");
+                if (submit)
+                    pageSetting("ATTR_VALUE_REBUILD_PRIORITY_LOW");
+                else
+                    console.Request("GetOperationDetails",
+                                    {kKindsSettingsOperation, kKindsController});
+            };
+        };
         const auto report = [&console] {
             console.Answer("kinds.zip");
             console.Type("ctrl slot=3 diag file=kinds.zip");
@@ -118,6 +131,17 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             {Kind::ManufacturingRecord, "the details page twice",
              pages({{"GetDeviceDetails", kKindsController, "3"},
                     {"GetDeviceDetails", kKindsController, "3"}})},
+            // The master's tree, and the root's top level, within their intervals.
+            {Kind::PageTreeInterval, "the page's selections again",
+             pages({{"SelectDevice", kKindsController},
+                    {"SelectDevice", "MR:0"},
+                    {"SelectDevice", "MR:0"},
+                    {"SelectDevice", kKindsController}}),
+             2},
+            {Kind::ConsoleWriteNote, "the settings page after the console's write",
+             consoleThenPage(false)},
+            {Kind::OperationReach, "the settings page submitted after the console's write",
+             consoleThenPage(true)},
             {Kind::AssociationIndex, "a report", report},
             {Kind::ReportDeviceCount, "a report", report},
             // The logical-drive maps and the physical device table of the discovery and the array

@@ -211,7 +211,7 @@ void SpoilBelow(Core::Device& controller) {
 
 void RereadControllerAlone(const Core::DevicePtr& controller,
                            const std::function<void()>& readAlone,
-                           const std::function<void()>& readInFull) {
+                           const std::function<void()>& readInFull, Common::Reuse::Kind kind) {
     // What the controller did by itself since the read alone began (a task moving on between it
     // and the full read) is its own.
     const Common::Reuse::Making making(
@@ -221,8 +221,7 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     // The tree below the controller is as its last full read left it: what excuses that read
     // (its controller's changes by itself since it began, a planted fault's answer in it) excuses
     // the parts kept.
-    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone,
-                           KeptBelow(controller, making.Done()),
+    Common::Reuse::Use use(kind, KeptBelow(controller, making.Done()),
                            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
