@@ -152,19 +152,11 @@ BLINDINGS = [
     ("missing-file-fresh", "projects/LIBKVTCOMMON/src/FilesBeneath.cpp",
      "BeneathFile fresh = ReadBeneath(folder, relativePath);\n        use.Judge(",
      "BeneathFile fresh;\n        fresh.kind = missing;\n        use.Judge("),
-    # page tree interval: the master's tree, the top level
-    ("interval-itself", "browser/src/DeviceManager.cpp",
-     "if (!use.Judge(kept, Core::SubtreeText(master))) NoteTreeChanged();",
-     "if (!use.Judge(kept, kept)) NoteTreeChanged();"),
-    ("interval-fresh", "browser/src/DeviceManager.cpp",
-     "    ReenumerateWithCallback(master);\n    const Common",
-     "    (void)master;\n    const Common"),
-    ("top-level-itself", "browser/src/DeviceManager.cpp",
-     "same = one.use->Judge(one.text, OwnEntriesText(*one.device)) && same;",
-     "same = one.use->Judge(one.text, one.text) && same;"),
-    # operation reach
-    ("reach-itself", "browser/src/DeviceManager.cpp",
-     "    use.Judge(kept, Core::SubtreeText(master));\n}", "    use.Judge(kept, kept);\n}"),
+    # page tree interval and operation reach: the page's tree against a copy read afresh
+    ("copy-itself", "browser/src/DeviceManager.cpp", "    use.Judge(kept, read->fresh);",
+     "    use.Judge(kept, kept);"),
+    ("copy-fresh", "browser/src/DeviceManager.cpp", "    if (copy) copy->Reenumerate(predicate);",
+     "    (void)predicate;"),
 ]
 
 

@@ -86,10 +86,124 @@ std::string OwnEntriesText(const Core::Device& device) {
     return text;
 }
 
-// A read the verify mode made unnoted (Core::TreeChangesUnnoted) found the tree changed.
-void NoteTreeChanged() {
-    Core::NoteTreeChange();
-    Core::NoteShapeChange();
+// A device's own entries, or its subtree's, as text.
+std::string EntriesText(const Core::DevicePtr& device, bool own) {
+    return own ? OwnEntriesText(*device) : Core::SubtreeAttributesText(device);
+}
+
+// The device whose subtree a copy of the page's tree holds (CopiesBelowCopied), beside the root's
+// top level.
+thread_local const Core::Device* t_copied = nullptr;
+
+bool CopiesBelowCopied(Core::Device& device) {
+    if (!device.HasParent()) return true;
+    bool below = false;
+    device.WalkUp([&](Core::Device& at, const Common::shared_ptr<Core::Device>*) {
+        below = &at == t_copied;
+        return !below;
+    });
+    return below;
+}
+
+// A test's stale value in the page's tree (Common::Reuse::PlantStale), put back once judged: the
+// status of the device's first physical drive, or the device's own serial number (own, or
+// without drives), given a text no read gives it.
+class StaleInTree {
+public:
+    StaleInTree(const Core::DevicePtr& device, bool own) {
+        if (!own) {
+            Core::DeviceFinder finder(device);
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+            target_ = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+            name_ = ATTR_NAME_STATUS;
+        }
+        if (!target_) {
+            target_ = device;
+            name_ = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
+        }
+        if (const Core::AttributeValue* value = target_->FindAttribute(name_)) was_ = *value;
+        Core::SpoilAttribute(*target_, name_);
+    }
+    ~StaleInTree() {
+        if (was_)
+            target_->SetAttribute(name_, *was_);
+        else
+            target_->RemoveAttribute(name_);
+    }
+    StaleInTree(const StaleInTree&) = delete;
+    StaleInTree& operator=(const StaleInTree&) = delete;
+
+private:
+    Core::DevicePtr target_;
+    std::string name_;
+    std::optional<Core::AttributeValue> was_;
+};
+
+// What the last copy read afresh of a device held (JudgeAgainstCopy), and the tree generation it
+// was read at: while no tree changed since, it stands for a copy read again.
+struct CopyRead {
+    const Core::Device* device = nullptr;
+    bool own = false;
+    std::uint64_t generation = 0;
+    std::string fresh;
+};
+std::vector<CopyRead> g_copyReads;
+
+// use judges what device holds (its own entries, or its subtree's) against a copy of it read
+// afresh by predicate beside the page's tree, in a copy of the page's root that holds the top
+// level and device's subtree: the page's tree, its objects and what was built on it stay as they
+// are, whatever the two hold (a difference ends the process, or its record excuses it), and the
+// copy's changes are noted nowhere (Core::TreeChangesUnnoted). Requests that find no tree changed
+// since the last copy of the device was read take what it held.
+void JudgeAgainstCopy(Common::Reuse::Use& use, const Core::DevicePtr& root,
+                      const Core::DevicePtr& device, Core::Device::ReenumeratePredicate& predicate,
+                      bool own = false) {
+    const Core::TreeChangesUnnoted unnoted;
+    const std::uint64_t generation = Core::TreeGeneration();
+    auto read = std::find_if(g_copyReads.begin(), g_copyReads.end(), [&](const CopyRead& r) {
+        return r.device == device.Get() && r.own == own;
+    });
+    if (read == g_copyReads.end()) {
+        if (g_copyReads.size() >= 16) g_copyReads.erase(g_copyReads.begin());
+        read = g_copyReads.insert(g_copyReads.end(), CopyRead{device.Get(), own, 0, {}});
+    }
+    const bool stands = read->generation == generation && generation != 0;
+    const std::string id = UniqueIdOf(device);
+    std::optional<StaleInTree> stale;
+    std::string kept;
+    Core::DevicePtr copied;
+    {
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+            *device->GetTreeMutex());
+        if (use.TakesStale()) stale.emplace(device, own);
+        kept = EntriesText(device, own);
+        if (!stands) {
+            t_copied = device.Get();
+            copied = root->CloneTree(&CopiesBelowCopied);
+            t_copied = nullptr;
+        }
+    }
+    if (!stands) {
+        Core::DevicePtr copy;
+        if (copied) {
+            Core::DeviceFinder finder(copied);
+            finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+            copy = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        }
+        if (copy) copy->Reenumerate(predicate);
+        read->fresh.clear();
+        if (copy) {
+            const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+                *copy->GetTreeMutex());
+            read->fresh = EntriesText(copy, own);
+        }
+        read->generation = generation;
+    }
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+        *device->GetTreeMutex());
+    stale.reset();
+    use.Judge(kept, read->fresh);
 }
 
 // The children the top-level reenumeration keeps: none of an array controller or HBA.
@@ -356,19 +470,18 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
 
     masterId = GetMasterDeviceId();
     if (StampedWithin(masterId, kSelectionInterval)) {
-        // The tree as the last read left it: in the verify mode read again and compared, and the
-        // device looked for in what that read found.
-        if (KeepTreeWithinInterval()) return true;
-    } else {
-        Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
-        ResetMasterDeviceCaches();
-        if (masterId != KVTSAL::kRootId)
-            ReenumerateWithCallback(master_);
-        else
-            ReenumerateTopLevel();
-        Stamp(masterId);
-        if (masterId == subtreeOwed_) subtreeOwed_.clear();
+        // The tree as the last read left it (the verify mode compares a copy read afresh).
+        KeepTreeWithinInterval();
+        return true;
     }
+    Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
+    ResetMasterDeviceCaches();
+    if (masterId != KVTSAL::kRootId)
+        ReenumerateWithCallback(master_);
+    else
+        ReenumerateTopLevel();
+    Stamp(masterId);
+    if (masterId == subtreeOwed_) subtreeOwed_.clear();
     // The reenumeration may have found the device gone since the page listed it.
     const Core::DevicePtr now = FindDevice(id);
     if (now && now->IsValid()) return true;
@@ -879,22 +992,14 @@ void _SALDeviceManager::KeepOwedSubtree(const std::string& masterId) {
                            KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
                            [&] { return masterId; });
     if (use.Serves()) return;
-    const Common::shared_ptr<Core::Device::TreeMutex> mutex = master->GetTreeMutex();
-    std::string kept;
-    {
-        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        if (use.TakesStale()) KVTCOMMON::SpoilBelow(*master);
-        kept = Core::SubtreeText(master);
-    }
-    // Read in full, stamping nothing and leaving the subtree owed, so that the mode rereads when
-    // the page does.
-    ReadMasterInFull("SAL: Read in full in the verify mode: %s");
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    use.Judge(kept, Core::SubtreeText(master));
+    // Read in full beside the page's tree, which stays owed its reread (so that the mode rereads
+    // when the page does).
+    KVTCOMMON::DeferredReenumeratePredicate everything;
+    JudgeAgainstCopy(use, root_, master, everything);
 }
 
-bool _SALDeviceManager::KeepTreeWithinInterval() {
-    if (!master_) return true;
+void _SALDeviceManager::KeepTreeWithinInterval() {
+    if (!master_) return;
     if (master_.Get() == root_.Get()) return KeepTopLevelWithinInterval();
     const Core::DevicePtr master = master_;
     // The tree below the master is its last full read's: what excuses that read excuses it.
@@ -903,34 +1008,17 @@ bool _SALDeviceManager::KeepTreeWithinInterval() {
     Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval,
                            KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
                            [&] { return UniqueIdOf(master); });
-    if (use.Serves()) return true;
-    // Read as a selection past its interval reads it, with no stamp renewed (the mode sends every
-    // read, so no cache is reset for it); a read that finds the tree as it was changes no answer
-    // built from it, nor do the texts, which evaluate the write operations waiting.
-    const Core::TreeChangesUnnoted unnoted;
-    const Common::shared_ptr<Core::Device::TreeMutex> mutex = master->GetTreeMutex();
-    std::string kept;
-    {
-        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        if (use.TakesStale()) KVTCOMMON::SpoilBelow(*master);
-        kept = Core::SubtreeText(master);
-    }
-    ReenumerateWithCallback(master);
-    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    if (!use.Judge(kept, Core::SubtreeText(master))) NoteTreeChanged();
-    return false;
+    if (use.Serves()) return;
+    // Read as a selection past its interval reads it, beside the page's tree, with no stamp
+    // renewed.
+    KVTCOMMON::DeferredReenumeratePredicate everything;
+    JudgeAgainstCopy(use, root_, master, everything);
 }
 
-bool _SALDeviceManager::KeepTopLevelWithinInterval() {
-    // Each top-level controller and adapter as the last top-level read left it, judged on its own:
-    // excused by its own changes by itself since that read began, or a planted fault's answer in
-    // that read.
-    struct Kept {
-        Core::DevicePtr device;
-        std::optional<Common::Reuse::Use> use;
-        std::string text;
-    };
-    std::list<Kept> kept;
+void _SALDeviceManager::KeepTopLevelWithinInterval() {
+    // Each top-level controller and adapter as the last top-level read left it, judged on its own
+    // against a copy read alone, as the top-level read reads it: excused by its own changes by
+    // itself since that read began, or a planted fault's answer in that read.
     for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it) {
         if (!*it || !IsMasterType(**it)) continue;
         Common::Reuse::Made made;
@@ -939,33 +1027,13 @@ bool _SALDeviceManager::KeepTopLevelWithinInterval() {
             if (known != g_topLevelMade.byNode.end()) made = known->second;
             made.tainted = g_topLevelMade.tainted;
         }
-        Kept& one = kept.emplace_back();
-        one.device = *it;
-        one.use.emplace(Common::Reuse::Kind::PageTreeInterval, made,
-                        [&] { return UniqueIdOf(one.device); });
-        if (one.use->Serves()) {
-            kept.pop_back();
-            continue;
-        }
-        // A test's stale value: its serial number, which its reads set again.
-        if (one.use->TakesStale())
-            Core::SpoilAttribute(*one.device, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
-        one.text = OwnEntriesText(*one.device);
+        const Core::DevicePtr device = *it;
+        Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval, made,
+                               [&] { return UniqueIdOf(device); });
+        if (use.Serves()) continue;
+        KVTCOMMON::ControllerAlonePredicate alone;
+        JudgeAgainstCopy(use, root_, device, alone, true);
     }
-    if (kept.empty()) return true;
-    // Each read again alone, as the top-level read reads it, leaving what lies below it as it is
-    // (a top-level read would drop it): a read that finds what was kept changes no answer.
-    {
-        const Core::TreeChangesUnnoted unnoted;
-        for (Kept& one : kept) {
-            KVTCOMMON::ControllerAlonePredicate alone;
-            one.device->Reenumerate(alone);
-        }
-    }
-    bool same = true;
-    for (Kept& one : kept) same = one.use->Judge(one.text, OwnEntriesText(*one.device)) && same;
-    if (!same) NoteTreeChanged();
-    return false;
 }
 
 void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {

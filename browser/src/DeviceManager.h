@@ -134,10 +134,10 @@ private:
     // The root, controllers and host bus adapters only, every visited device registered.
     void ReenumerateTopLevel();
     // The master's tree kept within the interval of a selection, a refresh or a rescan (the top
-    // level when the root is the master), as its last read left it: true, unless the verify mode
-    // read it again (as past the interval, no stamp renewed) and compared the two.
-    bool KeepTreeWithinInterval();
-    bool KeepTopLevelWithinInterval();
+    // level when the root is the master), as its last read left it: the verify mode compares it
+    // with a copy read as past the interval (no stamp renewed).
+    void KeepTreeWithinInterval();
+    void KeepTopLevelWithinInterval();
     // The master's subtree, owed a reread since the console's writes of its own settings, kept for
     // the settings page (FollowWritesElsewhere): in the verify mode read in full and compared.
     void KeepOwedSubtree(const std::string& masterId);

@@ -131,13 +131,13 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             {Kind::ManufacturingRecord, "the details page twice",
              pages({{"GetDeviceDetails", kKindsController, "3"},
                     {"GetDeviceDetails", kKindsController, "3"}})},
-            // The master's tree, and the root's top level, within their intervals.
+            // The master's tree and the root's top level within their intervals, each judged
+            // against a copy read afresh (one place: the master's, taken first).
             {Kind::PageTreeInterval, "the page's selections again",
              pages({{"SelectDevice", kKindsController},
                     {"SelectDevice", "MR:0"},
                     {"SelectDevice", "MR:0"},
-                    {"SelectDevice", kKindsController}}),
-             2},
+                    {"SelectDevice", kKindsController}})},
             {Kind::ConsoleWriteNote, "the settings page after the console's write",
              consoleThenPage(false)},
             {Kind::OperationReach, "the settings page submitted after the console's write",

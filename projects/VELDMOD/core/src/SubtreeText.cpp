@@ -58,7 +58,22 @@ std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
     return text;
 }
 
+std::string SubtreeAttributesTextAt(const DevicePtr& device, const std::string& indent) {
+    std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    AppendAttributesText(text, *device, indent + "  ");
+    std::vector<std::string> children;
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        children.push_back(SubtreeAttributesTextAt(*it, indent + "  "));
+    std::sort(children.begin(), children.end());
+    for (const std::string& child : children) text += child;
+    return text;
+}
+
 }  // namespace
+
+std::string SubtreeAttributesText(const DevicePtr& device) {
+    return device ? SubtreeAttributesTextAt(device, "") : std::string();
+}
 
 std::string SubtreeText(const DevicePtr& device) {
     if (!device) return std::string();
