@@ -14,13 +14,17 @@
 //   3 "ctrl slot=2 modify rebuildpriority=high|low" (the values in turn), all on report-1000;
 //   4 and 5 "ctrl slot=2 show config" on the made machines of 1,000 and 4,000 drives;
 //   6 "ctrl slot=2 create type=ld drives=<ten SAS hard drives> raid=5 forced" on report-1000,
-//   other free drives each run.
+//   other free drives each run;
+//   7 "ctrl slot=2 modify surfacescandelay=3|5" and 8 "ctrl slot=2 modify
+//   surfacescanmode=disable|high" (the surface scan stopped and started) on report-1000.
 //   Counters: ms (median wall time of a line), commands (device commands a line sends),
 //   rereads (reenumerations of the controller a line runs), writes (state changes a line sends),
 //   drives, per_drive_us (ms per drive of the machine, in microseconds).
 // BM_PageSetting: the same one-byte setting through the pages on report-1000: the controller
 //   selected, the controller parameters page opened and submitted with the rebuild priority, the
 //   values in turn. The same counters.
+// BM_PageSurfaceSetting/<case>: the same with the surface analysis delay (the page's, in tenths of
+//   a second), 0 30|50, 1 0|30 (the surface scan stopped and started).
 // BM_PageSettingAfterConsole: the console's setting and then the page's, on report-1000 (the
 //   controller selected in the page first), each round followed by a page setting alone, so the
 //   two are measured in one process: ms, cpu_ms, commands and rereads the page's submission after
@@ -304,6 +308,8 @@ void BM_ConsoleLine(benchmark::State& state) {
                                      nullptr,
                                      "ctrl slot=2 show config",
                                      "ctrl slot=2 show config",
+                                     nullptr,
+                                     nullptr,
                                      nullptr};
         // Ten free SAS hard drives for each create, from the third box on (the logical drives
         // hold drives of the first two).
@@ -320,6 +326,12 @@ void BM_ConsoleLine(benchmark::State& state) {
                 if (which == 3)
                     return library.Type(std::string("ctrl slot=2 modify rebuildpriority=") +
                                         (run % 2 ? "low" : "high"));
+                if (which == 7)
+                    return library.Type(std::string("ctrl slot=2 modify surfacescandelay=") +
+                                        (run % 2 ? "5" : "3"));
+                if (which == 8)
+                    return library.Type(std::string("ctrl slot=2 modify surfacescanmode=") +
+                                        (run % 2 ? "high" : "disable"));
                 std::string chosen;
                 for (std::size_t k = 0; k < 10; ++k)
                     chosen += (k ? "," : "") + free.at(static_cast<std::size_t>(run + 1) * 10 + k);
@@ -333,7 +345,7 @@ void BM_ConsoleLine(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_ConsoleLine)
-    ->DenseRange(0, 6)
+    ->DenseRange(0, 8)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -364,18 +376,24 @@ std::string SelectFirstController(HttpLibrary& library) {
     return controller;
 }
 
-// The page's rebuild-priority submission on controller: false unless it succeeded.
-bool SubmitPageSetting(HttpLibrary& library, const std::string& controller, bool low) {
+// The page's submission of the controller parameters page on controller with one setting: false
+// unless it succeeded.
+bool SubmitPageValue(HttpLibrary& library, const std::string& controller, const std::string& name,
+                     const std::string& value) {
     const std::string page = PageIdOf(
         library.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_MANAGE_CONTROLLER_"
                     "PARAMETERS&PN1=b&PV1=" +
                     controller));
     return library
                .Get("/ExecuteOperation.json?PN0=PageId&PV0=" + page +
-                    "&PN1=Button&PV1=Execute&PN2=ATTR_NAME_REBUILD_PRIORITY&PV2=ATTR_VALUE_"
-                    "REBUILD_PRIORITY_" +
-                    (low ? "LOW" : "HIGH"))
+                    "&PN1=Button&PV1=Execute&PN2=" + name + "&PV2=" + value)
                .find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
+}
+
+// The page's rebuild-priority submission on controller.
+bool SubmitPageSetting(HttpLibrary& library, const std::string& controller, bool low) {
+    return SubmitPageValue(library, controller, "ATTR_NAME_REBUILD_PRIORITY",
+                           std::string("ATTR_VALUE_REBUILD_PRIORITY_") + (low ? "LOW" : "HIGH"));
 }
 
 void BM_PageSetting(benchmark::State& state) {
@@ -398,6 +416,33 @@ void BM_PageSetting(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_PageSetting)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PageSurfaceSetting(benchmark::State& state) {
+    const bool stops = state.range(0) == 1;
+    const HttpFigures figures = InOwnProcess([stops](HttpFigures& out) {
+        HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        const std::string controller = library.Ready() ? SelectFirstController(library) : "";
+        if (controller.empty()) {
+            out["error"] = 1;
+            return;
+        }
+        MeasureRuns(
+            library, 11,
+            [&](int run) {
+                const char* tenths = run % 2 ? (stops ? "0" : "50") : "30";
+                return SubmitPageValue(library, controller,
+                                       "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED", tenths);
+            },
+            out);
+        out["drives"] = 1000;
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_PageSurfaceSetting)
+    ->DenseRange(0, 1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;

@@ -4,13 +4,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <list>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
@@ -26,6 +32,7 @@
 #include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/PlainPerformer.h"
@@ -60,6 +67,144 @@ const Core::KeyedAttributeName kManagerTypeName(ATTR_NAME_TYPE);
 bool IsMasterType(Core::Device& device) {
     const Core::AttributeText type(device, kManagerTypeName);
     return type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA;
+}
+
+// What the last top-level reenumeration of the page's tree was made under, for the verify mode's
+// check of the top level it left (a selection or rescan of the root within its interval): each
+// top-level controller's or adapter's changes by itself when it began, by node path, and whether a
+// planted fault's answer went into it.
+struct TopLevelMade {
+    std::map<std::string, Common::Reuse::Made, std::less<>> byNode;
+    bool tainted = false;
+};
+TopLevelMade g_topLevelMade;
+
+// A device's own entries as text (its subtree aside), for the verify mode's check of the top level.
+std::string OwnEntriesText(const Core::Device& device) {
+    std::string text = "device " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    for (auto it = device.AttributesBegin(); it != device.AttributesEnd(); ++it)
+        text += "  " + it->first + "=" + device.GetAttributeString(it->first) + "\n";
+    return text;
+}
+
+// A device's own entries, or its subtree's, as text.
+std::string EntriesText(const Core::DevicePtr& device, bool own) {
+    return own ? OwnEntriesText(*device) : Core::SubtreeAttributesText(device);
+}
+
+// The device whose subtree a copy of the page's tree holds (CopiesBelowCopied), beside the root's
+// top level.
+thread_local const Core::Device* t_copied = nullptr;
+
+bool CopiesBelowCopied(Core::Device& device) {
+    if (!device.HasParent()) return true;
+    bool below = false;
+    device.WalkUp([&](Core::Device& at, const Common::shared_ptr<Core::Device>*) {
+        below = &at == t_copied;
+        return !below;
+    });
+    return below;
+}
+
+// A test's stale value in the page's tree (Common::Reuse::PlantStale), put back once judged: the
+// status of the device's first physical drive, or the device's own serial number (own, or
+// without drives), given a text no read gives it.
+class StaleInTree {
+public:
+    StaleInTree(const Core::DevicePtr& device, bool own) {
+        if (!own) {
+            Core::DeviceFinder finder(device);
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+            target_ = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+            name_ = ATTR_NAME_STATUS;
+        }
+        if (!target_) {
+            target_ = device;
+            name_ = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
+        }
+        if (const Core::AttributeValue* value = target_->FindAttribute(name_)) was_ = *value;
+        Core::SpoilAttribute(*target_, name_);
+    }
+    ~StaleInTree() {
+        if (was_)
+            target_->SetAttribute(name_, *was_);
+        else
+            target_->RemoveAttribute(name_);
+    }
+    StaleInTree(const StaleInTree&) = delete;
+    StaleInTree& operator=(const StaleInTree&) = delete;
+
+private:
+    Core::DevicePtr target_;
+    std::string name_;
+    std::optional<Core::AttributeValue> was_;
+};
+
+// What the last copy read afresh of a device held (JudgeAgainstCopy), and the tree generation it
+// was read at: while no tree changed since, it stands for a copy read again.
+struct CopyRead {
+    const Core::Device* device = nullptr;
+    bool own = false;
+    std::uint64_t generation = 0;
+    std::string fresh;
+};
+std::vector<CopyRead> g_copyReads;
+
+// use judges what device holds (its own entries, or its subtree's) against a copy of it read
+// afresh by predicate beside the page's tree, in a copy of the page's root that holds the top
+// level and device's subtree: the page's tree, its objects and what was built on it stay as they
+// are, whatever the two hold (a difference ends the process, or its record excuses it), and the
+// copy's changes are noted nowhere (Core::TreeChangesUnnoted). Requests that find no tree changed
+// since the last copy of the device was read take what it held.
+void JudgeAgainstCopy(Common::Reuse::Use& use, const Core::DevicePtr& root,
+                      const Core::DevicePtr& device, Core::Device::ReenumeratePredicate& predicate,
+                      bool own = false) {
+    const Core::TreeChangesUnnoted unnoted;
+    const std::uint64_t generation = Core::TreeGeneration();
+    auto read = std::find_if(g_copyReads.begin(), g_copyReads.end(), [&](const CopyRead& r) {
+        return r.device == device.Get() && r.own == own;
+    });
+    if (read == g_copyReads.end()) {
+        if (g_copyReads.size() >= 16) g_copyReads.erase(g_copyReads.begin());
+        read = g_copyReads.insert(g_copyReads.end(), CopyRead{device.Get(), own, 0, {}});
+    }
+    const bool stands = read->generation == generation && generation != 0;
+    const std::string id = UniqueIdOf(device);
+    std::optional<StaleInTree> stale;
+    std::string kept;
+    Core::DevicePtr copied;
+    {
+        const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+            *device->GetTreeMutex());
+        if (use.TakesStale()) stale.emplace(device, own);
+        kept = EntriesText(device, own);
+        if (!stands) {
+            t_copied = device.Get();
+            copied = root->CloneTree(&CopiesBelowCopied);
+            t_copied = nullptr;
+        }
+    }
+    if (!stands) {
+        Core::DevicePtr copy;
+        if (copied) {
+            Core::DeviceFinder finder(copied);
+            finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+            copy = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        }
+        if (copy) copy->Reenumerate(predicate);
+        read->fresh.clear();
+        if (copy) {
+            const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+                *copy->GetTreeMutex());
+            read->fresh = EntriesText(copy, own);
+        }
+        read->generation = generation;
+    }
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+        *device->GetTreeMutex());
+    stale.reset();
+    use.Judge(kept, read->fresh);
 }
 
 // The children the top-level reenumeration keeps: none of an array controller or HBA.
@@ -325,7 +470,11 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     }
 
     masterId = GetMasterDeviceId();
-    if (StampedWithin(masterId, kSelectionInterval)) return true;
+    if (StampedWithin(masterId, kSelectionInterval)) {
+        // The tree as the last read left it (the verify mode compares a copy read afresh).
+        KeepTreeWithinInterval();
+        return true;
+    }
     Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
     ResetMasterDeviceCaches();
     if (masterId != KVTSAL::kRootId)
@@ -424,8 +573,10 @@ bool _SALDeviceManager::RefreshDevice(Core::DevicePtr device) {
     Logger::Print("SAL: Refresh Device: %s", id.c_str());
     if (master_ && id == GetMasterDeviceId()) {
         auto it = g_reenumerationTimes.Find(id);
-        if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval)
+        if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval) {
+            KeepTreeWithinInterval();
             return device->IsValid() && !Unreadable(id);
+        }
     }
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NVME_SLOT))
         return RefreshSlot(device);
@@ -494,7 +645,8 @@ void _SALDeviceManager::ReadMasterInFull(const char* logFormat) {
     ReenumerateWithCallback(master_);
 }
 
-void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
+void _SALDeviceManager::RereadMasterSettings(const std::string& masterId,
+                                             Common::Reuse::Kind kind) {
     Logger::Print("SAL: Reread the settings of %s", masterId.c_str());
     // The stamp of the last full read stays as it is: the arrays and drives are that read's, and a
     // selection past its interval reads them again. The verify mode's full read stamps nothing
@@ -505,7 +657,7 @@ void _SALDeviceManager::RereadMasterSettings(const std::string& masterId) {
             KVTCOMMON::ControllerAlonePredicate alone;
             NoteResults(ReenumerateRegistering(master_, alone));
         },
-        [&] { ReadMasterInFull("SAL: Read in full in the verify mode: %s"); });
+        [&] { ReadMasterInFull("SAL: Read in full in the verify mode: %s"); }, kind);
 }
 
 void _SALDeviceManager::ReenumerateBeforeOperation(Core::DevicePtr) {
@@ -554,12 +706,17 @@ void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
     if (reread) {
         g_reenumerationTimes.Erase(masterId);
         ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+    } else if (!settingsRead && settingsPage && subtreeOwed_ == masterId) {
+        // The settings page of an operation whose every run wrote the controller's own settings
+        // alone (the per-operation note, OperationWritesControllerOwnSettings) needs no more of
+        // the owed subtree than the read alone gave.
+        KeepOwedSubtree(masterId);
     } else if (settingsRead) {
         // The settings page shows and writes the controller's own settings: its arrays and drives
         // answer as before the writes, and the page's own write, or the next request that reads
         // them, rereads them.
         ResetMasterDeviceCaches();
-        RereadMasterSettings(masterId);
+        RereadMasterSettings(masterId, Common::Reuse::Kind::ConsoleWriteNote);
         subtreeOwed_ = masterId;
     }
     if (!written.Empty() || reread) Core::NoteTreeChange();
@@ -578,7 +735,10 @@ void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
 
 void _SALDeviceManager::ReenumerateTopLevelDevices() {
     ClearMasterDeviceSelection();
-    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) return;
+    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) {
+        KeepTreeWithinInterval();
+        return;
+    }
     ResetMasterDeviceCaches();
     Logger::Print("SAL: Reenumerate top level devices");
     if (!busRescanFlag_) SetBusRescanType(false);
@@ -688,6 +848,8 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         use.emplace(Common::Reuse::Kind::VisitedDevice, Common::Reuse::Made{},
                     [&] { return UniqueIdOf(device); });
         if (use->Serves()) return;
+        // A test's stale value: the device's master entry changed, which entering it sets again.
+        if (use->TakesStale()) masterIds_.insert_or_assign(use->Which(), "stale");
         // Entered afresh below, then compared.
         kept = entriesOf(use->Which());
     }
@@ -805,8 +967,74 @@ void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
 
 void _SALDeviceManager::ReenumerateTopLevel() {
     if (!root_) return;
+    TopLevelMade made;
+    const Common::Reuse::Making making;
+    if (Common::Reuse::Verifying())
+        for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it)
+            if (*it && IsMasterType(**it)) {
+                const std::string node = KVTCOMMON::ControllerNodePath(**it);
+                made.byNode[node] = Common::Reuse::Making(node).Done();
+            }
     KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root_, &OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(root_, predicate));
+    made.tainted = making.Done().tainted;
+    g_topLevelMade = std::move(made);
+    // The read dropped what lay below each controller and adapter: a selection of one reads it
+    // again, however recently it was read.
+    for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it)
+        if (*it && IsMasterType(**it)) g_reenumerationTimes.Erase(UniqueIdOf(*it));
+}
+
+void _SALDeviceManager::KeepOwedSubtree(const std::string& masterId) {
+    const Core::DevicePtr master = master_;
+    const std::string node =
+        Common::Reuse::Verifying() ? KVTCOMMON::ControllerNodePath(*master) : std::string();
+    Common::Reuse::Use use(Common::Reuse::Kind::OperationReach,
+                           KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
+                           [&] { return masterId; });
+    if (use.Serves()) return;
+    // Read in full beside the page's tree, which stays owed its reread (so that the mode rereads
+    // when the page does).
+    KVTCOMMON::DeferredReenumeratePredicate everything;
+    JudgeAgainstCopy(use, root_, master, everything);
+}
+
+void _SALDeviceManager::KeepTreeWithinInterval() {
+    if (!master_) return;
+    if (master_.Get() == root_.Get()) return KeepTopLevelWithinInterval();
+    const Core::DevicePtr master = master_;
+    // The tree below the master is its last full read's: what excuses that read excuses it.
+    const std::string node =
+        Common::Reuse::Verifying() ? KVTCOMMON::ControllerNodePath(*master) : std::string();
+    Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval,
+                           KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
+                           [&] { return UniqueIdOf(master); });
+    if (use.Serves()) return;
+    // Read as a selection past its interval reads it, beside the page's tree, with no stamp
+    // renewed.
+    KVTCOMMON::DeferredReenumeratePredicate everything;
+    JudgeAgainstCopy(use, root_, master, everything);
+}
+
+void _SALDeviceManager::KeepTopLevelWithinInterval() {
+    // Each top-level controller and adapter as the last top-level read left it, judged on its own
+    // against a copy read alone, as the top-level read reads it: excused by its own changes by
+    // itself since that read began, or a planted fault's answer in that read.
+    for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it) {
+        if (!*it || !IsMasterType(**it)) continue;
+        Common::Reuse::Made made;
+        if (Common::Reuse::Verifying()) {
+            const auto known = g_topLevelMade.byNode.find(KVTCOMMON::ControllerNodePath(**it));
+            if (known != g_topLevelMade.byNode.end()) made = known->second;
+            made.tainted = g_topLevelMade.tainted;
+        }
+        const Core::DevicePtr device = *it;
+        Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval, made,
+                               [&] { return UniqueIdOf(device); });
+        if (use.Serves()) continue;
+        KVTCOMMON::ControllerAlonePredicate alone;
+        JudgeAgainstCopy(use, root_, device, alone, true);
+    }
 }
 
 void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {

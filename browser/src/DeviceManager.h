@@ -18,6 +18,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "VELDMOD/core/src/Device.h"
@@ -132,6 +133,14 @@ private:
     void ReenumerateWithCallback(Core::DevicePtr device);
     // The root, controllers and host bus adapters only, every visited device registered.
     void ReenumerateTopLevel();
+    // The master's tree kept within the interval of a selection, a refresh or a rescan (the top
+    // level when the root is the master), as its last read left it: the verify mode compares it
+    // with a copy read as past the interval (no stamp renewed).
+    void KeepTreeWithinInterval();
+    void KeepTopLevelWithinInterval();
+    // The master's subtree, owed a reread since the console's writes of its own settings, kept for
+    // the settings page (FollowWritesElsewhere): in the verify mode read in full and compared.
+    void KeepOwedSubtree(const std::string& masterId);
     // ReenumerateTopLevelDevicesAtStart's log line, then its reenumeration when due.
     void ReenumerateTopLevelAtStart(bool due);
     // Remembers, per array, whether its last logical-drive discovery succeeded, and which devices
@@ -154,8 +163,10 @@ private:
     void ReenumerateMaster(const char* logFormat);
     void ReadMasterInFull(const char* logFormat);
     // The master alone read again after a write of its own settings (verified in full in the
-    // verify mode, KVTCOMMON::RereadControllerAlone).
-    void RereadMasterSettings(const std::string& masterId);
+    // verify mode as a reuse of kind, KVTCOMMON::RereadControllerAlone: after the page's own
+    // write, or after the console's).
+    void RereadMasterSettings(const std::string& masterId,
+                              Common::Reuse::Kind kind = Common::Reuse::Kind::ControllerReadAlone);
 
 public:
     // Hashed: a details page registers every device below the device again, and a lookup by id

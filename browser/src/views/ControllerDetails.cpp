@@ -18,6 +18,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
@@ -258,7 +259,10 @@ Core::OperationReturn ReadManufacturingRecord(
         const Core::OperationReturn result = Common::Reuse::Reused(
             Common::Reuse::Kind::ManufacturingRecord, known->made,
             [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); }, known->result,
-            [&] { return controller->PerformOperation(operation); }, ManufacturingText);
+            [&] { return controller->PerformOperation(operation); }, ManufacturingText,
+            [](Core::OperationReturn& stale) {
+                Core::SpoilAttribute(stale, ATTR_NAME_MANUFACTURING_SERIAL_NUMBER);
+            });
         std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex);
         const auto found = reads->find(controller.Get());
         if (found != reads->end()) found->second.result = result;

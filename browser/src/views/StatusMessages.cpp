@@ -201,6 +201,14 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
                     [&] { return id; });
     const bool verifying = use && !use->Serves();
     std::string entries;
+    // A test's stale value: a child's master entry changed, which registering it sets again.
+    if (verifying && use->TakesStale())
+        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+            if (*it) {
+                manager.AddChildDevice((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), *it,
+                                       "stale");
+                break;
+            }
     if (verifying) AppendRegisteredBelow(entries, *device);
     const bool registers = children && (!registered || verifying);
     BuildStatusMessagesWithMaster(

@@ -1,5 +1,6 @@
 #include "COMMON/src/ReuseCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Synchronization.h"
@@ -44,13 +46,39 @@ constexpr std::array<std::string_view, kKinds> kKindNames = {"command answer",
                                                              "report device count",
                                                              "task walk",
                                                              "controller shown alone",
-                                                             "missing file"};
+                                                             "missing file",
+                                                             "page tree interval",
+                                                             "console write note",
+                                                             "operation reach"};
 
 // -1: not read from the environment yet.
 std::atomic<int> g_verifying{-1};
 std::atomic<bool> g_fatal{true};
 std::array<std::atomic<std::uint64_t>, kKinds> g_differences{};
-std::array<std::atomic<bool>, kKinds> g_planted{};
+
+// A place in the program (its file and line: the file name is one of its literals) that takes a
+// kept value of a kind.
+struct Place {
+    std::size_t kind;
+    std::string_view file;
+    std::uint_least32_t line;
+    bool operator==(const Place&) const = default;
+};
+
+// The stale values planted (PlantStale) and the places that took one: a place takes each plant
+// of its kind once. Read without the mutex while nothing is planted (every use in the mode asks).
+struct Plants {
+    Common::Synchronization::LeafMutex mutex;
+    std::array<bool, kKinds> planted{};
+    std::vector<Place> taken;
+    std::array<std::uint64_t, kKinds> spoiled{};
+};
+std::atomic<bool> g_anyPlanted{false};
+
+Plants& ThePlants() {
+    static Plants* plants = new Plants();
+    return *plants;
+}
 
 // The devices' records of their changes by itself, never removed (kept values point at them).
 struct Devices {
@@ -187,18 +215,23 @@ void Use::Note(Kind kind, std::string_view which) {
                      which.data());
 }
 
-bool Use::Planted(Kind kind) {
-    return g_planted[static_cast<std::size_t>(kind) % kKinds].load(std::memory_order_relaxed);
+bool Use::TakesStale(std::source_location at) {
+    if (Serves() || !g_anyPlanted.load(std::memory_order_acquire)) return false;
+    Plants& plants = ThePlants();
+    const auto kind = static_cast<std::size_t>(kind_) % kKinds;
+    std::lock_guard lock(plants.mutex);
+    if (!plants.planted[kind]) return false;
+    const Place place{kind, at.file_name(), at.line()};
+    if (std::find(plants.taken.begin(), plants.taken.end(), place) != plants.taken.end())
+        return false;
+    plants.taken.push_back(place);
+    ++plants.spoiled[kind];
+    return true;
 }
 
 bool Use::Judge(std::string_view kept, std::string_view fresh) {
     fresh_.reset();
     const auto at = static_cast<std::size_t>(kind_) % kKinds;
-    std::string planted;
-    if (g_planted[at].exchange(false, std::memory_order_relaxed)) {
-        planted = "planted stale\n" + std::string(kept);
-        kept = planted;
-    }
     if (kept == fresh) return true;
     std::size_t same = 0;
     while (same < kept.size() && same < fresh.size() && kept[same] == fresh[same]) ++same;
@@ -221,7 +254,24 @@ bool Use::Judge(std::string_view kept, std::string_view fresh) {
 }
 
 void PlantStale(Kind kind) {
-    g_planted[static_cast<std::size_t>(kind) % kKinds].store(true, std::memory_order_relaxed);
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    plants.planted[static_cast<std::size_t>(kind) % kKinds] = true;
+    g_anyPlanted.store(true, std::memory_order_release);
+}
+
+void ClearPlants() {
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    plants.planted.fill(false);
+    plants.taken.clear();
+    g_anyPlanted.store(false, std::memory_order_release);
+}
+
+std::uint64_t Spoiled(Kind kind) {
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    return plants.spoiled[static_cast<std::size_t>(kind) % kKinds];
 }
 
 }  // namespace Common::Reuse

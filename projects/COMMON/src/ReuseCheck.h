@@ -13,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,9 @@ enum class Kind : std::uint8_t {
     TaskWalk,
     ControllerShownAlone,
     MissingFile,
+    PageTreeInterval,
+    ConsoleWriteNote,
+    OperationReach,
     kCount
 };
 std::string_view KindName(Kind kind);
@@ -108,8 +112,9 @@ public:
 bool InFreshRead();
 
 // One reuse of a value kept under made. Serves: the mode is off, the kept value serves. Else the
-// caller computes afresh (under the FreshRead the Use holds until Judge) and hands Judge both
-// renderings; it goes on with the fresh value. which() gives the text of what is reused.
+// caller takes the kept value through Kept (or TakesStale, for one changed in place), computes
+// afresh (under the FreshRead the Use holds until Judge) and hands Judge both, or both renderings;
+// it goes on with the fresh value. which() gives the text of what is reused.
 class Use {
 public:
     template <class Which>
@@ -122,15 +127,28 @@ public:
     }
     bool Serves() const { return !fresh_.has_value(); }
     const std::string& Which() const { return which_; }
+    // The kept value as the mode compares it, where it is kept: the first time this place (at)
+    // takes one while a stale value is planted for the kind (PlantStale), spoil changes it there:
+    // a change no validity of the kind saw, which its fresh computation, comparison and rendering
+    // must find (the caller then keeps the fresh value in its place). Only where the kept value is
+    // not served.
+    template <class T, class Spoil>
+    T& Kept(T& kept, Spoil&& spoil, std::source_location at = std::source_location::current()) {
+        if (TakesStale(at)) std::forward<Spoil>(spoil)(kept);
+        return kept;
+    }
+    // The same decision for a kept value the caller changes itself (a tree): true once per place
+    // and plant, when the caller is to change it before it is rendered.
+    bool TakesStale(std::source_location at = std::source_location::current());
     // True when the renderings are the same; else reports the difference (above). Ends the fresh
     // read.
     bool Judge(std::string_view kept, std::string_view fresh);
     // The same, rendering only on a difference: same says whether the values are equal (equal
     // values render alike); keptText() and freshText() render them when they are not, to find the
-    // first differing line (or when a stale value is planted).
+    // first differing line.
     template <class KeptText, class FreshText>
     bool Judge(bool same, KeptText&& keptText, FreshText&& freshText) {
-        if (same && !Planted(kind_)) {
+        if (same) {
             fresh_.reset();
             return true;
         }
@@ -139,7 +157,6 @@ public:
 
 private:
     static bool Noting();
-    static bool Planted(Kind kind);
     static void Note(Kind kind, std::string_view which);
 
     Kind kind_;
@@ -149,12 +166,15 @@ private:
 };
 
 // The whole of a reuse where the fresh value is computed by a call: kept with the mode off, else
-// fresh(), judged by render's texts of both (rendered only when T's == finds them unequal), and
-// answered.
-template <class T, class Which, class Fresh, class Render>
-T Reused(Kind kind, const Made& made, Which&& which, T kept, Fresh&& fresh, Render&& render) {
+// fresh(), judged against kept (taken through Use::Kept: spoil changes it when a stale value is
+// planted) by render's texts of both (rendered only when T's == finds them unequal), and answered:
+// the caller keeps the answer in kept's place.
+template <class T, class Which, class Fresh, class Render, class Spoil>
+T Reused(Kind kind, const Made& made, Which&& which, T& kept, Fresh&& fresh, Render&& render,
+         Spoil&& spoil, std::source_location at = std::source_location::current()) {
     Use use(kind, made, std::forward<Which>(which));
     if (use.Serves()) return kept;
+    use.Kept(kept, std::forward<Spoil>(spoil), at);
     T now = std::forward<Fresh>(fresh)();
     if constexpr (std::equality_comparable<T>)
         use.Judge(
@@ -164,7 +184,11 @@ T Reused(Kind kind, const Made& made, Which&& which, T kept, Fresh&& fresh, Rend
     return now;
 }
 
-// A test's plant: the next reuse of kind judged in the mode takes its kept rendering as stale.
+// A test's plant: from now until ClearPlants, each place that takes a kept value of kind in the
+// mode (Use::Kept, Use::TakesStale) takes it stale once. Spoiled: the kept values of kind taken
+// stale so far; each should be counted as a difference (Differences) unless its record excuses it.
 void PlantStale(Kind kind);
+void ClearPlants();
+std::uint64_t Spoiled(Kind kind);
 
 }  // namespace Common::Reuse

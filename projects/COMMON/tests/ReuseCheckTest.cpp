@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
@@ -48,12 +51,16 @@ TEST(ReuseCheck, TheKeptValueServesWithTheModeOffAndTheFreshOneWithItOn) {
     };
     const auto text = [](int value) { return std::to_string(value); };
     const auto which = [] { return std::string("AC:3134319683"); };
+    const auto spoil = [](int& value) { ++value; };
+    int kept = 1;
     Common::Reuse::SetFatal(false);
-    EXPECT_EQ(1, Common::Reuse::Reused(Kind::ControllerReread, {}, which, 1, fresh, text));
+    EXPECT_EQ(1,
+              Common::Reuse::Reused(Kind::ControllerReread, {}, which, kept, fresh, text, spoil));
     EXPECT_EQ(0, made);
     Common::Reuse::SetVerifying(true);
     const std::uint64_t before = Common::Reuse::Differences(Kind::ControllerReread);
-    EXPECT_EQ(2, Common::Reuse::Reused(Kind::ControllerReread, {}, which, 1, fresh, text));
+    EXPECT_EQ(2,
+              Common::Reuse::Reused(Kind::ControllerReread, {}, which, kept, fresh, text, spoil));
     EXPECT_EQ(1, made);
     EXPECT_EQ(before + 1, Common::Reuse::Differences(Kind::ControllerReread));
     Common::Reuse::SetVerifying(false);
@@ -73,8 +80,7 @@ TEST(ReuseCheck, WhatIsReusedIsNamedOnlyWhenSomethingReadsIt) {
     EXPECT_EQ(0, named);
 }
 
-// Equal values are not rendered; unequal ones are, and reported by their rendering, as is a value
-// planted stale however equal.
+// Equal values are not rendered; unequal ones are, and reported by their rendering.
 TEST(ReuseCheck, ValuesAreRenderedOnlyWhenTheyDiffer) {
     Common::Reuse::SetVerifying(true);
     Common::Reuse::SetFatal(false);
@@ -97,12 +103,40 @@ TEST(ReuseCheck, ValuesAreRenderedOnlyWhenTheyDiffer) {
     EXPECT_EQ(0, rendered);
     EXPECT_TRUE(judged(false, "a", "a")) << "unequal values rendered alike are the same";
     EXPECT_FALSE(judged(false, "a", "b"));
-    Common::Reuse::PlantStale(Kind::DriveRead);
-    EXPECT_FALSE(judged(true, "a", "a"));
-    EXPECT_EQ(6, rendered);
-    EXPECT_EQ(before + 2, Common::Reuse::Differences(Kind::DriveRead));
+    EXPECT_EQ(4, rendered);
+    EXPECT_EQ(before + 1, Common::Reuse::Differences(Kind::DriveRead));
     Common::Reuse::SetFatal(true);
     Common::Reuse::SetVerifying(false);
+}
+
+// A planted stale value changes the kept value itself, once at each place that takes one of its
+// kind while it is planted, and only in the mode: the caller's own comparison then finds it.
+TEST(ReuseCheck, APlantedStaleValueChangesTheKeptValueOnceAtEachPlace) {
+    Common::Reuse::SetFatal(false);
+    const auto flip = [](bool& value) { value = !value; };
+    const auto taken = [&](bool verifying) {
+        Common::Reuse::SetVerifying(verifying);
+        bool first = true, second = true;
+        for (int time = 0; time < 2; ++time) {
+            Common::Reuse::Use one(Kind::HeldArray, {}, [] { return std::string("array A"); });
+            if (!one.Serves()) one.Kept(first, flip);
+            Common::Reuse::Use other(Kind::HeldArray, {}, [] { return std::string("array B"); });
+            if (!other.Serves()) other.Kept(second, flip);
+        }
+        return std::make_pair(first, second);
+    };
+    const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::HeldArray);
+    Common::Reuse::PlantStale(Kind::HeldArray);
+    EXPECT_EQ(std::make_pair(true, true), taken(false)) << "the mode off serves the kept value";
+    EXPECT_EQ(std::make_pair(false, false), taken(true)) << "once at each place, not twice";
+    EXPECT_EQ(spoiled + 2, Common::Reuse::Spoiled(Kind::HeldArray));
+    EXPECT_EQ(std::make_pair(true, true), taken(true)) << "each place took this plant";
+    Common::Reuse::ClearPlants();
+    Common::Reuse::PlantStale(Kind::DriveRead);
+    EXPECT_EQ(std::make_pair(true, true), taken(true)) << "another kind's plant";
+    Common::Reuse::ClearPlants();
+    Common::Reuse::SetVerifying(false);
+    Common::Reuse::SetFatal(true);
 }
 
 // A difference is excused only by the kept value's own record: a change its own device made by
@@ -128,6 +162,24 @@ TEST(ReuseCheck, OnlyTheKeptValuesOwnRecordExcusesADifference) {
     EXPECT_EQ(1u, counted(Common::Reuse::Making().Done())) << "made after the fault";
     Common::Reuse::SetFatal(true);
     Common::Reuse::SetVerifying(false);
+}
+
+// The table of what is kept (CACHES.md) has a row for each kind of reuse, named as KindName names
+// it, and no row for anything else.
+TEST(ReuseCheck, TheCacheTableHasARowForEachKindAndNoOther) {
+    std::ifstream table(std::string(KVT_ROOT_DIR) +
+                        "/projects/COMMANDMOD/core/src/cache/CACHES.md");
+    ASSERT_TRUE(table.good());
+    std::set<std::string> rows;
+    for (std::string line; std::getline(table, line);) {
+        if (line.rfind("| ", 0) != 0 || line.rfind("| kind |", 0) == 0) continue;
+        const std::string cell = line.substr(2, line.find(" |", 2) - 2);
+        rows.insert(cell.substr(0, cell.find(" (")));
+    }
+    std::set<std::string> kinds;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Kind::kCount); ++k)
+        kinds.insert(std::string(Common::Reuse::KindName(static_cast<Kind>(k))));
+    EXPECT_EQ(kinds, rows);
 }
 
 }  // namespace

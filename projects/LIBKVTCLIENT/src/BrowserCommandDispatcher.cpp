@@ -387,7 +387,7 @@ std::string CachedReplyWhich(const Call& call) {
 // verify mode the build runs (writing it), its text is compared with the kept one and answered.
 bool CachedResult(Call& call, int logCode, const std::function<std::string()>& build) {
     KVTSAL::ReplyCache& cache = KVTSAL::Replies();
-    const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
+    KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
     if (lookup.reply) {
         // Built from the device tree alone: nothing excuses a difference.
         Common::Reuse::Use use(Common::Reuse::Kind::PageReply, {},
@@ -397,6 +397,10 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
             call.ResultText(*lookup.reply);
             return true;
         }
+        use.Kept(lookup.reply, [](std::shared_ptr<const std::string>& reply) {
+            // A test's stale value: a member the page never sent.
+            reply = std::make_shared<const std::string>(*reply + "\n\"stale\" : \"\"");
+        });
         std::string fresh = build();
         use.Judge(
             *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },

@@ -373,9 +373,11 @@ BeneathFile LookBeneath(const std::string& folder, const std::string& relativePa
             missing.error = ENOENT;
             return missing;
         }
+        BeneathKind missing = BeneathKind::Missing;
+        use.Kept(missing, [](BeneathKind& stale) { stale = BeneathKind::File; });
         BeneathFile fresh = ReadBeneath(folder, relativePath);
         use.Judge(
-            fresh.kind == BeneathKind::Missing, [] { return std::string("missing"); },
+            fresh.kind == missing, [&] { return std::string(KindText(missing)); },
             [&] { return std::string(KindText(fresh.kind)); });
         return fresh;
     }

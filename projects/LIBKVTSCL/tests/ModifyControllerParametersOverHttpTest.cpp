@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -174,6 +175,80 @@ TEST(ModifyControllerParametersOverHttp,
         EXPECT_NE(console.Transcript().rfind("1I:1:2 (port 1I:box 1:bay 2, 600 GB): Failed"),
                   std::string::npos)
             << console.Transcript();
+    });
+}
+
+// The commands sent from the first state change since mark on, and how many of them read a drive.
+std::pair<std::size_t, std::size_t> SentFromTheWrite(kvt_test::ConsoleOverHttp& console,
+                                                     std::uint64_t mark) {
+    const std::vector<sim::CommandRecord> sent = console.Machine().Log().Since(mark);
+    const auto write = std::find_if(sent.begin(), sent.end(),
+                                    [](const sim::CommandRecord& r) { return r.ChangesState(); });
+    std::size_t driveReads = 0;
+    std::size_t count = 0;
+    for (auto it = write; it != sent.end(); ++it) {
+        // The verify mode's own reads aside.
+        if (it->verifying) continue;
+        ++count;
+        driveReads += it->device.rfind("drive", 0) == 0 ? 1 : 0;
+    }
+    return {count, driveReads};
+}
+
+// The surface analysis delay, written on either road (the console's scan mode and delay in
+// seconds, the page's in tenths of a second), is a setting the controller alone shows: the reread
+// reads the controller alone, none of its drives, and each road shows the new delay at once. The
+// verify mode reads the whole controller beside each reread and finds it as the reread left it.
+TEST(ModifyControllerParametersOverHttp, ASurfaceScanSettingRereadsTheControllerAlone) {
+    kvt::test::InFreshProcess([] {
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        constexpr char kSettings[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
+        constexpr char kScanController[] = "AC:3134319683";
+        constexpr char kDelay[] = "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED";
+        kvt_test::ConsoleOverHttp console;
+        ASSERT_EQ(console.Type("ctrl slot=3 show"), 0);
+        console.Request("EnumerateDevices", {"TypeQuorvexController"});
+        ASSERT_NE(console.Request("SelectDevice", {kScanController}).find("True"),
+                  std::string::npos);
+        const std::uint64_t differences = Common::Reuse::Differences();
+        const struct {
+            const char* line;  // null: the page writes tenths
+            const char* tenths;
+            const char* seconds;
+        } writes[] = {{"ctrl slot=3 modify surfacescanmode=disable", "0", "0"},
+                      {nullptr, "50", "5"},
+                      {"ctrl slot=3 modify surfacescandelay=3", "30", "3"},
+                      {nullptr, "0", "0"}};
+        for (const auto& write : writes) {
+            SCOPED_TRACE(write.line ? write.line : write.tenths);
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            if (write.line) {
+                ASSERT_EQ(console.Type(write.line), 0) << console.Transcript();
+            } else {
+                const std::string pageId =
+                    PageIdIn(console.Request("GetOperationDetails", {kSettings, kScanController}));
+                const std::string done = console.RequestNamed(
+                    "ExecuteOperation",
+                    {{"PageId", pageId}, {"Button", "Execute"}, {kDelay, write.tenths}});
+                ASSERT_NE(done.find("STR_CONTROLLER_SETTING_SUCCESS"), std::string::npos) << done;
+            }
+            const auto [sent, driveReads] = SentFromTheWrite(console, mark);
+            EXPECT_EQ(0u, driveReads) << "the drives were read again after the write";
+            EXPECT_LT(sent, 120u);
+            EXPECT_EQ(
+                CurrentValueIn(console.Request("GetOperationDetails", {kSettings, kScanController}),
+                               kDelay),
+                write.tenths);
+            const std::size_t from = console.Transcript().size();
+            ASSERT_EQ(console.Type("ctrl slot=3 show"), 0);
+            const std::string shown = console.Transcript().substr(from);
+            EXPECT_NE(
+                shown.find("\n   Surface Scan Delay: " + std::string(write.seconds) + " secs\n"),
+                std::string::npos)
+                << shown;
+        }
+        EXPECT_EQ(differences, Common::Reuse::Differences());
     });
 }
 

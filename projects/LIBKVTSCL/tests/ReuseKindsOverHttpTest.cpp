@@ -1,7 +1,9 @@
-// Every kind of reuse goes through the verify mode's one check: a stale value planted behind each
-// kind (Common::Reuse::PlantStale) is counted as a difference when the page or the console next
-// reuses a value of that kind, on a machine the console and the page both work on. Over HTTP the
-// console and the page reach every kind.
+// Every kind of reuse goes through the verify mode's one check, and the check finds a stale value:
+// a row per kind plants one behind it (Common::Reuse::PlantStale: the kept value itself changed
+// where the reuse takes it, behind whatever its validity watched) and has the page or the console
+// reach a reuse of that kind, whose own fresh computation, comparison and rendering must count
+// each value planted as a difference. The rows run in order on one console, each after the ones
+// above it, on a machine the console and the page both work on.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
@@ -22,9 +26,8 @@ using Common::Reuse::Kind;
 
 constexpr char kKindsMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep.json";
 constexpr char kKindsController[] = "AC:3134319683";
+constexpr char kKindsSettingsOperation[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
 
-// Each row: what the console or the page is asked, and the kinds of reuse that makes happen; the
-// rows run in order on one console, each after the ones above it.
 TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder working;
@@ -43,87 +46,164 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
                                     std::vector<std::string>(request.begin() + 1, request.end()));
             };
         };
+        // The controller parameters page opened and submitted with the rebuild priority (the
+        // submission alone in the verify mode when submitted is).
+        const auto pageSetting = [&console](const char* priority, bool submitted = false) {
+            const std::string opened =
+                console.Request("GetOperationDetails", {kKindsSettingsOperation, kKindsController});
+            std::smatch pageId;
+            ASSERT_TRUE(std::regex_search(opened, pageId, std::regex("\"PageId\" : \"([^\"]+)\"")));
+            if (submitted) Common::Reuse::SetVerifying(true);
+            console.RequestNamed("ExecuteOperation", {{"PageId", pageId[1].str()},
+                                                      {"Button", "Execute"},
+                                                      {"ATTR_NAME_REBUILD_PRIORITY", priority}});
+        };
         // The page's rebuild-priority write, twice: nothing below the controller changes between
-        // them, so the second keeps the first's walk for a running task. The mode's own full read
-        // after a write's read alone gives the drives new stamps: the first write runs without it.
-        const auto pageSettings = [&console] {
-            for (const bool second : {false, true}) {
-                Common::Reuse::SetVerifying(second);
-                const char* priority =
-                    second ? "ATTR_VALUE_REBUILD_PRIORITY_HIGH" : "ATTR_VALUE_REBUILD_PRIORITY_LOW";
-                const std::string opened = console.Request(
-                    "GetOperationDetails",
-                    {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", kKindsController});
-                std::smatch pageId;
-                ASSERT_TRUE(
-                    std::regex_search(opened, pageId, std::regex("\"PageId\" : \"([^\"]+)\"")));
-                console.RequestNamed("ExecuteOperation",
-                                     {{"PageId", pageId[1].str()},
-                                      {"Button", "Execute"},
-                                      {"ATTR_NAME_REBUILD_PRIORITY", priority}});
-            }
+        // them, so the second keeps the first's walk for a running task. The mode's own full reads
+        // (after a write's read alone, of a selection) give the drives new stamps: only the second
+        // submission runs in it.
+        const auto pageSettings = [&] {
+            Common::Reuse::SetVerifying(false);
+            pageSetting("ATTR_VALUE_REBUILD_PRIORITY_LOW");
+            pageSetting("ATTR_VALUE_REBUILD_PRIORITY_HIGH", true);
+        };
+        // The console writes the page's master's own settings: the settings page then reads the
+        // master alone (the console's note), and its submission keeps the owed subtree (the
+        // operation's note of what its runs wrote).
+        const auto consoleThenPage = [&](bool submit) {
+            return [&, submit] {
+                console.Type("ctrl slot=3 modify rebuildpriority=medium");
+                if (submit)
+                    pageSetting("ATTR_VALUE_REBUILD_PRIORITY_LOW");
+                else
+                    console.Request("GetOperationDetails",
+                                    {kKindsSettingsOperation, kKindsController});
+            };
         };
         const auto report = [&console] {
             console.Answer("kinds.zip");
             console.Type("ctrl slot=3 diag file=kinds.zip");
         };
         const struct {
+            Kind kind;
             const char* what;
             std::function<void()> reaches;
-            std::vector<Kind> kinds;
+            // The places of the kind the row reaches, each planted once.
+            std::uint64_t places = 1;
         } rows[] = {
-            // The drives keep what they decoded at start-up for the controller's first reread.
-            {"the first line",
-             lines({"ctrl slot=3 show config detail"}),
-             {Kind::CommandAnswer, Kind::PassMemo, Kind::TypeWalk}},
-            {"a write of the controller's settings",
-             lines({"ctrl slot=3 modify rebuildpriority=low"}),
-             {Kind::ControllerReadAlone}},
-            {"a line after it",
-             lines({"ctrl slot=3 show config detail"}),
-             {Kind::ControllerReread}},
-            {"the controllers shown", lines({"ctrl all show"}), {Kind::ControllerShownAlone}},
+            {Kind::CommandAnswer, "the first line", lines({"ctrl slot=3 show config detail"})},
+            {Kind::TypeWalk, "a line", lines({"ctrl slot=3 show config detail"})},
+            {Kind::ControllerReadAlone, "a write of the controller's settings",
+             lines({"ctrl slot=3 modify rebuildpriority=low"})},
+            {Kind::ControllerReread, "a line after it", lines({"ctrl slot=3 show config detail"})},
+            {Kind::ControllerShownAlone, "the controllers shown", lines({"ctrl all show"})},
             // A write's full reread decodes afresh; the next one takes what the drives kept.
-            {"a line after a write and its reread",
-             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"}),
-             {Kind::DriveRead, Kind::Phys, Kind::DriveMerge, Kind::LogicalDriveDecoding}},
-            {"a quick configuration",
-             lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
-             {Kind::HeldAnswer, Kind::HeldArray, Kind::SummaryShare}},
-            {"the drives shown twice",
-             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"}),
-             {Kind::DriveText}},
-            {"the page's selection",
-             pages({{"SelectDevice", kKindsController}}),
-             {Kind::VisitedDevice}},
-            {"the page's settings written twice", pageSettings, {Kind::TaskWalk}},
-            {"the status page twice",
+            {Kind::DriveRead, "a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"})},
+            {Kind::Phys, "a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"})},
+            {Kind::DriveMerge, "a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"})},
+            {Kind::LogicalDriveDecoding, "a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"})},
+            // The type of each array held, and the attributes of the arrays found again.
+            {Kind::HeldArray, "a quick configuration",
+             lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}), 2},
+            {Kind::HeldAnswer, "a quick configuration",
+             lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
+                    "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"})},
+            {Kind::SummaryShare, "a quick configuration",
+             lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
+                    "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"})},
+            {Kind::DriveText, "the drives shown twice",
+             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"})},
+            {Kind::VisitedDevice, "the page's selection",
+             pages({{"SelectDevice", kKindsController}})},
+            {Kind::TaskWalk, "the page's settings written twice", pageSettings},
+            {Kind::PageReply, "the status page twice",
              pages({{"GetDeviceDetails", kKindsController, "0"},
-                    {"GetDeviceDetails", kKindsController, "0"}}),
-             {Kind::PageReply, Kind::RegisteredSubtree, Kind::MissingFile}},
-            {"the details page twice",
+                    {"GetDeviceDetails", kKindsController, "0"}})},
+            {Kind::RegisteredSubtree, "the status page twice",
+             pages({{"GetDeviceDetails", kKindsController, "0"},
+                    {"GetDeviceDetails", kKindsController, "0"}})},
+            {Kind::MissingFile, "a page's missing file twice",
+             pages({{"GetDeviceDetails", kKindsController, "0"}})},
+            {Kind::ManufacturingRecord, "the details page twice",
              pages({{"GetDeviceDetails", kKindsController, "3"},
-                    {"GetDeviceDetails", kKindsController, "3"}}),
-             {Kind::ManufacturingRecord}},
-            {"a report", report, {Kind::AssociationIndex, Kind::ReportDeviceCount}},
+                    {"GetDeviceDetails", kKindsController, "3"}})},
+            // The master's tree and the root's top level within their intervals, each judged
+            // against a copy read afresh (one place: the master's, taken first).
+            {Kind::PageTreeInterval, "the page's selections again",
+             pages({{"SelectDevice", kKindsController},
+                    {"SelectDevice", "MR:0"},
+                    {"SelectDevice", "MR:0"},
+                    {"SelectDevice", kKindsController}})},
+            {Kind::ConsoleWriteNote, "the settings page after the console's write",
+             consoleThenPage(false)},
+            {Kind::OperationReach, "the settings page submitted after the console's write",
+             consoleThenPage(true)},
+            {Kind::AssociationIndex, "a report", report},
+            {Kind::ReportDeviceCount, "a report", report},
+            // The logical-drive maps and the physical device table of the discovery and the array
+            // drives by map index of the arrays' reads in the lines, the spare and unassigned
+            // drives of the spare filters of the report's two redundant arrays.
+            {Kind::PassMemo, "the lines and a report",
+             [&] {
+                 lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
+                        "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1"})();
+                 report();
+             },
+             4},
         };
         std::vector<bool> seen(static_cast<std::size_t>(Kind::kCount));
         for (const auto& row : rows) {
-            SCOPED_TRACE(row.what);
-            std::vector<std::uint64_t> before;
-            for (const Kind kind : row.kinds) {
-                before.push_back(Common::Reuse::Differences(kind));
-                Common::Reuse::PlantStale(kind);
-            }
+            SCOPED_TRACE(std::string(Common::Reuse::KindName(row.kind)) + ": " + row.what);
+            const std::uint64_t counted = Common::Reuse::Differences(row.kind);
+            const std::uint64_t spoiled = Common::Reuse::Spoiled(row.kind);
+            Common::Reuse::PlantStale(row.kind);
             row.reaches();
-            for (std::size_t k = 0; k < row.kinds.size(); ++k) {
-                EXPECT_EQ(before[k] + 1, Common::Reuse::Differences(row.kinds[k]))
-                    << Common::Reuse::KindName(row.kinds[k]);
-                seen[static_cast<std::size_t>(row.kinds[k])] = true;
-            }
+            Common::Reuse::ClearPlants();
+            EXPECT_EQ(spoiled + row.places, Common::Reuse::Spoiled(row.kind))
+                << "places that took a stale value";
+            EXPECT_EQ(counted + row.places, Common::Reuse::Differences(row.kind))
+                << "stale values counted";
+            seen[static_cast<std::size_t>(row.kind)] = true;
         }
         for (std::size_t k = 0; k < seen.size(); ++k)
             EXPECT_TRUE(seen[k]) << Common::Reuse::KindName(static_cast<Kind>(k)) << " has no row";
+        // Nothing but the planted values differed.
+        std::uint64_t spoiledAll = 0;
+        for (std::size_t k = 0; k < seen.size(); ++k)
+            spoiledAll += Common::Reuse::Spoiled(static_cast<Kind>(k));
+        EXPECT_EQ(spoiledAll, Common::Reuse::Differences());
+    });
+}
+
+// A line that shows controllers alone judges each on its own record: a planted fault's answer in
+// one controller's read alone excuses a difference in that controller's printout, never in
+// another's. The first controller (slot 3) takes the stale value in each line; the fault acts on
+// its own read alone in the first line, on the second controller's in the second.
+TEST(ReuseKindsOverHttp, AFaultOnOneControllerExcusesNoStaleValueOnAnother) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder working;
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        kvt_test::ConsoleOverHttp console;
+        console.Type("ctrl all show");
+        for (const char* faulted : {"ctl1", "ctl2"}) {
+            SCOPED_TRACE(faulted);
+            // The controller's identity read alone is busy once, then answers.
+            console.Machine().Inject(sim::Fault::Busy(1).OnAdapter(faulted).OnBmic(0x11));
+            const std::uint64_t counted = Common::Reuse::Differences(Kind::ControllerShownAlone);
+            const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::ControllerShownAlone);
+            Common::Reuse::PlantStale(Kind::ControllerShownAlone);
+            EXPECT_EQ(0, console.Type("ctrl all show"));
+            Common::Reuse::ClearPlants();
+            console.Machine().ClearFaults();
+            EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::ControllerShownAlone));
+            EXPECT_EQ(counted + (faulted == std::string("ctl1") ? 0 : 1),
+                      Common::Reuse::Differences(Kind::ControllerShownAlone));
+        }
     });
 }
 

@@ -214,7 +214,11 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
         };
         found = Common::Reuse::Reused(
             Common::Reuse::Kind::AssociationIndex, {}, [&] { return idOf(found); }, found, search,
-            idOf);
+            idOf,
+            [&](Core::DevicePtr& stale) {
+                // A test's stale value: the controller taken for the device, or none for it.
+                stale = stale.Get() == root.Get() ? Core::DevicePtr() : root;
+            });
     }
     if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
         return std::string();

@@ -208,6 +208,8 @@ int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
         use.emplace(Common::Reuse::Kind::ReportDeviceCount, Common::Reuse::Made{},
                     [&] { return selection; });
     if (use && use->Serves()) return countMemo_.count;
+    // A test's stale value: one device more than the run counted.
+    if (use) use->Kept(countMemo_.count, [](int& stale) { ++stale; });
     const std::uint64_t shape = Core::TreeShapeChanges();
     int count = 0;
     {

@@ -174,6 +174,7 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         }
         // The verify mode: the tree the replay left against a full reread of the same answers,
         // whose tree and record stand.
+        if (use.TakesStale()) SpoilBelow(*controller);
         const std::string keptText = Core::SubtreeText(controller);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
         use.Judge(keptText, Core::SubtreeText(controller));
@@ -196,9 +197,29 @@ ReadInFull::~ReadInFull() {
     kept->full = making_->Done();
 }
 
+Common::Reuse::Made KeptBelow(const Core::DevicePtr& controller, Common::Reuse::Made made) {
+    if (!controller || !Common::Reuse::Verifying()) return made;
+    const std::shared_ptr<KeptReread> kept = RecordOf(controller);
+    const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
+    if (kept->full.device == made.device && made.device != nullptr) {
+        made.byItself = kept->full.byItself;
+        made.tainted = made.tainted || kept->full.tainted;
+    }
+    return made;
+}
+
+void SpoilBelow(Core::Device& controller) {
+    Core::DeviceFinder finder(controller.GetSelf());
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    if (const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+        Core::SpoilAttribute(*drive, ATTR_NAME_STATUS);
+    else
+        Core::SpoilAttribute(controller, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
+}
+
 void RereadControllerAlone(const Core::DevicePtr& controller,
                            const std::function<void()>& readAlone,
-                           const std::function<void()>& readInFull) {
+                           const std::function<void()>& readInFull, Common::Reuse::Kind kind) {
     // What the controller did by itself since the read alone began (a task moving on between it
     // and the full read) is its own.
     const Common::Reuse::Making making(
@@ -208,22 +229,14 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     // The tree below the controller is as its last full read left it: what excuses that read
     // (its controller's changes by itself since it began, a planted fault's answer in it) excuses
     // the parts kept.
-    Common::Reuse::Made made = making.Done();
-    if (Common::Reuse::Verifying()) {
-        const std::shared_ptr<KeptReread> kept = RecordOf(controller);
-        const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
-        if (kept->full.device == made.device && made.device != nullptr) {
-            made.byItself = kept->full.byItself;
-            made.tainted = made.tainted || kept->full.tainted;
-        }
-    }
-    Common::Reuse::Use use(Common::Reuse::Kind::ControllerReadAlone, made,
+    Common::Reuse::Use use(kind, KeptBelow(controller, making.Done()),
                            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     std::string alone;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        if (use.TakesStale()) SpoilBelow(*controller);
         alone = Core::SubtreeText(controller);
     }
     readInFull();

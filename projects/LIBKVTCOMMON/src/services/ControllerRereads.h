@@ -34,11 +34,25 @@ Core::OperationReturnList RereadControllerAfterWrite(
 
 // After a write of the controller's own settings: the controller read again alone by readAlone
 // (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
-// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared; a difference
-// is excused by what excuses the read alone or the controller's last full read (ReadInFull).
+// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared as a reuse of
+// kind (what let the tree below stand: the write's reach, or a note of the console's writes); a
+// difference is excused by what excuses the read alone or the controller's last full read
+// (ReadInFull).
 void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            const std::function<void()>& readAlone,
-                           const std::function<void()>& readInFull);
+                           const std::function<void()>& readInFull,
+                           Common::Reuse::Kind kind = Common::Reuse::Kind::ControllerReadAlone);
+
+// What excuses a difference in the tree of controller as its last full read left it (ReadInFull):
+// made, of a read of the controller that began since, with that read's changes by itself taken
+// from the full read's start, and the full read's planted faults' answers added.
+Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller,
+                              Common::Reuse::Made made);
+
+// A controller's tree made stale for a test of the verify mode (Common::Reuse::PlantStale): the
+// status of its first physical drive (else the controller's serial number) given a text no read
+// gives it, which a full read of the controller sets again. Under its tree mutex.
+void SpoilBelow(Core::Device& controller);
 
 // Alive around each full read of controller (every road's): in the verify mode, the record of
 // what excuses the tree it leaves, which a read of the controller alone then keeps below it.

@@ -135,7 +135,8 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
                     kept->met = std::move(walk.met);
                     return walk.task;
                 },
-                [](bool task) { return std::string(task ? "a task" : "no task"); });
+                [](bool task) { return std::string(task ? "a task" : "no task"); },
+                [](bool& stale) { stale = !stale; });
             return kept->task;
         }
         g_taskWalks.erase(kept);

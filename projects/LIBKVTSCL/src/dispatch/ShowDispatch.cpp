@@ -7,6 +7,7 @@
 
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Streams.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -24,6 +25,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
@@ -78,37 +80,48 @@ void RefreshOnce(const StorageUTILS& context, KVTSCL_PRIVATE::TargetEntry& entry
 
 // Prints what print shows of targets once the controllers among them that this line has not read
 // are read alone (ReadControllerAlone): the views of their own state, which a full refresh would
-// print alike. In the verify mode those controllers are then refreshed in full, and what print
-// shows after it is compared with the first and printed instead.
-void PrintOnControllersAlone(const StorageUTILS& context, const KVTSCL_PRIVATE::TargetList& targets,
-                             const CLIPrinter& printer,
-                             const std::function<void(const CLIPrinter&)>& print) {
-    // What the reads alone are made under: a planted fault's answer among them excuses the line.
-    const Common::Reuse::Making making;
-    std::vector<Core::DevicePtr> alone;
+// print alike. Each is a reuse of its own: in the verify mode each such controller's printout is
+// made, the controller refreshed in full and its printout made again and compared (a difference
+// excused only by its own record: its changes by itself since its read alone began, a planted
+// fault's answer in that read); the printout of all of them after it is printed.
+void PrintOnControllersAlone(
+    const StorageUTILS& context, const KVTSCL_PRIVATE::TargetList& targets,
+    const CLIPrinter& printer,
+    const std::function<void(const CLIPrinter&, const KVTSCL_PRIVATE::TargetList&)>& print) {
+    struct Alone {
+        const KVTSCL_PRIVATE::TargetEntry* entry;
+        Common::Reuse::Made made;
+    };
+    std::vector<Alone> alone;
     for (const KVTSCL_PRIVATE::TargetEntry& entry : targets) {
         if (entry.second || !entry.first || context.ReadInLine(entry.first.Get()) ||
             !entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;
+        const Common::Reuse::Making making(Common::Reuse::Verifying()
+                                               ? KVTCOMMON::ControllerNodePath(*entry.first)
+                                               : std::string());
         KVTSCL_PRIVATE::ReadControllerAlone(entry.first);
-        alone.push_back(entry.first);
+        alone.push_back(Alone{&entry, making.Done()});
     }
-    if (alone.empty()) return print(printer);
-    Common::Reuse::Use use(Common::Reuse::Kind::ControllerShownAlone, making.Done(), [&] {
-        std::string ids;
-        for (const Core::DevicePtr& controller : alone)
-            ids += (ids.empty() ? "" : " ") + controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
-        return ids;
-    });
-    if (use.Serves()) return print(printer);
-    Common::OutputStreamToBuffer kept;
-    print(CLIPrinter(&kept, true));
-    for (const Core::DevicePtr& controller : alone) KVTSCL_PRIVATE::RefreshTargetDevice(controller);
-    Common::OutputStreamToBuffer full;
-    print(CLIPrinter(&full, true));
-    const std::string shown = full.GetString();
-    use.Judge(kept.GetString(), shown);
-    printer.Print(shown);
+    for (const Alone& one : alone) {
+        const Core::DevicePtr& controller = one.entry->first;
+        Common::Reuse::Use use(Common::Reuse::Kind::ControllerShownAlone, one.made, [&] {
+            return controller->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+        });
+        if (use.Serves()) continue;
+        KVTSCL_PRIVATE::TargetList own;
+        own.PushBack(*one.entry);
+        // A test's stale value: the controller's serial number, which its reads set again.
+        if (use.TakesStale())
+            Core::SpoilAttribute(*controller, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
+        Common::OutputStreamToBuffer kept;
+        print(CLIPrinter(&kept, true), own);
+        KVTSCL_PRIVATE::RefreshTargetDevice(controller);
+        Common::OutputStreamToBuffer full;
+        print(CLIPrinter(&full, true), own);
+        use.Judge(kept.GetString(), full.GetString());
+    }
+    print(printer, targets);
 }
 
 // Shows each device with one copy of the template, so the list keeps its own headings.
@@ -142,11 +155,12 @@ void StorageCLI::HandleShow() {
         if (context.ReportUnknownParameter()) return;
         printer_.PrintLine(std::string());
         // A status shows what a controller reads of itself.
-        PrintOnControllersAlone(context, context.targets, printer_, [&](const CLIPrinter& to) {
-            CStatusOp status(to);
-            for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets)
-                status.RunForTarget(entry);
-        });
+        PrintOnControllersAlone(context, context.targets, printer_,
+                                [](const CLIPrinter& to, const KVTSCL_PRIVATE::TargetList& list) {
+                                    CStatusOp status(to);
+                                    for (const KVTSCL_PRIVATE::TargetEntry& entry : list)
+                                        status.RunForTarget(entry);
+                                });
         printer_.PrintLine(std::string());
         return;
     }
@@ -218,11 +232,11 @@ void StorageCLI::HandleShow() {
     printer_.PrintLine(std::string());
     KVTSCL_PRIVATE::ClearSparePlacements();
     if (!settled) context.SortTargetList(context.targets, viewPhysical);
-    const auto showTargets = [&](const CLIPrinter& to) {
+    const auto showTargets = [&](const CLIPrinter& to, const KVTSCL_PRIVATE::TargetList& list) {
         CShowOp show(to, {.detail = full, .physicalView = viewPhysical});
         show.targetArrayLabel = resolvedText_;
         show.backplaneView = backplane;
-        show.RunOnTargets(context.targets);
+        show.RunOnTargets(list);
     };
     if (!full) {
         // A group of controllers shows each one's own entry.
@@ -233,7 +247,7 @@ void StorageCLI::HandleShow() {
             if (entry.first &&
                 entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
                 RefreshOnce(context, entry);
-        showTargets(printer_);
+        showTargets(printer_, context.targets);
     }
     // A drive cage's detail ends with the failed drives of all the cages (once per command).
     for (const KVTSCL_PRIVATE::TargetEntry& entry : context.targets) {

@@ -201,7 +201,8 @@ void AppendDriveText(std::string& out, Core::Device& drive, KeptDriveText which,
         return KeptDriveTextName(which) + drive.GetAttributeString(ATTR_NAME_UNIQUE_ID);
     });
     if (use.Serves()) return;
-    const std::string kept = out.substr(start);
+    std::string kept = out.substr(start);
+    use.Kept(kept, [](std::string& text) { text += " (stale)"; });
     out.resize(start);
     MakeDriveText(out, start, drive, which, make);
     use.Judge(kept, std::string_view(out).substr(start));

@@ -156,8 +156,14 @@ struct TypeSnapshotWalk {
 
 struct TypeSnapshotLists {
     std::map<const Device*, TypeSnapshotWalk> walks;
-    // By key: each value with the count it was built under (PassMemo).
-    std::map<std::string, std::pair<std::shared_ptr<const void>, std::uint64_t>, std::less<>> memos;
+    // By key and owner: each value with the count it was built under and its owner, held
+    // (PassMemo).
+    struct Memo {
+        std::shared_ptr<const void> value;
+        std::uint64_t builtUnder = 0;
+        Common::shared_ptr<Device> owner;
+    };
+    std::map<std::pair<std::string, const Device*>, Memo> memos;
 };
 
 thread_local TypeSnapshotLists* g_typeSnapshots = nullptr;
@@ -502,25 +508,35 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
     Common::Reuse::Use use(Common::Reuse::Kind::TypeWalk, {},
                            [&] { return type + " below " + start->GetUniqueId(); });
     if (use.Serves()) return entry->second.list;
+    std::shared_ptr<const List>& kept = use.Kept(entry->second.list, [&](auto& list) {
+        // A test's stale value: the start taken for a device of the type.
+        auto stale = std::make_shared<List>(*list);
+        stale->push_back(start);
+        list = std::move(stale);
+    });
     std::shared_ptr<const List> walked = FindTypeList(start, type);
-    const bool same = Reached(*entry->second.list, *start) == Reached(*walked, *start);
-    return use.Judge(
-               same, [&] { return ReachedText(*entry->second.list, *start); },
-               [&] { return ReachedText(*walked, *start); })
-               ? entry->second.list
-               : walked;
+    const bool same = Reached(*kept, *start) == Reached(*walked, *start);
+    if (use.Judge(
+            same, [&] { return ReachedText(*kept, *start); },
+            [&] { return ReachedText(*walked, *start); }))
+        return kept;
+    // The walk's list stands for the type from now on.
+    kept = walked;
+    return walked;
 }
 
-void PassMemo::Keep(const std::string& key, std::shared_ptr<const void> value,
-                    std::uint64_t builtUnder) {
-    if (g_typeSnapshots != nullptr) g_typeSnapshots->memos[key] = {std::move(value), builtUnder};
+void PassMemo::Keep(const std::string& key, const Common::shared_ptr<Device>& owner,
+                    std::shared_ptr<const void> value, std::uint64_t builtUnder) {
+    if (g_typeSnapshots != nullptr)
+        g_typeSnapshots->memos[{key, owner.Get()}] = {std::move(value), builtUnder, owner};
 }
 
-std::shared_ptr<const void> PassMemo::FindValue(const std::string& key, std::uint64_t now) {
+std::shared_ptr<const void> PassMemo::FindValue(const std::string& key, const Device* owner,
+                                                std::uint64_t now) {
     if (g_typeSnapshots == nullptr) return nullptr;
-    const auto found = g_typeSnapshots->memos.find(key);
-    if (found == g_typeSnapshots->memos.end() || found->second.second != now) return nullptr;
-    return found->second.first;
+    const auto found = g_typeSnapshots->memos.find({key, owner});
+    if (found == g_typeSnapshots->memos.end() || found->second.builtUnder != now) return nullptr;
+    return found->second.value;
 }
 
 bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {

@@ -58,12 +58,35 @@ std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
     return text;
 }
 
+std::string SubtreeAttributesTextAt(const DevicePtr& device, const std::string& indent) {
+    std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    AppendAttributesText(text, *device, indent + "  ");
+    std::vector<std::string> children;
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        children.push_back(SubtreeAttributesTextAt(*it, indent + "  "));
+    std::sort(children.begin(), children.end());
+    for (const std::string& child : children) text += child;
+    return text;
+}
+
 }  // namespace
+
+std::string SubtreeAttributesText(const DevicePtr& device) {
+    return device ? SubtreeAttributesTextAt(device, "") : std::string();
+}
 
 std::string SubtreeText(const DevicePtr& device) {
     if (!device) return std::string();
     EvaluateOperationsBelow(device);
     return SubtreeTextAt(device, "");
+}
+
+void SpoilAttribute(AttributeSource& source, std::string_view name) {
+    std::string entry(name);
+    if (entry.empty() || !source.HasAttribute(entry))
+        entry = source.AttributesBegin() != source.AttributesEnd() ? source.AttributesBegin()->first
+                                                                   : std::string("planted");
+    source.SetAttribute(entry, AttributeValue(source.GetAttributeString(entry) + " (stale)"));
 }
 
 }  // namespace Core

@@ -8,11 +8,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
 
+class AttributeSource;
+
 std::string SubtreeText(const DevicePtr& device);
+// The same of the attributes alone (no operation evaluated, offered or refused, no association):
+// what a tree kept for a while shows of the machine, whatever the lists of operations a lookup
+// evaluates then.
+std::string SubtreeAttributesText(const DevicePtr& device);
+
+// A kept value made stale for a test of the verify mode (Common::Reuse::PlantStale): the entry
+// name (the first entry when name is empty or absent) given a text no read gives it, which a read
+// that sets the entry again puts back.
+void SpoilAttribute(AttributeSource& source, std::string_view name = {});
 
 }  // namespace Core

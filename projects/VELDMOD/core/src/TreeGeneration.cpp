@@ -9,6 +9,7 @@ namespace Core {
 namespace Internal {
 std::atomic<bool> g_treeChanged{false};
 std::atomic<std::uint64_t> g_shapeChanges{0};
+[[gnu::tls_model("initial-exec")]] constinit thread_local int t_changesUnnoted = 0;
 }  // namespace Internal
 
 namespace {

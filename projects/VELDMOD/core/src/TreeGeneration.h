@@ -17,19 +17,33 @@ namespace Core {
 namespace Internal {
 extern std::atomic<bool> g_treeChanged;
 extern std::atomic<std::uint64_t> g_shapeChanges;
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local int t_changesUnnoted;
 }  // namespace Internal
 
 inline void NoteTreeChange() {
-    if (!Internal::g_treeChanged.load()) Internal::g_treeChanged.store(true);
+    if (Internal::t_changesUnnoted == 0 && !Internal::g_treeChanged.load())
+        Internal::g_treeChanged.store(true);
 }
 
 std::uint64_t TreeGeneration();
+
+// Open on a thread while the verify mode reads a tree again to compare it with what was kept: the
+// changes the thread makes meanwhile are not noted (a read that finds what was kept changes
+// nothing an answer was built from). Its caller notes a change itself when the two differ.
+class TreeChangesUnnoted {
+public:
+    TreeChangesUnnoted() { ++Internal::t_changesUnnoted; }
+    ~TreeChangesUnnoted() { --Internal::t_changesUnnoted; }
+    TreeChangesUnnoted(const TreeChangesUnnoted&) = delete;
+    TreeChangesUnnoted& operator=(const TreeChangesUnnoted&) = delete;
+};
 
 // The shape of the trees: how many times a child joined or left a device's child list, in any
 // tree. What is computed from a tree's devices and their places alone (a count of its devices
 // by type) still holds while this number is unchanged; attribute changes do not move it.
 inline void NoteShapeChange() {
-    Internal::g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
+    if (Internal::t_changesUnnoted == 0)
+        Internal::g_shapeChanges.fetch_add(1, std::memory_order_relaxed);
 }
 inline std::uint64_t TreeShapeChanges() {
     return Internal::g_shapeChanges.load(std::memory_order_relaxed);

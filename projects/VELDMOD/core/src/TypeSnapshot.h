@@ -2,21 +2,23 @@
 // ATTR_NAME_TYPE finds them. While a TypeSnapshotScope is alive on the thread, one walk lists every
 // type below a start, reused until a device of the type joins a tree on this thread; without a
 // scope each call walks afresh. Lists hold deleted-marked devices and devices that left: callers
-// keep only those IsReachedFrom accepts.
-// With Core::DecodedReadsKept open too, the thread keeps the walks past the scope and fits subtrees
-// joined on this thread into them where it can, until the last DecodedReadsKept closes.
-// PassMemo keeps, under the scope, what a pass reads once and needs at several devices, each value
-// with the change count its caller built it under (handed in): found only while it is the same.
-// Thread-safety: scope, lists and memos belong to one thread; callers hold the tree mutex.
+// keep only those IsReachedFrom accepts. With Core::DecodedReadsKept open too, the thread keeps the
+// walks past the scope and fits subtrees joined on this thread into them where it can, until the
+// last DecodedReadsKept closes. PassMemo keeps, under the scope, what a pass reads once and needs
+// at several devices (PassMemo::Reuse). Thread-safety: scope, lists and memos belong to one thread;
+// callers hold the tree mutex.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/ReuseCheck.h"
 
 namespace Core {
 
@@ -66,20 +68,58 @@ public:
 
 class PassMemo {
 public:
-    // The value kept under key in the thread's scope when it was kept under the count now; null
-    // when none is, or without a scope.
+    // One reuse of what the thread's scope keeps under key and owner (a device held with the value,
+    // so that no other device takes its address while it is kept; null: the key names it): the
+    // value kept under the count now for which stands(value) holds. Every value kept goes out
+    // through the verify mode's check (Common::Reuse, kind pass memo; T's member made says what
+    // excuses it): Served() is that value with the mode off; else null, and the caller makes a
+    // value and hands it to Made, which in the mode compares it with the kept one (by text; spoil
+    // changes the kept one where a stale value is planted), keeps it when keep, and answers it.
+    // Nothing is kept without a scope.
     template <class T>
-    static std::shared_ptr<const T> Find(const std::string& key, std::uint64_t now) {
-        return std::static_pointer_cast<const T>(FindValue(key, now));
-    }
-    // Keeps value, built under the count builtUnder, under key until the thread's outermost scope
-    // ends; nothing without a scope. A key names one type of value (callers prefix it with what
-    // they keep).
-    static void Keep(const std::string& key, std::shared_ptr<const void> value,
-                     std::uint64_t builtUnder);
+    class Reuse {
+    public:
+        template <class Stands, class Which>
+        Reuse(std::string key, const Common::shared_ptr<Device>& owner, std::uint64_t now,
+              Stands&& stands, Which&& which)
+            : key_(std::move(key)), owner_(owner), now_(now) {
+            kept_ = std::static_pointer_cast<const T>(FindValue(key_, owner_.Get(), now_));
+            if (!kept_ || !std::forward<Stands>(stands)(*kept_)) {
+                kept_.reset();
+                return;
+            }
+            use_.emplace(Common::Reuse::Kind::PassMemo, kept_->made, std::forward<Which>(which));
+            if (use_->Serves()) served_ = kept_;
+        }
+        const std::shared_ptr<const T>& Served() const { return served_; }
+        template <class Text, class Spoil>
+        std::shared_ptr<const T> Made(std::shared_ptr<const T> made, bool keep, Text&& text,
+                                      Spoil&& spoil,
+                                      std::source_location at = std::source_location::current()) {
+            if (kept_ && use_) {
+                use_->Kept(kept_, std::forward<Spoil>(spoil), at);
+                use_->Judge(text(*kept_), text(*made));
+            }
+            if (keep) Keep(key_, owner_, made, now_);
+            return made;
+        }
+
+    private:
+        std::string key_;
+        Common::shared_ptr<Device> owner_;
+        std::uint64_t now_;
+        std::shared_ptr<const T> kept_, served_;
+        std::optional<Common::Reuse::Use> use_;
+    };
 
 private:
-    static std::shared_ptr<const void> FindValue(const std::string& key, std::uint64_t now);
+    // The value kept under key and owner under the count now; null when none is, or without a
+    // scope.
+    static std::shared_ptr<const void> FindValue(const std::string& key, const Device* owner,
+                                                 std::uint64_t now);
+    // Keeps value, built under the count builtUnder, until the thread's outermost scope ends.
+    static void Keep(const std::string& key, const Common::shared_ptr<Device>& owner,
+                     std::shared_ptr<const void> value, std::uint64_t builtUnder);
 };
 
 }  // namespace Core

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -267,28 +268,75 @@ TEST(CapabilityFinders, SearchChildrenDescendantsAndPaths) {
 
 }  // namespace
 
+namespace {
+
+struct Memoed {
+    int value = 0;
+    Common::Reuse::Made made;
+};
+
+// What the memo serves under key, owner and the count now (0: nothing); when nothing, keep (not 0)
+// is made and kept. stands: whether a kept value may stand for the one made now.
+int Memo(const std::string& key, std::uint64_t now, int keep = 0, bool stands = true,
+         const Common::shared_ptr<Core::Device>& owner = {}) {
+    Core::PassMemo::Reuse<Memoed> memo(
+        key, owner, now, [&](const Memoed&) { return stands; }, [&] { return key; });
+    if (memo.Served()) return memo.Served()->value;
+    if (keep != 0)
+        memo.Made(
+            std::make_shared<const Memoed>(Memoed{keep, {}}), true,
+            [](const Memoed& made) { return std::to_string(made.value); },
+            [](std::shared_ptr<const Memoed>& kept) {
+                kept = std::make_shared<const Memoed>(Memoed{kept->value + 100, {}});
+            });
+    return 0;
+}
+
+}  // namespace
+
 // A pass memo lives with the thread's outermost scope (a reenumeration): inner scopes share it, a
-// value is found only under the count it was kept under (a command that is not a read moved it
-// otherwise), and nothing is kept outside a scope.
+// value is found only under its key and owner, under the count it was kept under (a command that
+// is not a read moved it otherwise) and while its caller says it stands, and nothing is kept
+// outside a scope.
 TEST(PassMemo, KeepsValuesForTheOutermostScopeWhileTheirCountStands) {
-    Core::PassMemo::Keep("k", std::make_shared<const int>(1), 5);
-    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 5)) << "no scope, nothing kept";
+    Memo("k", 5, 1);
+    EXPECT_EQ(0, Memo("k", 5)) << "no scope, nothing kept";
     {
         Core::TypeSnapshotScope pass;
-        Core::PassMemo::Keep("k", std::make_shared<const int>(2), 5);
+        Memo("k", 5, 2);
         {
             Core::TypeSnapshotScope inner;
-            ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k", 5));
-            EXPECT_EQ(2, *Core::PassMemo::Find<int>("k", 5));
+            EXPECT_EQ(2, Memo("k", 5));
         }
-        ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k", 5)) << "an inner scope leaves it";
-        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("other", 5));
-        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 6)) << "kept under another count";
-        Core::PassMemo::Keep("k", std::make_shared<const int>(3), 6);
-        ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k", 6));
-        EXPECT_EQ(3, *Core::PassMemo::Find<int>("k", 6));
-        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 5));
+        EXPECT_EQ(2, Memo("k", 5)) << "an inner scope leaves it";
+        EXPECT_EQ(0, Memo("other", 5));
+        EXPECT_EQ(0, Memo("k", 5, 0, false)) << "its caller finds it no longer stands";
+        const Common::shared_ptr<Core::Device> owner(new Schema::ModRoot());
+        EXPECT_EQ(0, Memo("k", 5, 0, true, owner)) << "another owner's";
+        EXPECT_EQ(0, Memo("k", 6)) << "kept under another count";
+        Memo("k", 6, 3);
+        EXPECT_EQ(3, Memo("k", 6));
+        EXPECT_EQ(0, Memo("k", 5));
     }
     Core::TypeSnapshotScope next;
-    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k", 6)) << "the next pass starts empty";
+    EXPECT_EQ(0, Memo("k", 6)) << "the next pass starts empty";
+}
+
+// In the verify mode a kept value is made again and compared, and the one made is kept: a stale
+// value planted behind the memo is counted.
+TEST(PassMemo, TheVerifyModeMakesAKeptValueAgainAndCompares) {
+    Common::Reuse::SetVerifying(true);
+    Common::Reuse::SetFatal(false);
+    Core::TypeSnapshotScope pass;
+    Memo("k", 5, 2);
+    const std::uint64_t before = Common::Reuse::Differences(Common::Reuse::Kind::PassMemo);
+    EXPECT_EQ(0, Memo("k", 5, 2)) << "made again";
+    EXPECT_EQ(before, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));
+    Common::Reuse::PlantStale(Common::Reuse::Kind::PassMemo);
+    EXPECT_EQ(0, Memo("k", 5, 2));
+    Common::Reuse::ClearPlants();
+    EXPECT_EQ(before + 1, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));
+    Common::Reuse::SetFatal(true);
+    Common::Reuse::SetVerifying(false);
+    EXPECT_EQ(2, Memo("k", 5)) << "the one made afresh is kept";
 }

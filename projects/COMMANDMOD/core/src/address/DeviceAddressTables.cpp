@@ -104,14 +104,11 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     // The controller and each of its boxes and enclosures build a table in the same pass: the
     // query runs once per reenumeration (Core::PassMemo).
     const std::string key = "physical device table\n" + controllerPath;
-    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
-    auto known = Core::PassMemo::Find<Known>(key, changes);
-    std::optional<Common::Reuse::Use> use;
-    if (known)
-        use.emplace(Common::Reuse::Kind::PassMemo, known->made,
-                    [&] { return "physical device table of " + controllerPath; });
-    if (use && use->Serves()) {
-        known_ = std::move(known);
+    Core::PassMemo::Reuse<Known> memo(
+        key, {}, CommandCache::ChangeCountEverywhere(), [](const Known&) { return true; },
+        [&] { return "physical device table of " + controllerPath; });
+    if (memo.Served()) {
+        known_ = memo.Served();
         return;
     }
     const Common::Reuse::Making making;
@@ -142,9 +139,16 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
         }
     }
     made->made = making.Done();
-    if (use) use->Judge(DevicesText(known->devices), DevicesText(made->devices));
-    if (answered_) Core::PassMemo::Keep(key, made, changes);
-    known_ = std::move(made);
+    known_ = memo.Made(
+        std::move(made), answered_, [](const Known& table) { return DevicesText(table.devices); },
+        [](std::shared_ptr<const Known>& table) {
+            // A test's stale value: an address the controller does not report.
+            auto stale = std::make_shared<Known>();
+            stale->devices = table->devices;
+            stale->devices[0].PushBack("stale");
+            stale->made = table->made;
+            table = std::move(stale);
+        });
 }
 
 PhysicalDeviceTable::List& PhysicalDeviceTable::Own(std::uint8_t kind) {

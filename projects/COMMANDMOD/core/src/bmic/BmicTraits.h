@@ -194,9 +194,12 @@ struct SetOFASoftResetTrait : BmicTrait<0xD4, 16> {};
 struct SetOOBMessageInterfaceTrait : BmicTrait<0x80, 256> {};
 struct SetPowerModeTrait : BmicTrait<0xEE, 4> {};
 struct SetSSDCacheLUNTrait : BmicTrait<0xC0, 512> {};
+// SURFACE_DELAY: the controller alone shows the delay, the scan mode it gives and the parallel
+// scans (its surface scan task, which would show whether the scan runs, is discovered by none of
+// the application's operation sets).
 struct SetSurfaceAnalysisDelayTrait : BmicTrait<0x60, 512> {
     static constexpr Interface::SysMod::Command::Changes kChanges =
-        Interface::SysMod::Command::Changes::ControllerSettings;
+        Interface::SysMod::Command::Changes::ControllerOwnSettings;
 };
 struct SetSurvivalModeTrait : BmicTrait<0xEE, 1> {};
 struct SoftResetControllerTrait : BmicTrait<0x40, 512> {};

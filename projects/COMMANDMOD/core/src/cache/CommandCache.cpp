@@ -537,6 +537,19 @@ void KeepAnswer(Entries& entries, const Key& key, Answer&& answer) {
     if (const auto it = entries.find(key); it != entries.end()) it->second = std::move(answer);
 }
 
+// A kept answer made stale for the verify mode's test (Common::Reuse::PlantStale): its first byte
+// of data changed, or its SCSI status where it has none.
+void SpoilAnswer(Answer& answer) {
+    std::vector<std::uint8_t> bytes(answer.data.Length());
+    if (bytes.empty()) {
+        answer.scsiStatus = static_cast<std::uint8_t>(answer.scsiStatus ^ 0x01);
+        return;
+    }
+    answer.data.Unpack(bytes.data(), bytes.size(), false);
+    bytes[0] = static_cast<std::uint8_t>(bytes[0] ^ 0xFF);
+    answer.data = PackedBytes(bytes.data(), bytes.size());
+}
+
 // Records in answer what it was made under.
 void Record(Answer& answer, const Common::Reuse::Making& making) {
     const Common::Reuse::Made made = making.Done();
@@ -602,6 +615,7 @@ bool ServeOrVerify(const Answer& kept, const DeviceAddress::Parsed& address,
     use.emplace(kind, MadeOf(kept, address), [&] { return Reads::Describe(address, request); });
     if (!use->Serves()) {
         verifying = kept;
+        use->Kept(*verifying, SpoilAnswer);
         return false;
     }
     use.reset();

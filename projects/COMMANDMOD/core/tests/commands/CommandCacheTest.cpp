@@ -972,6 +972,7 @@ TEST_F(CommandCacheTest, ARecorderTakesTheWidestReachOfWhatItsThreadSent) {
     };
     const auto own = BmicWrite(SetControllerOwnParametersTrait{}, 0, 0);
     const auto settings = BmicWrite(SetControllerParametersTrait{}, 0, 0);
+    const auto scan = BmicWrite(SetSurfaceAnalysisDelayTrait{}, 0, 0);
     const auto drive1 = BmicWrite(SetLogicalDriveConfigurationTrait{}, 1, 1);
     const auto ata = [] {
         ATARequest request;
@@ -995,6 +996,10 @@ TEST_F(CommandCacheTest, ARecorderTakesTheWidestReachOfWhatItsThreadSent) {
         {"the controller's own settings", {read, own, own}, true, Changes::ControllerOwnSettings},
         {"settings the drives show", {settings}, true, Changes::ControllerSettings},
         {"both kinds of settings", {own, settings}, true, Changes::Everything},
+        {"own settings and the surface analysis delay",
+         {own, scan},
+         true,
+         Changes::ControllerOwnSettings},
         {"a logical drive's configuration", {drive1}, true, Changes::OneLogicalDrive},
         {"own settings and a SCSI write", {own, scsiWrite}, true, Changes::Everything},
         {"own settings and an ATA command", {own, ata}, true, Changes::Everything},

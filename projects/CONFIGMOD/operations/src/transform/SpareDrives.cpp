@@ -134,24 +134,37 @@ bool StateUnfit(const char* reason) {
 struct SpareDriveIndex {
     std::shared_ptr<const Core::TypeSnapshot::List> drives;
     std::vector<Core::DevicePtr> spareOrUnassigned;
+    // Found in the tree alone: nothing excuses a difference.
+    Common::Reuse::Made made;
 };
+
+std::string SpareDriveIndexText(const SpareDriveIndex& index) {
+    std::string text;
+    for (const Core::DevicePtr& drive : index.spareOrUnassigned)
+        text += drive->GetUniqueId() + "\n";
+    return text;
+}
 
 std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& controller) {
     auto drives = Core::TypeSnapshot::Of(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-    const std::string key =
-        "spare drive index\n" + std::to_string(reinterpret_cast<std::uintptr_t>(controller.Get()));
-    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
-    if (auto known = Core::PassMemo::Find<SpareDriveIndex>(key, changes);
-        known && known->drives == drives)
-        return known;
+    Core::PassMemo::Reuse<SpareDriveIndex> memo(
+        "spare drive index", controller, CommandCache::ChangeCountEverywhere(),
+        [&](const SpareDriveIndex& known) { return known.drives == drives; },
+        [&] { return "spare drives of " + controller->GetUniqueId(); });
+    if (memo.Served()) return memo.Served();
     auto index = std::make_shared<SpareDriveIndex>();
     for (const Core::DevicePtr& drive : *drives)
         if (drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE) ||
             Schema::IsUnassignedDrive(drive))
             index->spareOrUnassigned.push_back(drive);
     index->drives = std::move(drives);
-    Core::PassMemo::Keep(key, index, changes);
-    return index;
+    return memo.Made(std::move(index), true, SpareDriveIndexText,
+                     [&](std::shared_ptr<const SpareDriveIndex>& known) {
+                         // A test's stale value: the controller itself taken for a drive.
+                         auto stale = std::make_shared<SpareDriveIndex>(*known);
+                         stale->spareOrUnassigned.push_back(controller);
+                         known = std::move(stale);
+                     });
 }
 
 // Fills one drives class with the candidates the rule lets serve the array: its own spares

@@ -369,7 +369,7 @@ std::string DecodingText(const DecodedLogicalDrive& d) {
 // is not a member of any array or a command failed.
 bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& path,
                       const CommandCache::ChangeCounts& counts, std::uint16_t k, Findings& findings,
-                      const std::shared_ptr<const DecodedLogicalDrive>& last,
+                      std::shared_ptr<const DecodedLogicalDrive> last,
                       std::shared_ptr<const DecodedLogicalDrive>& kept,
                       Core::OperationReturn& result) {
     const std::uint64_t count = counts.Unit(k);
@@ -384,6 +384,12 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& pa
     if (reused)
         use.emplace(Common::Reuse::Kind::LogicalDriveDecoding, last->made,
                     [&] { return "logical drive " + std::to_string(k) + " of " + path; });
+    if (use && !use->Serves())
+        use->Kept(last, [](std::shared_ptr<const DecodedLogicalDrive>& decoding) {
+            auto stale = std::make_shared<DecodedLogicalDrive>(*decoding);
+            stale->member = !stale->member;
+            decoding = std::move(stale);
+        });
     if (!use || !use->Serves()) {
         auto now = std::make_shared<DecodedLogicalDrive>(controller);
         now->rapidParityInitialization = findings.rapidParityInitialization;
@@ -440,6 +446,15 @@ struct KeptDiscovery {
 
 namespace {
 
+// A held array's claim made stale for a test of the verify mode (Common::Reuse::PlantStale).
+void FlipHeld(bool& held) {
+    held = !held;
+}
+
+std::string HeldTypeText(bool array) {
+    return array ? ATTR_VALUE_TYPE_ARRAY : "another type";
+}
+
 // The array's entries are those it had when held found it holding its number: its type is the
 // array type. Never while a read log is open (it keeps the lookups made).
 bool KnownArrayType(Schema::Array& array, const HeldArrays& held) {
@@ -449,11 +464,13 @@ bool KnownArrayType(Schema::Array& array, const HeldArrays& held) {
     // Held from the array's own entries: nothing excuses a difference.
     Common::Reuse::Use use(Common::Reuse::Kind::HeldArray, {},
                            [&] { return "type of " + array.GetUniqueId(); });
-    if (!use.Serves())
-        use.Judge(ATTR_VALUE_TYPE_ARRAY,
-                  array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY)
-                      ? ATTR_VALUE_TYPE_ARRAY
-                      : "another type");
+    if (use.Serves()) return true;
+    bool arrayType = true;
+    use.Kept(arrayType, FlipHeld);
+    const bool fresh = array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY);
+    use.Judge(
+        arrayType == fresh, [&] { return HeldTypeText(arrayType); },
+        [&] { return HeldTypeText(fresh); });
     return true;
 }
 
@@ -524,7 +541,13 @@ bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t s
         array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY) &&
         array.AttributeEquals(ATTR_NAME_ARRAY_NUMBER, numberKey, Common::UInt16ToString(number)) &&
         (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
-    if (use) use->Judge("held", holds ? "held" : "differ");
+    if (use) {
+        bool kept = true;
+        use->Kept(kept, FlipHeld);
+        use->Judge(
+            kept == holds, [&] { return std::string(kept ? "held" : "differ"); },
+            [&] { return std::string(holds ? "held" : "differ"); });
+    }
     if (!holds) return false;
     now = {stamp, spareMode};
     return true;

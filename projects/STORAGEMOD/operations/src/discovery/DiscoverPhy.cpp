@@ -24,6 +24,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/SharedFilter.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 
 namespace Operations {
 
@@ -226,6 +227,11 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
             *kept = last;
             return result;
         }
+        // A test's stale value (Common::Reuse::PlantStale): a PHY's status changed in the tree,
+        // which receiving the reply's PHYs sets again.
+        if (!last->phys.empty() && use->TakesStale())
+            for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
+                if (it->Get() == last->phys.front()) Core::SpoilAttribute(**it, ATTR_NAME_STATUS);
         keptText = PhysText(device, last->phys);
     }
     // Each PHY's id begins with the device's, which receiving them leaves as it is.

@@ -29,6 +29,7 @@
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
@@ -158,11 +159,11 @@ std::string MapsText(const LogicalDriveMaps& maps) {
 bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
                              Core::OperationReturn& result) {
     const std::string key = result.IsSuccess() ? LogicalDriveMapsKey(transport) : std::string();
-    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
-    auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key, changes);
-    std::optional<Common::Reuse::Use> use;
-    if (known) use.emplace(Common::Reuse::Kind::PassMemo, known->made, [&] { return key; });
-    if (!use || !use->Serves()) {
+    Core::PassMemo::Reuse<LogicalDriveMaps> memo(
+        key, {}, CommandCache::ChangeCountEverywhere(),
+        [&](const LogicalDriveMaps&) { return !key.empty(); }, [&] { return key; });
+    std::shared_ptr<const LogicalDriveMaps> known = memo.Served();
+    if (!known) {
         auto read = std::make_shared<LogicalDriveMaps>(transport);
         const Common::Reuse::Making making(
             Common::Reuse::Verifying() && !key.empty()
@@ -171,9 +172,16 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
                 : std::string());
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
         read->made = making.Done();
-        if (use) use->Judge(MapsText(*known), MapsText(*read));
-        if (!key.empty()) Core::PassMemo::Keep(key, read, changes);
-        known = read;
+        known = memo.Made(std::move(read), !key.empty(), MapsText,
+                          [](std::shared_ptr<const LogicalDriveMaps>& kept) {
+                              // A test's stale value: a data drive no logical drive has.
+                              auto stale = std::make_shared<LogicalDriveMaps>(*kept);
+                              if (stale->data.IsBitSet(0))
+                                  stale->data.ClearBit(0);
+                              else
+                                  stale->data.SetBit(0);
+                              kept = std::move(stale);
+                          });
     }
     maps.data.Or(known->data);
     maps.spare.Or(known->spare);
@@ -311,6 +319,11 @@ bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known,
                 [&] { return known->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use->Serves()) return KeepRefoundDrive(visited, *known, standing, adapter);
     verified = RereadState::Drive(*known).found;
+    use->Kept(verified, [](std::shared_ptr<const FoundDrive>& found) {
+        auto stale = std::make_shared<FoundDrive>(*found);
+        Core::SpoilAttribute(stale->merged);
+        found = std::move(stale);
+    });
     return false;
 }
 

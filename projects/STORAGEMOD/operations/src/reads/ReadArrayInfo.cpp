@@ -536,16 +536,29 @@ struct ArrayDrivesByIndex {
     std::vector<std::uint32_t> start;
     std::vector<Schema::PhysicalDrive*> drives;
     std::size_t Indexes() const { return start.empty() ? 0 : start.size() - 1; }
+    // Made from the tree alone: nothing excuses a difference.
+    Common::Reuse::Made made;
 };
+
+// The index as the verify mode compares a kept one with one made afresh: each index's drives.
+std::string ArrayDrivesText(const ArrayDrivesByIndex& index) {
+    std::string text;
+    for (std::size_t i = 0; i < index.Indexes(); ++i) {
+        text += std::to_string(i) + ":";
+        for (std::uint32_t at = index.start[i]; at < index.start[i + 1]; ++at)
+            text += " " + index.drives[at]->GetUniqueId();
+        text += "\n";
+    }
+    return text;
+}
 
 std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     const Core::DevicePtr& adapter, const std::shared_ptr<const Core::TypeSnapshot::List>& drives) {
-    const std::string key = "array drives by map index\n" +
-                            std::to_string(reinterpret_cast<std::uintptr_t>(adapter.Get()));
-    const std::uint64_t changes = CommandCache::ChangeCountEverywhere();
-    if (auto known = Core::PassMemo::Find<ArrayDrivesByIndex>(key, changes);
-        known && known->list == drives)
-        return known;
+    Core::PassMemo::Reuse<ArrayDrivesByIndex> memo(
+        "array drives by map index", adapter, CommandCache::ChangeCountEverywhere(),
+        [&](const ArrayDrivesByIndex& known) { return known.list == drives; },
+        [&] { return "array drives of " + adapter->GetUniqueId(); });
+    if (memo.Served()) return memo.Served();
     auto index = std::make_shared<ArrayDrivesByIndex>();
     std::vector<std::pair<std::uint32_t, Schema::PhysicalDrive*>> found;
     found.reserve(drives->size());
@@ -564,8 +577,13 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     std::vector<std::uint32_t> next(index->start.begin(), index->start.end() - 1);
     for (const auto& [at, drive] : found) index->drives[next[at]++] = drive;
     index->list = drives;
-    Core::PassMemo::Keep(key, index, changes);
-    return index;
+    return memo.Made(std::move(index), true, ArrayDrivesText,
+                     [](std::shared_ptr<const ArrayDrivesByIndex>& known) {
+                         // A test's stale value: the last index without its drives.
+                         auto stale = std::make_shared<ArrayDrivesByIndex>(*known);
+                         if (!stale->start.empty()) stale->start.back() = stale->start.front();
+                         known = std::move(stale);
+                     });
 }
 
 // Some data drive of the array's adapter (ATTR_VALUE_DRIVE_TYPE_* type) in the array's map

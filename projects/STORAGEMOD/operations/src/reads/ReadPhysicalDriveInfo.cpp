@@ -22,6 +22,7 @@
 #include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 
 namespace Operations {
 
@@ -560,7 +561,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
     std::shared_ptr<const DecodedDrive>& kept = RereadState::Drive(device).decoded;
-    const std::shared_ptr<const DecodedDrive> last = std::move(kept);
+    std::shared_ptr<const DecodedDrive> last = std::move(kept);
     kept.reset();
     // The adapter is mostly the array controller itself: the search's first step, without a finder.
     Core::DevicePtr arrayController;
@@ -590,6 +591,11 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
             kept = last;
             return Succeeded();
         }
+        use->Kept(last, [](std::shared_ptr<const DecodedDrive>& decoded) {
+            auto stale = std::make_shared<DecodedDrive>(*decoded);
+            Core::SpoilAttribute(stale->after);
+            decoded = std::move(stale);
+        });
     }
     // The decoding's context (with its identify buffer) is made for a decoding only.
     PhysicalDriveReadContext c(device);

@@ -112,12 +112,14 @@ public:
         for (std::size_t at = next_; at < last_.size() && at < next_ + 4; ++at)
             if (last_[at].first == stamp) {
                 next_ = at + 1;
-                kept_->push_back(last_[at]);
                 // Read from the device's entries alone: nothing excuses a difference.
-                return Common::Reuse::Reused(
+                SummaryShare& share = last_[at].second;
+                share = Common::Reuse::Reused(
                     Common::Reuse::Kind::SummaryShare, {},
-                    [&] { return device.GetAttributeString(ATTR_NAME_UNIQUE_ID); },
-                    last_[at].second, read, ShareText);
+                    [&] { return device.GetAttributeString(ATTR_NAME_UNIQUE_ID); }, share, read,
+                    ShareText, [](SummaryShare& stale) { stale.flag = !stale.flag; });
+                kept_->push_back(last_[at]);
+                return share;
             }
         const SummaryShare share = read();
         // Kept only when nothing changed meanwhile (a lookup does not change the entries).
