@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -494,7 +495,7 @@ TEST_F(CacheOnMachine, SsdCachingPolicyAndLimits) {
                      {ATTR_NAME_MAX_LU_READ_COMMANDS, on == 2 ? "5" : "0"}},
                     Volume(on));
         ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
-        EXPECT_EQ("50 C0", Sent());
+        EXPECT_EQ("50 C1 C0", Sent());
         EXPECT_EQ((5u << 16) | 3u, CacheWriteParameter());
         const auto pair = Pair(3);
         ASSERT_TRUE(pair.has_value());
@@ -518,6 +519,70 @@ TEST_F(CacheOnMachine, SsdCachingPolicyAndLimits) {
     EXPECT_EQ(std::string(ATTR_VALUE_STATUS_FAILED) + " ",
               Status(Perform(New<Operations::WriteManageSSDCaching>(), {}, Volume(0))));
     EXPECT_EQ("50", Sent());
+}
+
+// The pair's settings start from what the controller holds, read afresh (the tree does not show
+// the command limits): the form opens at them, a value not given stays as it is, and asking for
+// what the pair holds sends nothing and says so.
+TEST_F(CacheOnMachine, SsdCachingKeepsWhatIsNotAskedForAndSendsNothingForWhatItHolds) {
+    Begin(0, true);
+    const auto held = [&] {
+        const auto pair = Pair(3);
+        return pair ? std::to_string(pair->writePolicy) + " " +
+                          std::to_string(pair->maxWriteCommands) + " " +
+                          std::to_string(pair->maxReadCommands)
+                    : std::string("no pair");
+    };
+    ASSERT_TRUE(
+        Perform(New<Operations::WriteManageSSDCaching>(),
+                {{ATTR_NAME_MAX_LU_WRITE_COMMANDS, "8"}, {ATTR_NAME_MAX_LU_READ_COMMANDS, "5"}},
+                Volume(2))
+            .IsSuccess());
+    EXPECT_EQ("2 8 5", held());
+
+    // The limits the form opens at: what the controller holds, each its class's current value.
+    Operations::WriteManageSSDCaching form;
+    const nlohmann::json capability = settingstest::CapabilityJson(*form.GetCapability(Volume(3)));
+    std::map<std::string, std::string> current;
+    for (const auto& node : capability["children"]) {
+        const std::string name = node.value("ATTR_NAME_ATTRIBUTE_NAME", "");
+        for (const auto& instance : node["children"])
+            if (instance.value("ATTR_NAME_CURRENT_VALUE", "") == "ATTR_VALUE_CURRENT_VALUE_TRUE")
+                current[name] = instance.value(name, "");
+    }
+    EXPECT_EQ("8", current[ATTR_NAME_MAX_LU_WRITE_COMMANDS]) << capability.dump();
+    EXPECT_EQ("5", current[ATTR_NAME_MAX_LU_READ_COMMANDS]) << capability.dump();
+
+    const struct {
+        const char* what;
+        settingstest::Arguments arguments;
+        bool sends;
+        const char* after;
+    } steps[] = {
+        {"the values held",
+         {{ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH},
+          {ATTR_NAME_MAX_LU_WRITE_COMMANDS, "8"},
+          {ATTR_NAME_MAX_LU_READ_COMMANDS, "5"}},
+         false,
+         "2 8 5"},
+        {"nothing given", {}, false, "2 8 5"},
+        {"the policy alone",
+         {{ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK}},
+         true,
+         "3 8 5"},
+        {"one limit alone", {{ATTR_NAME_MAX_LU_READ_COMMANDS, "0"}}, true, "3 8 0"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        machine_->Log().Clear();
+        const Core::OperationReturn result =
+            Perform(New<Operations::WriteManageSSDCaching>(), step.arguments, Volume(2));
+        ASSERT_TRUE(result.IsSuccess()) << Status(result);
+        EXPECT_EQ(step.sends ? "50 C1 C0" : "50 C1", Sent());
+        EXPECT_EQ(step.sends ? "" : "STR_NOTE_NOTHING_CHANGED_SSD_CACHING",
+                  Core::WhatWasDoneLine(result));
+        EXPECT_EQ(step.after, held());
+    }
 }
 
 // Deleting the caching ends the pair, safely unless forced is asked for; the next discovery shows
