@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,12 +146,12 @@ TEST_F(CacheOnMachine, AcceleratorSplitAndThreshold) {
         const char* sent;
         int readAfter;
     } cases[] = {
-        {"read 25 on fully backed memory",
+        {"read 25, as the controller holds it",
          0,
          {{ATTR_NAME_CACHE_RATIO_READ_PERCENT, "25"}},
          ATTR_VALUE_STATUS_SUCCESS,
          "",
-         "C1 C0 C1",
+         "C1",
          25},
         {"read 40 as the command line writes it",
          0,
@@ -204,6 +205,35 @@ TEST_F(CacheOnMachine, AcceleratorSplitAndThreshold) {
                     .IsSuccess());
     EXPECT_EQ("C1 64 63", Sent());
     EXPECT_EQ(65u, Common::GetLe32(Parameters(), kBypassLimitAt));
+}
+
+// The form as it opens asks for what the controller holds: the read share its sizes show (10 % of
+// the cache, which the shares give only to a unit) and the logical drives it has on, a map whose
+// bits past the last logical drive are clear; nothing is sent and the result says so. One drive
+// taken off is a change.
+TEST_F(CacheOnMachine, AcceleratorAsItOpensSendsNothing) {
+    StartWith(
+        {IoPage(0x0A)}, [](nlohmann::json& c) { c["cache"]["readPercent"] = 10; }, "cache.json");
+    const auto perform = [&](std::vector<std::uint16_t> on) {
+        auto op = New<Operations::WriteManageArrayAccelerator>();
+        op->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CACHE_RATIO_READ_PERCENT,
+                         Core::AttributeValue(std::string("10")));
+        for (const std::uint16_t n : on)
+            op->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                             Volume(n)->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        machine_->Log().Clear();
+        return controller_->PerformOperation(op);
+    };
+    const Core::OperationReturn same = perform({0, 1, 2, 3});
+    EXPECT_TRUE(same.IsSuccess()) << Status(same);
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SETTINGS", Core::WhatWasDoneLine(same));
+    EXPECT_EQ("C1", Sent());
+    const Core::OperationReturn fewer = perform({0, 1, 2});
+    EXPECT_TRUE(fewer.IsSuccess()) << Status(fewer);
+    EXPECT_FALSE(Core::IsNothingChanged(fewer));
+    EXPECT_EQ("C1 C0 C1", Sent());
+    EXPECT_EQ(std::set<std::uint16_t>{3}, DisabledVolumes());
+    EXPECT_EQ(10, ReadPercent());
 }
 
 // Every argument is checked before the first command: a read share past 100 no longer wraps, a
