@@ -398,6 +398,49 @@ TEST_F(CacheOnMachine, AcceleratedIoPathAndBack) {
     }
 }
 
+// A request for how the array's drives are accelerated already sends nothing and says so:
+// independent with the controller cache they have, the I/O path they take. Independent with the
+// cache turned off is a change.
+TEST_F(CacheOnMachine, AccelerationTheDrivesHaveSendsNothing) {
+    Begin();
+    const struct {
+        const char* what;
+        Arguments arguments;
+        const char* sent;
+    } steps[] = {
+        {"independent, the cache on as it is",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+          {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
+         "C1"},
+        {"independent, the cache off",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+          {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}},
+         "C1 C0 C1"},
+        {"independent, the cache off again",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+          {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}},
+         "C1"},
+        {"the I/O path",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
+         "C1 50 51 50 51"},
+        {"the I/O path again",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
+         ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Refresh();
+        const Core::OperationReturn result = Perform(
+            New<Operations::WriteManageLogicalDriveAcceleration>(), step.arguments, ArrayOf(0));
+        EXPECT_TRUE(result.IsSuccess()) << Status(result);
+        EXPECT_EQ(step.sent, Sent());
+        EXPECT_EQ(std::string(step.sent).find("C0") == std::string::npos &&
+                      std::string(step.sent).find("51") == std::string::npos,
+                  Core::IsNothingChanged(result));
+    }
+    EXPECT_EQ((std::set<std::uint16_t>{0, 1}), DisabledVolumes());
+}
+
 // A write refused at any command of the switch to the I/O path is reported, and the volumes and
 // the cache map are left as they were.
 TEST_F(CacheOnMachine, AFailedSwitchToTheIoPathPutsEverythingBack) {

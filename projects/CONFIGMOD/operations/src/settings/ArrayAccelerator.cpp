@@ -427,22 +427,6 @@ void ApplyVolumeRoles(const Core::DevicePtr& controller,
     }
 }
 
-// The cache structure the controller holds, its map written as this operation writes one: the
-// logical drives of the controller keep their bits, the bits of numbers no logical drive has are
-// set (WriteAcceleratorMap). A selection the controller holds already comes out the same.
-CacheStatusBuffer HeldAsWritten(const CacheStatusBuffer& held, const Core::DevicePtr& controller) {
-    CacheStatusBuffer copy = held;
-    const CacheConfigStatusCacheDisabledMap disabled(copy);
-    CacheConfigStatusCacheDisabledMap enabled(copy);
-    enabled.Reset();
-    for (const auto& drive : Schema::FindLogicalDrives(controller)) {
-        if (!drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
-        const std::uint16_t n = Schema::GetDriveNumber(*drive);
-        if (!disabled.IsBitSet(n)) enabled.SetBit(n);
-    }
-    return WriteAcceleratorMap(copy, enabled) ? copy : held;
-}
-
 }  // namespace
 
 }  // namespace ArrayAcceleratorDetail
@@ -552,7 +536,7 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     // What the controller holds already is not written again: the form submitted as it opened
     // sends nothing and says so.
     const bool cacheChanged = !Settings::SameBytes(
-        status, writeMap ? HeldAsWritten(sense.GetBuffer(), controller) : sense.GetBuffer());
+        status, writeMap ? HeldMapAsWritten(sense.GetBuffer(), controller) : sense.GetBuffer());
     if (result.IsSuccess() && cacheChanged) {
         CacheStatusSet set(status);
         ExecuteAndReport(set, &device, result);
