@@ -212,8 +212,9 @@ test('a setting written while a logical drive extends shows its progress as a fr
     // it: the two differ by no more than the extension moved on meanwhile (the figure the last
     // full read found is seconds older). The page's writes: its settings page opened, then, some
     // seconds on, submitted; the console's: a modify line, then its own fresh status line. Each
-    // page write changes the priority (the page sends nothing for the one the controller has).
-    for (const [road, priority] of [['page', 'LOW'], ['console', 'high'], ['page', 'LOW'], ['console', 'low']]) {
+    // write changes the priority, from the medium one the machine starts with (neither road sends
+    // anything for the one the controller has).
+    for (const [road, priority] of [['page', 'LOW'], ['console', 'high'], ['page', 'LOW'], ['console', 'high']]) {
         let freshBefore = -Infinity;
         let written;
         if (road === 'page') {

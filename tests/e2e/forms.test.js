@@ -25,21 +25,7 @@ const CI_MACHINES = [
 // failure that matches an entry is counted as known, not as a failure. An entry names the
 // operation, and optionally the machine, the device and the problem's text (a regular
 // expression). Remove an entry once its mend has merged.
-const KNOWN = [
-    // A create that made its logical drive is reported failed: the reread after it runs a
-    // diagnostic read the controller's feature pages advertise and the machine refuses.
-    ...['OPERATION_WRITE_CREATE_ARRAY', 'OPERATION_WRITE_CREATE_ARRAY_AND_RAID0', 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE'].map((operation) => ({
-        operation,
-        machine: 'sim/tests/configs/featurepages.json',
-        problem: /reported failed \(The operation failed for an unknown reason\. The operation stopped halfway\. Done: logical drive/,
-    })),
-    // The spare form of an array of mixed drive types offers drives the operation refuses.
-    ...['sim/tests/configs/large-direct.json', 'sim/tests/configs/report-1000.json'].map((machine) => ({
-        operation: 'OPERATION_WRITE_MANAGE_SPARE_DRIVE',
-        machine,
-        problem: /reported failed \(One or more drives cannot be used in this array\)/,
-    })),
-];
+const KNOWN = [];
 
 function known(machine, where, problem) {
     return (

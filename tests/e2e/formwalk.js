@@ -29,9 +29,10 @@ function readmeMachines() {
 }
 
 // A command line of the simulator's log that reached the machine to change it: a BMIC write, a
-// SCSI write or mode select, a write buffer, an ATA or NVMe write, an SMP phy control; an injected
-// fault that refused it is left out.
-const SCSI_WRITES = new Set(['04', '0A', '15', '2A', '2E', '35', '3B', '41', '42', '48', '55', '8A', '8E', '91', '93', '9E', 'AA', 'B5']);
+// SCSI write or mode select, a write buffer, an ATA or NVMe write, an SMP phy control (a service
+// action in, 9Eh, such as the READ CAPACITY (16) of a reread, is a read); an injected fault that
+// refused it is left out.
+const SCSI_WRITES = new Set(['04', '0A', '15', '2A', '2E', '35', '3B', '41', '42', '48', '55', '8A', '8E', '91', '93', 'AA', 'B5']);
 function changesMachine(line) {
     if (/ fault /.test(line)) return false;
     if (/ BMIC 27h /.test(line)) return !/ op 68h param 00000016 /.test(line);

@@ -504,8 +504,8 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Core::
     }
 }
 
-// A spare page's drive lists start at the array's present spares (their defaults): what the array
-// has is the list's current value, so a page submitted as it opens changes nothing.
+// A spare page's drive lists start at the array's present spares (their defaults), which are the
+// list's current value too.
 void MarkPresentSpares(OperationControlList& controls) {
     for (OperationControl& control : controls) {
         if (control.Name == ATTR_NAME_UNIQUE_ID &&

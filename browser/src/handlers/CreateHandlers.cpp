@@ -8,6 +8,7 @@
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/ControlRules.h"
@@ -370,10 +371,12 @@ void SALCreateCacheLunHandler::BuildResultPage(Core::OperationReturn result,
     globals.arrayCreatedInDialogue.clear();
 }
 
-void SALSpareManageOperationHandler::BuildResultPage(Core::OperationReturn,
+void SALSpareManageOperationHandler::BuildResultPage(Core::OperationReturn result,
                                                      OperationDetailsHandle page) {
     if (!page) return;
-    SetFollowUpOperationButtons(*page, "STR_SPARE_MANAGEMENT_SUCCESSFUL");
+    // Spares the array has already are said so, in place of the fixed words.
+    const std::string done = Core::WhatWasDoneLine(result);
+    SetFollowUpOperationButtons(*page, done.empty() ? "STR_SPARE_MANAGEMENT_SUCCESSFUL" : done);
     const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().OperationDeviceIds;
     page->ReturnDevice = targets.Empty() ? std::string() : targets[0];
     page->Status = "ExecutedWithMessage";

@@ -14,7 +14,6 @@
 #include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
-#include "browser/src/handlers/UnchangedValues.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OFAValidateHandler.h"
 #include "browser/src/operations/OperationHandler.h"
@@ -240,20 +239,9 @@ OperationDetailsHandle SALOperationHandler::BuildOperationDetails(CapabilityHand
 OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
     const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
     if (!current) return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
-    // What the device already has is not sent again, nor asked about.
-    if (SubmissionChangesNothing(*current, values)) return NothingToChangePage(current->Phase);
     NameValueList submitted = values;
     if (ApplySubmittedValues(submitted, current)) return PerformOperation(current->Phase);
     return RefusedSubmission(current, submitted);
-}
-
-OperationDetailsHandle SALOperationHandler::NothingToChangePage(std::int32_t phase) const {
-    OperationDetailsHandle page(new OperationDetails(operationId_, phase));
-    page->Notes.PushBack(
-        OperationMessage("NOTE", Common::vector<std::string>{"STR_NOTHING_TO_CHANGE"}));
-    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
-    page->Status = "ExecutedWithMessage";
-    return page;
 }
 
 OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDetailsHandle& current,

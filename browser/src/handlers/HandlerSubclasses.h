@@ -124,10 +124,6 @@ public:
     OperationDetailsHandle PerformOperation(std::int32_t phase) override;
 };
 
-// Sets one port's mode; the line explaining a failure (empty when the mode was set or the port
-// does not offer the operation).
-std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode);
-
 class SALSetAllPortsModeHandler : public SALOperationHandler {
 public:
     explicit SALSetAllPortsModeHandler(std::string operationId)

@@ -1,18 +1,21 @@
 // The pages that set one port setting of a whole controller: its mode, its PHY rate limit or its
 // backplane discovery protocol, either one value for every port (the controller's own operation)
 // or port by port (each port's operation, its value submitted under a name that carries the
-// port's id). Every port runs; each failure is a line of the page. The page holds the controller
-// from its first run to its last (KVTCOMMON::ControllerHold): no other request's write comes
-// between two ports.
+// port's id). Every port runs; each failure is a line of the page. A run whose setting the device
+// has already sends nothing and says so (Core::NothingChanged): when no run sent anything the page
+// says that in place of its fixed words. The page holds the controller from its first run to its
+// last (KVTCOMMON::ControllerHold): no other request's write comes between two ports.
 
 #include <string>
 
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
@@ -127,20 +130,37 @@ NameValueList OneArgument(const char* name, const std::string& value) {
     return arguments;
 }
 
-// The controller-wide run: what it adds to the lines (a failure's reason after prefix lines).
+// What the runs of one page came to: the lines of their failures, whether any run sent a write,
+// and the nothing-changed lines of those that sent nothing (the setting was in place).
+struct PageRuns {
+    StringList lines;
+    bool sent = false;
+    StringList kept;
+
+    void Note(const DeviceRun& run) {
+        if (run.outcome != DeviceRunOutcome::Succeeded) return;
+        if (Core::IsNothingChanged(run.result))
+            kept.PushBack(Core::WhatWasDoneLine(run.result));
+        else
+            sent = true;
+    }
+};
+
+// The controller-wide run: what it adds to the runs (a failure's reason after prefix lines).
 void RunOnController(const Core::DevicePtr& device, const char* operation,
-                     const NameValueList& arguments, StringList& lines, bool nameThePort) {
+                     const NameValueList& arguments, PageRuns& runs, bool nameThePort) {
     const DeviceRun run = RunDeviceOperation(device, operation, arguments);
+    runs.Note(run);
     switch (run.outcome) {
         case DeviceRunOutcome::NotValid:
-            lines.PushBack(kNoLongerValid);
+            runs.lines.PushBack(kNoLongerValid);
             break;
         case DeviceRunOutcome::NoStatus:
-            lines.PushBack("STR_ERROR_VERIFY_STATUS");
+            runs.lines.PushBack("STR_ERROR_VERIFY_STATUS");
             break;
         case DeviceRunOutcome::Failed:
-            if (nameThePort) lines.PushBack(PortNameLine(device));
-            lines.PushBack(run.reason);
+            if (nameThePort) runs.lines.PushBack(PortNameLine(device));
+            runs.lines.PushBack(run.reason);
             break;
         case DeviceRunOutcome::NotOffered:
         case DeviceRunOutcome::Succeeded:
@@ -151,8 +171,10 @@ void RunOnController(const Core::DevicePtr& device, const char* operation,
 // One port's run of the page: the port is named on every line but a plain failure's when
 // nameOnFailure is false.
 void RunOnPort(const Core::DevicePtr& port, const char* operation, const NameValueList& arguments,
-               StringList& lines, bool nameOnFailure) {
+               PageRuns& runs, bool nameOnFailure) {
     const DeviceRun run = RunDeviceOperation(port, operation, arguments);
+    runs.Note(run);
+    StringList& lines = runs.lines;
     switch (run.outcome) {
         case DeviceRunOutcome::NotValid:
             lines.PushBack(PortNameLine(port));
@@ -175,37 +197,49 @@ void RunOnPort(const Core::DevicePtr& port, const char* operation, const NameVal
     }
 }
 
-}  // namespace
-
-namespace {
-
-// The value the page showed as a control's current one; empty when it showed none.
-std::string ShownCurrentValue(const std::string& controlName) {
-    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
-    const OperationControl* control = current ? current->FindControl(controlName, true) : nullptr;
-    return control ? control->GetCurrentValue() : std::string();
+// The page after runs that all succeeded: the fixed words when one of them sent a write; else what
+// the one run said, or that every port has its setting already.
+void FillSucceededPage(OperationDetails& page, const PageRuns& runs, const char* words) {
+    if (runs.sent || runs.kept.Empty())
+        FillSetAllSuccessPage(page, words);
+    else if (runs.kept.Size() == 1)
+        FillSetAllSuccessPage(page, runs.kept[0]);
+    else
+        FillSetAllSuccessPage(page, STR_NOTE_NOTHING_CHANGED_PORTS);
 }
 
 }  // namespace
 
 // ---- port mode ----
 
-std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode) {
+namespace {
+
+// Sets one port's mode: adds a failure's port and reason to the runs (a port that no longer offers
+// the operation is passed over).
+void SetPortMode(const Core::DevicePtr& port, const std::string& mode, PageRuns& runs) {
     const DeviceRun run =
         RunDeviceOperation(port, kSetPortMode, OneArgument("ATTR_NAME_PORT_MODE", mode));
+    runs.Note(run);
+    std::string text;
     switch (run.outcome) {
         case DeviceRunOutcome::NotValid:
-            return kNoLongerValid;
+            text = kNoLongerValid;
+            break;
         case DeviceRunOutcome::NoStatus:
-            return "STR_ERROR_VERIFY_STATUS";
+            text = "STR_ERROR_VERIFY_STATUS";
+            break;
         case DeviceRunOutcome::Failed:
-            return run.reason;
+            text = run.reason;
+            break;
         case DeviceRunOutcome::NotOffered:
         case DeviceRunOutcome::Succeeded:
-            break;
+            return;
     }
-    return std::string();
+    runs.lines.PushBack(PortNameLine(port));
+    runs.lines.PushBack(text);
 }
+
+}  // namespace
 
 OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
     const Core::DevicePtr master = Master();
@@ -278,28 +312,9 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
         FillErrorPage(*page, lines, std::string(), kActionDismiss);
         return page;
     }
-    // What every port has already is not sent again.
-    const auto hasMode = [](const std::string& portUniqueId, const std::string& wanted) {
-        const Core::DevicePtr port =
-            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(portUniqueId);
-        return port && ShownCurrentValue(kModeForPort +
-                                         port->GetAttributeString(ATTR_NAME_PORT_ID)) == wanted;
-    };
-    bool changes = offering.Empty();
+    PageRuns runs;
     if (!mode.empty()) {
-        for (const std::string& port : offering) changes = changes || !hasMode(port, mode);
-    } else {
-        for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
-            std::string id;
-            changes = changes || !PortIdOf(SubmittedValues[i].first, kModeForPort, id) ||
-                      ShownCurrentValue(SubmittedValues[i].first) != SubmittedValues[i].second;
-        }
-    }
-    if (!changes) return NothingToChangePage(phase);
-    StringList lines;
-    if (!mode.empty()) {
-        RunOnController(master, kSetPortMode, OneArgument("ATTR_NAME_PORT_MODE", mode), lines,
-                        true);
+        RunOnController(master, kSetPortMode, OneArgument("ATTR_NAME_PORT_MODE", mode), runs, true);
     } else {
         // Ports leaving HBA mode change before ports entering it.
         for (int pass = 1; pass <= 2; ++pass)
@@ -310,24 +325,20 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
                                                  ? PortById(offering, id)
                                                  : Core::DevicePtr();
                 if (!port) {
-                    if (pass == 1) lines.PushBack(kNoLongerValid);
+                    if (pass == 1) runs.lines.PushBack(kNoLongerValid);
                     continue;
                 }
-                const bool runs = pass == 1 ? (value == ATTR_VALUE_PORT_MODE_MIXED ||
-                                               value == ATTR_VALUE_PORT_MODE_QUORVEX)
-                                            : value == ATTR_VALUE_PORT_MODE_HBA;
-                if (!runs || ShownCurrentValue(SubmittedValues[i].first) == value) continue;
-                const std::string text = SetPortMode(port, value);
-                if (text.empty()) continue;
-                lines.PushBack(PortNameLine(port));
-                lines.PushBack(text);
+                const bool inPass = pass == 1 ? (value == ATTR_VALUE_PORT_MODE_MIXED ||
+                                                 value == ATTR_VALUE_PORT_MODE_QUORVEX)
+                                              : value == ATTR_VALUE_PORT_MODE_HBA;
+                if (inPass) SetPortMode(port, value, runs);
             }
     }
-    if (!lines.Empty())
-        FillErrorPage(*page, lines, allHba ? std::string() : "STR_ERROR_SOME_PORTS_HAVE_ERRORS",
-                      kActionRefresh);
+    if (!runs.lines.Empty())
+        FillErrorPage(*page, runs.lines,
+                      allHba ? std::string() : "STR_ERROR_SOME_PORTS_HAVE_ERRORS", kActionRefresh);
     else
-        FillSetAllSuccessPage(*page, "STR_SET_ALL_PORTS_EXECUTE_SUCCESS");
+        FillSucceededPage(*page, runs, "STR_SET_ALL_PORTS_EXECUTE_SUCCESS");
     return page;
 }
 
@@ -361,10 +372,10 @@ OperationDetailsHandle SALSetAllPortsPhyLimitHandler::PerformOperation(std::int3
     const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const std::string choice = SubmittedChoice(SubmittedValues);
-    StringList lines;
+    PageRuns runs;
     if (choice != kPhySeparately) {
-        RunOnController(Device, kSetPhyLimit, OneArgument("ATTR_NAME_PORT_PHY_LIMIT", choice),
-                        lines, false);
+        RunOnController(Device, kSetPhyLimit, OneArgument("ATTR_NAME_PORT_PHY_LIMIT", choice), runs,
+                        false);
     } else {
         const StringList ports = UniqueIdsOf(PortsBelow(Device));
         for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
@@ -373,18 +384,18 @@ OperationDetailsHandle SALSetAllPortsPhyLimitHandler::PerformOperation(std::int3
                                              ? PortById(ports, id)
                                              : Core::DevicePtr();
             if (!port) {
-                lines.PushBack(kNoLongerValid);
+                runs.lines.PushBack(kNoLongerValid);
                 continue;
             }
             RunOnPort(port, kSetPhyLimit,
-                      OneArgument("ATTR_NAME_PORT_PHY_LIMIT", SubmittedValues[i].second), lines,
+                      OneArgument("ATTR_NAME_PORT_PHY_LIMIT", SubmittedValues[i].second), runs,
                       false);
         }
     }
-    if (!lines.Empty())
-        FillErrorPage(*page, lines, std::string(), kActionRefresh);
+    if (!runs.lines.Empty())
+        FillErrorPage(*page, runs.lines, std::string(), kActionRefresh);
     else
-        FillSetAllSuccessPage(*page, "STR_SET_ALL_PORTS_EXECUTE_SUCCESS_PHY_RATE");
+        FillSucceededPage(*page, runs, "STR_SET_ALL_PORTS_EXECUTE_SUCCESS_PHY_RATE");
     return page;
 }
 
@@ -423,41 +434,12 @@ OperationControlList SALSetAllBackplaneDiscoveryProtocoHandler::GetControls(Capa
     return controls;
 }
 
-namespace {
-
-// A protocol a port has already; direct attach always goes, with its target count.
-bool PortHasProtocol(const std::string& portId, const std::string& protocol) {
-    return protocol != ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH &&
-           !protocol.empty() && ShownCurrentValue(kDiscoveryForPort + portId) == protocol;
-}
-
-}  // namespace
-
 OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperation(
     std::int32_t phase) {
     const KVTCOMMON::ControllerHold hold;
     OperationDetailsHandle page(new OperationDetails(operationId_, phase));
     const std::string choice = SubmittedChoice(SubmittedValues);
-    StringList lines;
-    // What every port has already is not sent again.
-    const Core::DeviceList allPorts = PortsBelow(Device);
-    bool changes = false;
-    for (const Core::DevicePtr& port : allPorts) {
-        const std::string id = port->GetAttributeString(ATTR_NAME_PORT_ID);
-        std::string protocol = choice;
-        if (choice == kDiscoverySeparately) {
-            protocol.clear();
-            for (const auto& submitted : SubmittedValues) {
-                std::string entryId;
-                if (protocol.empty() && PortIdOf(submitted.first, kDiscoveryForPort, entryId) &&
-                    entryId == id)
-                    protocol = submitted.second;
-            }
-            if (protocol.empty()) continue;
-        }
-        changes = changes || !PortHasProtocol(id, protocol);
-    }
-    if (!allPorts.Empty() && !changes) return NothingToChangePage(phase);
+    PageRuns runs;
     if (choice != kDiscoverySeparately) {
         // The protocol and only the parameters the chosen protocol offers on the page.
         OperationControlList offered;
@@ -472,7 +454,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
             else if (ContainsOperationControl(submitted.first, offered, true))
                 arguments.PushBack(submitted);
         }
-        RunOnController(Device, kSetDiscovery, arguments, lines, false);
+        RunOnController(Device, kSetDiscovery, arguments, runs, false);
     } else {
         const Core::DeviceList ports = PortsBelow(Device);
         StringList portIds;
@@ -484,7 +466,7 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
             if (!PortIdOf(SubmittedValues[i].first, kDiscoveryForPort, id)) continue;
             bool known = false;
             for (const std::string& portId : portIds) known = known || portId == id;
-            if (!known) lines.PushBack(kNoLongerValid);
+            if (!known) runs.lines.PushBack(kNoLongerValid);
         }
         for (const Core::DevicePtr& port : ports) {
             const std::string id = port->GetAttributeString(ATTR_NAME_PORT_ID);
@@ -501,18 +483,18 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
                 if (PortIdOf(submitted.first, kTargetCountForPort, entryId) && entryId == id)
                     count = submitted.second;
             }
-            if (!found || PortHasProtocol(id, protocol)) continue;
+            if (!found) continue;
             NameValueList arguments =
                 OneArgument("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", protocol);
             if (protocol == ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH)
                 arguments.PushBack(PortPair("ATTR_NAME_TARGET_COUNT", count));
-            RunOnPort(port, kSetDiscovery, arguments, lines, true);
+            RunOnPort(port, kSetDiscovery, arguments, runs, true);
         }
     }
-    if (!lines.Empty())
-        FillErrorPage(*page, lines, std::string(), kActionRefresh);
+    if (!runs.lines.Empty())
+        FillErrorPage(*page, runs.lines, std::string(), kActionRefresh);
     else
-        FillSetAllSuccessPage(*page, "STR_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL_EXECUTE_SUCCESS");
+        FillSucceededPage(*page, runs, "STR_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL_EXECUTE_SUCCESS");
     return page;
 }
 

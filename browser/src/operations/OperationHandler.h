@@ -93,9 +93,6 @@ protected:
     // the current page back with its notes, status and the pairs (secret values blanked).
     OperationDetailsHandle RefusedSubmission(const OperationDetailsHandle& current,
                                              NameValueList submitted) const;
-    // The result of a submission that asks for what the device already has: one "NOTE"
-    // "STR_NOTHING_TO_CHANGE", a default "STR_DISMISS", nothing sent and nothing read again.
-    OperationDetailsHandle NothingToChangePage(std::int32_t phase) const;
     // The login page that stands in for this operation when the controller's login timed out.
     OperationDetailsHandle LoginPage(const Common::vector<std::string>& lines) const;
     // The page of an operation the device does not offer (KVTCOMMON::CheckOperationOffered): the

@@ -314,6 +314,52 @@ TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
     });
 }
 
+// Port by port, each port's own operation compares the mode asked with the one the controller
+// holds: the page as it opens (every port at its mode) says every port has it and sends nothing;
+// with one port changed only that port is written, and the page says the ports were set.
+TEST_F(MultiDevicePages, PortModesSetAsTheyAreSendNothingAndOnlyAChangedPortIsWritten) {
+    LoadMachine(kPortsMachine);
+    RunPage([&](kvt_test::PageClient& app) {
+        ListDevices(app);
+        const std::string open =
+            "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_ALL_PORTS_MODE&PN1=b&PV1=" +
+            controllers_[0];
+        app.Get(open);
+        ASSERT_TRUE(CurrentPage());
+        std::vector<std::pair<std::string, std::string>> asOpened = {
+            {"STR_SEL_PORT_MODE_SET_TYPE", "STR_SET_PORT_MODE_SET_TYPE_SEPARATELY"}};
+        for (const KVTSAL::OperationControl& port :
+             CurrentPage()->Controls[0].GetChildControls("STR_SET_PORT_MODE_SET_TYPE_SEPARATELY"))
+            asOpened.emplace_back(port.Name, port.GetCurrentValue());
+        ASSERT_EQ(3u, asOpened.size());
+        EXPECT_EQ("ATTR_VALUE_PORT_MODE_QUORVEX", asOpened[1].second);
+
+        std::uint64_t mark = machine_->Log().Mark();
+        app.Get(Submission(asOpened));
+        KVTSAL::OperationDetailsHandle done = CurrentPage();
+        ASSERT_TRUE(done);
+        EXPECT_EQ("ExecutedWithMessage", done->Status);
+        EXPECT_EQ(std::vector<std::string>{"STR_NOTE_NOTHING_CHANGED_PORTS"}, Lines(*done, "NOTE"));
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+
+        app.Get(open);
+        asOpened[1].second = "ATTR_VALUE_PORT_MODE_HBA";
+        mark = machine_->Log().Mark();
+        app.Get(Submission(asOpened));
+        done = CurrentPage();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(std::vector<std::string>{"STR_SET_ALL_PORTS_EXECUTE_SUCCESS"},
+                  Lines(*done, "NOTE"));
+        EXPECT_EQ(1u, machine_->Log().StateChangesSince(mark).size());
+        app.Get(open);
+        const KVTSAL::OperationControlList ports =
+            CurrentPage()->Controls[0].GetChildControls("STR_SET_PORT_MODE_SET_TYPE_SEPARATELY");
+        ASSERT_EQ(2u, ports.Size());
+        EXPECT_EQ("ATTR_VALUE_PORT_MODE_HBA", ports[0].GetCurrentValue());
+        EXPECT_EQ("ATTR_VALUE_PORT_MODE_HBA", ports[1].GetCurrentValue());
+    });
+}
+
 // The settings page: the language in use is preselected; the system language chosen is kept, the
 // page asks for a rescan, and the next string-map request stores the choice.
 TEST_F(MultiDevicePages, TheChosenLanguageIsStoredByTheNextStringMapRequest) {

@@ -1005,9 +1005,9 @@ TEST_F(WriteOperationsOnDefaultMachine, AWriteOnAControllerThatStaysBusyFailsWit
 
 }  // namespace
 
-// The settings forms submitted as they open hold what the controller and its port have: each says
-// nothing changed, in place of its fixed success words, and sends nothing that changes the
-// machine.
+// The settings forms submitted as they open hold what the controller, its port and its array have:
+// each says nothing changed, in place of its fixed success words, and sends nothing that changes
+// the machine.
 TEST_F(WriteOperationsOnDefaultMachine, SettingsFormsAsTheyOpenSayNothingChangedAndSendNothing) {
     RunPage([&](kvt_test::PageClient& app) {
         const std::vector<std::string> controllers = Ids(
@@ -1020,6 +1020,8 @@ TEST_F(WriteOperationsOnDefaultMachine, SettingsFormsAsTheyOpenSayNothingChanged
                 controllers[0]);
         const auto ports = Schema::FindPorts(controller);
         ASSERT_FALSE(ports.Empty());
+        const std::vector<std::string> caches = app.List("TypeCacheManager", controllers[0]);
+        ASSERT_FALSE(caches.empty());
         const std::string port = (*ports.Begin())->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         const struct {
             const char* operation;
@@ -1040,6 +1042,14 @@ TEST_F(WriteOperationsOnDefaultMachine, SettingsFormsAsTheyOpenSayNothingChanged
              port,
              {"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"},
              "STR_NOTE_NOTHING_CHANGED_PORT"},
+            {"OPERATION_WRITE_MANAGE_SPARE_DRIVE",
+             controllers[0] + ",A:0",
+             {"ATTR_NAME_SPARE_REBUILD_MODE", "ATTR_NAME_UNIQUE_ID"},
+             "STR_NOTE_NOTHING_CHANGED_SPARES"},
+            {"OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR",
+             caches[0],
+             {"ATTR_NAME_CACHE_RATIO_READ_PERCENT", "ATTR_NAME_UNIQUE_ID"},
+             "STR_NOTE_NOTHING_CHANGED_SETTINGS"},
         };
         for (const auto& form : forms) {
             SCOPED_TRACE(form.operation);

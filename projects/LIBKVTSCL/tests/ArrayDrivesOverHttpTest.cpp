@@ -13,6 +13,7 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
+#include "LIBKVTSCL/tests/support/NothingSent.h"
 #include "platform/src/FakeClock.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -153,6 +154,8 @@ TEST(ArrayDrivesOverHttp, SparesAreAddedWithTheirTypeAndRemoved) {
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 0u);
         EXPECT_EQ(console.Type("ctrl slot=1 array A add spares=1I:1:4"), 0);
         EXPECT_EQ(SimulatedArrayDrives(console.Machine(), 1, 0).second, 1u);
+        // The spare it has already: nothing sent, and the console says so.
+        kvt_test::ExpectNothingSent(console, "ctrl slot=1 array A add spares=1I:1:4", 0);
         // Array B holds a failed spare: removing a spare asks first; forced, every spare goes.
         console.Type("ctrl slot=1 array B remove spares=?");
         console.Answer("n");

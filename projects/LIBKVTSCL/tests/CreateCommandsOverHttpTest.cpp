@@ -401,9 +401,10 @@ std::size_t HeldLogicalDrives(sim::Machine& machine) {
 }
 
 // A later step of the creation fails (the operation's label write, the console's own cache step
-// after it): the new drive goes again with the array made for it, and the console says so; the
-// same line typed again makes the one drive. A deletion the controller refuses too leaves the
-// drive, named with its array. On a controller without logical drives, whose first one set its
+// after it, whose read of the cache settings is refused: the new drive has the cache it asks for,
+// so it sends nothing): the new drive goes again with the array made for it, and the console says
+// so; the same line typed again makes the one drive. A deletion the controller refuses too leaves
+// the drive, named with its array. On a controller without logical drives, whose first one set its
 // settings to their defaults (its whole-write cache to 10% read), the take-back says they stay
 // so (deleting its last logical drive sets them again).
 TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
@@ -419,7 +420,7 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
          "create-later-step-label-refused",
          2},
         {"cache step refused",
-         {sim::Fault::Reject().OnBmic(0xC0).After(1).Times(1)},
+         {sim::Fault::Reject().OnBmic(0xC1).After(4).Times(1)},
          "create-later-step-cache-refused",
          2},
         {"deletion refused too",
@@ -427,7 +428,7 @@ TEST(CreateCommandsOverHttp, ADriveWhoseLaterStepFailsIsTakenBackOrNamed) {
          "create-later-step-deletion-refused",
          3},
         {"cache step refused on a controller without logical drives",
-         {sim::Fault::Reject().OnBmic(0xC0).After(2).Times(1)},
+         {sim::Fault::Reject().OnBmic(0xC1).After(7).Times(1)},
          "create-later-step-first-drive-defaults-left",
          0,
          "projects/LIBKVTSCL/tests/configs/write-sweep-cache.json"},

@@ -243,7 +243,8 @@ TEST(ModifyEraseBootOverHttp, SpareTypeAsksAndChecksBeforeRemovingSharedSpares) 
         EXPECT_EQ(console.Type("ctrl slot=3 array a modify sparetype=autoreplace"), 0);
         EXPECT_EQ(ArraySpares("1"), "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING 6");
         EXPECT_EQ(ArraySpares("3"), "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED 5");
-        EXPECT_EQ(console.Type("ctrl slot=3 array b modify sparetype=dedicated"), 0);
+        // The type the array has already: nothing sent, and the console says so.
+        ExpectLineSendsNothing(console, "ctrl slot=3 array b modify sparetype=dedicated", 0);
         EXPECT_EQ(ArraySpares("3"), "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED 5");
         kvt::test::ExpectGolden("console/modify-erase-sparetype.txt",
                                 kvt_test::TranscriptWithWrites(console, mark));

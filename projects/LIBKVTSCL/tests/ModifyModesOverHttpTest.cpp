@@ -193,7 +193,7 @@ TEST(ModifyModesOverHttp, PortModesAndLinks) {
         kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmode=everything", 1);
         kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmode=?", 0);
         kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify portmode=mixed", 0, "n");
-        EXPECT_EQ(console.Type("ctrl slot=3 port 4I modify portmode=hba"), 0);
+        kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 4I modify portmode=hba", 0);
 
         kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 1I modify discoveryprotocol=dac", 0);
         kvt_test::ExpectNothingSent(
@@ -203,11 +203,13 @@ TEST(ModifyModesOverHttp, PortModesAndLinks) {
             console.Type("ctrl slot=3 port 1I modify discoveryprotocol=dac numberoftargets=4"), 0);
         EXPECT_EQ(PortAttribute("1I", "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"),
                   "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH");
-        // The next protocol the same as the one in force: no reboot notice.
-        EXPECT_EQ(console.Type("ctrl slot=3 port 2I modify discoveryprotocol=autodetect"), 0);
+        // The protocol the port has: nothing sent, and the line says so in place of "Setting".
+        kvt_test::ExpectNothingSent(console,
+                                    "ctrl slot=3 port 2I modify discoveryprotocol=autodetect", 0);
         // The controller stands for every port; naming every port is the controller's form.
         EXPECT_EQ(console.Type("ctrl slot=3 modify discoveryprotocol=autodetect"), 0);
-        EXPECT_EQ(console.Type("ctrl slot=3 port all modify discoveryprotocol=autodetect"), 0);
+        kvt_test::ExpectNothingSent(console,
+                                    "ctrl slot=3 port all modify discoveryprotocol=autodetect", 0);
         machine.Inject(sim::Fault::Reject().OnBmic(0x83));
         kvt_test::ExpectNothingSent(console, "ctrl slot=3 port 3I modify discoveryprotocol=sgpio",
                                     1);

@@ -17,6 +17,7 @@
 #include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -261,6 +262,15 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
     EXPECT_EQ(spares, Associated(ArrayOf(1), ASSOCIATION_SPARE_DRIVE));
     EXPECT_EQ(2u, static_cast<Schema::Array&>(*ArrayOf(1)).GetSpareDriveMap().CountSetBits());
 
+    // The spares it holds, asked for again: read, not written, and the result says so.
+    machine_->Log().Clear();
+    const auto again = Run<Operations::WriteManageSpareDrive>(
+        array, {{ATTR_NAME_UNIQUE_ID, spares[1]}, {ATTR_NAME_UNIQUE_ID, spares[0]}});
+    EXPECT_TRUE(again.IsSuccess()) << again.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SPARES", Core::WhatWasDoneLine(again));
+    EXPECT_EQ("", Writes());
+    EXPECT_EQ(1u, Sent(0x50));
+
     // A data drive of any array is no spare; nothing is written for it.
     machine_->Log().Clear();
     for (const int bay : {8, 1}) {
@@ -306,12 +316,16 @@ TEST_F(RepairOnMachine, TheRoamingBitFollowsWhetherAnySpareIsLeft) {
         OnLogicalDrive(1, [&](sim::LogicalDrive& ld) { value = ld.config.at(at); });
         return value & 1;
     };
-    const auto roaming = [&](const std::vector<int>& bays) {
-        Arguments request = {{ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING}};
+    const auto spares = [&](const char* mode, const std::vector<int>& bays) {
+        Arguments request = {{ATTR_NAME_SPARE_REBUILD_MODE, mode}};
         for (const int bay : bays) request.emplace_back(ATTR_NAME_UNIQUE_ID, Id(Bay(bay)));
         const auto result = Run<Operations::WriteManageSpareDrive>(ArrayOf(1), request);
         EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
         Reenumerate();
+        return Core::IsNothingChanged(result);
+    };
+    const auto roaming = [&](const std::vector<int>& bays) {
+        return spares(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING, bays);
     };
     // The simulated controller keeps roaming spares, as its reads then say; without them it
     // refuses the roaming bit. The mirror's array roams once its RAID 0 volume is gone (an array
@@ -323,9 +337,14 @@ TEST_F(RepairOnMachine, TheRoamingBitFollowsWhetherAnySpareIsLeft) {
     Reenumerate();
     EXPECT_EQ("ATTR_VALUE_ROAMING_SPARES_SUPPORTED_TRUE",
               controller_->GetAttributeString(ATTR_NAME_ROAMING_SPARES_SUPPORTED));
-    roaming({10});
+    EXPECT_FALSE(roaming({10}));
     EXPECT_EQ(1, flags());
-    roaming({});
+    EXPECT_TRUE(roaming({10}));
+    // The same spare dedicated: the mode alone changes, and is written.
+    EXPECT_FALSE(spares(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED, {10}));
+    EXPECT_EQ(0, flags());
+    EXPECT_FALSE(roaming({10}));
+    EXPECT_FALSE(roaming({}));
     EXPECT_EQ(0, flags());
 }
 

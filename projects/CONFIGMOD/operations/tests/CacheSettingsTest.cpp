@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,12 +146,12 @@ TEST_F(CacheOnMachine, AcceleratorSplitAndThreshold) {
         const char* sent;
         int readAfter;
     } cases[] = {
-        {"read 25 on fully backed memory",
+        {"read 25, as the controller holds it",
          0,
          {{ATTR_NAME_CACHE_RATIO_READ_PERCENT, "25"}},
          ATTR_VALUE_STATUS_SUCCESS,
          "",
-         "C1 C0 C1",
+         "C1",
          25},
         {"read 40 as the command line writes it",
          0,
@@ -203,6 +205,35 @@ TEST_F(CacheOnMachine, AcceleratorSplitAndThreshold) {
                     .IsSuccess());
     EXPECT_EQ("C1 64 63", Sent());
     EXPECT_EQ(65u, Common::GetLe32(Parameters(), kBypassLimitAt));
+}
+
+// The form as it opens asks for what the controller holds: the read share its sizes show (10 % of
+// the cache, which the shares give only to a unit) and the logical drives it has on, a map whose
+// bits past the last logical drive are clear; nothing is sent and the result says so. One drive
+// taken off is a change.
+TEST_F(CacheOnMachine, AcceleratorAsItOpensSendsNothing) {
+    StartWith(
+        {IoPage(0x0A)}, [](nlohmann::json& c) { c["cache"]["readPercent"] = 10; }, "cache.json");
+    const auto perform = [&](std::vector<std::uint16_t> on) {
+        auto op = New<Operations::WriteManageArrayAccelerator>();
+        op->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CACHE_RATIO_READ_PERCENT,
+                         Core::AttributeValue(std::string("10")));
+        for (const std::uint16_t n : on)
+            op->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                             Volume(n)->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        machine_->Log().Clear();
+        return controller_->PerformOperation(op);
+    };
+    const Core::OperationReturn same = perform({0, 1, 2, 3});
+    EXPECT_TRUE(same.IsSuccess()) << Status(same);
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SETTINGS", Core::WhatWasDoneLine(same));
+    EXPECT_EQ("C1", Sent());
+    const Core::OperationReturn fewer = perform({0, 1, 2});
+    EXPECT_TRUE(fewer.IsSuccess()) << Status(fewer);
+    EXPECT_FALSE(Core::IsNothingChanged(fewer));
+    EXPECT_EQ("C1 C0 C1", Sent());
+    EXPECT_EQ(std::set<std::uint16_t>{3}, DisabledVolumes());
+    EXPECT_EQ(10, ReadPercent());
 }
 
 // Every argument is checked before the first command: a read share past 100 no longer wraps, a
@@ -367,6 +398,49 @@ TEST_F(CacheOnMachine, AcceleratedIoPathAndBack) {
     }
 }
 
+// A request for how the array's drives are accelerated already sends nothing and says so:
+// independent with the controller cache they have, the I/O path they take. Independent with the
+// cache turned off is a change.
+TEST_F(CacheOnMachine, AccelerationTheDrivesHaveSendsNothing) {
+    Begin();
+    const struct {
+        const char* what;
+        Arguments arguments;
+        const char* sent;
+    } steps[] = {
+        {"independent, the cache on as it is",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+          {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
+         "C1"},
+        {"independent, the cache off",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+          {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}},
+         "C1 C0 C1"},
+        {"independent, the cache off again",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+          {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}},
+         "C1"},
+        {"the I/O path",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
+         "C1 50 51 50 51"},
+        {"the I/O path again",
+         {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
+         ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Refresh();
+        const Core::OperationReturn result = Perform(
+            New<Operations::WriteManageLogicalDriveAcceleration>(), step.arguments, ArrayOf(0));
+        EXPECT_TRUE(result.IsSuccess()) << Status(result);
+        EXPECT_EQ(step.sent, Sent());
+        EXPECT_EQ(std::string(step.sent).find("C0") == std::string::npos &&
+                      std::string(step.sent).find("51") == std::string::npos,
+                  Core::IsNothingChanged(result));
+    }
+    EXPECT_EQ((std::set<std::uint16_t>{0, 1}), DisabledVolumes());
+}
+
 // A write refused at any command of the switch to the I/O path is reported, and the volumes and
 // the cache map are left as they were.
 TEST_F(CacheOnMachine, AFailedSwitchToTheIoPathPutsEverythingBack) {
@@ -494,7 +568,7 @@ TEST_F(CacheOnMachine, SsdCachingPolicyAndLimits) {
                      {ATTR_NAME_MAX_LU_READ_COMMANDS, on == 2 ? "5" : "0"}},
                     Volume(on));
         ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
-        EXPECT_EQ("50 C0", Sent());
+        EXPECT_EQ("50 C1 C0", Sent());
         EXPECT_EQ((5u << 16) | 3u, CacheWriteParameter());
         const auto pair = Pair(3);
         ASSERT_TRUE(pair.has_value());
@@ -518,6 +592,70 @@ TEST_F(CacheOnMachine, SsdCachingPolicyAndLimits) {
     EXPECT_EQ(std::string(ATTR_VALUE_STATUS_FAILED) + " ",
               Status(Perform(New<Operations::WriteManageSSDCaching>(), {}, Volume(0))));
     EXPECT_EQ("50", Sent());
+}
+
+// The pair's settings start from what the controller holds, read afresh (the tree does not show
+// the command limits): the form opens at them, a value not given stays as it is, and asking for
+// what the pair holds sends nothing and says so.
+TEST_F(CacheOnMachine, SsdCachingKeepsWhatIsNotAskedForAndSendsNothingForWhatItHolds) {
+    Begin(0, true);
+    const auto held = [&] {
+        const auto pair = Pair(3);
+        return pair ? std::to_string(pair->writePolicy) + " " +
+                          std::to_string(pair->maxWriteCommands) + " " +
+                          std::to_string(pair->maxReadCommands)
+                    : std::string("no pair");
+    };
+    ASSERT_TRUE(
+        Perform(New<Operations::WriteManageSSDCaching>(),
+                {{ATTR_NAME_MAX_LU_WRITE_COMMANDS, "8"}, {ATTR_NAME_MAX_LU_READ_COMMANDS, "5"}},
+                Volume(2))
+            .IsSuccess());
+    EXPECT_EQ("2 8 5", held());
+
+    // The limits the form opens at: what the controller holds, each its class's current value.
+    Operations::WriteManageSSDCaching form;
+    const nlohmann::json capability = settingstest::CapabilityJson(*form.GetCapability(Volume(3)));
+    std::map<std::string, std::string> current;
+    for (const auto& node : capability["children"]) {
+        const std::string name = node.value("ATTR_NAME_ATTRIBUTE_NAME", "");
+        for (const auto& instance : node["children"])
+            if (instance.value("ATTR_NAME_CURRENT_VALUE", "") == "ATTR_VALUE_CURRENT_VALUE_TRUE")
+                current[name] = instance.value(name, "");
+    }
+    EXPECT_EQ("8", current[ATTR_NAME_MAX_LU_WRITE_COMMANDS]) << capability.dump();
+    EXPECT_EQ("5", current[ATTR_NAME_MAX_LU_READ_COMMANDS]) << capability.dump();
+
+    const struct {
+        const char* what;
+        settingstest::Arguments arguments;
+        bool sends;
+        const char* after;
+    } steps[] = {
+        {"the values held",
+         {{ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH},
+          {ATTR_NAME_MAX_LU_WRITE_COMMANDS, "8"},
+          {ATTR_NAME_MAX_LU_READ_COMMANDS, "5"}},
+         false,
+         "2 8 5"},
+        {"nothing given", {}, false, "2 8 5"},
+        {"the policy alone",
+         {{ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK}},
+         true,
+         "3 8 5"},
+        {"one limit alone", {{ATTR_NAME_MAX_LU_READ_COMMANDS, "0"}}, true, "3 8 0"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        machine_->Log().Clear();
+        const Core::OperationReturn result =
+            Perform(New<Operations::WriteManageSSDCaching>(), step.arguments, Volume(2));
+        ASSERT_TRUE(result.IsSuccess()) << Status(result);
+        EXPECT_EQ(step.sends ? "50 C1 C0" : "50 C1", Sent());
+        EXPECT_EQ(step.sends ? "" : "STR_NOTE_NOTHING_CHANGED_SSD_CACHING",
+                  Core::WhatWasDoneLine(result));
+        EXPECT_EQ(step.after, held());
+    }
 }
 
 // Deleting the caching ends the pair, safely unless forced is asked for; the next discovery shows

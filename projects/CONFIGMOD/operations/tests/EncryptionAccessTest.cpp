@@ -507,6 +507,13 @@ TEST_F(EncryptionAccess, FirmwareLockIsReadBackAndAMisspeltActionRefused) {
     ASSERT_TRUE(Run<WriteSetEncryptionFirmwareLock>({{ATTR_NAME_ENCRYPTION_FWLOCK_ACTION,
                                                       ATTR_VALUE_ENCRYPTION_FWLOCK_ACTION_LOCK}})
                     .IsSuccess());
+    // Locked already (read afresh, before the tree is): nothing sent, and the result says so.
+    const std::uint64_t again = machine_->Log().Mark();
+    const Core::OperationReturn locked = Run<WriteSetEncryptionFirmwareLock>(
+        {{ATTR_NAME_ENCRYPTION_FWLOCK_ACTION, ATTR_VALUE_ENCRYPTION_FWLOCK_ACTION_LOCK}});
+    EXPECT_TRUE(locked.IsSuccess()) << locked.GetStatus();
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_ENCRYPTION", Core::WhatWasDoneLine(locked));
+    EXPECT_TRUE(EncryptionWrites(again).empty());
     Refresh();
     EXPECT_EQ(ATTR_VALUE_ENCRYPTION_FW_LOCKED_TRUE, Attribute(ATTR_NAME_ENCRYPTION_FW_LOCKED));
     ASSERT_TRUE(Run<WriteSetEncryptionFirmwareLock>({{ATTR_NAME_ENCRYPTION_FWLOCK_ACTION,

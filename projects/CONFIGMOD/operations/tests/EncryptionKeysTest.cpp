@@ -15,6 +15,7 @@
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -329,6 +330,14 @@ TEST_F(EncryptionKeys, EnableAndMixedVolumesKeepTheOtherModeBits) {
     ASSERT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ((std::vector<std::uint32_t>{0x0D}), Writes(mark));
     EXPECT_EQ((std::vector<bool>{false, true, false}), bits());
+    // Plaintext volumes off as the controller holds them: nothing sent, and the result says so.
+    mark = machine_->Log().Mark();
+    result =
+        Run<WriteSetEncryptionModeMixedVols>({{ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                               ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE}});
+    ASSERT_TRUE(result.IsSuccess()) << result.GetStatus();
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_ENCRYPTION", Core::WhatWasDoneLine(result));
+    EXPECT_TRUE(Writes(mark).empty());
 
     result = Run<WriteSetEncryptionModeEnable>(
         {{ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE}});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "platform/src/ScriptedDeviceIo.h"
 #include "platform/src/Services.h"
 #include "platform/src/WinIoLayouts.h"
@@ -250,7 +252,7 @@ TEST_F(KeyManagement, CryptoEraseIsOfferedOnlyForAnIdleEncryptedVolume) {
 // ---- the drive-features structure ----
 
 // A controller with an array, a logical drive and a physical drive whose commands reach a scripted
-// device (which accepts every command).
+// device (which accepts every command; a read answers zeros: a status that says nothing).
 class DriveFeaturesOnScriptedDevice : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -291,6 +293,7 @@ protected:
         physical_ =
             Core::DevicePtr(new Schema::PhysicalDrive("pd", 9, PhysicalDriveType::Unassigned, 0));
         controller_->ReceiveDevice(physical_);
+        io_.SetDefault(Platform::ScriptedDeviceIo::Reply().ZeroOutput());
         std::string password = kKeyOfficer;
         ASSERT_TRUE(Encryption(static_cast<Schema::ArrayController*>(controller_.Get()))
                         .VerifyPassword(Encryption::kCryptoOfficer, password));
@@ -302,6 +305,9 @@ protected:
     std::vector<std::vector<std::uint32_t>> Sent() {
         std::vector<std::vector<std::uint32_t>> sent;
         for (const auto& call : io_.Calls()) {
+            // The writes alone (BMIC 27h), not the status the options read first.
+            const std::size_t cdb = offsetof(Platform::Layout::CissPassThroughPacket, cdb);
+            if (call.input.size() <= cdb || call.input[cdb] != 0x27) continue;
             const std::vector<std::uint8_t> d(
                 call.input.begin() + Platform::Layout::kCissDataOffset, call.input.end());
             if (d.size() < 512) continue;
@@ -479,6 +485,22 @@ TEST_F(KeyManagement, AVolumeSwitchedToVolatileKeysReadsSoAndItsBackupFollows) {
     Core::OperationReturn result = RunOperation<WriteSetEncryptionDriveOptions>(
         Volume(1), {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}});
     ASSERT_TRUE(result.IsSuccess()) << result.GetStatus();
+    EXPECT_FALSE(Core::IsNothingChanged(result));
+    // The keys volatile already (the volume's status read afresh, the tree not yet read again):
+    // nothing sent, on the volume and on its array, and the result says so.
+    for (const auto& [device, id] :
+         {std::pair{Volume(1), std::string()},
+          std::pair{Schema::FindOwningArray(Volume(1)),
+                    Volume(1)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}}) {
+        KeyParameters asked = {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}};
+        if (!id.empty()) asked.push_back({ATTR_NAME_UNIQUE_ID, id});
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn again =
+            RunOperation<WriteSetEncryptionDriveOptions>(device, asked);
+        EXPECT_TRUE(again.IsSuccess()) << again.GetStatus();
+        EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_VOLATILE_KEYS", Core::WhatWasDoneLine(again));
+        EXPECT_TRUE(EncryptionWrites(mark).empty());
+    }
     Reenumerate();
     EXPECT_TRUE(Volume(1)->IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE));
     EXPECT_TRUE(
@@ -552,6 +574,15 @@ TEST_F(LocalKeyCache, EnablingKeepsTheOtherBitsAndDisablingClearsThemAll) {
     EXPECT_EQ((std::vector<std::uint32_t>{0x0E}), EncryptionWrites(mark));
     EXPECT_EQ(3u, Control());
     EXPECT_EQ(RetryPair(4, 30), Retries());
+    // The cache as the controller holds it, asked for again: nothing sent, and the result says so.
+    mark = machine_->Log().Mark();
+    result = RunOperation<WriteSetEncryptionLocalKEKCache>(
+        controller_, {{ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
+                       ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE},
+                      {ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS, "4"}});
+    EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_ENCRYPTION", Core::WhatWasDoneLine(result));
+    EXPECT_TRUE(EncryptionWrites(mark).empty());
 
     result = RunOperation<WriteSetEncryptionLocalKEKCache>(
         controller_, {{ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
@@ -602,11 +633,18 @@ TEST_F(LocalKeyCache, TheSkipTurnsOnlyItsOwnBit) {
                 {ATTR_VALUE_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_FALSE, 1}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.value);
-        const Core::OperationReturn result = RunOperation<WriteSetEncryptionControllerPasswordSkip>(
-            controller_, {{ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, row.value}});
-        EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
-        EXPECT_EQ(row.control, Control());
-        EXPECT_EQ(RetryPair(4, 30), Retries());
+        for (const bool again : {false, true}) {
+            // Asked again, the skip the controller holds sends nothing and says so.
+            const std::uint64_t before = machine_->Log().Mark();
+            const Core::OperationReturn result =
+                RunOperation<WriteSetEncryptionControllerPasswordSkip>(
+                    controller_, {{ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, row.value}});
+            EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
+            EXPECT_EQ(again, Core::IsNothingChanged(result));
+            EXPECT_EQ(again, EncryptionWrites(before).empty());
+            EXPECT_EQ(row.control, Control());
+            EXPECT_EQ(RetryPair(4, 30), Retries());
+        }
     }
     Firmware([](sim::Controller& c) { c.encryption->localKeyCachePersistent = true; });
     Reenumerate();

@@ -32,6 +32,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/AttributeKeyWords.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
@@ -510,7 +511,11 @@ bool PerformSpares(const CLIPrinter& printer, const SpareRequest& request, const
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SPARE_REBUILD_MODE,
                             Core::AttributeValue(request.typeValue));
     const Core::OperationReturn outcome = PerformChosenOperation(target.array, operation);
-    if (outcome.IsSuccess()) return true;
+    if (outcome.IsSuccess()) {
+        // Spares the array has already: what the operation said (nothing was changed).
+        CMFacade(printer).PrintOperationReturn(outcome);
+        return true;
+    }
     const bool sedFailure = outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
                             outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
                                 "ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED";

@@ -19,6 +19,7 @@
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ std::string CachingOptionsText(bool cacheOn) {
 }  // namespace
 
 bool StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target,
-                                          const std::string& value) {
+                                          const std::string& value,
+                                          KVTSCL_PRIVATE::CachingReport report) {
     using namespace KVTSCL_PRIVATE;
     if (!target) return true;
     const Core::DevicePtr controller = KVTCOMMON::FindOwningController(target);
@@ -109,7 +111,8 @@ bool StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
                                        : Core::DeviceOperation::ACTION_RELATIVE_OFF,
                                 "ATTR_NAME_UNIQUE_ID", Core::AttributeValue(id));
         const Core::OperationReturn outcome = PerformChosenOperation(controller, operation);
-        facade.PrintOperationReturn(outcome);
+        if (!report.step || !outcome.IsSuccess() || !Core::IsNothingChanged(outcome))
+            facade.PrintOperationReturn(outcome);
         if (outcome.IsSuccess() && enable) {
             controller->Refresh();
             if (controller->IsAttributeTrue("ATTR_NAME_CACHE_DISABLED"))

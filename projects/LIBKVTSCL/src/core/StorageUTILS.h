@@ -44,6 +44,12 @@ struct FirmwareGatedSetting {
 // any other.
 const FirmwareGatedSetting* FindFirmwareGatedSetting(const std::string& parameter);
 
+// How StorageUTILS::SetLogicalDriveCaching reports its outcome: as a command of its own, or as
+// a step of another command.
+struct CachingReport {
+    bool step = false;
+};
+
 }  // namespace KVTSCL_PRIVATE
 
 class StorageUTILS {
@@ -59,8 +65,10 @@ public:
     bool SortDevices(KVTSCL_PRIVATE::DeviceVector& devices, bool physicalView) const;
     // caching=/arrayaccelerator= of a logical drive: "enable", "disable", "default" (enable) or
     // "?" (LogicalDriveCaching.cpp); prints the answer, the refusal or the outcome. False when
-    // the operation it performed failed.
-    bool SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target, const std::string& value);
+    // the operation it performed failed. As a step of another command (a create, whose own
+    // words say what was done) a setting the drive had already is not reported.
+    bool SetLogicalDriveCaching(Common::shared_ptr<Core::Device> target, const std::string& value,
+                                KVTSCL_PRIVATE::CachingReport report = {});
 
     bool FilterTargetsByDriveType(std::string& driveType);
     void FilterTargetsByOperationValue(const std::string& attribute, const std::string& operation,

@@ -192,9 +192,9 @@ void CCreateOp::ApplyCaching(Settings& run) {
         if (run.controller &&
             run.controller->HasOperation("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")) {
             StorageUTILS context(printer);
-            run.stepFailed =
-                !context.SetLogicalDriveCaching(run.logicalDrive, request.caching.text) ||
-                run.stepFailed;
+            run.stepFailed = !context.SetLogicalDriveCaching(run.logicalDrive, request.caching.text,
+                                                             {.step = true}) ||
+                             run.stepFailed;
             if (array) array->Refresh();
         }
         return;

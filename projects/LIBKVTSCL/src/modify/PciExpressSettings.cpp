@@ -31,6 +31,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -119,7 +120,8 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
                             ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, Core::AttributeValue(requested));
     Core::OperationReturn outcome = PerformChosenOperation(controller, operation);
     operation->ClearAttributes();
-    if (!outcome.IsSuccess()) {
+    // A size the controller turns out to hold already (read afresh) was not sent: no reboot due.
+    if (!outcome.IsSuccess() || Core::IsNothingChanged(outcome)) {
         context.facade.PrintOperationReturn(outcome);
         return;
     }

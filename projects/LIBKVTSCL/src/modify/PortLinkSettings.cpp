@@ -8,7 +8,9 @@
 // Naming exactly the controller's ports stands for the controller (one write for all ports,
 // its refusals printed once). Each target's operation judges the value by its argument
 // description ("?" lists it); the protocol set says a reboot is due when a port's next
-// protocol then differs from the one in force. A refused value or a failed write ends the
+// protocol then differs from the one in force. What a target's operation did is printed after
+// it: the "Setting" line (and the targets set) when it sent the write, its nothing-changed line
+// when the controller holds the setting already. A refused value or a failed write ends the
 // command; a target without the write is reported and the next goes on. Neither setting asks a
 // question; words after the parameters are ignored.
 
@@ -32,6 +34,7 @@
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -131,7 +134,6 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
                                std::string(), 1);
             return;
         }
-        printer.PrintLine(FormatString(STR_CLI_SETTING_ALL_PORTS_PROTOCOL, {word}));
     }
 
     // The count belongs to the command, not to one target.
@@ -189,23 +191,28 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
                                 ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
                                 Core::AttributeValue(value));
-        if (!once.allPorts)
-            printer.PrintLine(
-                port ? FormatString(STR_CLI_SETTING_PORT_PROTOCOL,
-                                    {target->GetAttributeString("ATTR_NAME_PORT_NAME"), word})
-                     : FormatString(STR_CLI_SETTING_ALL_PORTS_PROTOCOL, {word}) + "\n");
-        if (count) {
+        if (count)
             operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
                                     "ATTR_NAME_TARGET_COUNT", Core::AttributeValue(count->value));
-            printer.PrintLine(
-                FormatString(STR_CLI_CONNECTOR_TARGETS_SET, {std::to_string(count->count)}));
-        }
         Core::OperationReturn outcome = PerformChosenOperation(target, operation);
         operation->ClearAttributes();
+        if (!Core::IsNothingChanged(outcome)) {
+            if (once.allPorts)
+                printer.PrintLine(FormatString(STR_CLI_SETTING_ALL_PORTS_PROTOCOL, {word}));
+            else
+                printer.PrintLine(
+                    port ? FormatString(STR_CLI_SETTING_PORT_PROTOCOL,
+                                        {target->GetAttributeString("ATTR_NAME_PORT_NAME"), word})
+                         : FormatString(STR_CLI_SETTING_ALL_PORTS_PROTOCOL, {word}) + "\n");
+            if (count)
+                printer.PrintLine(
+                    FormatString(STR_CLI_CONNECTOR_TARGETS_SET, {std::to_string(count->count)}));
+        }
         if (!outcome.IsSuccess()) {
             PrintLinkFailure(context, outcome, false);
             return;
         }
+        context.facade.PrintOperationReturn(outcome);
         if (once.allPorts) continue;
         bool pending = false;
         if (port) {
@@ -266,16 +273,18 @@ void ModifyPortPhyRateLimit(ModifyRun& run) {
         operation->ClearAttributes();
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_PORT_PHY_LIMIT,
                                 Core::AttributeValue(value));
-        printer.PrintLine(
-            port ? FormatString(STR_CLI_SETTING_PORT_PHY_RATE,
-                                {target->GetAttributeString("ATTR_NAME_PORT_NAME"), word})
-                 : FormatString(STR_CLI_SETTING_ALL_PORTS_PHY_RATE, {word}));
         Core::OperationReturn outcome = PerformChosenOperation(target, operation);
         operation->ClearAttributes();
+        if (!Core::IsNothingChanged(outcome))
+            printer.PrintLine(
+                port ? FormatString(STR_CLI_SETTING_PORT_PHY_RATE,
+                                    {target->GetAttributeString("ATTR_NAME_PORT_NAME"), word})
+                     : FormatString(STR_CLI_SETTING_ALL_PORTS_PHY_RATE, {word}));
         if (!outcome.IsSuccess()) {
             PrintLinkFailure(context, outcome, true);
             return;
         }
+        context.facade.PrintOperationReturn(outcome);
     }
 }
 

@@ -6,11 +6,12 @@
 //
 // All ports cannot go to HBA mode while encryption is configured on a controller without
 // encryption in HBA mode; that is refused before anything is asked or sent. A port already in
-// the mode asked says so and is written again (no question); the first port that changes (or
-// the controller) asks the question that fits its mode and the controller's run-time change
-// support, once per command, unless forced. The targets are handled in order; a refused value,
-// a no or a failed write ends the command, a target without the write is reported and the next
-// one goes on. Words after the parameter are ignored.
+// the mode asked says so and asks nothing; the first port that changes (or the controller) asks
+// the question that fits its mode and the controller's run-time change support, once per
+// command, unless forced. Each target's operation compares the mode with what the controller
+// holds: the "Setting" line follows a write it sent, its nothing-changed line one it did not. The
+// targets are handled in order; a refused value, a no or a failed write ends the command, a target
+// without the write is reported and the next one goes on. Words after the parameter are ignored.
 
 #include <string>
 
@@ -30,6 +31,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -178,14 +180,15 @@ void ModifyPortMode(ModifyRun& run) {
         operation->ClearAttributes();
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_PORT_MODE,
                                 Core::AttributeValue(mapped));
-        printer.PrintLine(
+        const std::string setting =
             port ? FormatString(STR_CLI_SETTING_PORT_MODE,
                                 {target->GetAttributeString("ATTR_NAME_PORT_NAME"), value})
-                 : FormatString(STR_CLI_SETTING_ALL_PORTS_MODE, {value}));
+                 : FormatString(STR_CLI_SETTING_ALL_PORTS_MODE, {value});
         Core::OperationReturn outcome = PerformChosenOperation(target, operation);
         operation->ClearAttributes();
-        if (outcome.IsSuccess()) continue;
+        if (!Core::IsNothingChanged(outcome)) printer.PrintLine(setting);
         context.facade.PrintOperationReturn(outcome);
+        if (outcome.IsSuccess()) continue;
         if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",
                                     ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED))
             printer.PrintLine(

@@ -16,6 +16,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -66,15 +67,24 @@ bool RetryParameter(const Core::DeviceOperation& operation, const char* name, bo
     return true;
 }
 
-// Sends the cache's control word and retries when a login is current; the timeout otherwise.
-void SendLocalKeyCache(Encryption& engine, std::uint32_t control, std::uint16_t attempts,
-                       std::uint16_t interval, Core::OperationReturn& result) {
+// Sends the cache's control word and retries when a login is current (the timeout otherwise)
+// and they differ from what the controller holds (held, read just before).
+void SendLocalKeyCache(Encryption& engine, const Encryption::LocalKEKCacheAttributes& held,
+                       std::uint32_t control, std::uint16_t attempts, std::uint16_t interval,
+                       Core::OperationReturn& result) {
     if (!result.IsSuccess()) return;
-    if (engine.IsLoginCurrent())
-        engine.SetLocalKEKCache(control, attempts, interval, result);
-    else
+    if (!engine.IsLoginCurrent()) {
         result =
             Core::OperationReturn::Failure(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
+        return;
+    }
+    // The cache as the controller holds it (read just before): nothing to send.
+    if (control == held.flags && attempts == held.currentAttempts &&
+        interval == held.currentInterval) {
+        result = Core::NothingChanged(EncryptionFrame::kEncryptionSettingKept);
+        return;
+    }
+    engine.SetLocalKEKCache(control, attempts, interval, result);
 }
 
 // One retry class: the limits, and the current value brought within them (the minimum wins when
@@ -289,7 +299,7 @@ Core::OperationReturn WriteSetEncryptionLocalKEKCache::visit(Schema::ArrayContro
                        cache.attemptsValid, cache.minAttempts, cache.maxAttempts, attempts, result))
         RetryParameter(*this, ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL,
                        cache.intervalValid, cache.minInterval, cache.maxInterval, interval, result);
-    SendLocalKeyCache(engine, control, attempts, interval, result);
+    SendLocalKeyCache(engine, cache, control, attempts, interval, result);
     return result;
 }
 
@@ -394,7 +404,7 @@ Core::OperationReturn WriteSetEncryptionControllerPasswordSkip::visit(
     else
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                  ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD);
-    SendLocalKeyCache(engine, control, cache.currentAttempts, cache.currentInterval, result);
+    SendLocalKeyCache(engine, cache, control, cache.currentAttempts, cache.currentInterval, result);
     return result;
 }
 

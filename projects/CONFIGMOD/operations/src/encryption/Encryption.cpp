@@ -607,6 +607,12 @@ bool Encryption::CanCreatePlaintext() {
     std::uint32_t status = 0;
     return ReadEncryptionStatus(status) && (status & 0x80000u) != 0;
 }
+bool Encryption::ReadStatusBit(std::uint32_t mask, bool& on) {
+    std::uint32_t status = 0;
+    if (!ReadEncryptionStatus(status)) return false;
+    on = (status & mask) != 0;
+    return true;
+}
 
 // ---- further setters ----
 

@@ -110,6 +110,9 @@ public:
     bool IsLocalKeyMode();
     // Bit 19 (plaintext volumes may be created); false when the read fails.
     bool CanCreatePlaintext();
+    // dwEncryptionStatus read afresh: on tells whether any bit of mask is set; false (on left)
+    // when the read fails.
+    bool ReadStatusBit(std::uint32_t mask, bool& on);
 
     // Local key cache attributes (01h, own result): supported (dwSupportedBits bit 0).
     bool IsLocalKEKCacheSupported();

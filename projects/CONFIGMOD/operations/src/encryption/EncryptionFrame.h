@@ -29,6 +29,9 @@ namespace Operations::EncryptionFrame {
 
 using CapabilityPtr = Common::shared_ptr<Core::Capability>;
 
+// Why an encryption setting's write sent nothing (Core::NothingChanged): the controller holds it.
+inline constexpr char kEncryptionSettingKept[] = "STR_NOTE_NOTHING_CHANGED_ENCRYPTION";
+
 // A single, absolute text parameter with the given range.
 inline CapabilityPtr TextClass(const char* name, const char* range) {
     return CapabilityPtr(new Core::CapabilityClass(

@@ -18,6 +18,7 @@
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -509,10 +510,13 @@ Core::OperationReturn WriteSetEncryptionModeMixedVols::visit(Schema::ArrayContro
                        result) ||
         !EncryptionFrame::LoginNotEnded(engine, result))
         return result;
-    engine.SetMode(false,
-                   AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
-                                   ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE),
-                   local, enabled, result);
+    const bool mixed = AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                       ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE);
+    // Plaintext volumes allowed (bit 19) as asked already: nothing to send.
+    bool held = false;
+    if (engine.ReadStatusBit(0x80000u, held) && held == mixed)
+        return Core::NothingChanged(EncryptionFrame::kEncryptionSettingKept);
+    engine.SetMode(false, mixed, local, enabled, result);
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -324,7 +325,12 @@ Core::OperationReturn WriteSetEncryptionFirmwareLock::visit(Schema::ArrayControl
         return result;
     }
     Encryption engine(&device);
-    if (EncryptionFrame::LoginNotEnded(engine, result)) engine.SetFirmwareLock(lock, result);
+    if (!EncryptionFrame::LoginNotEnded(engine, result)) return result;
+    // The firmware locked (bit 14) or not as asked already: nothing to send.
+    bool locked = false;
+    if (engine.ReadStatusBit(0x4000u, locked) && locked == lock)
+        return Core::NothingChanged(EncryptionFrame::kEncryptionSettingKept);
+    engine.SetFirmwareLock(lock, result);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The volume side of key management: crypto erase, drive encryption options (volatile data keys
 // on or off) and the volatile-key actions (backup, restore, removal).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -337,6 +339,35 @@ bool DriveOptionsChoice(const Core::DeviceOperation& operation, std::uint16_t& f
     return false;
 }
 
+using VolatileStatusSense = SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait>;
+
+// Why a volatile-key request sent nothing: the drives keep their data keys so already.
+constexpr char kVolatileKeysKept[] = "STR_NOTE_NOTHING_CHANGED_VOLATILE_KEYS";
+
+// Whether the logical drive's data keys are volatile, from its status read afresh; empty when the
+// status cannot be read or does not say.
+std::optional<bool> HeldVolatileKeys(Schema::LogicalDrive& drive) {
+    using StructureCatalogue::CatalogueField;
+    VolatileStatusSense status(Schema::GetDriveNumber(drive));
+    status.SetBypassCache(true);
+    Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+    if (!ExecuteAndReport(status, &drive, own)) return std::nullopt;
+    const auto read = [&](const StructureCatalogue::FieldPlace& field) {
+        return Schema::Field::Read(status.GetBytes(), status.GetBufferSize(), field);
+    };
+    const auto& flags = CatalogueField<"LOGICAL_DRIVE_STATUS", "bAdditionalEncryptionFlags">();
+    if (read(CatalogueField<"LOGICAL_DRIVE_STATUS", "dwFixedStructureLength">()) <= flags.offset)
+        return std::nullopt;
+    return (read(flags) & 0x01) != 0;
+}
+
+// A choice without the key backup (feature 0) the logical drive holds already.
+bool HoldsVolatileChoice(Schema::LogicalDrive& drive, std::uint16_t feature, std::uint16_t option) {
+    if (feature != 0) return false;
+    const std::optional<bool> held = HeldVolatileKeys(drive);
+    return held && *held == (option == 1);
+}
+
 // The engine on the device's owning array controller, and the login check of every body. False
 // (result set) when there is no such controller or no current login.
 bool VolatileKeyEngine(const Core::DevicePtr& device, Encryption& engine,
@@ -442,6 +473,7 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::LogicalDrive
     if (!VolatileKeyEngine(drive.GetSelf(), engine, result)) return result;
     std::uint16_t feature = 0, option = 0;
     if (!DriveOptionsChoice(*this, feature, option, result)) return result;
+    if (HoldsVolatileChoice(drive, feature, option)) return Core::NothingChanged(kVolatileKeysKept);
     engine.SetDriveSpecificFeatures(Schema::GetDriveNumber(drive), feature, option,
                                     static_cast<std::uint16_t>(Encryption::kLogicalDrive), result);
     return result;
@@ -457,7 +489,7 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::Array& array
     // per-drive check), before anything is sent: an id elsewhere below the adapter, or a device
     // without a drive number, would otherwise switch some other drive (drive 0).
     const Schema::DeviceHandleList candidates = VolatileKeyCandidates(array.GetSelf());
-    std::vector<std::uint16_t> numbers;
+    std::vector<Core::DevicePtr> chosen;
     for (auto entry = AttributesBegin(); entry != AttributesEnd(); ++entry) {
         if (entry->first != Core::DeviceOperation::ACTION_ABSOLUTE ||
             entry->second.first != ATTR_NAME_UNIQUE_ID)
@@ -471,12 +503,20 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::Array& array
             result.SetAttribute(ATTR_NAME_ARGUMENT_VALUE, Core::AttributeValue(id));
             return result;
         }
-        numbers.push_back(Schema::GetDriveNumber(*found));
+        chosen.push_back(found);
     }
-    if (numbers.empty()) {
+    if (chosen.empty()) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
         return result;
     }
+    // The drives that keep their keys so already are not written again.
+    std::vector<std::uint16_t> numbers;
+    for (const Core::DevicePtr& drive : chosen) {
+        auto* logical = dynamic_cast<Schema::LogicalDrive*>(drive.Get());
+        if (!logical || !HoldsVolatileChoice(*logical, feature, option))
+            numbers.push_back(Schema::GetDriveNumber(*drive));
+    }
+    if (numbers.empty()) return Core::NothingChanged(kVolatileKeysKept);
     for (std::uint16_t number : numbers)
         engine.SetDriveSpecificFeatures(
             number, feature, option, static_cast<std::uint16_t>(Encryption::kLogicalDrive), result);

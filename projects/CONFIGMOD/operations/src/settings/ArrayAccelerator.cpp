@@ -14,6 +14,7 @@
 #include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerState.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
@@ -489,11 +490,17 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
                 ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO);
             return result;
         }
-        const double scaled = static_cast<double>(total << shift) * *args.write / 100.0;
-        const auto write =
-            static_cast<std::uint16_t>(static_cast<std::uint64_t>(std::trunc(scaled)) >> shift);
-        SetCacheValue(status, writeSize, write);
-        SetCacheValue(status, readSize, *args.read > 0 ? total - write : 0);
+        // The split the controller shows already keeps its sizes: computed again from the
+        // shares they could come out a unit apart.
+        const CacheRatio held = ComputeCacheRatio(status.Bytes(), status.ByteSize());
+        if (std::lround(*args.read) != held.readPercent ||
+            std::lround(*args.write) != held.writePercent) {
+            const double scaled = static_cast<double>(total << shift) * *args.write / 100.0;
+            const auto write =
+                static_cast<std::uint16_t>(static_cast<std::uint64_t>(std::trunc(scaled)) >> shift);
+            SetCacheValue(status, writeSize, write);
+            SetCacheValue(status, readSize, *args.read > 0 ? total - write : 0);
+        }
     }
 
     const bool firmwareNoBattery =
@@ -528,7 +535,8 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
 
     // What the controller holds already is not written again: the form submitted as it opened
     // sends nothing and says so.
-    const bool cacheChanged = !Settings::SameBytes(status, sense.GetBuffer());
+    const bool cacheChanged = !Settings::SameBytes(
+        status, writeMap ? HeldMapAsWritten(sense.GetBuffer(), controller) : sense.GetBuffer());
     if (result.IsSuccess() && cacheChanged) {
         CacheStatusSet set(status);
         ExecuteAndReport(set, &device, result);

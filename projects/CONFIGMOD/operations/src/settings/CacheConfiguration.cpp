@@ -6,6 +6,7 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/settings/CacheKeys.h"
+#include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerState.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -133,10 +134,28 @@ bool WriteAcceleratorMap(CacheStatusBuffer& status, const DriveMap& enabled) {
     return true;
 }
 
+// The bits of numbers no logical drive has are set whenever a map is written; a map the
+// controller holds with them clear is the same selection.
+CacheStatusBuffer HeldMapAsWritten(const CacheStatusBuffer& held,
+                                   const Common::shared_ptr<Core::Device>& controller) {
+    CacheStatusBuffer copy = held;
+    const CacheConfigStatusCacheDisabledMap disabled(copy);
+    CacheConfigStatusCacheDisabledMap enabled(copy);
+    enabled.Reset();
+    for (const auto& drive : Schema::FindLogicalDrives(controller)) {
+        if (!drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
+        const std::uint16_t n = Schema::GetDriveNumber(*drive);
+        if (!disabled.IsBitSet(n)) enabled.SetBit(n);
+    }
+    return WriteAcceleratorMap(copy, enabled) ? copy : held;
+}
+
 Core::OperationReturn SetArrayAcceleratorForDrives(Common::shared_ptr<Core::Device> controller,
                                                    bool enable,
-                                                   const Common::list<std::uint16_t>& drives) {
+                                                   const Common::list<std::uint16_t>& drives,
+                                                   bool* sent) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    if (sent != nullptr) *sent = false;
     auto* transport = dynamic_cast<Schema::ArrayController*>(controller.Get());
     CacheStatusSense sense;
     sense.SetBypassCache(true);
@@ -155,6 +174,9 @@ Core::OperationReturn SetArrayAcceleratorForDrives(Common::shared_ptr<Core::Devi
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
         return result;
     }
+    const CacheStatusBuffer held = HeldMapAsWritten(sense.GetBuffer(), controller);
+    if (Settings::SameBytes(status, held)) return result;
+    if (sent != nullptr) *sent = true;
     CacheStatusSet set(status);
     ExecuteAndReport(set, transport, result);
     return result;

@@ -35,8 +35,14 @@ bool ParseCacheRatio(const std::string& text, double& read, double& write);
 void AdjustCacheRatioToLimits(const Common::shared_ptr<Core::Device>& controller,
                               BMICDevice& transport, Core::OperationReturn& result);
 bool WriteAcceleratorMap(CacheStatusBuffer& status, const DriveMap& enabled);
+// A structure read, its map written back as WriteAcceleratorMap writes one (the controller's
+// logical drives keep their bits): what a write that changes nothing equals.
+CacheStatusBuffer HeldMapAsWritten(const CacheStatusBuffer& held,
+                                   const Common::shared_ptr<Core::Device>& controller);
+// Sends nothing (sent false) when the controller holds the map asked for already.
 Core::OperationReturn SetArrayAcceleratorForDrives(Common::shared_ptr<Core::Device> controller,
                                                    bool enable,
-                                                   const Common::list<std::uint16_t>& drives);
+                                                   const Common::list<std::uint16_t>& drives,
+                                                   bool* sent = nullptr);
 
 }  // namespace Operations

@@ -1,6 +1,6 @@
 // How the logical drives of an SSD array are accelerated: the accelerated I/O path (I/O bypass on
 // for every drive, the controller cache off for them) or independently, with the controller cache
-// on or off as asked.
+// on or off as asked. A request for how they are accelerated already sends nothing and says so.
 
 #include <vector>
 
@@ -31,6 +31,8 @@ using AccelerationSense = SenseLogicalDriveCommand<SenseLogicalDriveConfiguratio
 using AccelerationSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
 
 constexpr std::uint64_t kIoBypass = 0x08;
+// Why a request sent nothing: the drives are accelerated as asked already.
+constexpr char kAccelerationKept[] = "STR_NOTE_NOTHING_CHANGED_ACCELERATION";
 constexpr std::uint64_t kIoBypassAdvancedWrites = 0x20;
 
 bool IsAccelerated(const Core::Device& array) {
@@ -229,7 +231,7 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
     // The accelerated path the drives take already: nothing to send.
     if (bypass && accelerated) {
         array.SetAccelerationMode(1);
-        return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_ACCELERATION");
+        return Core::NothingChanged(kAccelerationKept);
     }
     std::vector<WrittenConfig> written;
     if (bypass) {
@@ -249,10 +251,17 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
         }
     } else {
         if (accelerated) WriteBypassBits(controller, *transport, drives, false, written, result);
-        if (result.IsSuccess()) result = SetArrayAcceleratorForDrives(controller, cache, drives);
+        bool cacheSent = false;
+        if (result.IsSuccess())
+            result = SetArrayAcceleratorForDrives(controller, cache, drives, &cacheSent);
         if (!result.IsSuccess()) {
             PutBack(controller, *transport, written, false);
             return result;
+        }
+        // Independent already, with the controller cache as asked: nothing was sent.
+        if (!accelerated && !cacheSent) {
+            array.SetAccelerationMode(0);
+            return Core::NothingChanged(kAccelerationKept);
         }
         AdjustCacheRatioToLimits(controller, *transport, result);
     }

@@ -19,6 +19,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -70,9 +71,9 @@ void SetOwnParameters(Schema::ArrayController& controller, const ParametersBuffe
 
 // Why a write sent nothing (Core::NothingChanged): the controller has the settings asked for, the
 // port has, every port has.
-inline constexpr char kSettingsKept[] = "STR_NOTE_NOTHING_CHANGED_SETTINGS";
-inline constexpr char kPortSettingKept[] = "STR_NOTE_NOTHING_CHANGED_PORT";
-inline constexpr char kPortsSettingKept[] = "STR_NOTE_NOTHING_CHANGED_PORTS";
+inline constexpr const char* kSettingsKept = STR_NOTE_NOTHING_CHANGED_SETTINGS;
+inline constexpr const char* kPortSettingKept = STR_NOTE_NOTHING_CHANGED_PORT;
+inline constexpr const char* kPortsSettingKept = STR_NOTE_NOTHING_CHANGED_PORTS;
 
 // A write that equals what was read changes nothing: it sends nothing and says so (kSettingsKept
 // ...), so a form submitted as it opened sends nothing.

@@ -1,4 +1,6 @@
-// An SSD-cache pair: its write policy and command limits changed, or the pair ended.
+// An SSD-cache pair: its write policy and command limits changed, or the pair ended. The change
+// starts from what the controller holds (LU_CACHE_SENSE read afresh): a value not given stays,
+// and one that changes nothing sends nothing and says so.
 
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -94,10 +97,11 @@ public:
     }
 };
 
-// A command limit (0-64); the argument status on a text it refuses (300 no longer wraps to 44).
+// A command limit (0-64), held when not given; the argument status on a text it refuses (300 no
+// longer wraps to 44).
 std::optional<std::uint64_t> LimitArgument(const Core::DeviceOperation& op, const char* name,
-                                           Core::OperationReturn& result) {
-    if (!op.HasAttribute(name)) return std::uint64_t{0};
+                                           std::uint64_t held, Core::OperationReturn& result) {
+    if (!op.HasAttribute(name)) return held;
     const auto value = Settings::ParseArgumentNumber(op.GetAttributeString(name));
     if (!value || *value > kMaxUnitCommands) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
@@ -115,6 +119,53 @@ std::optional<std::uint8_t> PolicyArgument(const Core::DeviceOperation& op,
         if (op.AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY, row.text)) return row.code;
     result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_WRITE_POLICY);
     return std::nullopt;
+}
+
+// The units of the pair a logical drive (number n) belongs to: the cache unit and the primary,
+// and whether the drive is the cache unit; empty when it is in no pair the tree names.
+struct PairUnits {
+    std::uint16_t cacheUnit = 0;
+    std::uint16_t primary = 0;
+    bool onCache = false;
+};
+std::optional<PairUnits> PairOf(const Core::Device& drive, std::uint16_t n) {
+    if (drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                              ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) &&
+        drive.HasAttribute(ATTR_NAME_CACHE_LUN))
+        return PairUnits{Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_CACHE_LUN)), n,
+                         false};
+    if (drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                              ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) &&
+        drive.HasAttribute(ATTR_NAME_PRIMARY_LUN))
+        return PairUnits{n, Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_PRIMARY_LUN)),
+                         true};
+    return std::nullopt;
+}
+
+// What the controller holds of a pair's settings (LU_CACHE_SENSE, read afresh): the write policy
+// asked for (the one in force where none is stated) and the command limits.
+struct PairSettings {
+    std::uint64_t policy = 0;
+    std::uint64_t maxWrite = 0;
+    std::uint64_t maxRead = 0;
+};
+std::optional<PairSettings> SensePairSettings(Schema::LogicalDrive& drive, std::uint16_t cacheUnit,
+                                              Core::OperationReturn& result) {
+    SenseControllerCacheConfigSettings sense(cacheUnit);
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, &drive, result)) return std::nullopt;
+    const auto& held = sense.GetBuffer();
+    const auto number = [&](const StructureCatalogue::FieldPlace& field) {
+        return Schema::Field::Read(held.Bytes(), held.ByteSize(), field);
+    };
+    using StructureCatalogue::CatalogueField;
+    PairSettings settings;
+    settings.policy = number(CatalogueField<"LU_CACHE_SENSE", "bRequestedWritePolicy">());
+    if (settings.policy == 0)
+        settings.policy = number(CatalogueField<"LU_CACHE_SENSE", "bWritePolicy">());
+    settings.maxWrite = number(CatalogueField<"LU_CACHE_SENSE", "bMaxWriteCommands">());
+    settings.maxRead = number(CatalogueField<"LU_CACHE_SENSE", "bMaxReadCommands">());
+    return settings;
 }
 
 }  // namespace
@@ -145,11 +196,27 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::GetCapability(
     Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH),
                           true, current == ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH);
     Core::CapabilitySubscriber::AddCapability(root, node);
-    // The outstanding command limits of the unit, 0 (the firmware's own) to 64.
+    // The outstanding command limits of the unit, 0 (the firmware's own) to 64, current as the
+    // controller holds them: the tree does not show them.
+    std::optional<SsdCachingDetail::PairSettings> held;
+    auto* drive = dynamic_cast<Schema::LogicalDrive*>(device.Get());
+    if (const auto pair = drive ? SsdCachingDetail::PairOf(*drive, Schema::GetDriveNumber(*drive))
+                                : std::nullopt) {
+        Core::OperationReturn ignored(ATTR_VALUE_STATUS_SUCCESS);
+        held = SsdCachingDetail::SensePairSettings(*drive, pair->cacheUnit, ignored);
+    }
     for (const char* name : {ATTR_NAME_MAX_LU_READ_COMMANDS, ATTR_NAME_MAX_LU_WRITE_COMMANDS}) {
         const auto limit = Settings::NewClass(name, ATTR_VALUE_INSTANCE_TYPE_BLOCK,
                                               ATTR_VALUE_INSTANCE_RANGE_OPEN);
-        Settings::AddInstance(limit, Core::AttributeValue(std::string("0")), true, false);
+        const std::uint64_t limitHeld = !held                                    ? 0
+                                        : name == ATTR_NAME_MAX_LU_READ_COMMANDS ? held->maxRead
+                                                                                 : held->maxWrite;
+        // One instance of a value both current and default: a second would replace the first.
+        if (held)
+            Settings::AddInstance(limit, Core::AttributeValue(std::to_string(limitHeld)),
+                                  limitHeld == 0, true);
+        if (!held || limitHeld != 0)
+            Settings::AddInstance(limit, Core::AttributeValue(std::string("0")), true, false);
         Settings::SetLimits(limit, std::to_string(SsdCachingDetail::kMaxUnitCommands), "0");
         Core::CapabilitySubscriber::AddCapability(root, limit);
     }
@@ -159,33 +226,33 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::GetCapability(
 Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& drive) {
     using namespace SsdCachingDetail;
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    // The arguments are checked before anything is sent.
+    // The arguments are checked before anything is sent; the limits are taken below, beside what
+    // the pair holds.
     const auto policy = PolicyArgument(*this, result);
-    const auto maxWrite = LimitArgument(*this, ATTR_NAME_MAX_LU_WRITE_COMMANDS, result);
-    const auto maxRead = LimitArgument(*this, ATTR_NAME_MAX_LU_READ_COMMANDS, result);
+    LimitArgument(*this, ATTR_NAME_MAX_LU_WRITE_COMMANDS, 0, result);
+    LimitArgument(*this, ATTR_NAME_MAX_LU_READ_COMMANDS, 0, result);
     if (!result.IsSuccess()) return result;
     const std::uint16_t number = Schema::GetDriveNumber(drive);
     PairConfigSense sense(number);
     sense.SetBypassCache(true);
     ExecuteAndReport(sense, &drive, result);
-    std::uint16_t cacheUnit = 0;
-    std::uint16_t primary = 0;
-    bool onCache = false;
-    if (drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                              ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) &&
-        drive.HasAttribute(ATTR_NAME_CACHE_LUN)) {
-        cacheUnit = Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_CACHE_LUN));
-        primary = number;
-    } else if (drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                                     ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) &&
-               drive.HasAttribute(ATTR_NAME_PRIMARY_LUN)) {
-        cacheUnit = number;
-        primary = Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_PRIMARY_LUN));
-        onCache = true;
-    } else {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, "");
-    }
-    if (!result.IsSuccess()) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+    const std::optional<PairUnits> pair = PairOf(drive, number);
+    if (!pair) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, "");
+    // What the pair holds: a value not given stays as it is, and asking for what it holds sends
+    // nothing.
+    std::optional<PairSettings> held;
+    if (result.IsSuccess()) held = SensePairSettings(drive, pair->cacheUnit, result);
+    if (!result.IsSuccess() || !held) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+    const std::uint16_t cacheUnit = pair->cacheUnit;
+    const std::uint16_t primary = pair->primary;
+    const bool onCache = pair->onCache;
+    const std::uint64_t writePolicy = *policy != 0 ? *policy : held->policy;
+    const auto maxWrite =
+        LimitArgument(*this, ATTR_NAME_MAX_LU_WRITE_COMMANDS, held->maxWrite, result);
+    const auto maxRead =
+        LimitArgument(*this, ATTR_NAME_MAX_LU_READ_COMMANDS, held->maxRead, result);
+    if (writePolicy == held->policy && *maxWrite == held->maxWrite && *maxRead == held->maxRead)
+        return Core::NothingChanged(STR_NOTE_NOTHING_CHANGED_SSD_CACHING);
 
     const Schema::LogicalDrive::ConfigBuffer& config = sense.GetBuffer();
     SetSSDCacheChangeParameters::Buffer buffer(std::uint64_t{SetSSDCacheLUNTrait::kSize});
@@ -205,7 +272,7 @@ Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& drive) 
     if (details.size > 0 && warmAt < config.ByteSize())
         put(CatalogueField<"LU_CACHE_CREATE", "bWarmDepth">(), config.Bytes()[warmAt]);
 
-    if (*policy != 0) put(CatalogueField<"LU_CACHE_CREATE", "bWritePolicy">(), *policy);
+    if (writePolicy != 0) put(CatalogueField<"LU_CACHE_CREATE", "bWritePolicy">(), writePolicy);
     put(CatalogueField<"LU_CACHE_CREATE", "bMaxWriteCommands">(), *maxWrite);
     put(CatalogueField<"LU_CACHE_CREATE", "bMaxReadCommands">(), *maxRead);
 

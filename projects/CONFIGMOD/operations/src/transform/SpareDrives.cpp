@@ -2,7 +2,8 @@
 // spare drives and, where the controller has roaming spares, its spare rebuild mode. The
 // controller keeps the spares in every logical drive's configuration, so each logical drive of
 // the array is read (50h), given the new spare map and mode, and set again (51h); the data layout
-// does not change.
+// does not change. A logical drive whose configuration holds the spares and mode asked for
+// already is not set again; when none needs it, nothing is sent and the result says so.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -290,20 +292,34 @@ private:
     const WriteManageSpareDrive* operation_;
 };
 
-// One logical drive's configuration with the new spare map and mode: read, changed, set.
 // The logical drives given their new spares, each with its configuration as sensed before.
 using SpareOriginals = std::vector<std::pair<std::uint16_t, Schema::LogicalDrive::ConfigBuffer>>;
 
+// A logical drive's configuration holds exactly these spares and, with roaming spares, this mode.
+bool HoldsSpares(BMICDevice& transport, const Schema::LogicalDrive::ConfigBuffer& config,
+                 const PhysicalDriveMap& spares, bool roaming, std::uint32_t mode) {
+    const LogicalDriveConfigSpareDriveMap held(transport, config);
+    const std::uint64_t bits = std::max(held.BitCapacity(), spares.BitCapacity());
+    for (std::uint64_t i = 0; i < bits; ++i)
+        if (held.IsBitSet(i) != spares.IsBitSet(i)) return false;
+    return !roaming || (GetConfigField<"bMoreUnitFlags">(config) & 1) == (mode & 1);
+}
+
+// One logical drive's configuration with the new spare map and mode: read, changed, set; kept
+// (nothing sent, held set) when it holds them already.
 void WriteSpareConfiguration(Schema::Array& array, const Core::DevicePtr& controller,
                              BMICDevice& transport, std::uint16_t number,
                              const PhysicalDriveMap& spares, bool roaming,
                              std::uint32_t effectiveMode, Core::OperationReturn& result,
-                             SpareOriginals& written) {
+                             SpareOriginals& written, bool& held) {
     SpareConfigSense sense(number);
     sense.SetBypassCache(true);
+    held = false;
     if (!ExecuteAndReport(sense, &array, result)) return;
     Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
     const Schema::LogicalDrive::ConfigBuffer original = config;
+    held = HoldsSpares(transport, original, spares, roaming, effectiveMode);
+    if (held) return;
     LogicalDriveConfigDataDriveMap data(transport, config);
     data.WriteToStructure(config);
     LogicalDriveConfigSpareDriveMap spareMap(transport);
@@ -538,14 +554,19 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
         SpareOriginals written;
         std::size_t total = 0;
+        std::size_t kept = 0;
         for (const auto& ld : drives) {
             if (ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) && !predictive) continue;
             ++total;
             if (!result.IsSuccess()) continue;
+            bool held = false;
             WriteSpareConfiguration(schemaArray, controller, *transport,
                                     Schema::GetDriveNumber(*ld), spares, roaming, effectiveMode,
-                                    result, written);
+                                    result, written, held);
+            if (held) ++kept;
         }
+        if (result.IsSuccess() && total != 0 && kept == total)
+            return Core::NothingChanged(STR_NOTE_NOTHING_CHANGED_SPARES);
         if (!result.IsSuccess() && !written.empty())
             UndoSpareConfiguration(schemaArray, written, total, result);
         if (!result.IsSuccess()) {
