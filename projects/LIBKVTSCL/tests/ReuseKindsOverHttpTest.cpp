@@ -15,6 +15,7 @@
 
 #include "COMMON/src/ReuseCheck.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
+#include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
@@ -46,33 +47,44 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
                                     std::vector<std::string>(request.begin() + 1, request.end()));
             };
         };
+        // Each write of the rows changes the rebuild priority: one that finds the value in place
+        // sends nothing, rereads nothing and so reaches no reuse of its row.
+        const auto sends = [&console](const std::function<void()>& write) {
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            write();
+            EXPECT_NE(kvt_test::StateChangesText(console.Machine(), mark), "")
+                << "a write of the row changed nothing";
+        };
         // The controller parameters page opened and submitted with the rebuild priority (the
         // submission alone in the verify mode when submitted is).
-        const auto pageSetting = [&console](const char* priority, bool submitted = false) {
+        const auto pageSetting = [&console, &sends](const char* priority, bool submitted = false) {
             const std::string opened =
                 console.Request("GetOperationDetails", {kKindsSettingsOperation, kKindsController});
             std::smatch pageId;
             ASSERT_TRUE(std::regex_search(opened, pageId, std::regex("\"PageId\" : \"([^\"]+)\"")));
             if (submitted) Common::Reuse::SetVerifying(true);
-            console.RequestNamed("ExecuteOperation", {{"PageId", pageId[1].str()},
-                                                      {"Button", "Execute"},
-                                                      {"ATTR_NAME_REBUILD_PRIORITY", priority}});
+            sends([&] {
+                console.RequestNamed("ExecuteOperation",
+                                     {{"PageId", pageId[1].str()},
+                                      {"Button", "Execute"},
+                                      {"ATTR_NAME_REBUILD_PRIORITY", priority}});
+            });
         };
         // The page's rebuild-priority write, twice: nothing below the controller changes between
         // them, so the second keeps the first's walk for a running task. The mode's own full reads
         // (after a write's read alone, of a selection) give the drives new stamps: only the second
-        // submission runs in it.
+        // submission runs in it. The lines above leave the priority low.
         const auto pageSettings = [&] {
             Common::Reuse::SetVerifying(false);
-            pageSetting("ATTR_VALUE_REBUILD_PRIORITY_LOW");
+            pageSetting("ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
             pageSetting("ATTR_VALUE_REBUILD_PRIORITY_HIGH", true);
         };
         // The console writes the page's master's own settings: the settings page then reads the
         // master alone (the console's note), and its submission keeps the owed subtree (the
         // operation's note of what its runs wrote).
-        const auto consoleThenPage = [&](bool submit) {
-            return [&, submit] {
-                console.Type("ctrl slot=3 modify rebuildpriority=medium");
+        const auto consoleThenPage = [&](const char* typed, bool submit) {
+            return [&, typed, submit] {
+                sends([&] { console.Type(typed); });
                 if (submit)
                     pageSetting("ATTR_VALUE_REBUILD_PRIORITY_LOW");
                 else
@@ -138,10 +150,11 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
                     {"SelectDevice", "MR:0"},
                     {"SelectDevice", "MR:0"},
                     {"SelectDevice", kKindsController}})},
+            // The page's writes above leave the priority high.
             {Kind::ConsoleWriteNote, "the settings page after the console's write",
-             consoleThenPage(false)},
+             consoleThenPage("ctrl slot=3 modify rebuildpriority=medium", false)},
             {Kind::OperationReach, "the settings page submitted after the console's write",
-             consoleThenPage(true)},
+             consoleThenPage("ctrl slot=3 modify rebuildpriority=high", true)},
             {Kind::AssociationIndex, "a report", report},
             {Kind::ReportDeviceCount, "a report", report},
             // The logical-drive maps and the physical device table of the discovery and the array
