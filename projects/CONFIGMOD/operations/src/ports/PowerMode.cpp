@@ -107,16 +107,23 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     // Both arguments are checked before the power command goes, so that a bad survival text
     // never follows a power mode already sent.
-    std::optional<std::uint8_t> mode, survival;
+    // Survival is a flag and a code, not an optional: GCC's -O3 unity build misjudges the
+    // optional's byte as possibly uninitialised.
+    std::optional<std::uint8_t> mode;
+    bool setSurvival = false;
+    std::uint8_t survival = 0;
     if (HasAttribute(ATTR_NAME_POWER_MODE))
         mode = InterfaceSettings::ChooseCode(kPowerModes, *this, ATTR_NAME_POWER_MODE, result);
-    if (result.IsSuccess() && HasAttribute(ATTR_NAME_SURVIVAL_MODE_ENABLED))
-        survival = InterfaceSettings::ChooseCode(kSurvivalModes, *this,
-                                                 ATTR_NAME_SURVIVAL_MODE_ENABLED, result);
+    if (result.IsSuccess() && HasAttribute(ATTR_NAME_SURVIVAL_MODE_ENABLED)) {
+        const auto code = InterfaceSettings::ChooseCode(kSurvivalModes, *this,
+                                                        ATTR_NAME_SURVIVAL_MODE_ENABLED, result);
+        setSurvival = code.has_value();
+        survival = code.value_or(0);
+    }
     if (!result.IsSuccess()) return result;
     // The mode set for the next start and the survival mode the controller holds, read fresh
     // (the tree may not show one set since it was read), are not sent again.
-    if (!mode && !survival) return Core::NothingChanged(Settings::kSettingsKept);
+    if (!mode && !setSurvival) return Core::NothingChanged(Settings::kSettingsKept);
     GetPowerMode held;
     held.SetBypassCache(true);
     held.SetDoNotCache(true);
@@ -133,8 +140,8 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
         (number(
              StructureCatalogue::CatalogueField<"GET_POWER_MODE", "dwSurvivalModeThresholds">()) &
          kSurvivalOnBit) != 0;
-    if (survival && (*survival != 0) == survivalOn) survival.reset();
-    if (!mode && !survival) return Core::NothingChanged(Settings::kSettingsKept);
+    if (setSurvival && (survival != 0) == survivalOn) setSurvival = false;
+    if (!mode && !setSurvival) return Core::NothingChanged(Settings::kSettingsKept);
 
     if (mode) {
         using PowerSet = SetControllerCommand<SetPowerModeTrait>;
@@ -146,11 +153,11 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
         ExecuteAndReport(set, &controller, result);
     }
     // A failed power command leaves survival mode as it was.
-    if (survival && result.IsSuccess()) {
+    if (setSurvival && result.IsSuccess()) {
         SetSurvivalMode::Buffer buffer(std::uint64_t{SetSurvivalModeTrait::kSize});
         Schema::Field::Write(
             buffer.Bytes(), buffer.ByteSize(),
-            StructureCatalogue::CatalogueField<"SET_SURVIVAL_MODE", "bSurvivalMode">(), *survival);
+            StructureCatalogue::CatalogueField<"SET_SURVIVAL_MODE", "bSurvivalMode">(), survival);
         SetSurvivalMode set(buffer);
         ExecuteAndReport(set, &controller, result);
     }
