@@ -157,6 +157,12 @@ BLINDINGS = [
      "    use.Judge(kept, kept);"),
     ("copy-fresh", "browser/src/DeviceManager.cpp", "    if (copy) copy->Reenumerate(predicate);",
      "    (void)predicate;"),
+    # excuses: a top-level device's fault, a controller's changes by itself, each its own device's
+    ("top-level-fault-shared", "browser/src/DeviceManager.cpp",
+     "made.byNode[node] = making.DoneOwn();", "made.byNode[node] = making.Done();"),
+    ("by-itself-shared", "projects/COMMON/src/ReuseCheck.cpp",
+     "Device& FindDevice(std::string_view path) {",
+     "Device& FindDevice(std::string_view) { const std::string_view path;"),
 ]
 
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <regex>
@@ -17,6 +18,8 @@
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
+#include "platform/src/FakeClock.h"
+#include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
@@ -216,6 +219,41 @@ TEST(ReuseKindsOverHttp, AFaultOnOneControllerExcusesNoStaleValueOnAnother) {
             EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::ControllerShownAlone));
             EXPECT_EQ(counted + (faulted == std::string("ctl1") ? 0 : 1),
                       Common::Reuse::Differences(Kind::ControllerShownAlone));
+        }
+    });
+}
+
+// The root's top level within its interval judges each controller on its own record: a planted
+// fault's answer to one controller's commands in the top-level read excuses a difference in that
+// controller's entries, never in another's. The first controller (slot 3) takes the stale value
+// each time; the fault acts on its own identity read in the first top-level read, on the second
+// controller's in the second.
+TEST(ReuseKindsOverHttp, AFaultInTheTopLevelReadExcusesNoStaleValueOnAnotherController) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder working;
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        kvt_test::ConsoleOverHttp console;
+        for (const char* faulted : {"ctl1", "ctl2"}) {
+            SCOPED_TRACE(faulted);
+            // Past the top level's interval: the selection reads the top level again.
+            console.Clock().Advance(std::chrono::minutes(1));
+            console.Machine().Inject(sim::Fault::Busy(1).OnAdapter(faulted).OnBmic(0x11));
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            console.Request("SelectDevice", {"MR:0"});
+            console.Machine().ClearFaults();
+            bool acted = false;
+            for (const sim::CommandRecord& record : console.Machine().Log().Since(mark))
+                acted = acted || (!record.fault.empty() && record.adapter == faulted);
+            ASSERT_TRUE(acted) << "the fault did not act in the top-level read";
+            const std::uint64_t counted = Common::Reuse::Differences(Kind::PageTreeInterval);
+            const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::PageTreeInterval);
+            Common::Reuse::PlantStale(Kind::PageTreeInterval);
+            console.Request("SelectDevice", {"MR:0"});
+            Common::Reuse::ClearPlants();
+            EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::PageTreeInterval));
+            EXPECT_EQ(counted + (faulted == std::string("ctl1") ? 0 : 1),
+                      Common::Reuse::Differences(Kind::PageTreeInterval));
         }
     });
 }
