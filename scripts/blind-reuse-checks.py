@@ -163,6 +163,8 @@ BLINDINGS = [
     ("by-itself-shared", "projects/COMMON/src/ReuseCheck.cpp",
      "Device& FindDevice(std::string_view path) {",
      "Device& FindDevice(std::string_view) { const std::string_view path;"),
+    ("shown-alone-unkeyed", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
+     "? KVTCOMMON::ControllerNodePath(*entry.first)", "? std::string()"),
 ]
 
 

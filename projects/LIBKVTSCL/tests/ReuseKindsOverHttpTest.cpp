@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,50 @@ TEST(ReuseKindsOverHttp, AFaultInTheTopLevelReadExcusesNoStaleValueOnAnotherCont
             EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::PageTreeInterval));
             EXPECT_EQ(counted + (faulted == std::string("ctl1") ? 0 : 1),
                       Common::Reuse::Differences(Kind::PageTreeInterval));
+        }
+    });
+}
+
+sim::Controller& ControllerInSlot(sim::Hardware& hw, int slot) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == slot) return *controller;
+    throw std::runtime_error("no controller in slot " + std::to_string(slot));
+}
+
+// A task one controller runs excuses a difference in that controller's printout alone: while the
+// controller in slot `running` expands its first logical drive a block for each second of the
+// platform clock (a change by itself at its first command after the clock moved), the first
+// controller (slot 3) takes the stale value of a line that shows the controllers alone. Excused
+// when that controller runs the task, counted when the other does.
+TEST(ReuseKindsOverHttp, ATaskOnOneControllerExcusesNoStaleValueOnAnother) {
+    kvt::test::InFreshProcess([] {
+        for (const int running : {3, 4}) {
+            SCOPED_TRACE(running);
+            kvt::test::InForkedProcess([running] {
+                kvt_test::WorkingFolder working;
+                Common::Reuse::SetVerifying(true);
+                Common::Reuse::SetFatal(false);
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine, [running](sim::Hardware& hw) {
+                        sim::Controller& controller = ControllerInSlot(hw, running);
+                        auto& [number, drive] = *controller.logicalDrives.begin();
+                        drive.unitStatus = 10;  // expanding
+                        drive.blocksLeft = drive.geometry.blocks;
+                        controller.transformBlocksPerSecond = 1;
+                        controller.transformQueue.push_back(number);
+                    });
+                console.Type("ctrl all show");
+                const std::uint64_t counted =
+                    Common::Reuse::Differences(Kind::ControllerShownAlone);
+                const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::ControllerShownAlone);
+                console.Clock().Advance(std::chrono::seconds(1));
+                Common::Reuse::PlantStale(Kind::ControllerShownAlone);
+                EXPECT_EQ(0, console.Type("ctrl all show"));
+                Common::Reuse::ClearPlants();
+                EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::ControllerShownAlone));
+                EXPECT_EQ(counted + (running == 3 ? 0 : 1),
+                          Common::Reuse::Differences(Kind::ControllerShownAlone));
+            });
         }
     });
 }
