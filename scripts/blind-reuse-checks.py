@@ -126,8 +126,8 @@ BLINDINGS = [
      "std::string fresh = *lookup.reply;\n        use.Judge("),
     # manufacturing record
     ("manufacturing-fresh", "browser/src/views/ControllerDetails.cpp",
-     "known->second.result, [&] { return controller->PerformOperation(operation); },",
-     "known->second.result, [&] { return known->second.result; },"),
+     "[&] { return controller->PerformOperation(operation); }, ManufacturingText,",
+     "[&] { return known->result; }, ManufacturingText,"),
     # visited device
     ("visited-itself", "browser/src/DeviceManager.cpp",
      "if (use) use->Judge(kept, entriesOf(id));", "if (use) use->Judge(kept, kept);"),
