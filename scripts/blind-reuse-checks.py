@@ -126,8 +126,8 @@ BLINDINGS = [
      "std::string fresh = *lookup.reply;\n        use.Judge("),
     # manufacturing record
     ("manufacturing-fresh", "browser/src/views/ControllerDetails.cpp",
-     "known->second.result, [&] { return controller->PerformOperation(operation); },",
-     "known->second.result, [&] { return known->second.result; },"),
+     "[&] { return controller->PerformOperation(operation); }, ManufacturingText,",
+     "[&] { return known->result; }, ManufacturingText,"),
     # visited device
     ("visited-itself", "browser/src/DeviceManager.cpp",
      "if (use) use->Judge(kept, entriesOf(id));", "if (use) use->Judge(kept, kept);"),
@@ -157,6 +157,14 @@ BLINDINGS = [
      "    use.Judge(kept, kept);"),
     ("copy-fresh", "browser/src/DeviceManager.cpp", "    if (copy) copy->Reenumerate(predicate);",
      "    (void)predicate;"),
+    # excuses: a top-level device's fault, a controller's changes by itself, each its own device's
+    ("top-level-fault-shared", "browser/src/DeviceManager.cpp",
+     "made.byNode[node] = making.DoneOwn();", "made.byNode[node] = making.Done();"),
+    ("by-itself-shared", "projects/COMMON/src/ReuseCheck.cpp",
+     "Device& FindDevice(std::string_view path) {",
+     "Device& FindDevice(std::string_view) { const std::string_view path;"),
+    ("shown-alone-unkeyed", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
+     "? KVTCOMMON::ControllerNodePath(*entry.first)", "? std::string()"),
 ]
 
 

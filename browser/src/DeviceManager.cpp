@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
@@ -70,12 +71,11 @@ bool IsMasterType(Core::Device& device) {
 }
 
 // What the last top-level reenumeration of the page's tree was made under, for the verify mode's
-// check of the top level it left (a selection or rescan of the root within its interval): each
-// top-level controller's or adapter's changes by itself when it began, by node path, and whether a
-// planted fault's answer went into it.
+// check of the top level it left (a selection or rescan of the root within its interval): by node
+// path, each top-level controller's or adapter's changes by itself when it began and whether a
+// planted fault's answer to one of its own commands went into it.
 struct TopLevelMade {
     std::map<std::string, Common::Reuse::Made, std::less<>> byNode;
-    bool tainted = false;
 };
 TopLevelMade g_topLevelMade;
 
@@ -967,17 +967,18 @@ void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
 
 void _SALDeviceManager::ReenumerateTopLevel() {
     if (!root_) return;
-    TopLevelMade made;
-    const Common::Reuse::Making making;
+    std::vector<std::pair<std::string, Common::Reuse::Making>> makings;
     if (Common::Reuse::Verifying())
         for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it)
             if (*it && IsMasterType(**it)) {
-                const std::string node = KVTCOMMON::ControllerNodePath(**it);
-                made.byNode[node] = Common::Reuse::Making(node).Done();
+                std::string node = KVTCOMMON::ControllerNodePath(**it);
+                const Common::Reuse::Making making(node);
+                makings.emplace_back(std::move(node), making);
             }
     KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root_, &OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(root_, predicate));
-    made.tainted = making.Done().tainted;
+    TopLevelMade made;
+    for (const auto& [node, making] : makings) made.byNode[node] = making.DoneOwn();
     g_topLevelMade = std::move(made);
     // The read dropped what lay below each controller and adapter: a selection of one reads it
     // again, however recently it was read.
@@ -1019,14 +1020,13 @@ void _SALDeviceManager::KeepTreeWithinInterval() {
 void _SALDeviceManager::KeepTopLevelWithinInterval() {
     // Each top-level controller and adapter as the last top-level read left it, judged on its own
     // against a copy read alone, as the top-level read reads it: excused by its own changes by
-    // itself since that read began, or a planted fault's answer in that read.
+    // itself since that read began, or a planted fault's answer to its own commands in that read.
     for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it) {
         if (!*it || !IsMasterType(**it)) continue;
         Common::Reuse::Made made;
         if (Common::Reuse::Verifying()) {
             const auto known = g_topLevelMade.byNode.find(KVTCOMMON::ControllerNodePath(**it));
             if (known != g_topLevelMade.byNode.end()) made = known->second;
-            made.tainted = g_topLevelMade.tainted;
         }
         const Core::DevicePtr device = *it;
         Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval, made,

@@ -7,6 +7,7 @@
 
 #include "COMMON/src/ReuseCheck.h"
 #include "platform/src/WinErrors.h"
+#include "sim/src/PortPath.h"
 
 namespace sim {
 
@@ -153,8 +154,8 @@ std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
         ++e.acted;
         hit = FaultHit{r, e.acted};
         // What the sending thread builds from this answer is the fault's (the verify mode's
-        // excuse for it, and for nothing else).
-        Common::Reuse::NoteFaultActed();
+        // excuse for it, and for nothing else): an excuse for its own device's values.
+        Common::Reuse::NoteFaultActed(s.adapter.empty() ? std::string() : PortPath(s.adapter));
     }
     return hit;
 }

@@ -18,6 +18,8 @@ namespace Common::Reuse {
 
 struct Device {
     std::atomic<std::uint64_t> byItself{0};
+    // The commands sent to it a planted fault acted on.
+    std::atomic<std::uint64_t> faults{0};
 };
 
 namespace {
@@ -114,6 +116,12 @@ std::string_view LineAt(std::string_view text, std::size_t at) {
     return text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
 }
 
+// The faults that acted on device's commands and on commands of no device known.
+std::uint64_t OwnFaults(const Device* device) {
+    return device->faults.load(std::memory_order_relaxed) +
+           FindDevice({}).faults.load(std::memory_order_relaxed);
+}
+
 // Why made excuses a difference now; empty: nothing does.
 const char* ExcuseOf(const Made& made) {
     if (made.tainted) return " (made from an answer a planted fault produced)";
@@ -169,8 +177,9 @@ std::uint64_t ChangesByItself(const Device* device) {
     return device ? device->byItself.load(std::memory_order_relaxed) : 0;
 }
 
-void NoteFaultActed() {
+void NoteFaultActed(std::string_view device) {
     ++t_taints;
+    FindDevice(device).faults.fetch_add(1, std::memory_order_relaxed);
 }
 
 void NoteTaintedUsed() {
@@ -183,11 +192,18 @@ Making::Making(std::string_view device) {
     if (device.empty()) return;
     made_.device = DeviceOf(device);
     made_.byItself = ChangesByItself(made_.device);
+    faults_ = OwnFaults(made_.device);
 }
 
 Made Making::Done() const {
     Made made = made_;
     made.tainted = made.tainted || t_taints != taints_;
+    return made;
+}
+
+Made Making::DoneOwn() const {
+    Made made = Done();
+    made.tainted = made.tainted && (!made_.device || OwnFaults(made_.device) != faults_);
     return made;
 }
 

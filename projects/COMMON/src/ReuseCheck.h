@@ -71,10 +71,11 @@ void NoteChangedByItself(std::string_view device);
 const Device* DeviceOf(std::string_view device);
 std::uint64_t ChangesByItself(const Device* device);
 
-// The simulator notes on the sending thread each command a planted fault acted on: what the thread
-// builds from then on until its value is complete is the fault's (Making). NoteTaintedUsed says a
-// kept answer a fault produced was used on the thread.
-void NoteFaultActed();
+// The simulator notes on the sending thread each command a planted fault acted on, with the path of
+// the device it was sent to (empty: none known): what the thread builds from then on until its
+// value is complete is the fault's (Making). NoteTaintedUsed says a kept answer a fault produced
+// was used on the thread.
+void NoteFaultActed(std::string_view device = {});
 void NoteTaintedUsed();
 
 // What a kept value was made under: its device's changes by itself then (null device: none
@@ -93,10 +94,15 @@ class Making {
 public:
     explicit Making(std::string_view device = {});
     Made Done() const;
+    // The same for a value made in one read of several devices at once (the top level): only a
+    // fault that acted on its own device's commands (or on a command of no device known) went
+    // into it.
+    Made DoneOwn() const;
 
 private:
     Made made_;
     std::uint64_t taints_ = 0;
+    std::uint64_t faults_ = 0;
 };
 
 // A read the verify mode makes beside what the process does without it. While one is open on the

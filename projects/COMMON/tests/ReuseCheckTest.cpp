@@ -160,6 +160,18 @@ TEST(ReuseCheck, OnlyTheKeptValuesOwnRecordExcusesADifference) {
     Common::Reuse::NoteFaultActed();
     EXPECT_EQ(0u, counted(faulted.Done())) << "a fault acted while it was made";
     EXPECT_EQ(1u, counted(Common::Reuse::Making().Done())) << "made after the fault";
+    // Made in one read of several devices: only a fault on its own device's commands, or on a
+    // command of no device known, went into it.
+    const struct {
+        const char* faulted;
+        std::uint64_t counted;
+    } faults[] = {{"port 4", 1}, {"port 3", 0}, {"", 0}};
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.faulted);
+        const Common::Reuse::Making own("port 3");
+        Common::Reuse::NoteFaultActed(fault.faulted);
+        EXPECT_EQ(fault.counted, counted(own.DoneOwn()));
+    }
     Common::Reuse::SetFatal(true);
     Common::Reuse::SetVerifying(false);
 }

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
+#include "platform/src/FakeClock.h"
+#include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
@@ -216,6 +220,85 @@ TEST(ReuseKindsOverHttp, AFaultOnOneControllerExcusesNoStaleValueOnAnother) {
             EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::ControllerShownAlone));
             EXPECT_EQ(counted + (faulted == std::string("ctl1") ? 0 : 1),
                       Common::Reuse::Differences(Kind::ControllerShownAlone));
+        }
+    });
+}
+
+// The root's top level within its interval judges each controller on its own record: a planted
+// fault's answer to one controller's commands in the top-level read excuses a difference in that
+// controller's entries, never in another's. The first controller (slot 3) takes the stale value
+// each time; the fault acts on its own identity read in the first top-level read, on the second
+// controller's in the second.
+TEST(ReuseKindsOverHttp, AFaultInTheTopLevelReadExcusesNoStaleValueOnAnotherController) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::WorkingFolder working;
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        kvt_test::ConsoleOverHttp console;
+        for (const char* faulted : {"ctl1", "ctl2"}) {
+            SCOPED_TRACE(faulted);
+            // Past the top level's interval: the selection reads the top level again.
+            console.Clock().Advance(std::chrono::minutes(1));
+            console.Machine().Inject(sim::Fault::Busy(1).OnAdapter(faulted).OnBmic(0x11));
+            const std::uint64_t mark = console.Machine().Log().Mark();
+            console.Request("SelectDevice", {"MR:0"});
+            console.Machine().ClearFaults();
+            bool acted = false;
+            for (const sim::CommandRecord& record : console.Machine().Log().Since(mark))
+                acted = acted || (!record.fault.empty() && record.adapter == faulted);
+            ASSERT_TRUE(acted) << "the fault did not act in the top-level read";
+            const std::uint64_t counted = Common::Reuse::Differences(Kind::PageTreeInterval);
+            const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::PageTreeInterval);
+            Common::Reuse::PlantStale(Kind::PageTreeInterval);
+            console.Request("SelectDevice", {"MR:0"});
+            Common::Reuse::ClearPlants();
+            EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::PageTreeInterval));
+            EXPECT_EQ(counted + (faulted == std::string("ctl1") ? 0 : 1),
+                      Common::Reuse::Differences(Kind::PageTreeInterval));
+        }
+    });
+}
+
+sim::Controller& ControllerInSlot(sim::Hardware& hw, int slot) {
+    for (const auto& controller : hw.controllers)
+        if (controller->slot == slot) return *controller;
+    throw std::runtime_error("no controller in slot " + std::to_string(slot));
+}
+
+// A task one controller runs excuses a difference in that controller's printout alone: while the
+// controller in slot `running` expands its first logical drive a block for each second of the
+// platform clock (a change by itself at its first command after the clock moved), the first
+// controller (slot 3) takes the stale value of a line that shows the controllers alone. Excused
+// when that controller runs the task, counted when the other does.
+TEST(ReuseKindsOverHttp, ATaskOnOneControllerExcusesNoStaleValueOnAnother) {
+    kvt::test::InFreshProcess([] {
+        for (const int running : {3, 4}) {
+            SCOPED_TRACE(running);
+            kvt::test::InForkedProcess([running] {
+                kvt_test::WorkingFolder working;
+                Common::Reuse::SetVerifying(true);
+                Common::Reuse::SetFatal(false);
+                kvt_test::ConsoleOverHttp console(
+                    kvt_test::kDefaultMachine, [running](sim::Hardware& hw) {
+                        sim::Controller& controller = ControllerInSlot(hw, running);
+                        auto& [number, drive] = *controller.logicalDrives.begin();
+                        drive.unitStatus = 10;  // expanding
+                        drive.blocksLeft = drive.geometry.blocks;
+                        controller.transformBlocksPerSecond = 1;
+                        controller.transformQueue.push_back(number);
+                    });
+                console.Type("ctrl all show");
+                const std::uint64_t counted =
+                    Common::Reuse::Differences(Kind::ControllerShownAlone);
+                const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::ControllerShownAlone);
+                console.Clock().Advance(std::chrono::seconds(1));
+                Common::Reuse::PlantStale(Kind::ControllerShownAlone);
+                EXPECT_EQ(0, console.Type("ctrl all show"));
+                Common::Reuse::ClearPlants();
+                EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::ControllerShownAlone));
+                EXPECT_EQ(counted + (running == 3 ? 0 : 1),
+                          Common::Reuse::Differences(Kind::ControllerShownAlone));
+            });
         }
     });
 }
