@@ -125,7 +125,21 @@ test('a console secret shows nowhere, whatever joins it to the words around it',
         await page.waitForSelector(`#console-output[data-replies="${++replies}"]`);
     }
     // Without the engine's echo the page cannot tell the secret from the rest: it masks the line.
-    await page.route('**/EchoCLICommand.json*', (route) => route.abort());
+    // The echo comes with the line's reply too: both lose it, the echo's request failing only
+    // after the reply came (the order a loaded machine may take).
+    let replied;
+    const reply = new Promise((resolve) => (replied = resolve));
+    await page.route('**/EchoCLICommand.json*', async (route) => {
+        await reply;
+        await route.abort();
+    });
+    await page.route('**/BeginCLICommand.json*', async (route) => {
+        const response = await route.fetch();
+        const body = await response.json();
+        delete body.Echo;
+        await route.fulfill({ response, json: body });
+        replied();
+    });
     const lost = 'Zr99#Wq99!x';
     secrets.push(lost);
     await page.fill('#console-line', 'ctrl slot=3 login user=crypto password ' + lost);
