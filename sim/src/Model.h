@@ -862,6 +862,8 @@ struct Controller {
         std::uint16_t code = 0;  // the request: method and pattern bits
         std::chrono::steady_clock::time_point startedAt{};
         bool done = false;  // completed and the media overwritten
+        // The code last reported: its percentage moves with the clock, a change by itself.
+        mutable std::uint16_t reported = 0;
     };
     std::map<std::uint16_t, EraseJob> driveErases;
     std::map<std::uint16_t, EraseJob> logicalErases;

@@ -1365,7 +1365,7 @@ std::chrono::milliseconds EraseRan(const EraseJob& job) {
 
 // The code E5h reports for an asked erase: its method and pattern with the state and percentage
 // the clock gives.
-std::uint16_t EraseJobCode(const Controller& c, const EraseJob& job) {
+std::uint16_t EraseJobCodeNow(const Controller& c, const EraseJob& job) {
     const std::uint16_t request = job.code & 0x00F8;
     const std::chrono::milliseconds total =
         std::chrono::seconds(std::max<std::uint32_t>(c.eraseSeconds, 1));
@@ -1376,6 +1376,17 @@ std::uint16_t EraseJobCode(const Controller& c, const EraseJob& job) {
         static_cast<std::uint64_t>(ran.count()) * 100 / static_cast<std::uint64_t>(total.count()),
         1, 99);
     return static_cast<std::uint16_t>(request | 2 | (percent << 8));
+}
+
+// The same, noting a code that moved since it was last reported as a change the controller made
+// by itself: a kept answer read a moment before shows an older percentage.
+std::uint16_t EraseJobCode(const Controller& c, const EraseJob& job) {
+    const std::uint16_t code = EraseJobCodeNow(c, job);
+    if (code != job.reported) {
+        job.reported = code;
+        Common::Reuse::NoteChangedByItself(PortPath(c.id));
+    }
+    return code;
 }
 
 void OverwriteMedia(BlockStore& media, std::uint16_t code) {
