@@ -431,7 +431,8 @@ Platform::ServiceSet Machine::Services() {
                                 &impl_->volumes,
                                 &impl_->firmware,
                                 &impl_->registry,
-                                &impl_->files};
+                                &impl_->files,
+                                &impl_->namedLocks};
 }
 
 void Machine::UseSettingsDirectory(const std::string& directory) {

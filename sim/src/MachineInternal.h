@@ -24,6 +24,7 @@
 #include "platform/src/DeviceIo.h"
 #include "platform/src/Firmware.h"
 #include "platform/src/MemoryServices.h"
+#include "platform/src/NamedLock.h"
 #include "platform/src/SettingsRegistry.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
@@ -137,6 +138,9 @@ struct MachineState {
     Platform::MemoryFirmware firmware;
     Platform::SettingsRegistry registry;
     Platform::MemoryFiles files;
+    // The controllers are this machine's alone, and so are their locks: the computer's lock
+    // directory would join test processes that play machines with the same controllers.
+    Platform::MemoryNamedLock namedLocks;
 
     // The disks the hardware offers now (exposed logical drives, HBA drives, namespaces, other
     // adapters' disks), in configuration order.
