@@ -423,15 +423,32 @@ void SDReportHelper::Join() {
     if (finished.joinable()) finished.join();
 }
 
+void SDReportHelper::CancelAndRefuse() {
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        refusing_ = true;
+    }
+    // After the refusal: a start that came first has set the flag already, and is cancelled here.
+    continueRun_ = false;
+}
+
+void SDReportHelper::Readmit() {
+    WaitIdle();
+    Join();
+    std::lock_guard<std::mutex> lock(runMutex_);
+    refusing_ = false;
+}
+
 bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool ssdWear,
                                bool writeArchive, bool ownThread, std::function<void()> done,
                                const Core::DevicePtr& root) {
     Run run{selection, thisOnly, ssdWear, writeArchive, std::move(done), root};
     std::unique_lock<std::mutex> lock(runMutex_);
-    if (ownThread && running_) return false;
+    if (refusing_ || (ownThread && running_)) return false;
     // A run on the caller's thread waits for the one in progress: they share the generator, the
     // tree and the archive.
     idle_.wait(lock, [this] { return !running_.load(); });
+    if (refusing_) return false;
     generated_ = false;
     {
         std::lock_guard<Common::Synchronization::LeafMutex> progressLock(progressMutex_);

@@ -77,6 +77,11 @@ public:
     bool WhileNoRun(const std::function<void()>& work);
     // Waits for a finished run's thread.
     void Join();
+    // The process ends: the run in progress is cancelled at its next device and every start is
+    // refused (false, its completion never called) until Readmit. Readmit waits until no run is on
+    // and its thread is joined, then takes starts again (a later start-up in the same process).
+    void CancelAndRefuse();
+    void Readmit();
     // Closes the archive once and writes it; false (nothing written) without a whole archive.
     bool SaveArchive(Common::OutputStream& stream);
 
@@ -103,7 +108,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> generated_{false};
     std::atomic<bool> continueRun_{true};
-    std::mutex runMutex_;  // running_ transitions and the thread handle
+    std::mutex runMutex_;  // running_ transitions, refusing_ and the thread handle
+    bool refusing_ = false;
     std::condition_variable idle_;
     std::thread thread_;
 
