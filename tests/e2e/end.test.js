@@ -174,6 +174,7 @@ for (const point of REPORT_POINTS) {
             const code = await kvt.waitForExit(CLEAN_END_MS);
             const took = Date.now() - start;
             const said = 'at ' + JSON.stringify(seen) + ':\n' + kvt.stderr.slice(-3000);
+            if (process.env.KVT_END_SHOW) console.log(point.name + ': ended ' + code + ' after ' + took + ' ms');
             assert.notEqual(code, null, 'kvt still ran ' + CLEAN_END_MS + ' ms after ' + point.signal + ' ' + said);
             assert.equal(code, 0, 'kvt ended with ' + code + ' after ' + took + ' ms ' + said);
             assert.doesNotMatch(kvt.stderr, SANITIZER_REPORT, said);

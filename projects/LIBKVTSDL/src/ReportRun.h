@@ -133,7 +133,7 @@ Core::DeviceList ReportControllersOf(const Core::DevicePtr& root, const std::str
 std::vector<std::string> SplitSelection(const std::string& selection);
 bool IsSelected(const std::string& selection, const std::string& id);
 // The run's reenumeration policy: no mirror group, parity group or PHY discovery; progress on
-// every visit; the test hook at each top-level controller.
+// every visit; the test hook at each top-level controller; nothing more once the end began.
 class ReportTopLevelControllerPredicate : public Core::Device::ReenumeratePredicate {
 public:
     ReportTopLevelControllerPredicate(CReportGenerator* generator, std::string selection)
@@ -142,6 +142,7 @@ public:
                             const std::string& operationName) override;
     bool VisitDevice(Common::shared_ptr<Core::Device> device, bool fullPass) override;
     bool DeferWriteOperations() override { return true; }
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override { return ReportsEnding(); }
 
 private:
     CReportGenerator* generator_;

@@ -546,8 +546,8 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
 }
 
 // The process's end cancels the run in progress and refuses every start (a threaded one, one on a
-// caller's thread meanwhile) until it has joined the run's thread; then runs start again (a later
-// start-up in the same process).
+// caller's thread meanwhile) until it has joined the run's thread, and the writers stop at the
+// first device meanwhile; then runs start again (a later start-up in the same process).
 TEST_F(ReportRun, TheEndCancelsTheRunAndRefusesStartsUntilJoined) {
     InFreshProcess([this] {
         Start();
@@ -587,6 +587,21 @@ TEST_F(ReportRun, TheEndCancelsTheRunAndRefusesStartsUntilJoined) {
         KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
         EXPECT_TRUE(KVTSDL::StartDiagnosticReport(1));
         EXPECT_EQ(2, KVTSDL::GetReportStatus().state);
+
+        // While the end goes on, the writers stop at the first device (a run writing its archive
+        // ends at once); afterwards they write the whole report again.
+        for (const int format : {0, 2, 3}) {
+            SCOPED_TRACE(format);
+            const std::string whole = Engine::CReportGenerator::GetOutput(format);
+            EXPECT_NE(std::string::npos, whole.find("ZKRUNDRV0001"));
+            KVTSDL::CancelReports();
+            const std::string cut = Engine::CReportGenerator::GetOutput(format);
+            EXPECT_EQ(std::string::npos, cut.find("ZKRUNDRV0001"));
+            EXPECT_LT(cut.size(), whole.size());
+            KVTSDL::JoinReports();
+            EXPECT_NE(std::string::npos,
+                      Engine::CReportGenerator::GetOutput(format).find("ZKRUNDRV0001"));
+        }
     });
 }
 
