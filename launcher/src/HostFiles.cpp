@@ -158,16 +158,24 @@ bool WriteStartUrlFile(const std::string& path, const std::string& text, std::st
         }
         fd = CreateStartUrlFile(path);
     }
-    if (fd < 0) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         error = path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return false;
     }
-    if (!FinishPrivateFile(fd, path, text, error, &made.identity, true)) return false;
+    // Before anyone can read a start URL in it: an end at once from then on removes it.
+    RemoveAtImmediateEnd(path, FileIdentity{st.st_dev, st.st_ino});
+    if (!FinishPrivateFile(fd, path, text, error, &made.identity, true)) {
+        ForgetAtImmediateEnd();
+        return false;
+    }
     made.lock = fd;
     return true;
 }
 
 void RemoveStartUrlFile(const std::string& path, StartUrlFile& made) {
+    ForgetAtImmediateEnd();
     RemovePrivateFile(path, made.identity);
     if (made.lock >= 0) ::close(made.lock);
     made.lock = -1;

@@ -27,7 +27,8 @@ void RemovePrivateFile(const std::string& path, const FileIdentity& made);
 // description's write lock, which ends with the process) while lock stays open. A file at path
 // that a kvt no longer running left (a regular 0600 file of ours with one link, holding one start
 // URL line, its lock free) is removed and made anew; any other existing file is left as it is:
-// false, with the reason and how to go on in error.
+// false, with the reason and how to go on in error. From its creation on, an end at once removes
+// it (RemoveAtImmediateEnd) until RemoveStartUrlFile.
 struct StartUrlFile {
     FileIdentity identity;
     int lock = -1;

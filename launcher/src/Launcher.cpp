@@ -110,7 +110,7 @@ private:
             return;
         const std::string left = KVTCLIENT::DescribeUnfinishedWork();
         std::fprintf(stderr, "kvt: still running %d s after the end began, left behind: %s\n",
-                     kEndBoundSeconds, left.empty() ? "a request" : left.c_str());
+                     kEndBoundSeconds, left.empty() ? "the library's shut-down" : left.c_str());
         Common::EndAtOnce(kEndForcedExitCode);
     }
 
@@ -166,16 +166,12 @@ int RunHeadless(const LauncherOptions& options, const std::string& url) {
             std::fprintf(stderr, "kvt: cannot write the start URL: %s\n", error.c_str());
             return kFailureExitCode;
         }
-        RemoveAtImmediateEnd(options.urlfile, urlFile.identity);
         std::fprintf(stderr, "kvt: the start URL is in %s\n", options.urlfile.c_str());
     }
     std::fputs(kHeadlessEnd, stderr);
     KVTCLIENT::WaitForExitCommand(0);
     // The token is void once the run ends, and the next run may make the file anew.
-    if (!options.urlfile.empty()) {
-        ForgetAtImmediateEnd();
-        RemoveStartUrlFile(options.urlfile, urlFile);
-    }
+    if (!options.urlfile.empty()) RemoveStartUrlFile(options.urlfile, urlFile);
     return 0;
 }
 
