@@ -55,9 +55,8 @@ std::string ShownStart(const OperationControl& control) {
         std::vector<std::string> picked =
             multiple ? SplitShown(given) : std::vector<std::string>{given};
         if (closed)
-            std::erase_if(picked, [&](const std::string& value) {
-                return control.FindValue(value) < 0;
-            });
+            std::erase_if(picked,
+                          [&](const std::string& value) { return control.FindValue(value) < 0; });
         if (!multiple && picked.empty()) continue;
         std::sort(picked.begin(), picked.end());
         std::string joined;
