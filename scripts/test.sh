@@ -6,10 +6,10 @@
 # concurrency and poller tests, the web server's tests and the requests that run beside a write
 # waiting on a busy controller under ThreadSanitizer, and the fuzz targets of the request reader and
 # the query parser (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds each head a queue
-# of their own that compiles beside the sanitizer tests, at a lower priority, on what the tests
-# leave idle, and runs its tests as soon as its build is done; the whole-system tests run beside
-# the others. KVT_JOBS=N runs N jobs (default: the processors it may use). Prints an estimate
-# first, how long each stage took and its processor time, and a summary at the end.
+# of their own that compiles beside the sanitizer build and its tests, at a lower priority than
+# any test, and runs its tests as soon as its build is done. KVT_JOBS=N runs N jobs (default: the
+# processors it may use). Prints an estimate first, how long each stage took and its processor
+# time, and a summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/jobs.sh"
@@ -249,42 +249,54 @@ rm -rf "$checks_dir"
 
 # Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
 export KVT_UNITY=ON KVT_WERROR=ON
-stage "asan build"
-bash "$root/scripts/build.sh" asan -j "$jobs"
 
 # A ctest run of build/asan's tests from a folder of its own (build/ctest/NAME), so that runs side
 # by side keep their own records (Testing/Temporary: what failed and its output). Prints the
-# failures' output once more when any failed. ctest_in NAME [ctest options]; ctest_nice=N runs it
-# at that lower priority.
+# failures' output once more when any failed. ctest_in NAME [ctest options]
 ctest_in() {
   local folder="$root/build/ctest/$1" code=0
   shift
   mkdir -p "$folder"
   echo "subdirs(\"$root/build/asan\")" > "$folder/CTestTestfile.cmake"
-  ${ctest_nice:+nice -n "$ctest_nice"} ctest --test-dir "$folder" --output-on-failure "$@" || code=$?
+  ctest --test-dir "$folder" --output-on-failure "$@" || code=$?
   [ "$code" = 0 ] || python3 "$root/scripts/failed-tests.py" "$folder" >&2
   return $code
 }
+# Waits until the sanitizer build is done (its stage writes the file), or fails once the shell
+# that builds it has ended without.
+asan_built="$root/build/beside/asan.built"
+await_asan_build() {
+  while [ ! -e "$asan_built" ]; do
+    kill -0 $$ 2>/dev/null || return 1
+    sleep 1
+  done
+}
 
-# Three queues beside the sanitizer tests, each in a process group of its own, their builds at a
-# lower priority so that they take what the tests leave idle (the whole-system tests spend most of
-# their time waiting on kvt and Chromium): the release build of the kvt users get (scripts/run.sh)
-# and then the launcher's and the whole-system tests once more against it (its threads and its
-# signal handling differ from the sanitizer build's; the pictures the first run kept stay,
-# KVT_E2E_SCREENS=0), the whole-system tests, the keep-alive load among them, this time in the
-# verify mode (KVT_VERIFY_REUSE=1, which tests/e2e/support.js hands to every kvt it starts: each
-# reuse of an earlier read also reads afresh and compares, and kvt ends with 86 on a difference);
-# the ThreadSanitizer build (its test executables hold only the tests run under it, see
-# THREAD_TESTS in cmake/KvtModule.cmake) and its tests; the fuzz targets and their fixed number of
-# runs, at the lowest priority, on whatever is left.
-release_tests="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 \
-  KVT_E2E_SCREENS=0 KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
-  ctest_in release-launcher -j $jobs -R '^kvt_(launcher|bench_order)\$' &&
-  KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0 \
-  KVT_VERIFY_REUSE=1 ctest_in release-e2e -j $jobs -R '^kvt_e2e_'"
+# The whole-system tests are registered in the sanitizer build's tree and use its copy of the
+# browser files: those first, in seconds, so that the release build's tests need not wait for it.
+stage "asan configure"
+bash "$root/scripts/build.sh" asan --target kvt_htmlroot -j "$jobs"
+
+# Three queues beside, each in a process group of its own, every build at a lower priority than
+# every test (the tests time some answers) so that the builds take what the tests leave idle:
+# - the release build of the kvt users get (scripts/run.sh), then the whole-system tests once more
+#   against it (its threads and its signal handling differ from the sanitizer build's; the
+#   pictures the first run kept stay, KVT_E2E_SCREENS=0) in the verify mode (KVT_VERIFY_REUSE=1,
+#   which tests/e2e/support.js hands to every kvt it starts: each reuse of an earlier read also
+#   reads afresh and compares, and kvt ends with 86 on a difference), and once the sanitizer build
+#   is done the launcher's tests against it and the check that the benchmarks measure the same
+#   work in any order. It starts at once, beside the sanitizer build: its tests wait far more than
+#   they compute, and so run beside the sanitizer build and then beside its tests;
+# - the ThreadSanitizer build (its test executables hold only the tests run under it, see
+#   THREAD_TESTS in cmake/KvtModule.cmake) and its tests;
+# - the fuzz targets and their fixed number of runs, at the lowest priority throughout.
+release="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0"
 beside \
-  "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
-  "release tests" "$release_tests"
+  "release build" "nice -n 5 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
+  "release tests" "$release KVT_VERIFY_REUSE=1 ctest_in release-e2e -j $jobs -R '^kvt_e2e_'" \
+  "release launcher" "await_asan_build && $release \
+    KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
+    ctest_in release-launcher -j $jobs -R '^kvt_(launcher|bench_order)\$'"
 beside \
   "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs" \
   "tsan tests" "tsan_tests $jobs"
@@ -292,19 +304,13 @@ beside --low \
   "fuzz build" "nice -n 15 bash '$root/scripts/fuzz.sh' --build-only" \
   "fuzz" "nice -n 15 bash '$root/scripts/fuzz.sh'"
 
-# setup.sh installed what the whole-system tests use: a test that would skip fails instead. The
-# whole-system tests run beside the others, as many again: they wait far more than they compute,
-# and the others, which compute throughout, yield to them (they time some answers).
+stage "asan build"
+nice -n 5 bash "$root/scripts/build.sh" asan -j "$jobs"
+touch "$asan_built"
+
+# setup.sh installed what the whole-system tests use: a test that would skip fails instead.
 stage "asan tests"
-e2e_log="$root/build/ctest/asan-e2e.log"
-mkdir -p "$root/build/ctest"
-KVT_E2E_REQUIRED=1 ctest_in asan-e2e -j "$jobs" -R '^kvt_e2e_' > "$e2e_log" 2>&1 &
-e2e=$!
-tests_failed=0
-KVT_E2E_REQUIRED=1 ctest_nice=5 ctest_in asan -j "$jobs" -E '^kvt_e2e_' || tests_failed=1
-wait "$e2e" || tests_failed=1
-cat "$e2e_log"
-[ "$tests_failed" = 0 ] || exit 1
+KVT_E2E_REQUIRED=1 ctest_in asan -j "$jobs" || exit 1
 stage
 
 await "release build"
@@ -313,5 +319,6 @@ await "fuzz build"
 await "fuzz"
 await "tsan tests"
 await "release tests"
+await "release launcher"
 tail -n 3 "$beside_dir/release tests.log"
 summary
