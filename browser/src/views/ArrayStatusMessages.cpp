@@ -262,6 +262,12 @@ void AddOtherLogicalDriveMessages(const StatusTarget& target) {
 }  // namespace
 
 void AddArrayStatusMessages(const StatusTarget& target) {
+    // The controller holds an array through its logical drives only: one without any is planned
+    // on this page alone.
+    Core::DeviceFinder finder(target.Device());
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    if (!finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+        target.Add("STR_MSG_ARRAY_PLANNED", STATUS_INFO, 817);
     AddStatusValueRules(target, ATTR_NAME_STATUS, kArrayStatusRules);
     AddSplitMirrorMessage(target);
     AddStatusConditionRules(target, kArrayWarningRules);
