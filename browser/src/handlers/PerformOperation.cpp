@@ -46,7 +46,8 @@ void DeletePlannedArray(const Core::DevicePtr& array) {
             array, kDeleteArray, KVTCOMMON::Reread::InFull);
 }
 
-bool IsPlannedArray(const Core::DevicePtr& array) {
+// An array of the tree that holds no logical drive: one planned, the controller never held it.
+bool ArrayHoldsNoLogicalDrive(const Core::DevicePtr& array) {
     return array && array->IsValid() &&
            array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
            DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty();
@@ -59,7 +60,7 @@ bool DeleteEmptyCreatedArray(const Core::DevicePtr& array) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (!array || globals.arrayCreatedInDialogue.empty() ||
         array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
-        !IsPlannedArray(array))
+        !ArrayHoldsNoLogicalDrive(array))
         return false;
     globals.arrayCreatedInDialogue.clear();
     DeletePlannedArray(array);
@@ -112,7 +113,8 @@ bool DeviceOfType(const Core::DevicePtr& device, const char* type) {
 
 bool DropPlannedArray(const std::string& arrayId) {
     const Core::DevicePtr array = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(arrayId);
-    if (!IsPlannedArray(array) || array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != arrayId)
+    if (!ArrayHoldsNoLogicalDrive(array) ||
+        array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != arrayId)
         return false;
     DeletePlannedArray(array);
     return true;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "COMMON/src/AttributeValue.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DisplayText.h"
@@ -264,9 +265,7 @@ void AddOtherLogicalDriveMessages(const StatusTarget& target) {
 void AddArrayStatusMessages(const StatusTarget& target) {
     // The controller holds an array through its logical drives only: one without any is planned
     // on this page alone.
-    Core::DeviceFinder finder(target.Device());
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    if (!finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+    if (Schema::IsPlannedArray(target.Device()))
         target.Add("STR_MSG_ARRAY_PLANNED", STATUS_INFO, 817);
     AddStatusValueRules(target, ATTR_NAME_STATUS, kArrayStatusRules);
     AddSplitMirrorMessage(target);

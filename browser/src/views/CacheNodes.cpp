@@ -158,8 +158,7 @@ void EnumerateCacheIds(Common::vector<std::string>& ids) {
              controller, Core::Attribute(ATTR_NAME_DRIVE_TYPE,
                                          Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA)))) {
         const Core::DevicePtr array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE);
-        if (Schema::IsCacheArray(array) &&
-            !Schema::FindDevicesOfType(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty())
+        if (Schema::IsCacheArray(array) && !Schema::IsPlannedArray(array))
             AppendCacheNodeChild(drive, ids);
     }
 }

@@ -94,8 +94,8 @@ std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> array, bool sho
     Core::DeviceList drives;
     finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     std::string key;
-    // An array without a logical drive is planned: the controller holds none until one is made.
-    if (drives.Empty())
+    // The controller holds a planned array only once a logical drive is made on it.
+    if (Schema::IsPlannedArray(array))
         key =
             Schema::IsCacheArray(array) ? "STR_PLANNED_CACHE_ARRAY_NAME" : "STR_PLANNED_ARRAY_NAME";
     else if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,

@@ -144,7 +144,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     // An array holding no logical drive was planned in the tree alone: the controller never held
     // it, so it leaves the tree sending nothing, neither the defaults nor a cache configuration,
     // which would undo settings the user made for an array that never reached the controller.
-    if (CountOfType(self, ATTR_VALUE_TYPE_LOGICAL_DRIVE) == 0) {
+    if (Schema::IsPlannedArray(self)) {
         array.MarkConfigurationChanged();
         return result;
     }
@@ -152,7 +152,7 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     // The arrays the controller holds: a planned one is none of them.
     Schema::DeviceHandleList arrays;
     for (const Core::DevicePtr& held : Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY))
-        if (CountOfType(held, ATTR_VALUE_TYPE_LOGICAL_DRIVE) != 0) arrays.PushBack(held);
+        if (!Schema::IsPlannedArray(held)) arrays.PushBack(held);
     bool cacheDeletedFirst = false;
     bool defaultsStep = false;
     // Said only when the controller was sent them: an array the controller never held (one made
