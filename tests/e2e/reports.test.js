@@ -107,6 +107,12 @@ test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, as
         const barOf = (bay) => bars.find(([text]) => text.endsWith('Bay ' + bay))[1];
         assert.deepEqual([barOf(5), barOf(2), barOf(1)], ['rgb(206, 0, 0)', 'rgb(255, 214, 0)', 'rgb(64, 217, 41)']);
         assert.ok(lines.some((l) => l.startsWith('(Usage Remaining: 90%) 400 GB SAS SSD at Port 1I : Box 1 : Bay 1')), lines.join('\n'));
+        // A failed drive's wear is unknown: no usage is claimed for it, here or in the text.
+        assert.ok(lines.some((l) => l.startsWith('400 GB SAS SSD at Port 1I : Box 1 : Bay 5')), lines.join('\n'));
+        const text = fs.readFileSync(path.join(unpacked, 'OrvexWearGaugeReport.txt'), 'utf8');
+        const failed = text.split('1I:1:5 : SSD Wear Gauge')[1].split('\n\n')[1];
+        assert.match(failed, /Status +FAILED/);
+        assert.doesNotMatch(failed, /Utilization/);
         const info = await viewer.textContent('#DIV_INFO_ID');
         for (const row of ['Total SSDs with Wearout Status2', 'Total SAS SSDs3', 'Total SATA SSDs2', 'Total NVMe SSDs0', 'Total SSDs5'])
             assert.ok(info.includes(row), info);
@@ -116,5 +122,17 @@ test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, as
         assert.match(listed('SSDs with Less Than 2% Usage Remaining'), /Bay 4$/);
         assert.match(listed('SSDs with Less Than 5% Usage Remaining'), /Bay 3$/);
         assert.deepEqual(errors, []);
+    });
+
+    await t.test("the SSD wear report on the page: each drive's state in words, no usage for a failed one", async () => {
+        await page.click('button[data-view="reports"]');
+        await page.selectOption('#report-kind', 'BeginSSDReport');
+        await page.click('#report-start');
+        await page.waitForSelector('#report-state[data-state="done"]', { timeout: 600000 });
+        await page.click('#report-view');
+        await page.waitForSelector('#report-html[data-loaded="BeginSSDReport"] table.ssd-wear');
+        const rows = await page.$$eval('#report-html table.ssd-wear tr', (r) => r.slice(1).map((row) => Array.from(row.cells, (c) => c.innerText)));
+        const bay = (n) => rows.find((cells) => cells[2].endsWith('Bay ' + n)).slice(3, 5);
+        assert.deepEqual([bay(1), bay(2), bay(5)], [['OK', '90%'], ['Predictive failure', '0%'], ['Failed', '']]);
     });
 });
