@@ -139,6 +139,7 @@ TEST(SecretMaskingOverHttp, NoSecretShowsOnALineOfItsOwn) {
     };
     const std::vector<Run> runs = {
         {{"ctrl slot=3 login user=crypto password=", "{S}"}},
+        {{"pasword=", "{S}"}, true},
         {{"ctrl slot=3 login user=crypto", "{S}"}},
         {{"ctrl slot=3 login user=crypto password", "{S}"}},
         {{"ctrl slot=3 setrecoveryparams question=pet", "{S}"}},

@@ -442,12 +442,15 @@ std::string ConsoleEcho(const std::string& line, EchoMoment moment) {
     // A line too long to run is not read for its words: any of it may be a secret.
     if (line.size() > KVTSCL_PRIVATE::kMaxLineLength) return "********";
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    const bool leavesOut = KVTSCL_PRIVATE::LeavesSecretOut(line);
     bool wanted = false;
     {
         std::lock_guard<std::mutex> lock(executor.mutex_);
-        wanted = executor.secretWanted_ || executor.echoedLeavingSecretOut_ > 0;
-        if (moment == EchoMoment::Typed && KVTSCL_PRIVATE::LeavesSecretOut(line))
-            ++executor.echoedLeavingSecretOut_;
+        std::size_t echoed = executor.echoedLeavingSecretOut_;
+        // The line's own echo as it was typed is among those counted: it comes not before itself.
+        if (moment == EchoMoment::Begun && leavesOut && echoed > 0) --echoed;
+        wanted = executor.secretWanted_ || echoed > 0;
+        if (moment == EchoMoment::Typed && leavesOut) ++executor.echoedLeavingSecretOut_;
     }
     // Typed where a secret is wanted, a line that opens with no word of the engine's may be the
     // secret alone: it shows as one (and does not run, CommandRun.h).
