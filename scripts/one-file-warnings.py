@@ -8,13 +8,15 @@ so a file can warn alone and not in its batch. A whole build one file at a time 
 unity build saves; the files a change touched cost seconds each. Each is compiled with the flags of
 its batch (its target's), the object thrown away.
 
-usage: scripts/one-file-warnings.py BUILD_DIR [BASE]
+usage: scripts/one-file-warnings.py [--root ROOT] BUILD_DIR [BASE]
+  ROOT       the repository (default: the one holding this script)
   BUILD_DIR  a configured build tree (its compile_commands.json), unity or not
   BASE       the revision the change starts from; default KVT_WARNINGS_BASE, else HEAD's first
              parent (for a merge: what the merged branch changed). Each .cpp added or changed since
              BASE that the tree compiles is compiled. KVT_JOBS files compile side by side.
 """
 
+import argparse
 import concurrent.futures
 import json
 import os
@@ -23,7 +25,6 @@ import shlex
 import subprocess
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 UNITY_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+\.cpp)"', re.MULTILINE)
 
 
@@ -45,11 +46,11 @@ def commands_by_source(build):
     return found
 
 
-def changed_sources(base):
+def changed_sources(root, base):
     out = subprocess.run(
-        ["git", "-C", ROOT, "diff", "--name-only", "--diff-filter=AMR", base, "HEAD", "--", "*.cpp"],
+        ["git", "-C", root, "diff", "--name-only", "--diff-filter=AMR", base, "HEAD", "--", "*.cpp"],
         check=True, capture_output=True, text=True).stdout
-    return [os.path.normpath(os.path.join(ROOT, line)) for line in out.splitlines() if line]
+    return [os.path.normpath(os.path.join(root, line)) for line in out.splitlines() if line]
 
 
 def alone(arguments, directory, named, source):
@@ -82,23 +83,26 @@ def compile_alone(job):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__)
-    build = os.path.abspath(sys.argv[1])
-    base = sys.argv[2] if len(sys.argv) == 3 else os.environ.get("KVT_WARNINGS_BASE", "HEAD^1")
-    if subprocess.run(["git", "-C", ROOT, "rev-parse", "--verify", "--quiet", base + "^{commit}"],
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("build")
+    parser.add_argument("base", nargs="?", default=os.environ.get("KVT_WARNINGS_BASE", "HEAD^1"))
+    args = parser.parse_args()
+    root, build, base = os.path.abspath(args.root), os.path.abspath(args.build), args.base
+    if subprocess.run(["git", "-C", root, "rev-parse", "--verify", "--quiet", base + "^{commit}"],
                       capture_output=True).returncode != 0:
         print(f"one-file-warnings: no revision {base} to start from: nothing compiled")
         return 0
     commands = commands_by_source(build)
-    jobs = [(source, commands[source]) for source in changed_sources(base) if source in commands]
+    jobs = [(source, commands[source]) for source in changed_sources(root, base)
+            if source in commands]
     workers = max(1, int(os.environ.get("KVT_JOBS", "1")))
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         for source, warned, said in pool.map(compile_alone, jobs):
             if warned:
                 failed += 1
-                print(f"one-file-warnings: {os.path.relpath(source, ROOT)} warns compiled alone:")
+                print(f"one-file-warnings: {os.path.relpath(source, root)} warns compiled alone:")
                 print(said)
     print(f"one-file-warnings: {len(jobs)} file(s) changed since {base} compiled alone, "
           f"{failed} with a warning")
