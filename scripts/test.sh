@@ -2,14 +2,15 @@
 # Installs what is missing, checks the style, the layers, the keys and the includes, builds under
 # AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the launcher's and the whole-system tests against the release build (warnings are errors there
-# too) and the check that the benchmarks measure the same work in any order, the device tree's
-# concurrency and poller tests, the web server's tests and the requests that run beside a write
-# waiting on a busy controller under ThreadSanitizer, and the fuzz targets of the request reader and
-# the query parser (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds each head a queue
-# of their own that compiles beside the sanitizer build and its tests, at a lower priority than
-# any test, and runs its tests as soon as its build is done. KVT_JOBS=N runs N jobs (default: the
-# processors it may use). Prints an estimate first, how long each stage took and its processor
-# time, and a summary at the end.
+# too, and in the files the tested change touched compiled alone, as scripts/run.sh builds them) and
+# the check that the benchmarks measure the same work in any order, the device tree's concurrency
+# and poller tests, the web server's tests and the requests that run beside a write waiting on a
+# busy controller under ThreadSanitizer, and the fuzz targets of the request reader and the query
+# parser (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds each head a queue of their
+# own that compiles beside the sanitizer build and its tests, at a lower priority than any test,
+# and runs its tests as soon as its build is done. KVT_JOBS=N runs N jobs (default: the processors
+# it may use). Prints an estimate first, how long each stage took and its processor time, and a
+# summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/jobs.sh"
@@ -286,13 +287,17 @@ bash "$root/scripts/build.sh" asan --target kvt_htmlroot -j "$jobs"
 #   reads afresh and compares, and kvt ends with 86 on a difference), and once the sanitizer build
 #   is done the launcher's tests against it and the check that the benchmarks measure the same
 #   work in any order. It starts at once, beside the sanitizer build: its tests wait far more than
-#   they compute, and so run beside the sanitizer build and then beside its tests;
+#   they compute, and so run beside the sanitizer build and then beside its tests. The release
+#   build compiles in unity batches, where a file may not warn as it does alone (as scripts/run.sh
+#   builds it): the .cpp files the tested change touched are compiled once more alone with their
+#   batch's flags first (scripts/one-file-warnings.py, seconds a file);
 # - the ThreadSanitizer build (its test executables hold only the tests run under it, see
 #   THREAD_TESTS in cmake/KvtModule.cmake) and its tests;
 # - the fuzz targets and their fixed number of runs, at the lowest priority throughout.
 release="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0"
 beside \
   "release build" "nice -n 5 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
+  "release one-file warnings" "KVT_JOBS=$jobs nice -n 5 python3 '$root/scripts/one-file-warnings.py' '$root/build/release'" \
   "release tests" "$release KVT_VERIFY_REUSE=1 ctest_in release-e2e -j $jobs -R '^kvt_e2e_'" \
   "release launcher" "await_asan_build && $release \
     KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
@@ -314,6 +319,7 @@ KVT_E2E_REQUIRED=1 ctest_in asan -j "$jobs" || exit 1
 stage
 
 await "release build"
+await "release one-file warnings"
 await "tsan build"
 await "fuzz build"
 await "fuzz"
