@@ -206,10 +206,10 @@ tsan_tests() {
 }
 
 # A run from clean took this many processor seconds, and this many seconds more that no processor
-# shortens (the fuzzers' fixed run, the waits of the whole-system tests), measured here with 2
+# shortens (the waits of the whole-system tests that nothing runs beside), measured here with 2
 # jobs (README: Set-up); a later run rebuilds only what changed.
 clean_cpu_seconds=2660
-fixed_seconds=240
+fixed_seconds=60
 if [ ! -d "$root/build/asan" ]; then
   printf '== test.sh: a run from clean as %s jobs: %s (%s now; KVT_JOBS=N sets the jobs)\n' \
     "$jobs" "$(kvt_estimate "$clean_cpu_seconds" "$jobs" "$fixed_seconds")" "$(kvt_load_text)" >&2
