@@ -279,43 +279,55 @@ stage "asan configure"
 bash "$root/scripts/build.sh" asan --target kvt_htmlroot -j "$jobs"
 
 # Three queues beside, each in a process group of its own, every build at a lower priority than
-# every test (the tests time some answers) so that the builds take what the tests leave idle:
+# every test (the tests time some answers) and each queue's below the one before it, so that the
+# sanitizer build, whose tests are the longest chain, has the processors first and the others take
+# what it and the tests leave idle:
 # - the release build of the kvt users get (scripts/run.sh), then the whole-system tests once more
 #   against it (its threads and its signal handling differ from the sanitizer build's; the
 #   pictures the first run kept stay, KVT_E2E_SCREENS=0) in the verify mode (KVT_VERIFY_REUSE=1,
 #   which tests/e2e/support.js hands to every kvt it starts: each reuse of an earlier read also
 #   reads afresh and compares, and kvt ends with 86 on a difference), and once the sanitizer build
 #   is done the launcher's tests against it and the check that the benchmarks measure the same
-#   work in any order. It starts at once, beside the sanitizer build: its tests wait far more than
-#   they compute, and so run beside the sanitizer build and then beside its tests. The release
-#   build compiles in unity batches, where a file may not warn as it does alone (as scripts/run.sh
-#   builds it): the .cpp files the tested change touched are compiled once more alone with their
-#   batch's flags first (scripts/one-file-warnings.py, seconds a file);
+#   work in any order. The release build compiles in unity batches, where a file may not warn as
+#   it does alone (as scripts/run.sh builds it): the .cpp files the tested change touched are
+#   compiled once more alone with their batch's flags first (scripts/one-file-warnings.py, seconds
+#   a file);
 # - the ThreadSanitizer build (its test executables hold only the tests run under it, see
 #   THREAD_TESTS in cmake/KvtModule.cmake) and its tests;
 # - the fuzz targets and their fixed number of runs, at the lowest priority throughout.
 release="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0"
 beside \
-  "release build" "nice -n 5 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
-  "release one-file warnings" "KVT_JOBS=$jobs nice -n 5 python3 '$root/scripts/one-file-warnings.py' '$root/build/release'" \
+  "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
+  "release one-file warnings" "KVT_JOBS=$jobs nice -n 10 python3 '$root/scripts/one-file-warnings.py' '$root/build/release'" \
   "release tests" "$release KVT_VERIFY_REUSE=1 ctest_in release-e2e -j $jobs -R '^kvt_e2e_'" \
   "release launcher" "await_asan_build && $release \
     KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
     ctest_in release-launcher -j $jobs -R '^kvt_(launcher|bench_order)\$'"
 beside \
-  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs" \
+  "tsan build" "nice -n 15 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs" \
   "tsan tests" "tsan_tests $jobs"
 beside --low \
-  "fuzz build" "nice -n 15 bash '$root/scripts/fuzz.sh' --build-only" \
-  "fuzz" "nice -n 15 bash '$root/scripts/fuzz.sh'"
+  "fuzz build" "nice -n 19 bash '$root/scripts/fuzz.sh' --build-only" \
+  "fuzz" "nice -n 19 bash '$root/scripts/fuzz.sh'"
 
 stage "asan build"
 nice -n 5 bash "$root/scripts/build.sh" asan -j "$jobs"
 touch "$asan_built"
 
-# setup.sh installed what the whole-system tests use: a test that would skip fails instead.
+# setup.sh installed what the whole-system tests use: a test that would skip fails instead. The
+# whole-system tests run beside the others, as many again: they wait far more on kvt and Chromium
+# than they compute, and with as many tests as processors the sanitizer tests would leave those
+# idle half the time.
 stage "asan tests"
-KVT_E2E_REQUIRED=1 ctest_in asan -j "$jobs" || exit 1
+e2e_log="$root/build/ctest/asan-e2e.log"
+mkdir -p "$root/build/ctest"
+KVT_E2E_REQUIRED=1 ctest_in asan-e2e -j "$jobs" -R '^kvt_e2e_' > "$e2e_log" 2>&1 &
+e2e=$!
+tests_failed=0
+KVT_E2E_REQUIRED=1 ctest_in asan -j "$jobs" -E '^kvt_e2e_' || tests_failed=1
+wait "$e2e" || tests_failed=1
+cat "$e2e_log"
+[ "$tests_failed" = 0 ] || exit 1
 stage
 
 await "release build"
