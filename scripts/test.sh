@@ -72,19 +72,14 @@ summary() {
 }
 
 # ---- work beside the stages ----
-# `beside [--low] NAME CMD [NAME CMD ...]` runs the commands one after another in the background,
+# `beside NAME CMD [NAME CMD ...]` runs the commands one after another in the background,
 # in a process group of their own; each writes "<exit code> <seconds> <processor seconds>" to
 # build/beside/<NAME>.done when it ends, and its output to build/beside/<NAME>.log. `await NAME`
-# waits for one, prints its times and fails with its output when it failed. A --low group keeps
-# the lower priority its commands take while the shell waits (see await).
+# waits for one, prints its times and fails with its output when it failed.
 beside_dir="$root/build/beside"
 rm -rf "$beside_dir"
 mkdir -p "$beside_dir"
-beside_low=()
 beside() {
-  local low=0
-  [ "$1" != --low ] || { low=1; shift; }
-  beside_low+=("$low")
   set -m
   (
     while [ $# -gt 0 ]; do
@@ -125,12 +120,11 @@ await() {
   local name=$1 code seconds cpu group alive i
   # The lower priority yields to this shell's own tests; once the shell waits on what runs beside,
   # that is all there is to do, and on a machine others load it would run at a fraction of its
-  # share while they take the rest. The work still running beside gets the shell's own priority
-  # back (where the system lets a process raise it again; elsewhere it stays as it was), but for a
-  # --low group: the fuzzers do a fixed number of runs, on what the tests leave.
+  # share while they take the rest: the work still running beside gets the shell's own priority
+  # back (where the system lets a process raise it again; elsewhere it stays as it was).
   [ -e "$beside_dir/$name.done" ] ||
     for i in "${!beside_groups[@]}"; do
-      [ "${beside_low[$i]}" = 1 ] || renice -n "$(nice)" -g "${beside_groups[$i]}" >/dev/null 2>&1 || true
+      renice -n "$(nice)" -g "${beside_groups[$i]}" >/dev/null 2>&1 || true
     done
   while [ ! -e "$beside_dir/$name.done" ]; do
     alive=0
@@ -294,7 +288,7 @@ bash "$root/scripts/build.sh" asan --target kvt_htmlroot -j "$jobs"
 #   a file);
 # - the ThreadSanitizer build (its test executables hold only the tests run under it, see
 #   THREAD_TESTS in cmake/KvtModule.cmake) and its tests;
-# - the fuzz targets and their fixed number of runs, at the lowest priority throughout.
+# - the fuzz targets and their fixed number of runs, at the lowest priority until the shell waits.
 release="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0"
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
@@ -306,7 +300,7 @@ beside \
 beside \
   "tsan build" "nice -n 15 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs" \
   "tsan tests" "tsan_tests $jobs"
-beside --low \
+beside \
   "fuzz build" "nice -n 19 bash '$root/scripts/fuzz.sh' --build-only" \
   "fuzz" "nice -n 19 bash '$root/scripts/fuzz.sh'"
 
