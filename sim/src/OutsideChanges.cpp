@@ -56,8 +56,8 @@ std::string SetOutsideSpares(Controller& c, const LogicalDrive& named, const Jso
     const std::set<std::uint16_t> array(named.geometry.dataDrives.begin(),
                                         named.geometry.dataDrives.end());
     for (auto& [number, ld] : c.logicalDrives)
-        if (std::set<std::uint16_t>(ld.geometry.dataDrives.begin(),
-                                    ld.geometry.dataDrives.end()) == array)
+        if (std::set<std::uint16_t>(ld.geometry.dataDrives.begin(), ld.geometry.dataDrives.end()) ==
+            array)
             ld.geometry.spareDrives = indexes;
     return {};
 }

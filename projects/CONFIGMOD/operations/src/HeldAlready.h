@@ -37,14 +37,14 @@ concept ByteBlock = requires(const Block& block) {
 template <ByteBlock Asked, ByteBlock Held>
 bool Same(const Asked& asked, const Held& held) {
     return asked.ByteSize() == held.ByteSize() &&
-           (asked.ByteSize() == 0 ||
-            std::memcmp(asked.Bytes(), held.Bytes(), static_cast<std::size_t>(asked.ByteSize())) ==
-                0);
+           (asked.ByteSize() == 0 || std::memcmp(asked.Bytes(), held.Bytes(),
+                                                 static_cast<std::size_t>(asked.ByteSize())) == 0);
 }
 
 template <class Asked, class Held>
-    requires(!ByteBlock<Asked> && std::equality_comparable_with<Asked, Held>)
-bool Same(const Asked& asked, const Held& held) {
+requires(!ByteBlock<Asked> &&
+         std::equality_comparable_with<Asked, Held>) bool Same(const Asked& asked,
+                                                               const Held& held) {
     return asked == held;
 }
 
