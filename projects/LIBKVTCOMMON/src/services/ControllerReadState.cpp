@@ -1,6 +1,5 @@
 #include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 
-#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -26,9 +25,7 @@ std::map<std::string, std::string, std::less<>> g_lastAnswered;
 std::string LocalTimeNow() {
     const std::tm now = Platform::Services::GetClock().LocalTime();
     char text[32] = {};
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.tm_year + 1900,
-                  now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-    return text;
+    return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &now));
 }
 
 bool Unanswered(const Core::OperationReturn& outcome) {
