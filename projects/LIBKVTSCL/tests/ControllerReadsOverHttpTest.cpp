@@ -220,6 +220,12 @@ TEST(ControllerReadsOverHttp, AControllerWhoseReadFailsIsLoggedOutOfAndRefusedOt
         EXPECT_NE(refused.find(std::string(kNotRead) + "|[OPERATION_READ_ARRAY_CONTROLLER_INFO]"),
                   std::string::npos)
             << refused;
+        const std::vector<std::string> managers = kvt_test::ReplyDeviceIds(
+            console.Request("EnumerateDevices", {"TypeEncryptionManager", controller}));
+        ASSERT_EQ(managers.size(), 1u);
+        const std::string manager = console.Request("GetDeviceDetails", {managers[0], "3"});
+        EXPECT_NE(manager.find("OPERATION_WRITE_SET_ENCRYPTION_LOGOUT"), std::string::npos)
+            << "the encryption manager offers the logout: " << manager;
         const std::string out =
             kvt_test::SubmitPage(console, "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT", controller, {});
         EXPECT_EQ(kvt_test::PageStatus(out), "Executed") << out;
