@@ -7,11 +7,15 @@
 // map as the controller needs; DriveArrayTemplate does the same for per-drive arrays; Entry(n) is
 // empty past the capacity or outside the reply. Every copy is bounded by the structure's bytes: a
 // map outside the buffer, an extended offset of 0 or over its own offset field makes a read false
-// with an all-zero map and a write false with the structure unchanged. A map is a value.
+// with an all-zero map and a write false with the structure unchanged. A map is a value: copies
+// share their bytes until one of them writes, and an empty map shares one block of zeros with
+// every other (a 4096-drive controller's map is 512 bytes, of which the arrays, their records and
+// each logical drive's decoding hold several, most of them empty).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
@@ -89,13 +93,30 @@ protected:
     bool WriteAtPlace(std::uint8_t* structure, std::uint64_t length) const;
     // Copies every field from other (bytes and place).
     void CopyMapFrom(const DriveMap& other) { DriveMap::operator=(other); }
+    // The bytes to be written in place: this map's own from now on.
+    std::uint8_t* WritableBytes() { return bitmap_.Writable(); }
 
 private:
     // Each byte of the map becomes op(byte, other's byte), over the smaller size.
     template <class Op>
     void Combine(const DriveMap& other, Op op);
 
-    Common::copy_ptr<std::uint8_t> bitmap_;
+    // ByteSize() bytes, shared with copies until written (Writable) and, while all zero, with
+    // every other map of no more than kSharedZeros bytes.
+    class MapBytes {
+    public:
+        explicit MapBytes(std::uint64_t byteSize);
+        const std::uint8_t* Get() const { return data_.get(); }
+        std::uint64_t ByteSize() const { return byteSize_; }
+        std::uint8_t* Writable();
+
+    private:
+        static constexpr std::uint64_t kSharedZeros = 8192;
+        std::shared_ptr<std::uint8_t[]> data_;
+        std::uint64_t byteSize_ = 0;
+    };
+
+    MapBytes bitmap_;
     std::uint64_t location_ = 0;
     std::uint64_t size_ = 0;
     std::uint8_t wordCopy_ = 1;
@@ -421,8 +442,8 @@ public:
     // Sets entry n (nothing beyond the capacity).
     void SetEntry(std::uint64_t n, std::uint64_t value) {
         if (n >= Capacity()) return;
-        Schema::Field::Write(const_cast<std::uint8_t*>(this->GetBytes()), this->GetSize(),
-                             n * EntryWidth(), EntryWidth(), value);
+        Schema::Field::Write(this->WritableBytes(), this->GetSize(), n * EntryWidth(), EntryWidth(),
+                             value);
     }
     // The reply held the array's place.
     bool IsRead() const { return read_; }
