@@ -7,10 +7,7 @@
 // map as the controller needs; DriveArrayTemplate does the same for per-drive arrays; Entry(n) is
 // empty past the capacity or outside the reply. Every copy is bounded by the structure's bytes: a
 // map outside the buffer, an extended offset of 0 or over its own offset field makes a read false
-// with an all-zero map and a write false with the structure unchanged. A map is a value: copies
-// share their bytes until one of them writes, and an empty map shares one block of zeros with
-// every other (a 4096-drive controller's map is 512 bytes, of which the arrays, their records and
-// each logical drive's decoding hold several, most of them empty).
+// with an all-zero map and a write false with the structure unchanged. A map is a value.
 #pragma once
 
 #include <algorithm>
@@ -102,7 +99,9 @@ private:
     void Combine(const DriveMap& other, Op op);
 
     // ByteSize() bytes, shared with copies until written (Writable) and, while all zero, with
-    // every other map of no more than kSharedZeros bytes.
+    // every other map of no more than kSharedZeros bytes: a 4096-drive controller's map is 512
+    // bytes, and the arrays, their records and each logical drive's decoding hold several, most
+    // of them empty.
     class MapBytes {
     public:
         explicit MapBytes(std::uint64_t byteSize);
