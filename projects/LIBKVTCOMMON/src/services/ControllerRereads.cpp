@@ -250,9 +250,10 @@ void DiscoverAfresh(const Core::DevicePtr& root) {
     // them but a controller's enclosures (TopLevelOfDiscovery); then each is read in full once, as
     // a line's refresh reads it, so the tree is read once and the next line replays the record. The
     // record keeps every send the reread asked, those the cache answered from the reads just before
-    // included. The drives keep no decoding (that serves a reread that finds an answer changed,
-    // which then keeps its own), and the cache drops the reread's answers at once, as the next
-    // line's refresh would: the record has them.
+    // included. The drives keep what they decoded, as every line's refresh has them keep it: the
+    // first line after a write rereads the controller in full (its counter moved), and takes the
+    // drives' decodings again as the later lines do, where it decoded every drive anew. The cache
+    // drops the reread's answers at once, as the next line's refresh would: the record has them.
     ResetLibraryCaches(root);
     {
         TopLevelOfDiscovery topLevel(root);
@@ -261,6 +262,7 @@ void DiscoverAfresh(const Core::DevicePtr& root) {
     for (const Core::DevicePtr& top : TopLevelControllers(root)) {
         const Common::shared_ptr<Core::Device::TreeMutex> mutex = top->GetTreeMutex();
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        const Core::DecodedReadsKept decodings;
         KeepFullReread(top, *RecordOf(top), {});
         ResetLibraryCaches(top);
     }

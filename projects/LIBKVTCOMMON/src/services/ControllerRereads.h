@@ -74,9 +74,10 @@ private:
 // a line's refresh reads it, its record kept (KeptRereadOutcomes gives what it found).
 Common::shared_ptr<Core::Device> DiscoveredRoot(bool* readNow = nullptr);
 // That discovery of root: the controllers and adapters found and read, then each read in full by
-// the reread RereadController makes and keeps, so the tree is read once and the next line's
-// reread replays. A discovery of the whole tree could leave no record: its passes run each
-// filter before the device's own reads have set what it asks.
+// the reread RereadController makes and keeps (the drives' decodings kept too, as a line's
+// refresh keeps them), so the tree is read once and the next line's reread replays. A discovery
+// of the whole tree could leave no record: its passes run each filter before the device's own
+// reads have set what it asks.
 void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
 // What the last reread of controller that was kept gave back: the outcomes that did not
 // succeed, then its own entry; empty when none was kept.

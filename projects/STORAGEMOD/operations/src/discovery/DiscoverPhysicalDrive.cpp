@@ -477,8 +477,11 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
             table.AddByIndex(formed, *controller, index, 0);
         const std::string& address = reported && !reported->empty() ? *reported : formed;
 
-        auto* drive = new Schema::PhysicalDrive(address, number, inputs.driveType, 0);
-        const Common::shared_ptr<Core::Device> handle(drive);
+        // The drive and its count in one allocation.
+        const auto made =
+            std::make_shared<Schema::PhysicalDrive>(address, number, inputs.driveType, 0);
+        Schema::PhysicalDrive* const drive = made.get();
+        const Common::shared_ptr<Core::Device> handle(made);
         if (inputs.transient)
             drive->SetAttribute(ATTR_NAME_TRANSIENT_DATA_DRIVE,
                                 Core::AttributeValue(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE));
