@@ -128,7 +128,11 @@ public:
 
     // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
     void Inspect(const std::function<void(const Hardware&)>& visit) const;
+    // The same for a change made outside any command (as another tool makes it): noted for the
+    // verify mode (Common::Reuse::NoteChangedOutside) as a change of every adapter, or with
+    // adapterId of that adapter alone. Reboot and Rescan are noted so too.
     void Modify(const std::function<void(Hardware&)>& change);
+    void Modify(const std::string& adapterId, const std::function<void(Hardware&)>& change);
 
 private:
     std::unique_ptr<MachineState> impl_;

@@ -185,9 +185,12 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
 }
 
 ReadInFull::ReadInFull(const Core::DevicePtr& controller) {
-    if (!controller || !Common::Reuse::Verifying()) return;
-    controller_ = controller;
-    making_.emplace(NodeOf(*controller));
+    if (!controller) return;
+    making_.emplace([&] { return NodeOf(*controller); });
+    if (making_->Recording())
+        controller_ = controller;
+    else
+        making_.reset();
 }
 
 ReadInFull::~ReadInFull() {
@@ -198,11 +201,14 @@ ReadInFull::~ReadInFull() {
 }
 
 Common::Reuse::Made KeptBelow(const Core::DevicePtr& controller, Common::Reuse::Made made) {
-    if (!controller || !Common::Reuse::Verifying()) return made;
+    // Made only in the verify mode: else there is nothing to excuse.
+    if (!controller || made.device == nullptr) return made;
+    made.withinRequest = true;
     const std::shared_ptr<KeptReread> kept = RecordOf(controller);
     const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
-    if (kept->full.device == made.device && made.device != nullptr) {
+    if (kept->full.device == made.device) {
         made.byItself = kept->full.byItself;
+        made.outside = kept->full.outside;
         made.tainted = made.tainted || kept->full.tainted;
     }
     return made;
@@ -223,7 +229,7 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     // What the controller did by itself since the read alone began (a task moving on between it
     // and the full read) is its own.
     const Common::Reuse::Making making(
-        controller && Common::Reuse::Verifying() ? NodeOf(*controller) : std::string());
+        [&] { return controller ? NodeOf(*controller) : std::string(); });
     readAlone();
     if (!controller) return;
     // The tree below the controller is as its last full read left it: what excuses that read

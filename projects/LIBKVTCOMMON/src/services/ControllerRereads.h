@@ -44,8 +44,9 @@ void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            Common::Reuse::Kind kind = Common::Reuse::Kind::ControllerReadAlone);
 
 // What excuses a difference in the tree of controller as its last full read left it (ReadInFull):
-// made, of a read of the controller that began since, with that read's changes by itself taken
-// from the full read's start, and the full read's planted faults' answers added.
+// made, of a read of the controller that began since, with its changes by itself and outside this
+// process taken from the full read's start (its interval's), the full read's planted faults'
+// answers added, judged within the request (Made::withinRequest). Empty without the verify mode.
 Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller,
                               Common::Reuse::Made made);
 
