@@ -384,6 +384,59 @@ TEST_F(ControllerReread, TheVerifyModeRereadsAReplayInFullAndFailsOnATreeChanged
         "ATTR_NAME_PLANTED=not what the controller says\"");
 }
 
+// The device below controller of that unique id; empty when there is none.
+Core::DevicePtr DeviceBelow(const Core::DevicePtr& controller, const std::string& id) {
+    Core::DeviceFinder finder(controller);
+    finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+// The verify mode compares a replay with a full reread as each tree keeps it: the write operations
+// a lookup evaluated in the kept tree are evaluated in the fresh one and compared (a stale refusal
+// record of one is found), those still waiting for their evaluation, which a lookup would make
+// afresh, are evaluated in neither (the mode evaluated every one twice a line).
+TEST_F(ControllerReread, TheVerifyModeComparesTheWriteOperationsTheTreeEvaluatedAndNoOthers) {
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        const Core::DevicePtr root = KeptTwice();
+        const Core::DevicePtr controller = FirstController(root);
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        Core::DeviceList drives;
+        finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+        ASSERT_GE(drives.size(), 2u);
+        const std::string evaluated = drives.front()->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const std::string waiting = drives.back()->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        ASSERT_TRUE(drives.back()->AreWriteOperationsPending());
+        drives.front()->OperationsBegin();
+        RefreshKept(controller);
+        EXPECT_EQ(0u, Common::Reuse::Differences());
+        EXPECT_TRUE(DeviceBelow(controller, waiting)->AreWriteOperationsPending())
+            << "the comparison evaluated a drive no lookup asked for";
+        const Core::DevicePtr drive = DeviceBelow(controller, evaluated);
+        ASSERT_FALSE(drive->AreWriteOperationsPending());
+        bool planted = false;
+        for (auto it = drive->UnavailableOperationsBegin(); it != drive->UnavailableOperationsEnd();
+             ++it) {
+            if ((*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME).rfind("OPERATION_WRITE_", 0))
+                continue;
+            Core::AttributeSource stale;
+            for (auto a = (*it)->AttributesBegin(); a != (*it)->AttributesEnd(); ++a)
+                stale.SetAttribute(a->first, a->second);
+            stale.SetAttribute("ATTR_NAME_PLANTED", Core::AttributeValue("not what it says"));
+            *it = Core::ShareRefusalRecord(stale);
+            planted = true;
+            break;
+        }
+        ASSERT_TRUE(planted) << "a write operation refused on the drive";
+        RefreshKept(controller);
+        EXPECT_EQ(1u, Common::Reuse::Differences());
+        KVTCOMMON::ForgetControllerRereads();
+    });
+}
+
 // A write of the controller's own settings reads the controller again alone; in the verify mode it
 // is then read in full and the two trees compared: the same when nothing below it changed, while a
 // drive that failed behind the reread alone (planted: no settings write fails a drive) is the

@@ -174,10 +174,14 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         }
         // The verify mode: the tree the replay left against a full reread of the same answers,
         // whose tree and record stand.
+        // The write operations waiting for their evaluation are none of what the replay kept (a
+        // lookup evaluates them afresh): those evaluated are compared, evaluated in the full
+        // reread's tree as well.
         if (use.TakesStale()) SpoilBelow(*controller);
-        const std::string keptText = Core::SubtreeText(controller);
+        Core::EvaluatedDevices evaluated;
+        const std::string keptText = Core::SubtreeTextAsEvaluated(controller, &evaluated);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        use.Judge(keptText, Core::SubtreeText(controller));
+        use.Judge(keptText, Core::SubtreeTextEvaluatedAs(controller, evaluated));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
@@ -240,14 +244,15 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     std::string alone;
+    Core::EvaluatedDevices evaluated;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
         if (use.TakesStale()) SpoilBelow(*controller);
-        alone = Core::SubtreeText(controller);
+        alone = Core::SubtreeTextAsEvaluated(controller, &evaluated);
     }
     readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    use.Judge(alone, Core::SubtreeText(controller));
+    use.Judge(alone, Core::SubtreeTextEvaluatedAs(controller, evaluated));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {
