@@ -139,12 +139,19 @@ OwnWrites& OwnWritesTo(const Device* device) {
     return t_ownWrites.emplace_back(OwnWrites{device});
 }
 
+// This thread's own writes to device so far, begun or settled.
+std::uint64_t OwnWritesOf(const Device* device, bool settled) {
+    for (const OwnWrites& own : t_ownWrites)
+        if (own.device == device) return settled ? own.settled : own.begun;
+    return 0;
+}
+
 // A write of device by another thread had not settled when this thread's request learnt of the
 // writes elsewhere: under way then, or begun since.
 bool OthersWriteUnsettled(const Device* device) {
     if (!t_learntOfWrites || device == nullptr) return false;
     const std::uint64_t othersBegun =
-        device->writesBegun.load(std::memory_order_seq_cst) - OwnWritesTo(device).begun;
+        device->writesBegun.load(std::memory_order_seq_cst) - OwnWritesOf(device, false);
     std::uint64_t settledThen = 0;
     for (const OthersSettled& known : t_othersSettled)
         if (known.device == device) settledThen = known.settled;
@@ -319,7 +326,7 @@ void LearnsOfWrites() {
          device = device->next)
         t_othersSettled.push_back(OthersSettled{
             device,
-            device->writesSettled.load(std::memory_order_seq_cst) - OwnWritesTo(device).settled});
+            device->writesSettled.load(std::memory_order_seq_cst) - OwnWritesOf(device, true)});
     t_learntOfWrites = true;
 }
 

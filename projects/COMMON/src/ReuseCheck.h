@@ -108,10 +108,10 @@ Made Recorded(std::string_view device, std::uint64_t byItself, bool tainted);
 class Making {
 public:
     explicit Making(std::string_view device = {});
-    template <class DeviceOf>
-    requires std::invocable<DeviceOf&>
-    explicit Making(DeviceOf&& device) {
-        if (On()) Begin(std::forward<DeviceOf>(device)());
+    template <class PathOf>
+    requires std::invocable<PathOf&>
+    explicit Making(PathOf&& device) {
+        if (On()) Begin(std::forward<PathOf>(device)());
     }
     bool Recording() const { return recording_; }
     Made Done() const;
@@ -137,9 +137,9 @@ private:
 // thread and had not settled when the request learnt of the writes elsewhere (LearnsOfWrites).
 class OwnWrite {
 public:
-    template <class DeviceOf>
-    explicit OwnWrite(DeviceOf&& device) {
-        if (On()) Begin(std::forward<DeviceOf>(device)());
+    template <class PathOf>
+    explicit OwnWrite(PathOf&& device) {
+        if (On()) Begin(std::forward<PathOf>(device)());
     }
     ~OwnWrite();
     OwnWrite(const OwnWrite&) = delete;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -331,7 +332,8 @@ TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPl
             bool besideALine = false;
         };
         std::vector<Planted> planted;
-        for (std::uint64_t round = 0; going(); ++round) {
+        std::uint64_t pageRounds = 0;
+        for (std::uint64_t round = 0; going(); pageRounds = ++round) {
             switch (round % 8) {
                 case 0: {
                     const std::uint64_t finished = linesFinished;
@@ -376,14 +378,24 @@ TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPl
         consoleRoad.join();
         keepAlive.join();
         EXPECT_GT(written, 0u) << "the console wrote nothing";
-        std::uint64_t counted = 0;
+        std::uint64_t counted = 0, spoiled = 0, beside = 0;
         for (const Planted& p : planted) {
             counted += p.judged.counted;
+            spoiled += p.judged.spoiled;
+            beside += p.besideALine ? 1 : 0;
             EXPECT_LE(p.judged.counted, p.judged.spoiled);
             if (!p.besideALine) {
                 EXPECT_EQ(p.judged.spoiled, p.judged.counted);
             }
         }
+        std::printf(
+            "side by side: %llu page rounds, %llu console lines (%llu writes), %zu selections "
+            "planted (%llu beside a console line), %llu stale values taken, %llu counted\n",
+            static_cast<unsigned long long>(pageRounds),
+            static_cast<unsigned long long>(linesFinished.load()),
+            static_cast<unsigned long long>(written.load()), planted.size(),
+            static_cast<unsigned long long>(beside), static_cast<unsigned long long>(spoiled),
+            static_cast<unsigned long long>(counted));
         v.SelectSlotThree();
         const VerifyingConsole::Judged last = v.SelectSlotThree(true);
         EXPECT_EQ(1u, last.spoiled);
