@@ -290,8 +290,9 @@ std::string FirstLogicalDriveOf(kvt_test::ConsoleOverHttp& console, const char* 
 // slot 3 (selections within and past its interval, listings, details, its rename and settings pages
 // opened) and writes slot 4 (a rename, the settings), the owner's keep-alive going, for
 // KVT_SIDE_BY_SIDE_SECONDS (default 4). Nothing is counted but the stale values planted behind the
-// page's tree of slot 3 in every third selection: each counted when no console line ran during its
-// request, none counted twice, and one planted after the roads stopped counted.
+// page's tree of slot 3 in every other selection: each counted when no console write ran during
+// its request (a write under way excuses that request), none counted twice, and one planted after
+// the roads stopped counted.
 TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPlanted) {
     kvt::test::InFreshProcess([] {
         VerifyingConsole v;
@@ -307,18 +308,28 @@ TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPl
         const std::string readDrive = FirstLogicalDriveOf(console, kExcusesSlotThree);
         ASSERT_FALSE(pageDrive.empty());
         ASSERT_FALSE(readDrive.empty());
-        std::atomic<std::uint64_t> linesStarted{0}, linesFinished{0}, written{0};
+        // The console's writes begun and ended (each a line), its lines, and those that wrote.
+        std::atomic<std::uint64_t> writesStarted{0}, writesFinished{0}, lines{0}, written{0};
         std::thread consoleRoad([&] {
-            const char* const lines[] = {
-                "ctrl slot=3 ld 1 modify logicaldrivelabel=side",
-                "ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 modify rebuildpriority=low",
-                "ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 ld all show"};
+            const struct {
+                const char* line;
+                bool writes;
+            } typed[] = {{"ctrl slot=3 ld 1 modify logicaldrivelabel=side", true},
+                         {"ctrl slot=3 modify rebuildpriority=high", true},
+                         {"ctrl slot=3 ld all show", false},
+                         {"ctrl slot=3 modify rebuildpriority=low", true},
+                         {"ctrl slot=3 modify rebuildpriority=low", true},
+                         {"ctrl slot=3 show", false}};
             for (std::uint64_t round = 0; going(); ++round) {
-                std::string line = lines[round % 5];
-                if (round % 5 == 0) line += std::to_string(round);
-                ++linesStarted;
-                if (console.Type(line) == 0 && round % 5 < 3) ++written;
-                ++linesFinished;
+                const auto& one = typed[round % 6];
+                std::string line = one.line;
+                if (round % 6 == 0) line += std::to_string(round);
+                if (one.writes) ++writesStarted;
+                if (console.Type(line) == 0 && one.writes) ++written;
+                if (one.writes) ++writesFinished;
+                ++lines;
+                // A pause once a round of the lines: some of the page's requests meet no write.
+                if (round % 6 == 5) std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
         std::thread keepAlive([&] {
@@ -329,18 +340,19 @@ TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPl
         });
         struct Planted {
             VerifyingConsole::Judged judged;
-            bool besideALine = false;
+            bool besideAWrite = false;
         };
         std::vector<Planted> planted;
         std::uint64_t pageRounds = 0;
         for (std::uint64_t round = 0; going(); pageRounds = ++round) {
             switch (round % 8) {
                 case 0: {
-                    const std::uint64_t finished = linesFinished;
-                    const std::uint64_t started = linesStarted;
-                    const VerifyingConsole::Judged judged = v.SelectSlotThree(round % 3 == 0);
-                    if (round % 3 == 0)
-                        planted.push_back({judged, started != finished || linesStarted != started});
+                    const std::uint64_t finished = writesFinished;
+                    const std::uint64_t started = writesStarted;
+                    const VerifyingConsole::Judged judged = v.SelectSlotThree(round % 16 == 0);
+                    if (round % 16 == 0)
+                        planted.push_back(
+                            {judged, started != finished || writesStarted != started});
                     else
                         EXPECT_EQ(0u, judged.counted) << "round " << round;
                     break;
@@ -382,17 +394,17 @@ TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPl
         for (const Planted& p : planted) {
             counted += p.judged.counted;
             spoiled += p.judged.spoiled;
-            beside += p.besideALine ? 1 : 0;
+            beside += p.besideAWrite ? 1 : 0;
             EXPECT_LE(p.judged.counted, p.judged.spoiled);
-            if (!p.besideALine) {
+            if (!p.besideAWrite) {
                 EXPECT_EQ(p.judged.spoiled, p.judged.counted);
             }
         }
         std::printf(
             "side by side: %llu page rounds, %llu console lines (%llu writes), %zu selections "
-            "planted (%llu beside a console line), %llu stale values taken, %llu counted\n",
+            "planted (%llu beside a console write), %llu stale values taken, %llu counted\n",
             static_cast<unsigned long long>(pageRounds),
-            static_cast<unsigned long long>(linesFinished.load()),
+            static_cast<unsigned long long>(lines.load()),
             static_cast<unsigned long long>(written.load()), planted.size(),
             static_cast<unsigned long long>(beside), static_cast<unsigned long long>(spoiled),
             static_cast<unsigned long long>(counted));
