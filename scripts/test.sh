@@ -177,7 +177,8 @@ sharded() {
 # rereads and writes side by side, which the verify mode shares between them
 # (tests/e2e/sidebyside.test.js), and kvt's end by a signal at points of a report on 1,000 drives
 # (tests/e2e/end.test.js). Any report fails its test, a lock-order inversion's among them
-# (TSAN_OPTIONS keeps the deadlock detector on). Fails when any of them fails, whether or not the caller stops on errors.
+# (TSAN_OPTIONS keeps the deadlock detector on). Fails when any of them fails, whether or not the
+# caller stops on errors.
 tsan_tests() {
   local failed=0 verify
   local -x TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=1"
