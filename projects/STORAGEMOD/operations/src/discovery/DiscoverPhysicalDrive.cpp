@@ -165,11 +165,11 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
     std::shared_ptr<const LogicalDriveMaps> known = memo.Served();
     if (!known) {
         auto read = std::make_shared<LogicalDriveMaps>(transport);
-        const Common::Reuse::Making making(
-            Common::Reuse::Verifying() && !key.empty()
-                ? DeviceAddress::Parsed(key.substr(key.find('\n') + 1))
-                      .Field(DeviceAddress::kNodePath)
-                : std::string());
+        const Common::Reuse::Making making([&] {
+            return key.empty() ? std::string()
+                               : DeviceAddress::Parsed(key.substr(key.find('\n') + 1))
+                                     .Field(DeviceAddress::kNodePath);
+        });
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
         read->made = making.Done();
         known = memo.Made(std::move(read), !key.empty(), MapsText,
