@@ -69,16 +69,24 @@ async function consoleLine(page, line) {
 }
 
 // What the machine shows of itself: the tree's entries with their labels, the details of a device
-// read afresh, the console's configuration.
+// read afresh, the console's configuration, each read as it is asked for.
+const VIEWS = {
+    tree: (page) => page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device + ' ' + n.textContent.trim()).sort().join('\n')),
+    details: async (page, device) => JSON.stringify(await ops.detailRows(page, device).catch(() => ({}))),
+    config: (page) => consoleLine(page, 'ctrl all show config detail'),
+};
+
 async function machineView(page, device) {
-    const tree = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device + ' ' + n.textContent.trim()).sort().join('\n'));
-    const details = device ? JSON.stringify(await ops.detailRows(page, device).catch(() => ({}))) : '';
-    const config = await consoleLine(page, 'ctrl all show config detail');
-    return { tree, details, config };
+    const view = {};
+    for (const [name, read] of Object.entries(VIEWS)) view[name] = await read(page, device);
+    return view;
 }
 
-function viewChanged(before, after) {
-    return ['tree', 'details', 'config'].filter((k) => before[k] !== after[k]);
+// Whether the machine shows something else than before: the views read one by one, the cheapest
+// first, up to the first that differs.
+async function viewChanged(page, device, before) {
+    for (const [name, read] of Object.entries(VIEWS)) if ((await read(page, device)) !== before[name]) return true;
+    return false;
 }
 
 // The devices of one kind a device choice is tried with (the walk tries every kind; CI's share the
@@ -616,8 +624,7 @@ async function judge(session, form, outcome, writes, before) {
     } else if (outcome.end === 'result') {
         result = 'sent';
         if (NOTHING_TO_DO.test(notes)) problems.push('says nothing changed (' + notes + ') and sent ' + writes.length + ' writes');
-        const after = SHOWN_ON_THE_DRIVES.has(form.operation) ? null : await machineView(session.page, form.device);
-        if (after && !viewChanged(before, after).length) problems.push('claims "' + notes + '" and neither the tree, the details nor the console show a change');
+        if (!SHOWN_ON_THE_DRIVES.has(form.operation) && !(await viewChanged(session.page, form.device, before))) problems.push('claims "' + notes + '" and neither the tree, the details nor the console show a change');
     } else {
         result = 'ended as ' + outcome.end;
         problems.push('ended as ' + outcome.end + ' (' + outcome.steps.join(' > ') + ')' + sent);

@@ -555,14 +555,19 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         SpareOriginals written;
         std::size_t total = 0;
         std::size_t kept = 0;
+        // Without predictive rebuild a RAID 0 logical drive takes no spares; one it holds from
+        // before (written while the mode was on, or by another tool) goes, or the array would
+        // keep the spares the user took away.
+        const PhysicalDriveMap none(*transport);
         for (const auto& ld : drives) {
-            if (ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) && !predictive) continue;
+            const bool takes =
+                predictive || !ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0);
             ++total;
             if (!result.IsSuccess()) continue;
             bool held = false;
             WriteSpareConfiguration(schemaArray, controller, *transport,
-                                    Schema::GetDriveNumber(*ld), spares, roaming, effectiveMode,
-                                    result, written, held);
+                                    Schema::GetDriveNumber(*ld), takes ? spares : none, roaming,
+                                    takes ? effectiveMode : 0, result, written, held);
             if (held) ++kept;
         }
         if (result.IsSuccess() && total != 0 && kept == total)
