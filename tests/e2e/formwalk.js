@@ -14,6 +14,8 @@
 //   - "nothing changed": a result that says nothing was to be changed, with nothing sent;
 //   - "refused ...": a refusal on the page, on the form or as a failed result, with nothing sent
 //     and a reason (the keys of the server's notes, or of the page's notes under the controls);
+//   - "failed after sending ...": a write the device refused (a PSID it does not take), with the
+//     reason and the machine as it was;
 // anything else is a problem, written after the outcome (" !! ..."). Every form is also checked
 // as drawn (no control drawn by the page's fallback for a type it does not know) and every
 // submission as sent (no value holding a display text, every hidden control sent).
@@ -615,9 +617,11 @@ async function judge(session, form, outcome, writes, before) {
         if (writes.length) problems.push('refused' + sent);
         else if (NO_REASON.test(notes) || !outcome.keys.length) problems.push('refused without a reason: ' + notes);
     } else if (outcome.end === 'result' && outcome.status === 'ExecutedWithError') {
+        // A write the device alone can judge (a PSID, a password) is sent and refused there: a
+        // failure then leaves the machine as it was.
         result = writes.length ? 'failed' + sent + ': ' + reasons : 'refused: ' + reasons;
-        if (writes.length) problems.push('reported failed with writes sent');
-        else if (NO_REASON.test(notes) || !outcome.keys.length) problems.push('failed without a reason the user can act on: ' + notes);
+        if (NO_REASON.test(notes) || !outcome.keys.length) problems.push('failed without a reason the user can act on: ' + notes);
+        else if (writes.length && (await viewChanged(session.page, form.device, before))) problems.push('reported failed, and the machine shows a change');
     } else if (outcome.end === 'result' && !writes.length) {
         result = 'nothing changed';
         if (!NOTHING_TO_DO.test(notes)) problems.push('claims "' + notes + '" with nothing sent');

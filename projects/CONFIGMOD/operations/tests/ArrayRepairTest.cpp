@@ -288,9 +288,9 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
     EXPECT_TRUE(static_cast<Schema::Array&>(*ArrayOf(1)).GetSpareDriveMap().IsEmpty());
 }
 
-// Without predictive rebuild a RAID 0 logical drive takes no spares; one that holds spares from
-// before (the array's spare given to each of its logical drives) loses them with the array's, so
-// the array keeps only the spares chosen, and none when they are all taken away.
+// Without predictive rebuild a RAID 0 logical drive takes no new spares; one that holds the
+// array's spare from before keeps it while the user keeps it (nothing to write), and loses it when
+// the user takes it away or puts another in its place, so the array keeps only the spares chosen.
 TEST_F(RepairOnMachine, ARaid0LogicalDriveGivesUpTheSparesItHeldFromBefore) {
     StartRepair(
         configtest::EditedConfig("repair.json",
@@ -305,6 +305,11 @@ TEST_F(RepairOnMachine, ARaid0LogicalDriveGivesUpTheSparesItHeldFromBefore) {
     };
     ASSERT_EQ(1u, held(1).size());
     ASSERT_EQ(held(1), held(2)) << "the RAID 0 logical drive holds the array's spare";
+    const auto same =
+        Run<Operations::WriteManageSpareDrive>(ArrayOf(1), {{ATTR_NAME_UNIQUE_ID, Id(Bay(10))}});
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SPARES", Core::WhatWasDoneLine(same));
+    EXPECT_EQ("", Writes());
+
     const std::string other = Id(Bay(11));
     const auto replaced =
         Run<Operations::WriteManageSpareDrive>(ArrayOf(1), {{ATTR_NAME_UNIQUE_ID, other}});
