@@ -435,10 +435,8 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     // Under way for the verify mode from its first command until its reread is noted for the
     // other trees (ReenumerateAfter): what another tree's request meets of it meanwhile is no
     // stale reuse.
-    const Common::Reuse::OwnWrite underWay([&] {
-        const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
-        return controller ? ControllerNodePath(*controller) : std::string();
-    });
+    const Common::Reuse::OwnWrite underWay(
+        [&] { return controller ? ControllerNodePath(*controller) : std::string(); });
     PerformResult run;
     run.ran = true;
     WriteReach reach;
