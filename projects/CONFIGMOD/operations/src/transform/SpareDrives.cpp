@@ -355,11 +355,12 @@ bool HoldsSpares(BMICDevice& transport, const Schema::LogicalDrive::ConfigBuffer
 }
 
 // One logical drive's configuration with the new spare map and mode: read, changed, set; kept
-// (nothing sent, held set) when it holds them already.
+// (nothing sent, held set) when it holds them already. A logical drive that takes no new spares
+// (takesNew false: RAID 0 without predictive rebuild) keeps only those it holds that stay chosen.
 void WriteSpareConfiguration(Schema::Array& array, const Core::DevicePtr& controller,
                              BMICDevice& transport, std::uint16_t number,
-                             const PhysicalDriveMap& spares, bool roaming,
-                             std::uint32_t effectiveMode, Core::OperationReturn& result,
+                             const PhysicalDriveMap& chosen, bool takesNew, bool roaming,
+                             std::uint32_t chosenMode, Core::OperationReturn& result,
                              SpareOriginals& written, bool& held) {
     SpareConfigSense sense(number);
     held = false;
@@ -367,6 +368,12 @@ void WriteSpareConfiguration(Schema::Array& array, const Core::DevicePtr& contro
     if (!Held::ReadInWrite(sense, array, result)) return;
     Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
     const Schema::LogicalDrive::ConfigBuffer original = config;
+    PhysicalDriveMap spares(transport);
+    const LogicalDriveConfigSpareDriveMap before(transport, original);
+    for (std::uint64_t i = chosen.NextSetBit(0); i < chosen.BitCapacity();
+         i = chosen.NextSetBit(i + 1))
+        if (takesNew || before.IsBitSet(i)) spares.SetBit(i);
+    const std::uint32_t effectiveMode = spares.IsEmpty() ? 0 : chosenMode;
     held = HoldsSpares(transport, original, spares, roaming, effectiveMode);
     if (held) return;
     LogicalDriveConfigDataDriveMap data(transport, config);
@@ -560,14 +567,18 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         SpareOriginals written;
         std::size_t total = 0;
         std::size_t kept = 0;
+        // Without predictive rebuild a RAID 0 logical drive takes no new spares; one it holds
+        // from before (written while the mode was on, or by another tool) goes when the user
+        // takes it away, or the array would keep it.
         for (const auto& ld : drives) {
-            if (ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) && !predictive) continue;
+            const bool takesNew =
+                predictive || !ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0);
             ++total;
             if (!result.IsSuccess()) continue;
             bool held = false;
             WriteSpareConfiguration(schemaArray, controller, *transport,
-                                    Schema::GetDriveNumber(*ld), spares, roaming, effectiveMode,
-                                    result, written, held);
+                                    Schema::GetDriveNumber(*ld), spares, takesNew, roaming,
+                                    effectiveMode, result, written, held);
             if (held) ++kept;
         }
         // Every logical drive held the spares asked for: nothing was sent.
