@@ -237,9 +237,11 @@
         return DEVICE_ID.test(value) || /^(STR|ATTR|GUI|OPERATION)_/.test(value);
     }
 
+    // The note under a control; its key stays on it ("data-key") for whoever reads the page.
     function noteFor(widget, key) {
         widget.note.textContent = key ? text(key) : '';
         widget.note.hidden = !key;
+        widget.note.dataset.key = key || '';
         return key;
     }
 

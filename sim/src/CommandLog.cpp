@@ -215,7 +215,10 @@ std::uint64_t CommandLog::Add(CommandRecord&& record) {
     record.sequence = next_++;
     if (file_ >= 0) {
         // One write per line: O_APPEND keeps lines whole when several processes share the file.
-        const std::string line = record.Describe() + "\n";
+        // The mark is the log's own judgement of the command, so a watcher outside the process
+        // needs no copy of the rule.
+        const std::string line =
+            record.Describe() + (record.ChangesState() ? kChangesStateMark : "") + "\n";
         ssize_t n;
         do {
             n = ::write(file_, line.data(), line.size());

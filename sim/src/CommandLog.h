@@ -106,9 +106,13 @@ public:
     CommandLog(const CommandLog&) = delete;
     CommandLog& operator=(const CommandLog&) = delete;
 
+    // The end of a file line whose command changes state (ChangesState()).
+    static constexpr const char* kChangesStateMark = " changes-state";
+
     // From now on also appends each record as it is added, one Describe() line (without the
-    // outcome of a later Complete), to the file (created 0600 when missing, never through a
-    // symbolic link), for tests that watch a process from outside. False when it cannot be opened.
+    // outcome of a later Complete) ended by kChangesStateMark when the command changes state, to
+    // the file (created 0600 when missing, never through a symbolic link), for tests that watch a
+    // process from outside. False when it cannot be opened.
     bool AppendToFile(const std::string& path);
     // Appends a record (its sequence number is set here) and returns the number.
     std::uint64_t Add(CommandRecord&& record);

@@ -395,7 +395,8 @@ TEST(SimConfig, InstallsFromThePlatformSetting) {
 }
 
 // With KVT_SIM_LOG the installed machine's log also goes, a line per record, to that file: new,
-// 0600, appended to, never through a symbolic link.
+// 0600, appended to, never through a symbolic link; a line whose command changes state says so
+// at its end.
 TEST(SimConfig, CommandLogFileFromTheEnvironment) {
     char folder[] = "/tmp/kvt-sim-log-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -416,6 +417,9 @@ TEST(SimConfig, CommandLogFileFromTheEnvironment) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("BMIC 26h op 11h"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("BMIC 27h op 16h"), std::string::npos) << lines[1];
+    const std::string mark = sim::CommandLog::kChangesStateMark;
+    EXPECT_FALSE(lines[0].ends_with(mark)) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(mark)) << lines[1];
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

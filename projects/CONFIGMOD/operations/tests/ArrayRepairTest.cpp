@@ -255,9 +255,9 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
     const auto assigned = Run<Operations::WriteManageSpareDrive>(
         array, {{ATTR_NAME_UNIQUE_ID, spares[0]}, {ATTR_NAME_UNIQUE_ID, spares[1]}});
     ASSERT_TRUE(assigned.IsSuccess()) << assigned.GetAttributeString(ATTR_NAME_STATUS);
-    // The RAID 0 logical drive beside the mirror keeps no spares.
+    // The RAID 0 logical drive beside the mirror keeps no spares (read: it holds none).
     EXPECT_EQ("51/1 ", Writes());
-    EXPECT_EQ(1u, Sent(0x50));
+    EXPECT_EQ(2u, Sent(0x50));
     Reenumerate();
     EXPECT_EQ(spares, Associated(ArrayOf(1), ASSOCIATION_SPARE_DRIVE));
     EXPECT_EQ(2u, static_cast<Schema::Array&>(*ArrayOf(1)).GetSpareDriveMap().CountSetBits());
@@ -269,7 +269,7 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
     EXPECT_TRUE(again.IsSuccess()) << again.GetAttributeString(ATTR_NAME_STATUS);
     EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SPARES", Core::WhatWasDoneLine(again));
     EXPECT_EQ("", Writes());
-    EXPECT_EQ(1u, Sent(0x50));
+    EXPECT_EQ(2u, Sent(0x50));
 
     // A data drive of any array is no spare; nothing is written for it.
     machine_->Log().Clear();
@@ -286,6 +286,45 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
     Reenumerate();
     EXPECT_TRUE(Associated(ArrayOf(1), ASSOCIATION_SPARE_DRIVE).empty());
     EXPECT_TRUE(static_cast<Schema::Array&>(*ArrayOf(1)).GetSpareDriveMap().IsEmpty());
+}
+
+// Without predictive rebuild a RAID 0 logical drive takes no new spares; one that holds the
+// array's spare from before keeps it while the user keeps it (nothing to write), and loses it when
+// the user takes it away or puts another in its place, so the array keeps only the spares chosen.
+TEST_F(RepairOnMachine, ARaid0LogicalDriveGivesUpTheSparesItHeldFromBefore) {
+    StartRepair(
+        configtest::EditedConfig("repair.json",
+                                 [](nlohmann::json& c) {
+                                     c["spares"] = {{{"drive", "CN0:1:10"}, {"for", {"CN0:1:8"}}}};
+                                 }),
+        64);
+    const auto held = [&](std::uint16_t number) {
+        std::vector<std::uint16_t> spares;
+        OnLogicalDrive(number, [&](sim::LogicalDrive& ld) { spares = ld.geometry.spareDrives; });
+        return spares;
+    };
+    ASSERT_EQ(1u, held(1).size());
+    ASSERT_EQ(held(1), held(2)) << "the RAID 0 logical drive holds the array's spare";
+    const auto same =
+        Run<Operations::WriteManageSpareDrive>(ArrayOf(1), {{ATTR_NAME_UNIQUE_ID, Id(Bay(10))}});
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SPARES", Core::WhatWasDoneLine(same));
+    EXPECT_EQ("", Writes());
+
+    const std::string other = Id(Bay(11));
+    const auto replaced =
+        Run<Operations::WriteManageSpareDrive>(ArrayOf(1), {{ATTR_NAME_UNIQUE_ID, other}});
+    ASSERT_TRUE(replaced.IsSuccess()) << replaced.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ("51/1 51/2 ", Writes());
+    EXPECT_TRUE(held(2).empty());
+    Reenumerate();
+    EXPECT_EQ(std::vector<std::string>{other}, Associated(ArrayOf(1), ASSOCIATION_SPARE_DRIVE));
+
+    machine_->Log().Clear();
+    const auto removed = Run<Operations::WriteManageSpareDrive>(ArrayOf(1), {});
+    ASSERT_TRUE(removed.IsSuccess()) << removed.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ("51/1 ", Writes());
+    Reenumerate();
+    EXPECT_TRUE(Associated(ArrayOf(1), ASSOCIATION_SPARE_DRIVE).empty());
 }
 
 TEST_F(RepairOnMachine, ASpareLeavesTheBootVolumeEntriesOnlyOnceItIsWritten) {
