@@ -5,12 +5,12 @@
 # too, and in the files the tested change touched compiled alone, as scripts/run.sh builds them) and
 # the check that the benchmarks measure the same work in any order, the device tree's concurrency
 # and poller tests, the web server's tests and the requests that run beside a write waiting on a
-# busy controller under ThreadSanitizer, and last the fuzz targets of the request reader and the
-# query parser (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds compile beside the
-# sanitizer tests, at a lower priority, on what the tests leave idle; the release tests run beside
-# the ThreadSanitizer tests, or once they have ended the request reader's fuzzer runs beside those
-# on a processor of its own. KVT_JOBS=N runs N jobs (default: the processors it may use). Prints an
-# estimate first, how long each stage took and its processor time, and a summary at the end.
+# busy controller under ThreadSanitizer, and the fuzz targets of the request reader and the query
+# parser (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds each head a queue of their
+# own that compiles beside the sanitizer build and its tests, at a lower priority than any test,
+# and runs its tests as soon as its build is done. KVT_JOBS=N runs N jobs (default: the processors
+# it may use). Prints an estimate first, how long each stage took and its processor time, and a
+# summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/jobs.sh"
@@ -72,8 +72,8 @@ summary() {
 }
 
 # ---- work beside the stages ----
-# `beside NAME CMD [NAME CMD ...]` runs the commands one after another in the background, in a
-# process group of their own; each writes "<exit code> <seconds> <processor seconds>" to
+# `beside NAME CMD [NAME CMD ...]` runs the commands one after another in the background,
+# in a process group of their own; each writes "<exit code> <seconds> <processor seconds>" to
 # build/beside/<NAME>.done when it ends, and its output to build/beside/<NAME>.log. `await NAME`
 # waits for one, prints its times and fails with its output when it failed.
 beside_dir="$root/build/beside"
@@ -117,14 +117,14 @@ reap_beside() {
   done
 }
 await() {
-  local name=$1 code seconds cpu group alive
+  local name=$1 code seconds cpu group alive i
   # The lower priority yields to this shell's own tests; once the shell waits on what runs beside,
   # that is all there is to do, and on a machine others load it would run at a fraction of its
-  # share while they take the rest. The work still running beside gets the shell's own priority
+  # share while they take the rest: the work still running beside gets the shell's own priority
   # back (where the system lets a process raise it again; elsewhere it stays as it was).
   [ -e "$beside_dir/$name.done" ] ||
-    for group in "${beside_groups[@]}"; do
-      renice -n "$(nice)" -g "$group" >/dev/null 2>&1 || true
+    for i in "${!beside_groups[@]}"; do
+      renice -n "$(nice)" -g "${beside_groups[$i]}" >/dev/null 2>&1 || true
     done
   while [ ! -e "$beside_dir/$name.done" ]; do
     alive=0
@@ -139,7 +139,6 @@ await() {
   record "$name (beside)" "$seconds" "$cpu"
   if [ "$code" != 0 ]; then
     tail -n 200 "$beside_dir/$name.log" >&2
-    [ "$name" != "release tests" ] || python3 "$root/scripts/failed-tests.py" "$root/build/asan" >&2
     echo "test.sh: $name failed ($code); its output: $beside_dir/$name.log" >&2
     exit 1
   fi
@@ -172,7 +171,7 @@ sharded() {
 # console's device trees at work side by side while a write waits on a busy controller and the
 # requests beside the main lane, out of the verify mode and in it, what the verify mode excuses
 # where the two roads meet (a write under way, their rounds side by side), and against a kvt
-# built with it a minute of the page's, the scripts' and the console's requests at once
+# built with it 20 s of the page's, the scripts' and the console's requests at once
 # (tests/e2e/load.test.js), a shorter run of them in the verify mode, the page's and the console's
 # rereads and writes side by side, which the verify mode shares between them
 # (tests/e2e/sidebyside.test.js), and kvt's end by a signal at points of a report on 1,000 drives
@@ -205,10 +204,10 @@ tsan_tests() {
 }
 
 # A run from clean took this many processor seconds, and this many seconds more that no processor
-# shortens (the fuzzers' fixed run, the waits of the whole-system tests), measured here with 2
+# shortens (the waits of the whole-system tests that nothing runs beside), measured here with 2
 # jobs (README: Set-up); a later run rebuilds only what changed.
 clean_cpu_seconds=2660
-fixed_seconds=240
+fixed_seconds=60
 if [ ! -d "$root/build/asan" ]; then
   printf '== test.sh: a run from clean as %s jobs: %s (%s now; KVT_JOBS=N sets the jobs)\n' \
     "$jobs" "$(kvt_estimate "$clean_cpu_seconds" "$jobs" "$fixed_seconds")" "$(kvt_load_text)" >&2
@@ -249,72 +248,93 @@ rm -rf "$checks_dir"
 
 # Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
 export KVT_UNITY=ON KVT_WERROR=ON
-stage "asan build"
-bash "$root/scripts/build.sh" asan -j "$jobs"
 
-# Beside the tests, at a lower priority so that they take what the tests leave idle: the release
-# build of the kvt users get (scripts/run.sh), whose launcher and whole-system tests run again
-# below, then the fuzz targets', then the ThreadSanitizer build (its test executables hold only the
-# tests run under it, see THREAD_TESTS in cmake/KvtModule.cmake).
-# The release build compiles in unity batches, where a file may not warn as it does alone (as
-# scripts/run.sh builds it): the .cpp files the tested change touched are compiled once more alone
-# with their batch's flags (scripts/one-file-warnings.py, seconds a file).
+# A ctest run of build/asan's tests from a folder of its own (build/ctest/NAME), so that runs side
+# by side keep their own records (Testing/Temporary: what failed and its output). Prints the
+# failures' output once more when any failed. ctest_in NAME [ctest options]
+ctest_in() {
+  local folder="$root/build/ctest/$1" code=0
+  shift
+  mkdir -p "$folder"
+  echo "subdirs(\"$root/build/asan\")" > "$folder/CTestTestfile.cmake"
+  ctest --test-dir "$folder" --output-on-failure "$@" || code=$?
+  [ "$code" = 0 ] || python3 "$root/scripts/failed-tests.py" "$folder" >&2
+  return $code
+}
+# Waits until the sanitizer build is done (its stage writes the file), or fails once the shell
+# that builds it has ended without.
+asan_built="$root/build/beside/asan.built"
+await_asan_build() {
+  while [ ! -e "$asan_built" ]; do
+    kill -0 $$ 2>/dev/null || return 1
+    sleep 1
+  done
+}
+
+# The whole-system tests are registered in the sanitizer build's tree and use its copy of the
+# browser files: those first, in seconds, so that the release build's tests need not wait for it.
+stage "asan configure"
+bash "$root/scripts/build.sh" asan --target kvt_htmlroot -j "$jobs"
+
+# Three queues beside, each in a process group of its own, every build at a lower priority than
+# every test (the tests time some answers) and each queue's below the one before it, so that the
+# sanitizer build, whose tests are the longest chain, has the processors first and the others take
+# what it and the tests leave idle:
+# - the release build of the kvt users get (scripts/run.sh), then the whole-system tests once more
+#   against it (its threads and its signal handling differ from the sanitizer build's; the
+#   pictures the first run kept stay, KVT_E2E_SCREENS=0) in the verify mode (KVT_VERIFY_REUSE=1,
+#   which tests/e2e/support.js hands to every kvt it starts: each reuse of an earlier read also
+#   reads afresh and compares, and kvt ends with 86 on a difference), and once the sanitizer build
+#   is done the launcher's tests against it and the check that the benchmarks measure the same
+#   work in any order. The release build compiles in unity batches, where a file may not warn as
+#   it does alone (as scripts/run.sh builds it): the .cpp files the tested change touched are
+#   compiled once more alone with their batch's flags first (scripts/one-file-warnings.py, seconds
+#   a file);
+# - the ThreadSanitizer build (its test executables hold only the tests run under it, see
+#   THREAD_TESTS in cmake/KvtModule.cmake) and its tests;
+# - the fuzz targets and their fixed number of runs, at the lowest priority until the shell waits.
+release="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0"
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
   "release one-file warnings" "KVT_JOBS=$jobs nice -n 10 python3 '$root/scripts/one-file-warnings.py' '$root/build/release'" \
-  "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only" \
-  "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs"
+  "release tests" "$release KVT_VERIFY_REUSE=1 ctest_in release-e2e -j $jobs -R '^kvt_e2e_'" \
+  "release launcher" "await_asan_build && $release \
+    KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
+    ctest_in release-launcher -j $jobs -R '^kvt_(launcher|bench_order)\$'"
+beside \
+  "tsan build" "nice -n 15 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs" \
+  "tsan tests" "tsan_tests $jobs"
+beside \
+  "fuzz build" "nice -n 19 bash '$root/scripts/fuzz.sh' --build-only" \
+  "fuzz" "nice -n 19 bash '$root/scripts/fuzz.sh'"
 
-# setup.sh installed what the whole-system tests use: a test that would skip fails instead.
+stage "asan build"
+nice -n 5 bash "$root/scripts/build.sh" asan -j "$jobs"
+touch "$asan_built"
+
+# setup.sh installed what the whole-system tests use: a test that would skip fails instead. The
+# whole-system tests run beside the others, as many again: they wait far more on kvt and Chromium
+# than they compute, and with as many tests as processors the sanitizer tests would leave those
+# idle half the time.
 stage "asan tests"
-KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" || {
-  code=$?
-  python3 "$root/scripts/failed-tests.py" "$root/build/asan" >&2
-  exit "$code"
-}
+e2e_log="$root/build/ctest/asan-e2e.log"
+mkdir -p "$root/build/ctest"
+KVT_E2E_REQUIRED=1 ctest_in asan-e2e -j "$jobs" -R '^kvt_e2e_' > "$e2e_log" 2>&1 &
+e2e=$!
+tests_failed=0
+KVT_E2E_REQUIRED=1 ctest_in asan -j "$jobs" -E '^kvt_e2e_' || tests_failed=1
+wait "$e2e" || tests_failed=1
+cat "$e2e_log"
+[ "$tests_failed" = 0 ] || exit 1
 stage
 
-# The launcher's and the whole-system tests once more against the kvt users get (its threads and
-# its signal handling differ from the sanitizer build's), beside the ThreadSanitizer tests. The
-# screens are the same: the pictures the first run kept stay (KVT_E2E_SCREENS=0). The whole-system
-# tests, the keep-alive load among them, run this time in the verify mode (KVT_VERIFY_REUSE=1,
-# which tests/e2e/support.js hands to every kvt it starts): each reuse of an earlier read also
-# reads afresh and compares, and kvt ends with 86 on a difference.
 await "release build"
-beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 \
-  KVT_E2E_SCREENS=0 KVT_BENCH_PROGRAM='$root/build/release/bin/kvt_bench' \
-  ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_(launcher|bench_order)\$' &&
-  KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0 \
-  KVT_VERIFY_REUSE=1 ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_e2e_'"
-
 await "release one-file warnings"
 await "tsan build"
 await "fuzz build"
-if [ "$jobs" -gt 1 ] && [ -e "$beside_dir/release tests.done" ]; then
-  # Nothing else runs now: the request reader's fuzzer takes one processor for its fixed minute,
-  # while the ThreadSanitizer tests and then the query parser's fuzzer take the others.
-  stage "tsan tests, fuzz"
-  fuzz_log="$root/build/fuzz-request.log"
-  bash "$root/scripts/fuzz.sh" request > "$fuzz_log" 2>&1 &
-  fuzz_request=$!
-  fuzz_failed=0
-  tsan_tests $((jobs - 1)) || fuzz_failed=1
-  bash "$root/scripts/fuzz.sh" query || fuzz_failed=1
-  wait "$fuzz_request" || fuzz_failed=1
-  cat "$fuzz_log"
-  [ "$fuzz_failed" = 0 ] || { echo "test.sh: the ThreadSanitizer tests or a fuzzer failed" >&2; exit 1; }
-  stage
-  await "release tests"
-else
-  # The release tests still run (or one processor is all there is): the ThreadSanitizer tests
-  # beside them, then the fuzzers side by side once nothing else runs.
-  stage "tsan tests"
-  tsan_tests "$jobs"
-  stage
-  await "release tests"
-  stage "fuzz"
-  bash "$root/scripts/fuzz.sh"
-  stage
-fi
+await "fuzz"
+await "tsan tests"
+await "release tests"
+await "release launcher"
 tail -n 3 "$beside_dir/release tests.log"
 summary
