@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "platform/src/SettingsRegistry.h"
@@ -18,7 +19,7 @@ namespace sim {
 
 namespace {
 
-std::mutex g_mutex;
+Common::Synchronization::TableMutex g_mutex;
 std::unique_ptr<Machine> g_machine;
 
 bool Exists(const std::string& path) {
@@ -70,7 +71,7 @@ InstallResult InstallForPlatform(const std::string& platform) {
     if (logFile != nullptr && *logFile != '\0' && !loaded.machine->Log().AppendToFile(logFile))
         std::fprintf(stderr, "%s=%s: the command log file cannot be opened\n",
                      kCommandLogFileVariable, logFile);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::TableMutex> lock(g_mutex);
     // Settings persist in the process's settings directory; the rest is the machine's own view.
     Platform::ServiceSet services = loaded.machine->Services();
     // Every process plays controllers of its own, so another process's controller locks name other
@@ -102,7 +103,7 @@ InstallResult InstallFromEnvironment() {
 }
 
 Machine* InstalledMachine() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::TableMutex> lock(g_mutex);
     return g_machine.get();
 }
 

@@ -70,7 +70,8 @@ struct Place {
 // The stale values planted (PlantStale) and the places that took one: a place takes each plant
 // of its kind once. Read without the mutex while nothing is planted (every use in the mode asks).
 struct Plants {
-    Common::Synchronization::LeafMutex mutex;
+    // A table: a use asks under the lock of the value it keeps.
+    Common::Synchronization::TableMutex mutex;
     std::array<bool, kKinds> planted{};
     std::vector<Place> taken;
     std::array<std::uint64_t, kKinds> spoiled{};
@@ -84,7 +85,8 @@ Plants& ThePlants() {
 
 // The devices' records of their changes by itself, never removed (kept values point at them).
 struct Devices {
-    Common::Synchronization::LeafMutex mutex;
+    // A table: the simulated hardware notes its changes under its own locks.
+    Common::Synchronization::TableMutex mutex;
     std::map<std::string, std::unique_ptr<Device>, std::less<>> byPath;
 };
 
