@@ -101,8 +101,18 @@ protected:
     OperationDetailsHandle NotOfferedPage(const KVTCOMMON::OperationAvailability& availability,
                                           const std::string& logoutAction,
                                           std::int32_t phase = 0) const;
+    // The device as the page recorded it (TargetIdentity.h), for the frame's check after its
+    // reread.
+    virtual KVTCOMMON::PickedDevice TargetPick() const;
+    // The first control the submission leaves as the current page showed it while its device no
+    // longer holds that, as the refusal's display text (ShownValues.h), from the page built again
+    // now; empty when nothing submitted undoes a change the page did not show, or the page would
+    // not open now.
+    std::string ShownStateChange() const;
 
     std::string operationId_;
+    // The pairs of the submission being run, as the page sent them (ShownStateChange).
+    NameValueList submittedPairs_;
 
 public:
     std::string OperationName;
@@ -121,6 +131,10 @@ void AddEncryptionLoginFailureMessages(Common::vector<std::string>& messages,
                                        const std::string& reason, const NameValueList& pairs);
 // Seconds (decimal text) to whole minutes, rounded up.
 std::string LockoutMinutes(const std::string& seconds);
+// The array of unique id arrayId, planned in the tree alone (it holds no logical drive), leaves
+// it: a create cancelled keeps nothing planned. Its delete runs in the frame, sending nothing.
+// False when there is no such array.
+bool DropPlannedArray(const std::string& arrayId);
 // Blanks the values of the pairs that name a secret control of the page (IsSecretControl,
 // ControlRules.h) or no control of it at all, but for the buttons' pairs ("Button", "Operation").
 void BlankSecretValues(NameValueList& pairs, OperationDetails& page);

@@ -234,6 +234,48 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
     });
 }
 
+// A create closed at its logical-drive step keeps nothing planned: the array it made goes and its
+// drive is offered again. One left there (the user went on to another page) stays, shown as
+// planned with its drive and a message saying so, never as an array the controller holds; nothing
+// of either reaches the controller.
+TEST_F(WriteOperationsOnDefaultMachine, AClosedCreateKeepsNothingPlannedAndALeftOneShowsAsPlanned) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = app.Controllers();
+        ASSERT_EQ(2u, controllers.size());
+        const std::vector<std::string> before = app.List("TypeLogicalArray", controllers[1]);
+        const std::string free = app.List("TypeUnassignedDrive", controllers[1]).front();
+        const std::uint64_t mark = machine_->Log().Mark();
+        const auto holds = [](const std::vector<std::string>& ids, const std::string& id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        app.Execute({{kArrayDrives, free}});
+        ASSERT_FALSE(KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue.empty());
+        app.Get("/CancelOperation.json");
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_EQ(before, app.List("TypeLogicalArray", controllers[1]));
+        EXPECT_TRUE(holds(app.List("TypeUnassignedDrive", controllers[1]), free));
+
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        app.Execute({{kArrayDrives, free}});
+        const std::string planned = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(planned.empty());
+        app.Open("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controllers[1]);
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_TRUE(holds(app.List("TypeLogicalArray", controllers[1]), planned));
+        EXPECT_FALSE(holds(app.List("TypeUnassignedDrive", controllers[1]), free));
+        const std::string entry = app.Command("GetDeviceEntries", {planned});
+        EXPECT_NE(std::string::npos, entry.find("STR_PLANNED_ARRAY_NAME|")) << entry;
+        const std::string details = app.Command("GetDeviceDetails", {planned, "3"});
+        EXPECT_NE(std::string::npos, details.find("STR_MSG_ARRAY_PLANNED")) << details;
+        EXPECT_NE(std::string::npos, details.find(free)) << details;
+        const std::string drive = app.Command("GetDeviceDetails", {free, "3"});
+        EXPECT_NE(std::string::npos, drive.find("STR_PLANNED_ARRAY_NAME")) << drive;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    });
+}
+
 // A new logical drive: the reply returns to that drive, works on its array and offers the array's
 // follow-up operations.
 TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
@@ -630,9 +672,9 @@ std::string StartValue(const std::string& page, const std::string& name) {
 }
 
 // The extend and migrate pages submitted as they open. Extend starts at a size the controller
-// takes, which grows the drive; the size the drive has now is refused, with its reason, before
-// anything is sent. Migrate with the drive's own level and strip says nothing changed and sends
-// nothing.
+// takes, which grows the drive; the size the drive has now says nothing changed and a smaller one
+// is refused, with its reason, before anything is sent. Migrate with the drive's own level and
+// strip says nothing changed and sends nothing.
 TEST_F(ExtendOverHttp, TheFormsAsTheyOpenGrowTheDriveOrSayNothingChanged) {
     RunPage([&](kvt_test::PageClient& app) {
         std::string drive;
@@ -659,19 +701,21 @@ TEST_F(ExtendOverHttp, TheFormsAsTheyOpenGrowTheDriveOrSayNothingChanged) {
         machine_->Inspect([&](const sim::Hardware& hw) {
             blocks = hw.controllers[0]->logicalDrives.at(1).geometry.blocks;
         });
-        // The least size offered covers the first whole cylinder above the drive's size, in whole
-        // MiB.
-        const std::string extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
-        const std::string least =
-            std::to_string(((blocks / 8160 + 1) * 8160 * 512 + (1u << 20) - 1) >> 20 << 10);
-        EXPECT_NE(std::string::npos, extend.find("\"MINIMUM_VALUE\" : \"" + least + "\""))
-            << extend;
+        // The least size the page takes is the drive's own: below it a size is refused, with its
+        // reason, and the size itself changes nothing and says so, unasked; nothing is sent.
+        std::string extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
+        const std::string own = std::to_string(blocks * 512 / 1024);
+        EXPECT_NE(std::string::npos, extend.find("\"MINIMUM_VALUE\" : \"" + own + "\"")) << extend;
         const std::string refused =
-            confirmed({{"ATTR_NAME_VOLUME_SIZE_KB", std::to_string(blocks * 512 / 1024)}});
+            confirmed({{"ATTR_NAME_VOLUME_SIZE_KB", std::to_string(blocks * 512 / 1024 - 1024)}});
         EXPECT_EQ("ResubmitNeeded", kvt_test::PageStatus(refused)) << refused;
-        EXPECT_NE(std::string::npos, refused.find("STR_RULE_AT_LEAST|" + least)) << refused;
+        EXPECT_NE(std::string::npos, refused.find("STR_RULE_AT_LEAST|" + own)) << refused;
+        const std::string kept = app.Execute({{"ATTR_NAME_VOLUME_SIZE_KB", own}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(kept)) << kept;
+        EXPECT_NE(std::string::npos, kept.find("STR_NOTE_NOTHING_CHANGED_EXTEND")) << kept;
         EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
 
+        extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
         const std::string done = confirmed(
             {{"ATTR_NAME_VOLUME_SIZE_KB", StartValue(extend, "ATTR_NAME_VOLUME_SIZE_KB")}});
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;

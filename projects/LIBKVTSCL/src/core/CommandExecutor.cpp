@@ -2,6 +2,8 @@
 #include "COMMON/src/SecretText.h"
 #include "COMMON/src/Synchronization.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/Threads.h"
@@ -71,13 +73,25 @@ using KVTSCL::JobKind;
 class SCLCommandExecutor final : public KVTCOMMON::Threadable {
 public:
     void Run() override;
+    // Under mutex_: the phase, and its copy that IsCommandLineRunning reads without the lock.
+    void SetPhase(Phase phase) {
+        phase_ = phase;
+        lineRunning_ = phase == Phase::Running;
+    }
 
     ExecutorMutex mutex_;
     Common::Synchronization::Condition changed_;
     Phase phase_ = Phase::Idle;
+    std::atomic<bool> lineRunning_{false};
     // A job handed in and not yet taken by the thread; an answer to the open question likewise.
     bool jobWaiting_ = false;
     bool answerWaiting_ = false;
+    // A secret is wanted: a question asking for one was not answered, or the last line begun
+    // left one out ("password=" alone). The next line may be the secret typed on its own.
+    bool secretWanted_ = false;
+    // Lines echoed (EchoCLICommand) that left a secret out and have not begun yet: a line typed
+    // behind one, echoed before it runs, may be its secret.
+    std::size_t echoedLeavingSecretOut_ = 0;
     // The open question has gone out to the browser.
     bool questionHandedOut_ = false;
     // The open question's number (empty: none), its kind and the error code of its command when
@@ -87,8 +101,10 @@ public:
     std::int32_t askingCode_ = 0;
     // The window whose line runs, or ran last (empty: none): its questions are its own.
     std::string lineWindow_;
-    // Set by Stop, cleared by the next Start: every wait ends.
+    // Set by Cancel and Stop, cleared by the next Start: every wait ends. Its copy for the
+    // line's pauses, which read it without the lock.
     bool stopping_ = false;
+    std::atomic<bool> stopped_{false};
     // The thread has registered the operations and takes jobs.
     bool ready_ = false;
     KVTCOMMON::ThreadRecord* thread_ = nullptr;
@@ -133,7 +149,7 @@ void SCLCommandExecutor::Run() {
         changed_.wait(lock, [this] { return jobWaiting_ || stopping_; });
         if (stopping_) break;
         jobWaiting_ = false;
-        phase_ = Phase::Running;
+        SetPhase(Phase::Running);
         const KVTSCL::JobRunner runner = runner_;
         const JobKind kind = jobKind_;
         const std::string text = runner ? g_cliCommandText : std::string();
@@ -141,10 +157,12 @@ void SCLCommandExecutor::Run() {
         lock.unlock();
         int questionKind = 0;
         std::string question;
+        g_cliSecretWantedAfterLine = false;
         const std::int32_t result =
             runner ? runner(kind, text, code, output_, questionKind, question) : RunCommandLine();
         lock.lock();
         g_cliCommandResult = result;
+        if (g_cliSecretWantedAfterLine) secretWanted_ = true;
         // What was handed in (a line, an answer: perhaps a secret) leaves no bytes behind.
         Common::WipeText(g_cliCommandText);
         if (runner) {
@@ -154,11 +172,11 @@ void SCLCommandExecutor::Run() {
             g_cliStatus = questionKind;
             g_cliPromptText = question;
         }
-        phase_ = Phase::Idle;
+        SetPhase(Phase::Idle);
         changed_.notify_all();
     }
     ready_ = false;
-    phase_ = Phase::Idle;
+    SetPhase(Phase::Idle);
     changed_.notify_all();
 }
 
@@ -191,6 +209,10 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<ExecutorMutex>& lock,
     if (kind == JobKind::Line) {
         executor.lineWindow_ = window;
         executor.output_.BeginLine(window);
+        g_cliLineWhereSecretWanted = executor.secretWanted_;
+        executor.secretWanted_ = LeavesSecretOut(text);
+        if (executor.secretWanted_ && executor.echoedLeavingSecretOut_ > 0)
+            --executor.echoedLeavingSecretOut_;
     }
     executor.jobKind_ = kind;
     g_cliCommandText = text;
@@ -209,7 +231,8 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
     std::unique_lock<ExecutorMutex> lock(executor.mutex_);
     if (!executor.ready_ || executor.stopping_) {
         reply.returnCode = -1;
-        reply.refusal = KVTSCL::ConsoleRefusal::NotRunning;
+        reply.refusal = executor.stopping_ ? KVTSCL::ConsoleRefusal::Ending
+                                           : KVTSCL::ConsoleRefusal::NotRunning;
         return reply;
     }
     // A command whose question timed out may still run: it ends, or asks again, first (what it
@@ -245,6 +268,13 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
         ran = true;
     }
     executor.output_.Detach();
+    // The end came while the call waited: whatever the line does from now on, this call's reply
+    // says that kvt ended (the line itself is joined by the stop).
+    if (executor.stopping_) {
+        reply.returnCode = -1;
+        reply.refusal = KVTSCL::ConsoleRefusal::Ending;
+        return reply;
+    }
     const bool asking = executor.runner_ ? executor.seamQuestion_ && ran
                                          : executor.phase_ == Phase::Asking && !executor.stopping_;
     reply.returnCode = g_cliCommandResult;
@@ -286,7 +316,9 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     executor.askingCode_ = g_cliErrorCode;
     executor.questionHandedOut_ = false;
     executor.answerWaiting_ = false;
-    executor.phase_ = Phase::Asking;
+    executor.SetPhase(Phase::Asking);
+    // A password or a recovery answer: declined, the next line may be it.
+    if (kind == kQuestionPassword || kind == kQuestionText) executor.secretWanted_ = true;
     executor.changed_.notify_all();
     Platform::Clock& clock = Platform::Services::GetClock();
     const auto asked = clock.SteadyNow();
@@ -303,13 +335,14 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     if (answered) {
         answerCode = g_cliAnswerCode;
         if (answerCode == 0) text.swap(g_cliCommandText);
+        if (answerCode == 0) executor.secretWanted_ = false;
     }
     Common::WipeText(g_cliCommandText);
     g_cliPromptText.clear();
     executor.answerWaiting_ = false;
     executor.questionHandedOut_ = false;
     executor.openId_.clear();
-    executor.phase_ = Phase::Running;
+    executor.SetPhase(Phase::Running);
     executor.changed_.notify_all();
     const bool yes = answered && answerCode == 0 && !executor.stopping_;
     lock.unlock();
@@ -319,6 +352,19 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
             .PrintLine("\n" + WrapText(LookupText(STR_CLI_QUESTION_SESSION_ENDED), std::string(),
                                        kMessageWidth));
     return yes;
+}
+
+bool PauseLine(std::uint32_t milliseconds) {
+    constexpr std::uint32_t kSliceMs = 250;
+    const SCLCommandExecutor& executor = Executor();
+    Platform::Clock& clock = Platform::Services::GetClock();
+    for (std::uint32_t left = milliseconds;;) {
+        if (executor.stopped_) return false;
+        if (left == 0) return true;
+        const std::uint32_t slice = std::min(left, kSliceMs);
+        clock.SleepMilliseconds(slice);
+        left -= slice;
+    }
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -342,12 +388,13 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     executor.applicationName_ = applicationName;
     executor.offline_ = offline;
     executor.stopping_ = false;
+    executor.stopped_ = false;
     executor.jobWaiting_ = false;
     executor.answerWaiting_ = false;
     executor.seamQuestion_ = false;
     executor.openId_.clear();
     executor.lineWindow_.clear();
-    executor.phase_ = KVTSCL_PRIVATE::Phase::Idle;
+    executor.SetPhase(KVTSCL_PRIVATE::Phase::Idle);
     KVTSCL_PRIVATE::g_cliOfflineMode = offline;
     KVTSCL_PRIVATE::g_cliExitOnError = false;
     KVTSCL_PRIVATE::g_cliOutputStream = &executor.output_;
@@ -358,13 +405,20 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     return true;
 }
 
+void CancelCommandExecutor() {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
+    executor.stopping_ = true;
+    executor.stopped_ = true;
+    executor.changed_.notify_all();
+}
+
 void StopCommandExecutor() {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    CancelCommandExecutor();
     KVTCOMMON::ThreadRecord* thread = nullptr;
     {
         std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
-        executor.stopping_ = true;
-        executor.changed_.notify_all();
         thread = executor.thread_;
     }
     // A bridge call that waited returns now; the next ones see the stop.
@@ -379,6 +433,10 @@ bool IsCommandExecutorRunning() {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
     std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     return executor.ready_ && !executor.stopping_;
+}
+
+bool IsCommandLineRunning() {
+    return KVTSCL_PRIVATE::Executor().lineRunning_;
 }
 
 void SetJobRunner(JobRunner runner) {
@@ -409,6 +467,9 @@ void ConsoleSessionChanged(const std::string& owner) {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
     std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     if (executor.lineWindow_ == owner) return;
+    // What another window's lines wanted is not this one's to type.
+    executor.secretWanted_ = false;
+    executor.echoedLeavingSecretOut_ = 0;
     if (executor.runner_) {
         executor.seamQuestion_ = false;
         executor.openId_.clear();
@@ -424,9 +485,23 @@ void ConsoleSessionChanged(const std::string& owner) {
     executor.changed_.notify_all();
 }
 
-std::string ConsoleEcho(const std::string& line) {
+std::string ConsoleEcho(const std::string& line, EchoMoment moment) {
     // A line too long to run is not read for its words: any of it may be a secret.
     if (line.size() > KVTSCL_PRIVATE::kMaxLineLength) return "********";
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    const bool leavesOut = KVTSCL_PRIVATE::LeavesSecretOut(line);
+    bool wanted = false;
+    {
+        std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
+        std::size_t echoed = executor.echoedLeavingSecretOut_;
+        // The line's own echo as it was typed is among those counted: it comes not before itself.
+        if (moment == EchoMoment::Begun && leavesOut && echoed > 0) --echoed;
+        wanted = executor.secretWanted_ || echoed > 0;
+        if (moment == EchoMoment::Typed && leavesOut) ++executor.echoedLeavingSecretOut_;
+    }
+    // Typed where a secret is wanted, a line that opens with no word of the engine's may be the
+    // secret alone: it shows as one (and does not run, CommandRun.h).
+    if (wanted && KVTSCL_PRIVATE::MayBeSecretAlone(line)) return "********";
     return KVTSCL_PRIVATE::MaskSecretValues(line);
 }
 
