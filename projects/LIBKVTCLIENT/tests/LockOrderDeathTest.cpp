@@ -40,8 +40,7 @@ void Under(const std::function<void()>& take) {
     take();
 }
 
-class LockOrderOfTheProductDeathTest : public testing::Test,
-                                       public kvt_test::ApplicationFixture {};
+class LockOrderOfTheProductDeathTest : public testing::Test, public kvt_test::ApplicationFixture {};
 
 TEST_F(LockOrderOfTheProductDeathTest, EachRanksOwnLockOutOfOrderEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
