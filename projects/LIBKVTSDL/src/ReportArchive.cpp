@@ -601,7 +601,12 @@ struct ArchiveWriter {
         else
             whole = false;
     }
-    void Add(const std::string& name, PendingEntry& pending) { Add(name, *pending.get()); }
+    // A wait for the entry's thread, which renders the report under shared state's locks.
+    void Add(const std::string& name, PendingEntry& pending) {
+        Common::Synchronization::CheckWaitFor(Common::Synchronization::LockRank::SharedState,
+                                              "waiting for a report file's thread, as if taking");
+        Add(name, *pending.get());
+    }
     void Add(const std::string& name, const DeflatedEntry& entry) {
         if (handle != nullptr && zip.AddDeflatedFile(handle, name.c_str(), &stamp, entry))
             checksums += ChecksumLine(name, entry.Length(), entry.Adler32());
