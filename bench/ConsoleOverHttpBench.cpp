@@ -16,13 +16,17 @@
 //   6 "ctrl slot=2 create type=ld drives=<ten SAS hard drives> raid=5 forced" on report-1000,
 //   other free drives each run;
 //   7 "ctrl slot=2 modify surfacescandelay=3|5" and 8 "ctrl slot=2 modify
-//   surfacescanmode=disable|high" (the surface scan stopped and started) on report-1000.
+//   surfacescanmode=disable|high" (the surface scan stopped and started) on report-1000;
+//   9 "ctrl slot=2 modify rebuildpriority=high" again and again (the controller holds it after the
+//   first: each run finds nothing to change, sends nothing and rereads nothing after it).
 //   Counters: ms (median wall time of a line), commands (device commands a line sends),
 //   rereads (reenumerations of the controller a line runs), writes (state changes a line sends),
 //   drives, per_drive_us (ms per drive of the machine, in microseconds).
 // BM_PageSetting: the same one-byte setting through the pages on report-1000: the controller
 //   selected, the controller parameters page opened and submitted with the rebuild priority, the
 //   values in turn. The same counters.
+// BM_PageSettingKept: the same page submitted with the rebuild priority the controller holds
+//   (it finds nothing to change: the read it needs and nothing after it). The same counters.
 // BM_PageSurfaceSetting/<case>: the same with the surface analysis delay (the page's, in tenths of
 //   a second), 0 30|50, 1 0|30 (the surface scan stopped and started).
 // BM_PageSettingAfterConsole: the console's setting and then the page's, on report-1000 (the
@@ -310,6 +314,7 @@ void BM_ConsoleLine(benchmark::State& state) {
                                      "ctrl slot=2 show config",
                                      nullptr,
                                      nullptr,
+                                     nullptr,
                                      nullptr};
         // Ten free SAS hard drives for each create, from the third box on (the logical drives
         // hold drives of the first two).
@@ -332,6 +337,7 @@ void BM_ConsoleLine(benchmark::State& state) {
                 if (which == 8)
                     return library.Type(std::string("ctrl slot=2 modify surfacescanmode=") +
                                         (run % 2 ? "high" : "disable"));
+                if (which == 9) return library.Type("ctrl slot=2 modify rebuildpriority=high");
                 std::string chosen;
                 for (std::size_t k = 0; k < 10; ++k)
                     chosen += (k ? "," : "") + free.at(static_cast<std::size_t>(run + 1) * 10 + k);
@@ -345,7 +351,7 @@ void BM_ConsoleLine(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_ConsoleLine)
-    ->DenseRange(0, 8)
+    ->DenseRange(0, 9)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -384,10 +390,11 @@ bool SubmitPageValue(HttpLibrary& library, const std::string& controller, const 
         library.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_MANAGE_CONTROLLER_"
                     "PARAMETERS&PN1=b&PV1=" +
                     controller));
-    return library
-               .Get("/ExecuteOperation.json?PN0=PageId&PV0=" + page +
-                    "&PN1=Button&PV1=Execute&PN2=" + name + "&PV2=" + value)
-               .find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
+    const std::string reply = library.Get("/ExecuteOperation.json?PN0=PageId&PV0=" + page +
+                                          "&PN1=Button&PV1=Execute&PN2=" + name + "&PV2=" + value);
+    // Written, or found in place (nothing was changed).
+    return reply.find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos ||
+           reply.find("STR_NOTE_NOTHING_CHANGED_SETTINGS") != std::string::npos;
 }
 
 // The page's rebuild-priority submission on controller.
@@ -416,6 +423,23 @@ void BM_PageSetting(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_PageSetting)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PageSettingKept(benchmark::State& state) {
+    const HttpFigures figures = InOwnProcess([](HttpFigures& out) {
+        HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        const std::string controller = library.Ready() ? SelectFirstController(library) : "";
+        if (controller.empty()) {
+            out["error"] = 1;
+            return;
+        }
+        // The first (warm) run writes high; every run after it finds high in place.
+        MeasureRuns(
+            library, 11, [&](int) { return SubmitPageSetting(library, controller, false); }, out);
+        out["drives"] = 1000;
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_PageSettingKept)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PageSurfaceSetting(benchmark::State& state) {
     const bool stops = state.range(0) == 1;

@@ -671,15 +671,15 @@ void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
                                                   KVTCOMMON::Reread reread) {
     erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    if (!master_) return;
+    if (!master_ || reread == KVTCOMMON::Reread::Nothing) return;
     if (reread == KVTCOMMON::Reread::ControllerAlone) {
         // Nothing but the controller's own settings changed: its arrays and drives answer as
         // before the write.
         RereadMasterSettings(GetMasterDeviceId());
         return;
     }
-    // A run that wrote nothing is read in full as well: the reread registers what the run made
-    // in this tree alone (an array before its first logical drive).
+    // A run that planned an array in this tree alone (nothing sent) is read in full as well: the
+    // reread registers the array and shows its drives taken.
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
 }
 

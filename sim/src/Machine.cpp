@@ -477,6 +477,10 @@ void Machine::Modify(const std::function<void(Hardware&)>& change) {
     change(*impl_->hw);
 }
 
+void Machine::WatchOutsideChanges(const std::string& file) {
+    outside_ = std::make_unique<OutsideChanges>(file);
+}
+
 // ---- open / close
 // -------------------------------------------------------------------------------------
 
@@ -680,6 +684,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
                         std::uint32_t& error) {
     returned = 0;
     error = 0;
+    // What another program changed meanwhile is in place before the command is answered.
+    if (outside_)
+        outside_->ApplyNew(
+            [this](const std::function<void(Hardware&)>& change) { Modify(change); });
     // A command to an adapter or one of its disks holds the machine shared and its adapter's
     // lock; a rescan or a volume control holds the machine exclusive (see MachineState).
     std::shared_lock<Common::Synchronization::MachineMutex> shared(impl_->mutex);

@@ -878,6 +878,10 @@ bool SendLogicalIO(const DeviceAddress::Parsed& address,
     return Lower().SendLogicalIO(address, request);
 }
 
+void RecordWriteBesideCommands() {
+    RecordUndeclared();
+}
+
 WriteReachRecorder::WriteReachRecorder() : outer_(t_reachRecorder) {
     t_reachRecorder = this;
 }

@@ -16,6 +16,7 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/create/BootVolumes.h"
 #include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
@@ -313,9 +314,9 @@ void WriteSpareConfiguration(Schema::Array& array, const Core::DevicePtr& contro
                              std::uint32_t effectiveMode, Core::OperationReturn& result,
                              SpareOriginals& written, bool& held) {
     SpareConfigSense sense(number);
-    sense.SetBypassCache(true);
     held = false;
-    if (!ExecuteAndReport(sense, &array, result)) return;
+    // The spares it holds are judged against the configuration read in this write.
+    if (!Held::ReadInWrite(sense, array, result)) return;
     Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
     const Schema::LogicalDrive::ConfigBuffer original = config;
     held = HoldsSpares(transport, original, spares, roaming, effectiveMode);
@@ -565,8 +566,10 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
                                     result, written, held);
             if (held) ++kept;
         }
-        if (result.IsSuccess() && total != 0 && kept == total)
-            return Core::NothingChanged(STR_NOTE_NOTHING_CHANGED_SPARES);
+        // Every logical drive held the spares asked for: nothing was sent.
+        if (result.IsSuccess() && total != 0)
+            if (auto unchanged = Held::Unchanged(kept, total, STR_NOTE_NOTHING_CHANGED_SPARES))
+                return *unchanged;
         if (!result.IsSuccess() && !written.empty())
             UndoSpareConfiguration(schemaArray, written, total, result);
         if (!result.IsSuccess()) {

@@ -178,6 +178,13 @@ void SystemRomBootTable::LoadControllerOrder() {
     s.controllerLoaded = true;
 }
 
+void SystemRomBootTable::ReloadControllerOrder() {
+    State& s = S();
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
+    s.controllerLoaded = false;
+    LoadControllerOrder();
+}
+
 void SystemRomBootTable::StoreControllerOrder() {
     State& s = S();
     std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
