@@ -105,12 +105,14 @@ BLINDINGS = [
      "std::shared_ptr<const List> walked = kept;"),
     # controller read alone and console write note
     ("read-alone-itself", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
-     "use.Judge(alone, Core::SubtreeText(controller));", "use.Judge(alone, alone);"),
+     "use.Judge(alone, Core::SubtreeTextEvaluatedAs(controller, evaluated));",
+     "use.Judge(alone, alone); (void)evaluated;"),
     ("read-alone-fresh", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
      "    readInFull();", "    (void)readInFull;"),
     # controller reread
     ("reread-itself", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
-     "use.Judge(keptText, Core::SubtreeText(controller));", "use.Judge(keptText, keptText);"),
+     "use.Judge(keptText, Core::SubtreeTextEvaluatedAs(controller, evaluated));",
+     "use.Judge(keptText, keptText); (void)evaluated;"),
     # controller shown alone
     ("shown-alone-itself", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
      "use.Judge(kept.GetString(), full.GetString());",
@@ -164,7 +166,8 @@ BLINDINGS = [
      "Device& FindDevice(std::string_view path) {",
      "Device& FindDevice(std::string_view) { const std::string_view path;"),
     ("shown-alone-unkeyed", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
-     "? KVTCOMMON::ControllerNodePath(*entry.first)", "? std::string()"),
+     "[&] { return KVTCOMMON::ControllerNodePath(*entry.first); });",
+     "[&] { return std::string(); });"),
 ]
 
 

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -44,6 +45,14 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string DiskPath(const DiskRef& d) {
     return kDiskPrefix + d.key;
+}
+
+// A change made outside any command to the machine as a whole (a test's, another tool's): for the
+// verify mode, a change of every adapter, which it may have reached. Takes no lock, under the
+// machine's.
+void NoteChangedOutsideEverywhere(const MachineState& state) {
+    for (const AdapterRef& adapter : state.adapters)
+        Common::Reuse::NoteChangedOutside(adapter.path);
 }
 
 }  // namespace
@@ -444,6 +453,7 @@ void Machine::UseSettingsDirectory(const std::string& directory) {
 void Machine::Rescan() {
     std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     impl_->Rescan();
+    NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Inject(FaultRule rule) {
@@ -470,11 +480,19 @@ void Machine::Reboot() {
     std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     for (const auto& controller : impl_->hw->controllers) RebootController(*controller);
     for (const auto& nvme : impl_->hw->nvme) ResetNvmeDevice(*nvme);
+    NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Modify(const std::function<void(Hardware&)>& change) {
     std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     change(*impl_->hw);
+    NoteChangedOutsideEverywhere(*impl_);
+}
+
+void Machine::Modify(const std::string& adapterId, const std::function<void(Hardware&)>& change) {
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
+    change(*impl_->hw);
+    Common::Reuse::NoteChangedOutside(PortPath(adapterId));
 }
 
 void Machine::WatchOutsideChanges(const std::string& file) {

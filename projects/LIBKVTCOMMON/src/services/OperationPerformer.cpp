@@ -14,8 +14,10 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
@@ -431,6 +433,11 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     for (const auto& tagged : request.taggedValues)
         operation->SetAttribute(static_cast<Core::DeviceOperation::EnAction>(tagged.action),
                                 tagged.name, Core::AttributeValue(tagged.value));
+    // Under way for the verify mode from its first command until its reread is noted for the
+    // other trees (ReenumerateAfter): what another tree's request meets of it meanwhile is no
+    // stale reuse.
+    const Common::Reuse::OwnWrite underWay(
+        [&] { return controller ? ControllerNodePath(*controller) : std::string(); });
     PerformResult run;
     run.ran = true;
     WriteReach reach;

@@ -18,23 +18,45 @@ void AppendAttributesText(std::string& text, const AttributeSource& source,
         text += indent + it->first + "=" + source.GetAttributeString(it->first) + "\n";
 }
 
-// Evaluates the write operations waiting for their evaluation, everywhere in the subtree: a filter
-// may publish attributes on another device than its own (its controller), which the text then
-// holds wherever it stands.
-void EvaluateOperationsBelow(const DevicePtr& device) {
-    device->OperationsBegin();
+// Evaluates the write operations waiting for their evaluation, everywhere in the subtree (or only
+// at the devices of only, by their paths below path): a filter may publish attributes on another
+// device than its own (its controller), which the text then holds wherever it stands.
+void EvaluateOperationsBelow(const DevicePtr& device, const EvaluatedDevices* only = nullptr,
+                             const std::string& path = {}) {
+    const std::string at = path + "/" + device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    if (only == nullptr || only->contains(at)) device->OperationsBegin();
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-        EvaluateOperationsBelow(*it);
+        EvaluateOperationsBelow(*it, only, at);
 }
 
-std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
-    std::string text = indent + "device " + device->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+// Which devices' operations a text shows: every device's (shown null: SubtreeText, all evaluated
+// before), those of shown (by path), or those evaluated now (shown null, all false), added to
+// found when given.
+struct OperationsShown {
+    bool all = true;
+    const EvaluatedDevices* shown = nullptr;
+    EvaluatedDevices* found = nullptr;
+};
+
+std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent,
+                          const OperationsShown& operations, const std::string& path) {
+    const std::string id = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    const std::string at = path + "/" + id;
+    std::string text = indent + "device " + id + "\n";
     AppendAttributesText(text, *device, indent + "  ");
     std::vector<std::string> members;
-    for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
+    const bool shown =
+        operations.all || (operations.shown != nullptr ? operations.shown->contains(at)
+                                                       : !device->AreWriteOperationsPending());
+    if (shown && operations.found != nullptr) operations.found->insert(at);
+    // Shown pending, the lists hold what the passes made (the reads), not the write operations.
+    if (!shown) members.emplace_back("write operations pending");
+    for (auto it = shown ? device->OperationsBegin() : device->ListedOperationsBegin();
+         it != device->OperationsEnd(); ++it)
         members.push_back("offers " + (*it)->GetNameText());
-    for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd();
-         ++it) {
+    for (auto it = shown ? device->UnavailableOperationsBegin()
+                         : device->ListedUnavailableOperationsBegin();
+         it != device->UnavailableOperationsEnd(); ++it) {
         std::string refusal = "refuses\n";
         AppendAttributesText(refusal, **it, indent + "    ");
         members.push_back(std::move(refusal));
@@ -45,14 +67,14 @@ std::string SubtreeTextAt(const DevicePtr& device, const std::string& indent) {
             ids.push_back((*member)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         std::sort(ids.begin(), ids.end());
         std::string line = "association " + (*it)->GetName();
-        for (const std::string& id : ids) line += " " + id;
+        for (const std::string& member : ids) line += " " + member;
         members.push_back(std::move(line));
     }
     std::sort(members.begin(), members.end());
     for (const std::string& line : members) text += indent + "  " + line + "\n";
     std::vector<std::string> children;
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-        children.push_back(SubtreeTextAt(*it, indent + "  "));
+        children.push_back(SubtreeTextAt(*it, indent + "  ", operations, at));
     std::sort(children.begin(), children.end());
     for (const std::string& child : children) text += child;
     return text;
@@ -78,7 +100,18 @@ std::string SubtreeAttributesText(const DevicePtr& device) {
 std::string SubtreeText(const DevicePtr& device) {
     if (!device) return std::string();
     EvaluateOperationsBelow(device);
-    return SubtreeTextAt(device, "");
+    return SubtreeTextAt(device, "", OperationsShown{}, {});
+}
+
+std::string SubtreeTextAsEvaluated(const DevicePtr& device, EvaluatedDevices* evaluated) {
+    if (!device) return std::string();
+    return SubtreeTextAt(device, "", OperationsShown{false, nullptr, evaluated}, {});
+}
+
+std::string SubtreeTextEvaluatedAs(const DevicePtr& device, const EvaluatedDevices& evaluated) {
+    if (!device) return std::string();
+    EvaluateOperationsBelow(device, &evaluated);
+    return SubtreeTextAt(device, "", OperationsShown{false, &evaluated, nullptr}, {});
 }
 
 void SpoilAttribute(AttributeSource& source, std::string_view name) {

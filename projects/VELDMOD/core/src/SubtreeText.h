@@ -7,6 +7,7 @@
 // it in. Call under the device's tree mutex.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,17 @@ namespace Core {
 class AttributeSource;
 
 std::string SubtreeText(const DevicePtr& device);
+
+// The devices of a subtree whose write operations a text shows (SubtreeTextAsEvaluated), each by
+// the unique ids of the path to it from the subtree's device.
+using EvaluatedDevices = std::set<std::string>;
+// SubtreeText as the subtree stands, nothing evaluated: a device whose write operations wait for
+// their evaluation (which a lookup makes afresh, so nothing of them is kept) shows its lists
+// without them, and "write operations pending". evaluated, when given, gets the others.
+std::string SubtreeTextAsEvaluated(const DevicePtr& device, EvaluatedDevices* evaluated = nullptr);
+// The same of a subtree read afresh beside one shown so: the write operations of the devices
+// evaluated there are evaluated here first and shown, every other device's shown pending.
+std::string SubtreeTextEvaluatedAs(const DevicePtr& device, const EvaluatedDevices& evaluated);
 // The same of the attributes alone (no operation evaluated, offered or refused, no association):
 // what a tree kept for a while shows of the machine, whatever the lists of operations a lookup
 // evaluates then.
