@@ -221,16 +221,16 @@ bash "$root/scripts/setup.sh"
 # The cheap checks first: a misformatted file, an upward include, a key without an English text,
 # a header a file uses without including it, two file-local helpers of one name in a target, a
 # product function over 150 lines that scripts/long-functions.txt does not name, a second copy of
-# a rule, a key or the device pointer's name, a write performed outside the perform frame or a
-# product-header comment block over ten lines that scripts/long-header-comments.txt does not allow
-# fails before the build.
+# a rule, a key or the device pointer's name, a write performed outside the perform frame, a raw
+# standard mutex without its rank in its type or a product-header comment block over ten lines
+# that scripts/long-header-comments.txt does not allow fails before the build.
 # They run side by side; each one's output is shown once all have ended.
 stage "checks"
 checks=("bash scripts/format.sh --check" "python3 scripts/check-layers.py"
   "python3 scripts/check-keys.py" "python3 scripts/check-includes.py"
   "python3 scripts/check-file-locals.py" "python3 scripts/check-one-home.py"
   "bash scripts/function-lengths.sh --check scripts/long-functions.txt"
-  "python3 scripts/check-write-performs.py"
+  "python3 scripts/check-write-performs.py" "python3 scripts/check-raw-mutexes.py"
   "python3 scripts/check-header-comments.py --check scripts/long-header-comments.txt")
 checks_dir=$(mktemp -d)
 check_pids=()

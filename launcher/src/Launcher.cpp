@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <thread>
 
 #include "COMMON/src/ImmediateEnd.h"
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCOMMON/src/Language.h"
@@ -60,7 +60,7 @@ public:
     }
     ~ExitSignals() {
         stop_ = true;
-        thread_.join();
+        Common::Synchronization::JoinThread(thread_);
     }
     ExitSignals(const ExitSignals&) = delete;
     ExitSignals& operator=(const ExitSignals&) = delete;
@@ -93,18 +93,18 @@ public:
     BoundedEnd() : thread_([this] { Watch(); }) {}
     ~BoundedEnd() {
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
+            const std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
             ended_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        Common::Synchronization::JoinThread(thread_);
     }
     BoundedEnd(const BoundedEnd&) = delete;
     BoundedEnd& operator=(const BoundedEnd&) = delete;
 
 private:
     void Watch() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(mutex_);
         if (changed_.wait_for(lock, std::chrono::seconds(kEndBoundSeconds),
                               [this] { return ended_; }))
             return;
@@ -114,8 +114,8 @@ private:
         Common::EndAtOnce(kEndForcedExitCode);
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Common::Synchronization::LeafMutex mutex_;
+    Common::Synchronization::Condition changed_;
     bool ended_ = false;
     std::thread thread_;
 };

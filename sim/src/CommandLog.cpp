@@ -203,7 +203,7 @@ bool CommandLog::AppendToFile(const std::string& path) {
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     if (file_ >= 0) ::close(file_);
     file_ = fd;
     return true;
@@ -211,7 +211,7 @@ bool CommandLog::AppendToFile(const std::string& path) {
 
 std::uint64_t CommandLog::Add(CommandRecord&& record) {
     record.verifying = Common::Reuse::InFreshRead();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     record.sequence = next_++;
     if (file_ >= 0) {
         // One write per line: O_APPEND keeps lines whole when several processes share the file.
@@ -236,24 +236,24 @@ void CommandLog::DropBeyondCapacity() {
 }
 
 std::uint64_t CommandLog::Count() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return count_;
 }
 
 void CommandLog::SetCapacity(std::size_t capacity) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     capacity_ = capacity > 0 ? capacity : 1;
     DropBeyondCapacity();
 }
 
 std::size_t CommandLog::Capacity() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return capacity_;
 }
 
 void CommandLog::Complete(std::uint64_t sequence, std::uint32_t error, std::uint8_t scsiStatus,
                           std::uint16_t commandStatus) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
         if (it->sequence == sequence) {
             it->error = error;
@@ -265,32 +265,32 @@ void CommandLog::Complete(std::uint64_t sequence, std::uint32_t error, std::uint
 }
 
 std::vector<CommandRecord> CommandLog::Records() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return std::vector<CommandRecord>(records_.begin(), records_.end());
 }
 
 std::vector<CommandRecord> CommandLog::Since(std::uint64_t mark) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return Select(records_, mark, [](const CommandRecord&) { return true; });
 }
 
 std::uint64_t CommandLog::Mark() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return next_ - 1;
 }
 
 std::vector<CommandRecord> CommandLog::StateChangesSince(std::uint64_t mark) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return Select(records_, mark, [](const CommandRecord& r) { return r.ChangesState(); });
 }
 
 std::vector<CommandRecord> CommandLog::BmicSince(std::uint8_t opcode, std::uint64_t mark) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     return Select(records_, mark, [&](const CommandRecord& r) { return r.bmicOpcode == opcode; });
 }
 
 void CommandLog::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(mutex_);
     records_.clear();
     count_ = 0;
 }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "sim/src/device/Exchange.h"
 
 namespace sim {
@@ -141,7 +142,7 @@ public:
 private:
     void DropBeyondCapacity();
 
-    mutable std::mutex mutex_;
+    mutable Common::Synchronization::HardwareLeafMutex mutex_;
     std::deque<CommandRecord> records_;
     std::size_t capacity_ = kDefaultCapacity;
     std::uint64_t next_ = 1;

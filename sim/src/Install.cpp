@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "platform/src/SettingsRegistry.h"
@@ -18,7 +19,7 @@ namespace sim {
 
 namespace {
 
-std::mutex g_mutex;
+Common::Synchronization::TableMutex g_mutex;
 std::unique_ptr<Machine> g_machine;
 
 bool Exists(const std::string& path) {
@@ -73,7 +74,7 @@ InstallResult InstallForPlatform(const std::string& platform) {
     const char* outsideFile = std::getenv(kOutsideChangesFileVariable);
     if (outsideFile != nullptr && *outsideFile != '\0')
         loaded.machine->WatchOutsideChanges(outsideFile);
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::TableMutex> lock(g_mutex);
     // Settings persist in the process's settings directory; the rest is the machine's own view.
     Platform::ServiceSet services = loaded.machine->Services();
     // Every process plays controllers of its own, so another process's controller locks name other
@@ -105,7 +106,7 @@ InstallResult InstallFromEnvironment() {
 }
 
 Machine* InstalledMachine() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::TableMutex> lock(g_mutex);
     return g_machine.get();
 }
 

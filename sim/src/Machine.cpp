@@ -162,8 +162,10 @@ std::optional<DiskRef> MachineState::LiveDisk(const std::string& key, bool lockA
         // A key starts with its adapter's id and "&".
         const std::string& id = adapters[a].id;
         if (key.size() > id.size() && key.compare(0, id.size(), id) == 0 && key[id.size()] == '&') {
-            std::unique_lock<std::mutex> adapterLock;
-            if (lockAdapter) adapterLock = std::unique_lock<std::mutex>(adapterMutexes[a]);
+            std::unique_lock<Common::Synchronization::AdapterMutex> adapterLock;
+            if (lockAdapter)
+                adapterLock =
+                    std::unique_lock<Common::Synchronization::AdapterMutex>(adapterMutexes[a]);
             LiveDisksOf(a, found, &key);
         }
     }
@@ -354,7 +356,7 @@ bool Machine::WriteProgramFile(const std::string& relativePath, const std::strin
 // --------------------------------------------------------------------------------------------
 
 std::vector<AdapterInfo> Machine::Adapters() const {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     std::vector<AdapterInfo> out;
     for (const AdapterRef& a : impl_->adapters) {
         AdapterInfo info;
@@ -404,7 +406,7 @@ std::vector<AdapterInfo> Machine::Adapters() const {
 }
 
 std::string Machine::AdapterPath(const std::string& id) const {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     for (const AdapterRef& a : impl_->adapters) {
         if (a.id == id) return a.path;
     }
@@ -412,7 +414,7 @@ std::string Machine::AdapterPath(const std::string& id) const {
 }
 
 std::vector<DiskInfo> Machine::Disks() const {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     std::vector<DiskInfo> out;
     for (const DiskRef& d : impl_->Disks()) {
         const DiskProfile p = impl_->ProfileOf(d);
@@ -449,46 +451,46 @@ void Machine::UseSettingsDirectory(const std::string& directory) {
 }
 
 void Machine::Rescan() {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     impl_->Rescan();
     NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Inject(FaultRule rule) {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     impl_->faults.Add(std::move(rule));
 }
 
 void Machine::ClearFaults() {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     impl_->faults.Clear();
 }
 
 std::size_t Machine::OpenHandleCount() const {
-    std::lock_guard<std::mutex> lock(impl_->handlesMutex);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(impl_->handlesMutex);
     return impl_->handles.size();
 }
 
 void Machine::Inspect(const std::function<void(const Hardware&)>& visit) const {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     visit(*impl_->hw);
 }
 
 void Machine::Reboot() {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     for (const auto& controller : impl_->hw->controllers) RebootController(*controller);
     for (const auto& nvme : impl_->hw->nvme) ResetNvmeDevice(*nvme);
     NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Modify(const std::function<void(Hardware&)>& change) {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     change(*impl_->hw);
     NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Modify(const std::string& adapterId, const std::function<void(Hardware&)>& change) {
-    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    std::lock_guard<Common::Synchronization::MachineMutex> lock(impl_->mutex);
     change(*impl_->hw);
     Common::Reuse::NoteChangedOutside(PortPath(adapterId));
 }
@@ -505,7 +507,7 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
         return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorPathNotFound};
     // Paths, the disks shown and the volumes change only under the exclusive hold; whether a
     // disk is there is read under its adapter's lock (ShownDiskAt).
-    std::shared_lock<std::shared_mutex> shared(impl_->mutex);
+    std::shared_lock<Common::Synchronization::MachineMutex> shared(impl_->mutex);
     const std::size_t adapter = impl_->AdapterOfPath(path);
     // Rules come and go only under the exclusive hold: without rules there is nothing to match.
     const bool anyFault = impl_->faults.Size() != 0;
@@ -518,11 +520,11 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
             subject.path = path;
             subject.open = true;
             subject.adapter = impl_->adapters[adapter].id;
-            std::lock_guard<std::mutex> faults(impl_->faultsMutex);
+            std::lock_guard<Common::Synchronization::HardwareLeafMutex> faults(impl_->faultsMutex);
             if (const auto hit = impl_->faults.Match(subject))
                 return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
         }
-        std::lock_guard<std::mutex> handles(impl_->handlesMutex);
+        std::lock_guard<Common::Synchronization::HardwareLeafMutex> handles(impl_->handlesMutex);
         if (impl_->adapterNodes.size() <= adapter) impl_->adapterNodes.resize(adapter + 1);
         std::shared_ptr<const Node>& kept = impl_->adapterNodes[adapter];
         if (!kept || kept->path != path)
@@ -547,12 +549,12 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
         subject.path = path;
         subject.open = true;
         if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
-        std::lock_guard<std::mutex> faults(impl_->faultsMutex);
+        std::lock_guard<Common::Synchronization::HardwareLeafMutex> faults(impl_->faultsMutex);
         if (const auto hit = impl_->faults.Match(subject))
             return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
     }
     if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
-    std::lock_guard<std::mutex> handles(impl_->handlesMutex);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> handles(impl_->handlesMutex);
     const Handle h = impl_->next++;
     impl_->handles.emplace_back(h, std::make_shared<const Node>(std::move(*node)));
     return Platform::OpenResult{h, 0};
@@ -574,7 +576,7 @@ auto FindHandle(MachineState& m, Handle handle) {
 }  // namespace
 
 void Machine::Close(Handle handle) {
-    std::lock_guard<std::mutex> lock(impl_->handlesMutex);
+    std::lock_guard<Common::Synchronization::HardwareLeafMutex> lock(impl_->handlesMutex);
     const auto open = FindHandle(*impl_, handle);
     if (open != impl_->handles.end()) impl_->handles.erase(open);
 }
@@ -603,7 +605,7 @@ Call::Begun Call::Begin(CommandRecord&& rec) {
         if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
         s.ioctl = code;
         s.changesState = rec.ChangesState();
-        std::lock_guard<std::mutex> faults(m.faultsMutex);
+        std::lock_guard<Common::Synchronization::HardwareLeafMutex> faults(m.faultsMutex);
         b.hit = m.faults.Match(s);
     }
     if (b.hit) rec.fault = b.hit->rule.Name();
@@ -706,11 +708,11 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
             [this](const std::function<void(Hardware&)>& change) { Modify(change); });
     // A command to an adapter or one of its disks holds the machine shared and its adapter's
     // lock; a rescan or a volume control holds the machine exclusive (see MachineState).
-    std::shared_lock<std::shared_mutex> shared(impl_->mutex);
-    std::unique_lock<std::shared_mutex> exclusive;
-    std::unique_lock<std::mutex> adapterLock;
+    std::shared_lock<Common::Synchronization::MachineMutex> shared(impl_->mutex);
+    std::unique_lock<Common::Synchronization::MachineMutex> exclusive;
+    std::unique_lock<Common::Synchronization::AdapterMutex> adapterLock;
     const auto findNode = [&]() -> std::shared_ptr<const Node> {
-        std::lock_guard<std::mutex> handles(impl_->handlesMutex);
+        std::lock_guard<Common::Synchronization::HardwareLeafMutex> handles(impl_->handlesMutex);
         const auto found = FindHandle(*impl_, handle);
         if (found == impl_->handles.end()) return nullptr;
         return found->second;
@@ -718,10 +720,11 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     std::shared_ptr<const Node> node = findNode();
     if (node && (node->volume >= 0 || code == Platform::IoControl::kScsiRescanBus)) {
         shared.unlock();
-        exclusive = std::unique_lock<std::shared_mutex>(impl_->mutex);
+        exclusive = std::unique_lock<Common::Synchronization::MachineMutex>(impl_->mutex);
         node = findNode();
     } else if (node) {
-        adapterLock = std::unique_lock<std::mutex>(impl_->adapterMutexes[node->adapter]);
+        adapterLock = std::unique_lock<Common::Synchronization::AdapterMutex>(
+            impl_->adapterMutexes[node->adapter]);
     }
     if (!node) {
         error = Platform::kErrorInvalidHandle;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/Firmware.h"
 #include "platform/src/MemoryServices.h"
@@ -95,10 +96,11 @@ struct MachineState {
     // (adapterMutexes), and by opens: commands to different adapters run side by side. Held
     // exclusive by what reaches the machine as a whole: rescans, volume controls, fault and
     // hardware changes.
-    mutable std::shared_mutex mutex;
-    std::deque<std::mutex> adapterMutexes;  // one per adapter, by index
-    mutable std::mutex handlesMutex;        // handles and next
-    mutable std::mutex faultsMutex;         // the match counts of faults, under a shared hold
+    mutable Common::Synchronization::MachineMutex mutex;
+    std::deque<Common::Synchronization::AdapterMutex> adapterMutexes;  // one per adapter, by index
+    mutable Common::Synchronization::HardwareLeafMutex handlesMutex;   // handles and next
+    mutable Common::Synchronization::HardwareLeafMutex
+        faultsMutex;  // the match counts of faults, under a shared hold
     std::unique_ptr<Hardware> hw;
     std::vector<AdapterRef> adapters;
     FaultTable faults;

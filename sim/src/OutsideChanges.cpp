@@ -94,32 +94,37 @@ void OutsideChanges::ApplyNew(
     const std::function<void(const std::function<void(Hardware&)>&)>& modify) {
     struct stat st {};
     if (::stat(file_.c_str(), &st) != 0) return;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    // Most commands find nothing appended, and hold the machine no longer than before.
+    if (size <= consumed_.load()) return;
     std::vector<std::string> changed;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (static_cast<std::uint64_t>(st.st_size) <= consumed_) return;
+    // Under the machine's exclusive hold, which orders the commands that found lines appended:
+    // each line is applied once, in the file's order, and no lock is taken under the machine's.
+    modify([&](Hardware& hw) {
+        const std::uint64_t from = consumed_.load();
+        if (size <= from) return;  // another command applied them meanwhile
         std::ifstream in(file_, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(consumed_));
-        std::string appended(static_cast<std::size_t>(st.st_size) - consumed_, '\0');
+        in.seekg(static_cast<std::streamoff>(from));
+        std::string appended(static_cast<std::size_t>(size - from), '\0');
         in.read(appended.data(), static_cast<std::streamsize>(appended.size()));
         appended.resize(static_cast<std::size_t>(in.gcount()));
         // Complete lines only: a line being written is taken once its end is there.
         const std::size_t end = appended.rfind('\n');
         if (end == std::string::npos) return;
-        consumed_ += end + 1;
+        consumed_.store(from + end + 1);
         for (std::size_t start = 0; start <= end;) {
             const std::size_t stop = appended.find('\n', start);
             const std::string line = appended.substr(start, stop - start);
             start = stop + 1;
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-            std::string error, controller;
-            modify([&](Hardware& hw) { error = ApplyOutsideChange(hw, line, controller); });
+            std::string controller;
+            const std::string error = ApplyOutsideChange(hw, line, controller);
             if (!error.empty())
                 std::fprintf(stderr, "%s: %s: %s\n", file_.c_str(), line.c_str(), error.c_str());
             if (!controller.empty()) changed.push_back(controller);
         }
-    }
-    // Told with no lock of the machine's held: the record is shared state, taken before them.
+    });
+    // Told with no lock of the machine's held.
     for (const std::string& id : changed) Common::Reuse::NoteChangedByItself(PortPath(id));
 }
 

@@ -6,12 +6,13 @@
 // line is one JSON object: {"controller": id} with "parameter" (a CONTROLLER_PARAMETERS field) and
 // "value" (and "mask": only those bits), or "surfaceDelay" (tenths of a second), or "logicalDrive"
 // (its number) with "label" or "spares" (locations, for every logical drive of its array). A line
-// that cannot be applied is said on standard error and skipped. Thread-safety: one mutex.
+// that cannot be applied is said on standard error and skipped. Thread-safety: the lines are read
+// and applied under the machine's exclusive hold (ApplyNew's modify), which orders the readers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "sim/src/Model.h"
@@ -27,8 +28,8 @@ public:
 
 private:
     std::string file_;
-    std::mutex mutex_;
-    std::uint64_t consumed_ = 0;
+    // The bytes applied: written under the machine's exclusive hold, read before it.
+    std::atomic<std::uint64_t> consumed_{0};
 };
 
 // Applies one line to the machine's state: the error text when it cannot; changed gets the id of

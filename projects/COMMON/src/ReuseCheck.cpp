@@ -77,7 +77,8 @@ struct Place {
 // The stale values planted (PlantStale) and the places that took one: a place takes each plant
 // of its kind once. Read without the mutex while nothing is planted (every use in the mode asks).
 struct Plants {
-    Common::Synchronization::LeafMutex mutex;
+    // A table: a use asks under the lock of the value it keeps.
+    Common::Synchronization::TableMutex mutex;
     std::array<bool, kKinds> planted{};
     std::vector<Place> taken;
     std::array<std::uint64_t, kKinds> spoiled{};

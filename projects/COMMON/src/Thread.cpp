@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace Common::Synchronization {
 
 namespace {
@@ -42,7 +44,7 @@ Thread::~Thread() {
 
 void Thread::Join() {
     if (!record_) return;
-    if (record_->handle.joinable()) record_->handle.join();
+    if (record_->handle.joinable()) JoinThread(record_->handle);
     record_.reset();
 }
 

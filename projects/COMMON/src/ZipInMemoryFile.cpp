@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -16,6 +15,7 @@
 
 #include "COMMON/src/Checksums.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 
 namespace Common::Compression {
 
@@ -330,8 +330,8 @@ struct ChunkedDeflater::Chunk {
 };
 
 struct ChunkedDeflater::Shared {
-    std::mutex mutex;
-    std::condition_variable queued, deflated;
+    Common::Synchronization::LeafMutex mutex;
+    Common::Synchronization::Condition queued, deflated;
     std::deque<std::unique_ptr<Chunk>> out;  // in stream order, until joined
     std::deque<Chunk*> waiting;              // not yet taken by a thread
     bool stop = false;
@@ -340,7 +340,7 @@ struct ChunkedDeflater::Shared {
 
     void Work() {
         Stream stream;
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(mutex);
         for (;;) {
             queued.wait(lock, [this] { return stop || !waiting.empty(); });
             if (stop) return;
@@ -378,11 +378,11 @@ ChunkedDeflater::~ChunkedDeflater() {
 
 void ChunkedDeflater::Stop() {
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(shared_->mutex);
         shared_->stop = true;
     }
     shared_->queued.notify_all();
-    for (std::thread& thread : shared_->threads) thread.join();
+    for (std::thread& thread : shared_->threads) Common::Synchronization::JoinThread(thread);
     shared_->threads.clear();
 }
 
@@ -410,7 +410,7 @@ void ChunkedDeflater::Submit(bool last) {
     current_ = std::string();
     Chunk* submitted = chunk.get();
     {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(shared_->mutex);
         shared_->out.push_back(std::move(chunk));
         if (!shared_->own) shared_->waiting.push_back(submitted);
     }
@@ -428,7 +428,7 @@ void ChunkedDeflater::Collect(std::size_t keep) {
     for (;;) {
         std::unique_ptr<Chunk> chunk;
         {
-            std::unique_lock<std::mutex> lock(shared_->mutex);
+            std::unique_lock<Common::Synchronization::LeafMutex> lock(shared_->mutex);
             Shared& shared = *shared_;
             if (shared.out.empty()) return;
             // Past the limit the writer waits for the chunk at the front.

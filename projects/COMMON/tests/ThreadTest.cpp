@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -12,12 +12,14 @@
 
 namespace {
 
-using Common::Synchronization::ProcessMutex;
-using Common::Synchronization::RecursiveProcessMutex;
+using Common::Synchronization::LeafMutex;
+using Common::Synchronization::LockRank;
+using Common::Synchronization::LogMutex;
 using Common::Synchronization::ScopedMutexLock;
 using Common::Synchronization::Thread;
 using Common::Synchronization::Threadable;
 using Common::Synchronization::ThreadGroup;
+using Common::Synchronization::TreeMutex;
 
 template <class Mutex>
 bool OtherThreadGetsIn(Mutex& mutex) {
@@ -30,8 +32,8 @@ bool OtherThreadGetsIn(Mutex& mutex) {
         .get();
 }
 
-TEST(SynchronizationTest, RecursiveMutexKeepsOthersOutUntilTheLastUnlock) {
-    RecursiveProcessMutex mutex;
+TEST(SynchronizationTest, AReentrantMutexKeepsOthersOutUntilTheLastUnlock) {
+    TreeMutex mutex;
     mutex.Lock();
     mutex.Lock();
     mutex.Lock();
@@ -40,28 +42,24 @@ TEST(SynchronizationTest, RecursiveMutexKeepsOthersOutUntilTheLastUnlock) {
     EXPECT_FALSE(OtherThreadGetsIn(mutex));
     mutex.Unlock();
     EXPECT_TRUE(OtherThreadGetsIn(mutex));
-}
-
-TEST(SynchronizationTest, ProcessMutexIsReentrantAndScoped) {
-    ProcessMutex mutex;
     {
-        ScopedMutexLock<ProcessMutex> outer(mutex);
-        ScopedMutexLock<ProcessMutex> inner(mutex);
+        ScopedMutexLock<TreeMutex> outer(mutex);
+        const std::lock_guard<TreeMutex> inner(mutex);  // works with the standard guards
         EXPECT_FALSE(OtherThreadGetsIn(mutex));
     }
     EXPECT_TRUE(OtherThreadGetsIn(mutex));
-    std::lock_guard<ProcessMutex> guard(mutex);  // works with the standard guards
 }
 
 TEST(SynchronizationTest, ALoanLetsOnlyItsThreadThroughAMutexTheLenderHolds) {
-    ProcessMutex lent, kept;
-    ScopedMutexLock<ProcessMutex> holdLent(lent);
-    ScopedMutexLock<ProcessMutex> holdKept(kept);
+    TreeMutex lent;
+    Common::Synchronization::ReentrantLeafMutex kept;
+    ScopedMutexLock<TreeMutex> holdLent(lent);
+    ScopedMutexLock<Common::Synchronization::ReentrantLeafMutex> holdKept(kept);
     auto helper = std::async(std::launch::async, [&] {
         Common::Synchronization::MutexLoan loan({&lent});
         bool through = lent.TryLock();
         {
-            ScopedMutexLock<ProcessMutex> nested(lent);  // would wait forever without the loan
+            ScopedMutexLock<TreeMutex> nested(lent);  // would wait forever without the loan
             through = through && Common::Synchronization::MutexLoan::Covers(&lent);
         }
         lent.Unlock();
@@ -77,13 +75,13 @@ TEST(SynchronizationTest, ALoanLetsOnlyItsThreadThroughAMutexTheLenderHolds) {
 class Gate : public Threadable {
 public:
     void Run() override {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<LeafMutex> lock(mutex_);
         opened_.wait(lock, [this] { return open_; });
     }
     void OnRunEnd() override { ended_.fetch_add(1); }
     void Open() {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<LeafMutex> lock(mutex_);
             open_ = true;
         }
         opened_.notify_all();
@@ -95,66 +93,135 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
+    LeafMutex mutex_;
+    Common::Synchronization::Condition opened_;
     bool open_ = false;
     std::atomic<int> ended_{0};
 };
 
-#ifndef NDEBUG
-// A thread holding a shared state's lock that waits for a device tree's (or any outer) lock could
-// wait on a thread that waits on it: debug builds end there, saying so, rather than hang later.
-TEST(LockOrderDeathTest, AnOuterLockUnderALeafLockEndsTheProcess) {
+#ifdef KVT_LOCK_ORDER_CHECKS
+// What the order refuses, each on a thread that holds nothing else: a hang would come later, on
+// a loaded machine, or never in a test; debug builds end at the first wait out of order, saying
+// which places met.
+TEST(LockOrderDeathTest, EveryWaitOutOfOrderEndsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            Common::Synchronization::LeafMutex leaf;
-            RecursiveProcessMutex tree;
-            const std::lock_guard<Common::Synchronization::LeafMutex> hold(leaf);
-            ScopedMutexLock<RecursiveProcessMutex> lock(tree);
-        },
-        "lock order: .* taken while a LeafMutex is held");
+    using Common::Synchronization::NestedLeafMutex;
+    using Common::Synchronization::TableMutex;
+    const struct {
+        const char* name;
+        std::function<void()> wait;
+        const char* says;
+    } kRows[] = {
+        {"a tree's lock under a leaf",
+         [] {
+             LeafMutex leaf;
+             TreeMutex tree;
+             const std::lock_guard<LeafMutex> hold(leaf);
+             ScopedMutexLock<TreeMutex> lock(tree);
+         },
+         "taking a device tree's lock .* holds a shared state's lock \\(step 0\\)"},
+        {"a leaf under another of its step",
+         [] {
+             LeafMutex first, second;
+             const std::lock_guard<LeafMutex> hold(first);
+             const std::lock_guard<LeafMutex> lock(second);
+         },
+         "taking a shared state's lock \\(step 0\\) .* holds a shared state's lock \\(step 0\\)"},
+        {"a leaf it holds, again",
+         [] {
+             LeafMutex leaf;
+             const std::lock_guard<LeafMutex> hold(leaf);
+             leaf.lock();
+         },
+         "taking a shared state's lock"},
+        {"a leaf under a nested leaf",
+         [] {
+             NestedLeafMutex nested;
+             LeafMutex leaf;
+             const std::lock_guard<NestedLeafMutex> hold(nested);
+             const std::lock_guard<LeafMutex> lock(leaf);
+         },
+         "taking a shared state's lock \\(step 0\\) .* \\(step 1\\)"},
+        {"a log's under another log's",
+         [] {
+             LogMutex first, second;
+             ScopedMutexLock<LogMutex> hold(first);
+             ScopedMutexLock<LogMutex> lock(second);
+         },
+         "taking a log's lock .* holds a log's lock"},
+        {"a condition's wait holding a lock taken under its mutex",
+         [] {
+             LeafMutex leaf;
+             NestedLeafMutex nested;
+             Common::Synchronization::Condition changed;
+             std::unique_lock<LeafMutex> lock(leaf);
+             const std::lock_guard<NestedLeafMutex> hold(nested);
+             changed.wait_for(lock, std::chrono::milliseconds(1));
+         },
+         "waiting on a condition of a shared state's lock \\(step 0\\) .* \\(step 1\\)"},
+        {"a join under a table's lock",
+         [] {
+             TableMutex table;
+             std::thread other([] {});
+             const std::lock_guard<TableMutex> hold(table);
+             Common::Synchronization::JoinThread(other);
+         },
+         "joining a thread, as if taking a shared state's lock .* holds a table's lock"},
+        {"a lent tree's mutex counts as held",
+         [] {
+             TreeMutex lent, other;
+             Common::Synchronization::MutexLoan loan({&lent});
+             ScopedMutexLock<TreeMutex> through(lent);
+             ScopedMutexLock<TreeMutex> lock(other);
+         },
+         "taking a device tree's lock \\(step 0\\) .* holds a device tree's lock"},
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_DEATH(row.wait(), std::string("lock order: ") + row.says);
+    }
 }
 #endif
 
-// What the order allows: a leaf lock under an outer one, a log's under a leaf, an outer lock this
-// thread holds again under a leaf, and an outer lock once the leaf is let go, whether by its
-// guard, a condition's wait or a failed try.
+// What the order allows: a leaf lock under an outer one, a nested leaf under a leaf, a log's
+// under a leaf, an outer lock this thread holds again under a leaf, and an outer lock once the
+// leaf is let go, whether by its guard, a condition's wait or a failed try.
 TEST(LockOrderTest, TheOrderItAllowsPasses) {
-    Common::Synchronization::LeafMutex leaf;
-    RecursiveProcessMutex tree;
-    Common::Synchronization::LogMutex log;
+    LeafMutex leaf;
+    Common::Synchronization::NestedLeafMutex nested;
+    TreeMutex tree;
+    LogMutex log;
     {
-        ScopedMutexLock<RecursiveProcessMutex> outer(tree);
-        const std::lock_guard<Common::Synchronization::LeafMutex> hold(leaf);
-        ScopedMutexLock<Common::Synchronization::LogMutex> inner(log);
+        ScopedMutexLock<TreeMutex> outer(tree);
+        const std::lock_guard<LeafMutex> hold(leaf);
+        const std::lock_guard<Common::Synchronization::NestedLeafMutex> inside(nested);
+        ScopedMutexLock<LogMutex> inner(log);
         // Held already by this thread: taken again without a wait.
-        ScopedMutexLock<RecursiveProcessMutex> again(tree);
+        ScopedMutexLock<TreeMutex> again(tree);
     }
     {
-        std::unique_lock<Common::Synchronization::LeafMutex> hold(leaf);
-        std::condition_variable_any changed;
+        std::unique_lock<LeafMutex> hold(leaf);
+        Common::Synchronization::Condition changed;
         bool ready = false;
         std::thread other([&] {
             // The wait lets the leaf go: this thread may take the tree's lock meanwhile.
-            ScopedMutexLock<RecursiveProcessMutex> outer(tree);
-            const std::lock_guard<Common::Synchronization::LeafMutex> set(leaf);
+            ScopedMutexLock<TreeMutex> outer(tree);
+            const std::lock_guard<LeafMutex> set(leaf);
             ready = true;
             changed.notify_all();
         });
         changed.wait(hold, [&] { return ready; });
         hold.unlock();
-        other.join();
-        ScopedMutexLock<RecursiveProcessMutex> after(tree);
+        Common::Synchronization::JoinThread(other);
     }
     {
-        const std::lock_guard<Common::Synchronization::LeafMutex> held(leaf);
+        const std::lock_guard<LeafMutex> held(leaf);
         std::thread([&] {
             EXPECT_FALSE(leaf.try_lock());
-            ScopedMutexLock<RecursiveProcessMutex> outer(tree);
+            ScopedMutexLock<TreeMutex> outer(tree);
         }).join();
     }
-    ScopedMutexLock<RecursiveProcessMutex> last(tree);
+    ScopedMutexLock<TreeMutex> last(tree);
 }
 
 TEST(ThreadTest, RunsBodyThenOnRunEndAndJoinsOnce) {

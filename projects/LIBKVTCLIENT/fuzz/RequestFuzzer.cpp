@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCLIENT/src/socketserver/HTTPMessage.h"
 #include "platform/src/Sockets.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Platform::SendAll(client, input.data(), input.size()));
     Platform::CloseSocket(client);
 
-    Common::Synchronization::RecursiveProcessMutex mutex;
+    Common::Synchronization::ReentrantLeafMutex mutex;
     HeaderMap headers;
     std::string line;
     std::string body;

@@ -116,7 +116,7 @@ protected:
 
     int server_ = -1;
     int client_ = -1;
-    RecursiveProcessMutex mutex_;
+    Common::Synchronization::ReentrantLeafMutex mutex_;
     HeaderMap headers_;
     std::string line_;
     std::string body_;

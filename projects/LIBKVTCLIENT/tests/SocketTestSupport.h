@@ -16,7 +16,7 @@ namespace kvt_test {
 
 using KVTCLIENT_PRIVATE::HTTPRequest;
 using KVTCLIENT_PRIVATE::HTTPResponse;
-using KVTCLIENT_PRIVATE::RecursiveProcessMutex;
+using KVTCLIENT_PRIVATE::ServerMutex;
 
 // Answers every request with the scripted reply (or echoes it) and keeps a copy of the last
 // request.

@@ -6,31 +6,31 @@ namespace KVTCOMMON {
 
 void Event::Set() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(mutex_);
         signalled_ = true;
     }
     changed_.notify_all();
 }
 
 void Event::Reset() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(mutex_);
     signalled_ = false;
 }
 
 bool Event::Wait() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<Common::Synchronization::NestedLeafMutex> lock(mutex_);
     changed_.wait(lock, [this] { return signalled_; });
     return true;
 }
 
 bool Event::WaitFor(int milliseconds) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<Common::Synchronization::NestedLeafMutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds),
                              [this] { return signalled_; });
 }
 
 bool Event::IsSet() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(mutex_);
     return signalled_;
 }
 

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Threads.h"
 
 namespace KVTCOMMON {
@@ -27,8 +27,8 @@ public:
     bool IsSet();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    Common::Synchronization::NestedLeafMutex mutex_;
+    Common::Synchronization::Condition changed_;
     bool signalled_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "COMMANDMOD/core/src/events/ControllerEventDrain.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
@@ -69,7 +70,7 @@ std::string DrainSerialOutput(const Core::DevicePtr& controller) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    body.join();
+    Common::Synchronization::JoinThread(body);
     return collection.text;
 }
 

@@ -2,7 +2,6 @@
 // diagnostic and configuration structures and workload figures, children in port order.
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Thread.h"
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
@@ -39,7 +39,7 @@ namespace WorkloadKeys = Operations::MaintenanceReadKeys;
 
 namespace {
 
-std::mutex g_sectionHookMutex;
+Common::Synchronization::LeafMutex g_sectionHookMutex;
 std::function<void()>* g_controllerStepHook = new std::function<void()>();
 
 bool IsSolidStateInterface(const std::string& interfaceText) {
@@ -100,8 +100,8 @@ struct SectionWorker::State {
         std::function<void()> render, link;
         std::uint64_t number = 0;
     };
-    std::mutex mutex;
-    std::condition_variable wake, space, idle;
+    Common::Synchronization::LeafMutex mutex;
+    Common::Synchronization::Condition wake, space, idle;
     std::deque<Job> jobs;
     // Rendered jobs whose link part waits for an earlier job's, by number.
     std::map<std::uint64_t, Job> rendered;
@@ -118,7 +118,7 @@ struct SectionWorker::State {
     std::vector<std::thread> threads;
 
     void Record() {
-        std::lock_guard<std::mutex> failed(mutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> failed(mutex);
         if (!failure) failure = std::current_exception();
     }
     // Runs one part of a job; what it throws is kept for Finish.
@@ -133,7 +133,7 @@ struct SectionWorker::State {
     // The link parts change nodes that earlier jobs filled: they run in job order, one thread at a
     // time, taken by whichever thread finds the next one rendered; a thread never waits for an
     // earlier job's rendering, so one large section does not hold the others up.
-    void LinkInOrder(std::unique_lock<std::mutex>& lock) {
+    void LinkInOrder(std::unique_lock<Common::Synchronization::LeafMutex>& lock) {
         if (linking) return;
         linking = true;
         for (auto next = rendered.find(nextLink); next != rendered.end();
@@ -153,7 +153,7 @@ struct SectionWorker::State {
         linking = false;
     }
     void Work() {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(mutex);
         for (;;) {
             wake.wait(lock, [this] { return done || !jobs.empty(); });
             if (jobs.empty()) return;
@@ -189,17 +189,17 @@ SectionWorker::SectionWorker() : state_(std::make_unique<State>()) {
 SectionWorker::~SectionWorker() {
     std::vector<State::Job> finished;
     {
-        std::unique_lock<std::mutex> lock(state_->mutex);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(state_->mutex);
         state_->idle.wait(lock, [this] { return state_->Idle(); });
         state_->done = true;
         finished.swap(state_->finished);
     }
     state_->wake.notify_all();
     for (std::thread& thread : state_->threads)
-        if (thread.joinable()) thread.join();
+        if (thread.joinable()) Common::Synchronization::JoinThread(thread);
 }
 
-void SectionWorker::TakeFinished(std::unique_lock<std::mutex>& lock) {
+void SectionWorker::TakeFinished(std::unique_lock<Common::Synchronization::LeafMutex>& lock) {
     std::vector<State::Job> finished;
     finished.swap(state_->finished);
     lock.unlock();
@@ -217,7 +217,7 @@ void SectionWorker::Run(std::function<void()> render, std::function<void()> link
         return;
     }
     {
-        std::unique_lock<std::mutex> lock(state_->mutex);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(state_->mutex);
         state_->space.wait(lock,
                            [this] { return state_->jobs.size() + state_->running < kWaitingJobs; });
         State::Job job;
@@ -233,7 +233,7 @@ void SectionWorker::Run(std::function<void()> render, std::function<void()> link
 void SectionWorker::Finish() {
     std::exception_ptr failure;
     {
-        std::unique_lock<std::mutex> lock(state_->mutex);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(state_->mutex);
         state_->idle.wait(lock, [this] { return state_->Idle(); });
         std::swap(failure, state_->failure);
         TakeFinished(lock);
@@ -262,14 +262,14 @@ void CReportGenerator::RenderChildren(const DiagnosticNode& composite, const Pro
 }
 
 void SetControllerStepHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(g_sectionHookMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_sectionHookMutex);
     *g_controllerStepHook = std::move(hook);
 }
 
 void RunControllerStepHook() {
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(g_sectionHookMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_sectionHookMutex);
         hook = *g_controllerStepHook;
     }
     if (hook) hook();

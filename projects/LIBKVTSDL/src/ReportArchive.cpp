@@ -2,7 +2,6 @@
 // the checksum file, written into the run helper's in-memory zip.
 
 #include <cctype>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "COMMON/src/Checksums.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportRun.h"
@@ -479,11 +479,11 @@ public:
         if (!thread_.joinable()) return;
         if (room_ != kBatch) Hand();
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
             done_ = true;
         }
         filled_.notify_one();
-        thread_.join();
+        Common::Synchronization::JoinThread(thread_);
     }
 
 private:
@@ -503,7 +503,7 @@ private:
         room_ = kBatch;
     }
     void Hand() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(mutex_);
         emptied_.wait(lock, [this] { return full_.size() < kWaiting; });
         full_.emplace_back(std::move(batch_), kBatch - room_);
         Renew();
@@ -511,7 +511,7 @@ private:
         filled_.notify_one();
     }
     void Drain() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<Common::Synchronization::LeafMutex> lock(mutex_);
         for (;;) {
             filled_.wait(lock, [this] { return done_ || !full_.empty(); });
             if (full_.empty()) return;
@@ -529,8 +529,8 @@ private:
     std::string batch_;  // kBatch bytes, those before at_ written
     char* at_ = nullptr;
     std::size_t room_ = 0;  // none without a thread
-    std::mutex mutex_;
-    std::condition_variable filled_, emptied_;
+    Common::Synchronization::LeafMutex mutex_;
+    Common::Synchronization::Condition filled_, emptied_;
     std::deque<std::pair<std::string, std::size_t>> full_;
     std::vector<std::string> spare_;
     bool done_ = false;
@@ -601,7 +601,12 @@ struct ArchiveWriter {
         else
             whole = false;
     }
-    void Add(const std::string& name, PendingEntry& pending) { Add(name, *pending.get()); }
+    // A wait for the entry's thread, which renders the report under shared state's locks.
+    void Add(const std::string& name, PendingEntry& pending) {
+        Common::Synchronization::CheckWaitFor(Common::Synchronization::LockRank::SharedState,
+                                              "waiting for a report file's thread, as if taking");
+        Add(name, *pending.get());
+    }
     void Add(const std::string& name, const DeflatedEntry& entry) {
         if (handle != nullptr && zip.AddDeflatedFile(handle, name.c_str(), &stamp, entry))
             checksums += ChecksumLine(name, entry.Length(), entry.Adler32());
@@ -716,7 +721,7 @@ void SDReportHelper::ArchiveStepDone() {
 }
 
 void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
-    std::lock_guard<std::mutex> lock(archiveMutex_);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(archiveMutex_);
     if (archive_.IsOpen()) archive_.CloseArchive(archiveWriter_);  // an unsaved one is replaced
     archiveWriter_ = archive_.OpenArchive();
     ArchiveWriter writer{archive_, archiveWriter_, stamp, std::string()};
@@ -779,7 +784,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
 
 bool SDReportHelper::SaveArchive(Common::OutputStream& stream) {
     WaitIdle();
-    std::lock_guard<std::mutex> lock(archiveMutex_);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(archiveMutex_);
     if (archive_.IsOpen()) {
         if (!archive_.CloseArchive(archiveWriter_)) archiveWhole_ = false;
         archiveWriter_ = nullptr;

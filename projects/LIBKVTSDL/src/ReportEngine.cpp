@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 
@@ -9,7 +10,7 @@ namespace KVTSDL {
 
 namespace {
 
-std::mutex g_mutex;
+Common::Synchronization::LeafMutex g_mutex;
 bool g_initialized = false;
 bool g_applyAllowedOperations = false;
 std::string* g_text = new std::string();
@@ -17,7 +18,7 @@ std::string* g_text = new std::string();
 }  // namespace
 
 void Initialize(bool applyAllowedOperations, const char* text) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_mutex);
     if (g_initialized) return;
     KVTCOMMON::RegisterDiscoveryOperations();
     KVTCOMMON::RegisterDiagnosticOperations();
@@ -27,17 +28,17 @@ void Initialize(bool applyAllowedOperations, const char* text) {
 }
 
 bool IsInitialized() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_mutex);
     return g_initialized;
 }
 
 bool AppliesAllowedOperations() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_mutex);
     return g_applyAllowedOperations;
 }
 
 std::string GetReportText() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_mutex);
     return *g_text;
 }
 

@@ -25,7 +25,7 @@ namespace KVTSDL_PRIVATE {
 
 namespace {
 
-std::mutex g_runHookMutex;
+Common::Synchronization::LeafMutex g_runHookMutex;
 std::function<void()>* g_reenumerationHook = new std::function<void()>();
 std::atomic<bool> g_reportsEnding{false};
 
@@ -139,14 +139,14 @@ bool IsSelected(const std::string& selection, const std::string& id) {
 // ---- hooks
 
 void SetReenumerationHook(std::function<void()> hook) {
-    std::lock_guard<std::mutex> lock(g_runHookMutex);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_runHookMutex);
     *g_reenumerationHook = std::move(hook);
 }
 
 void RunReenumerationHook() {
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(g_runHookMutex);
+        std::lock_guard<Common::Synchronization::LeafMutex> lock(g_runHookMutex);
         hook = *g_reenumerationHook;
     }
     if (hook) hook();
@@ -388,7 +388,7 @@ bool IsDriveLocationBefore(const Core::DevicePtr& a, const Core::DevicePtr& b) {
 
 SDReportHelper::~SDReportHelper() {
     Join();
-    std::lock_guard<std::mutex> lock(archiveMutex_);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(archiveMutex_);
     if (archive_.IsOpen()) archive_.CloseArchive(archiveWriter_);
 }
 
@@ -418,12 +418,12 @@ int SDReportHelper::State() const {
 }
 
 void SDReportHelper::WaitIdle() {
-    std::unique_lock<std::mutex> lock(runMutex_);
+    std::unique_lock<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
     idle_.wait(lock, [this] { return !running_.load(); });
 }
 
 bool SDReportHelper::WhileNoRun(const std::function<void()>& work) {
-    std::lock_guard<std::mutex> lock(runMutex_);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
     if (running_) return false;
     work();
     return true;
@@ -432,15 +432,15 @@ bool SDReportHelper::WhileNoRun(const std::function<void()>& work) {
 void SDReportHelper::Join() {
     std::thread finished;
     {
-        std::lock_guard<std::mutex> lock(runMutex_);
+        std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
         finished = std::move(thread_);
     }
-    if (finished.joinable()) finished.join();
+    if (finished.joinable()) Common::Synchronization::JoinThread(finished);
 }
 
 void SDReportHelper::CancelAndRefuse() {
     {
-        std::lock_guard<std::mutex> lock(runMutex_);
+        std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
         refusing_ = true;
     }
     g_reportsEnding = true;
@@ -451,7 +451,7 @@ void SDReportHelper::CancelAndRefuse() {
 void SDReportHelper::Readmit() {
     WaitIdle();
     Join();
-    std::lock_guard<std::mutex> lock(runMutex_);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
     refusing_ = false;
     g_reportsEnding = false;
 }
@@ -460,7 +460,7 @@ bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool
                                bool writeArchive, bool ownThread, std::function<void()> done,
                                const Core::DevicePtr& root) {
     Run run{selection, thisOnly, ssdWear, writeArchive, std::move(done), root};
-    std::unique_lock<std::mutex> lock(runMutex_);
+    std::unique_lock<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
     if (refusing_ || (ownThread && running_)) return false;
     // A run on the caller's thread waits for the one in progress: they share the generator, the
     // tree and the archive.
@@ -480,7 +480,9 @@ bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool
         return true;
     }
     std::thread previous = std::move(thread_);
-    if (previous.joinable()) previous.join();  // a finished run's thread (its completion ran)
+    if (previous.joinable())
+        Common::Synchronization::JoinThread(
+            previous);  // a finished run's thread (its completion ran)
     try {
         thread_ = std::thread(&SDReportHelper::RunBody, this, std::move(run));
     } catch (const std::system_error&) {
@@ -512,7 +514,7 @@ void SDReportHelper::RunBody(Run run) {
     generated_ = true;
     if (goOn && run.writeArchive) WriteArchive(run, stamp);
     {
-        std::lock_guard<std::mutex> lock(runMutex_);
+        std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
         running_ = false;
     }
     idle_.notify_all();

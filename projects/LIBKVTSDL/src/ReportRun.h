@@ -10,7 +10,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -108,12 +107,13 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> generated_{false};
     std::atomic<bool> continueRun_{true};
-    std::mutex runMutex_;  // running_ transitions, refusing_ and the thread handle
+    // running_ transitions, refusing_ and the thread handle
+    Common::Synchronization::BesideRouterMutex runMutex_;
     bool refusing_ = false;
-    std::condition_variable idle_;
+    Common::Synchronization::Condition idle_;
     std::thread thread_;
 
-    std::mutex archiveMutex_;
+    Common::Synchronization::BesideRouterMutex archiveMutex_;
     Common::Compression::_ZipInMemoryFile archive_;
     Common::Compression::_ZipInMemoryFile::ZipHandle archiveWriter_ = nullptr;
     bool archiveWhole_ = false;

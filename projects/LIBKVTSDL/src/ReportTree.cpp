@@ -55,7 +55,7 @@ public:
         thread_local std::unordered_map<std::string_view, std::uint32_t> known;
         const auto seen = known.find(text);
         if (seen != known.end()) return seen->second;
-        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::TableMutex> lock(mutex_);
         std::uint32_t index = kFull;
         const auto found = byText_.find(text);
         if (found != byText_.end()) {
@@ -98,7 +98,7 @@ private:
         return prefix;
     }
 
-    Common::Synchronization::LeafMutex mutex_;
+    Common::Synchronization::TableMutex mutex_;
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, std::uint32_t> byText_;
     std::unique_ptr<std::atomic<const std::string*>[]> slots_ {

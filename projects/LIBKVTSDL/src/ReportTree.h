@@ -25,6 +25,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/DevicePtr.h"
 
 namespace Core {
@@ -354,7 +355,7 @@ public:
 private:
     struct State;
     // Takes the jobs that have run, unlocks, and lets them go on the calling thread.
-    void TakeFinished(std::unique_lock<std::mutex>& lock);
+    void TakeFinished(std::unique_lock<Common::Synchronization::LeafMutex>& lock);
     std::unique_ptr<State> state_;
 };
 

@@ -1,5 +1,6 @@
 #include "sim/src/controller/ControllerFirmware.h"
 #include "COMMON/src/CompilerQuirks.h"
+#include "COMMON/src/Synchronization.h"
 #include "platform/src/ScsiCodes.h"
 
 #include <algorithm>
@@ -1311,9 +1312,9 @@ void SenseLogicalDriveStatus(BmicCall& call) {
     if (!ld) {
         // The answer for a number not configured depends on the controller's drive limit alone,
         // and a controller read asks for every number: it is encoded once per limit.
-        static std::mutex mutex;
+        static Common::Synchronization::HardwareMemoMutex mutex;
         static std::map<std::uint32_t, std::vector<std::uint8_t>> unconfigured;
-        const std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<Common::Synchronization::HardwareMemoMutex> lock(mutex);
         auto it = unconfigured.find(call.controller.maxPhysicalDrives);
         if (it == unconfigured.end()) {
             LogicalDrive none;

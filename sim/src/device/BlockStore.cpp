@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace sim {
 
 namespace {
@@ -19,7 +21,7 @@ public:
         const std::string_view view(reinterpret_cast<const char*>(bytes.get()),
                                     BlockStore::kChunkSize);
         const std::size_t hash = std::hash<std::string_view>()(view);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::HardwareMemoMutex> lock(mutex_);
         std::vector<std::weak_ptr<const std::uint8_t[]>>& bucket = buckets_[hash];
         BlockStore::Chunk found;
         std::erase_if(bucket, [&](const std::weak_ptr<const std::uint8_t[]>& entry) {
@@ -36,7 +38,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    Common::Synchronization::HardwareMemoMutex mutex_;
     std::unordered_map<std::size_t, std::vector<std::weak_ptr<const std::uint8_t[]>>> buckets_;
 };
 

@@ -15,7 +15,7 @@ namespace {
 
 // The name pairs recorded so far; filled while the program loads, so a function-local static.
 struct FieldNameRecords {
-    Common::Synchronization::LeafMutex mutex;
+    Common::Synchronization::TableMutex mutex;
     std::set<std::pair<std::string, std::string>> names;
 };
 

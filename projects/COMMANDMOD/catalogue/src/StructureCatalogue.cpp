@@ -210,7 +210,7 @@ private:
         published.push_back(std::move(snapshot));
     }
 
-    Common::Synchronization::LeafMutex writeMutex;
+    Common::Synchronization::TableMutex writeMutex;
     std::atomic<const Snapshot*> current{nullptr};
     std::vector<std::unique_ptr<Snapshot>> published;
 };

@@ -98,7 +98,7 @@ public:
     std::size_t Count() const;
 
 private:
-    mutable Common::Synchronization::LeafMutex mutex_;
+    mutable Common::Synchronization::TableMutex mutex_;
     Common::list<Common::shared_ptr<TypeProxy>> proxies_;
     // The same by type text (the first of a text is the only one ever registered).
     std::unordered_map<std::string, Common::shared_ptr<TypeProxy>> byText_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
+#include "COMMON/src/Synchronization.h"
 #include "FLASHMOD/operations/src/component/NVRAMOperations.h"
 #include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
 #include "FLASHMOD/operations/src/component/WriteFlashDriveVexlock.h"
@@ -75,7 +76,7 @@ constexpr FlashRow kFlashRows[] = {
     FlashRowOf<Schema::StorageEnclosure, WriteFlashBackplanePIC>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE),
 };
 
-std::mutex g_flashRegistrationMutex;
+Common::Synchronization::InnerLeafMutex g_flashRegistrationMutex;
 bool g_flashRegistered = false;
 
 void AddFlashStatusRow() {
@@ -88,7 +89,7 @@ void AddFlashStatusRow() {
 }  // namespace
 
 bool RegisterFlashStatusTranslation() {
-    std::lock_guard<std::mutex> lock(g_flashRegistrationMutex);
+    std::lock_guard<Common::Synchronization::InnerLeafMutex> lock(g_flashRegistrationMutex);
     if (g_flashRegistered) return false;
     g_flashRegistered = true;
     AddFlashStatusRow();

@@ -75,7 +75,7 @@ std::string IPServer::Listen() {
         return text();
     }
 
-    ScopedMutexLock<RecursiveProcessMutex> lock(mutex_);
+    ScopedMutexLock<ServerMutex> lock(mutex_);
     listenSocket_ = s;
     wakeEvent_ = wake;
     listener_ = new IPListenThread(handler_, listenSocket_, wakeEvent_, &mutex_, timeouts_);

@@ -62,7 +62,7 @@ private:
     KVTCOMMON::ThreadRecord* listenerThread_ = nullptr;
     std::string portText_;
     std::string addressText_;
-    RecursiveProcessMutex mutex_;
+    ServerMutex mutex_;
     int listenSocket_ = -1;
     int wakeEvent_ = -1;
     ServerTimeouts timeouts_;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "COMMON/src/CompilerQuirks.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ApplicationRouter.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
@@ -27,7 +28,7 @@ constexpr char kMonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 constexpr long long kLongCacheSeconds = 1209600;  // 14 days
 
 // Held around the router's call by the requests whose lane's row says so (kLaneRows).
-std::mutex g_routerMutex;
+Common::Synchronization::RouterMutex g_routerMutex;
 
 // A number as the C library reads it: blanks, a sign, digits up to the first other character.
 int ReadNumber(const std::string& text, std::size_t at, std::size_t length) {
@@ -248,7 +249,8 @@ int HTTPHandler::HandleRequest(HTTPRequest& request, HTTPResponse& response) {
             Logger::PrintLevel(2, "Calling App    : %s", route.path.c_str());
             response.body.Reset();
             {
-                std::unique_lock<std::mutex> routerLock(g_routerMutex, std::defer_lock);
+                std::unique_lock<Common::Synchronization::RouterMutex> routerLock(g_routerMutex,
+                                                                                  std::defer_lock);
                 if (LaneRowOf(route.lane).routerMutex) routerLock.lock();
                 response.status = RouteApplicationRequest(request, response.body);
             }

@@ -11,7 +11,7 @@
 
 namespace KVTCLIENT_PRIVATE {
 
-using Common::Synchronization::RecursiveProcessMutex;
+using Common::Synchronization::ServerMutex;
 
 void HTTPOutputAcceptor::Reset() {
     body_.clear();
@@ -181,7 +181,9 @@ bool ReadHead(int socket, const ReceiveOptions& options, SteadyClock::time_point
 
 bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std::string& body,
                     const ReceiveOptions& options) {
-    std::optional<Common::Synchronization::ScopedMutexLock<RecursiveProcessMutex>> lock;
+    std::optional<
+        Common::Synchronization::ScopedMutexLock<Common::Synchronization::ReentrantLeafMutex>>
+        lock;
     if (options.mutex != nullptr) lock.emplace(*options.mutex);
     headers.Clear();
     lock.reset();
@@ -242,7 +244,8 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
 }
 
 bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
-                    RecursiveProcessMutex& recordMutex, int waitMs, std::string* pending) {
+                    Common::Synchronization::ReentrantLeafMutex& recordMutex, int waitMs,
+                    std::string* pending) {
     ReceiveOptions options;
     options.waitMs = waitMs;
     options.pending = pending;

@@ -134,7 +134,7 @@ bool WaitForReadable(int socket, int timeoutMs, bool& ok);
 struct ReceiveOptions {
     int waitMs = 30000;                 // the one deadline for head and body together
     const char* receiveErrorText = "";  // logged at level 0 with the error code
-    Common::Synchronization::RecursiveProcessMutex* mutex = nullptr;  // held to fill headers
+    Common::Synchronization::ReentrantLeafMutex* mutex = nullptr;  // held to fill headers
     // Bytes of the connection received before and not yet used: read first, and afterwards
     // holding what arrived behind this message. Null: such bytes are dropped.
     std::string* pending = nullptr;
@@ -148,7 +148,7 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
 // One request of a client, its headers filled under recordMutex (the connection's own, never the
 // server's); pending as in ReceiveOptions.
 bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
-                    Common::Synchronization::RecursiveProcessMutex& recordMutex, int waitMs = 5000,
+                    Common::Synchronization::ReentrantLeafMutex& recordMutex, int waitMs = 5000,
                     std::string* pending = nullptr);
 
 }  // namespace KVTCLIENT_PRIVATE

@@ -96,8 +96,7 @@ const LaneRow& LaneRowOf(Lane lane) {
     return kLaneRows[index < std::size(kLaneRows) ? index : 1];
 }
 
-RequestLanes::RequestLanes(Common::shared_ptr<MethodHandler> handler,
-                           RecursiveProcessMutex* serverMutex)
+RequestLanes::RequestLanes(Common::shared_ptr<MethodHandler> handler, ServerMutex* serverMutex)
     : handler_(std::move(handler)), serverMutex_(serverMutex) {}
 
 void RequestLanes::Enter(Line& line) {
@@ -110,6 +109,9 @@ void RequestLanes::Enter(Line& line) {
     std::future<void> handed = turn.get_future();
     line.waiting.push_back(&turn);
     lock.unlock();
+    // The request ahead hands the turn over once its handling, which may take any lock, ends.
+    Common::Synchronization::CheckWaitFor(Common::Synchronization::LockRank::Server,
+                                          "waiting for a lane's turn, as if taking");
     handed.wait();  // the lane is this request's now, still marked busy
 }
 
@@ -141,7 +143,7 @@ int RequestLanes::Handle(HTTPRequest& request, HTTPResponse& response) {
         Line& line;
         ~Turn() { lanes.Leave(line); }
     } turn{*this, line};
-    std::unique_lock<RecursiveProcessMutex> server(*serverMutex_, std::defer_lock);
+    std::unique_lock<ServerMutex> server(*serverMutex_, std::defer_lock);
     if (row.serverMutex) server.lock();
     std::optional<Common::MainLaneHeld> held;
     std::optional<Common::BesideMainLane> beside;
@@ -155,7 +157,7 @@ int RequestLanes::Handle(HTTPRequest& request, HTTPResponse& response) {
 // ---- connection ----
 
 IPMessageThread::IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket,
-                                 RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts,
+                                 ServerMutex* serverMutex, const ServerTimeouts& timeouts,
                                  RequestLanes* lanes)
     : SocketServer(std::move(handler), socket),
       serverMutex_(serverMutex),
@@ -169,12 +171,12 @@ IPMessageThread::~IPMessageThread() {
 }
 
 void IPMessageThread::ShutdownSocket() {
-    std::lock_guard<std::mutex> lock(socketMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(socketMutex_);
     Platform::ShutdownSocket(socket_);
 }
 
 bool IPMessageThread::Reclaim() {
-    std::lock_guard<std::mutex> lock(socketMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(socketMutex_);
     if (phase_.load() != Idle) return false;
     // A connection whose next request is here already is about to be busy: its slot is not
     // taken. Asked here, when a slot is needed, rather than by the connection before every wait.
@@ -196,7 +198,7 @@ bool IPMessageThread::WaitForNextRequest() {
 }
 
 void IPMessageThread::CloseSocket() {
-    std::lock_guard<std::mutex> lock(socketMutex_);
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(socketMutex_);
     if (socket_ == Platform::InvalidSocket) return;
     Platform::ShutdownSocket(socket_);
     Platform::CloseSocket(socket_);
@@ -253,7 +255,7 @@ void IPMessageThread::Run() {
         bool expect = false;
         bool chunked = false;
         {
-            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
+            ScopedMutexLock<Common::Synchronization::ReentrantLeafMutex> lock(recordMutex_);
             request.method = GetRequestMethod(requestLine);
             request.uri = GetRequestURI(requestLine);
             const auto connection = request.headers.Find("Connection");
@@ -277,7 +279,7 @@ void IPMessageThread::Run() {
         if (versionNumber > 1.0 && expect) sendOk = SendText("HTTP/1.1 100 Continue\r\n\r\n");
         bool hasHost;
         {
-            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
+            ScopedMutexLock<Common::Synchronization::ReentrantLeafMutex> lock(recordMutex_);
             ApplyAbsoluteURIHost(request.uri, request.headers);
             hasHost = request.headers.Contains("Host");
         }
@@ -289,7 +291,7 @@ void IPMessageThread::Run() {
         request.localPort = localPort;
         HTTPResponse response;
         if (!body.empty()) {
-            ScopedMutexLock<RecursiveProcessMutex> lock(recordMutex_);
+            ScopedMutexLock<Common::Synchronization::ReentrantLeafMutex> lock(recordMutex_);
             request.body.GetStream().Write(body.data(), body.size());
             request.body.Commit();
         }
@@ -327,7 +329,7 @@ void IPMessageThread::Run() {
 // ---- listener ----
 
 IPListenThread::IPListenThread(Common::shared_ptr<MethodHandler> handler, int listenSocket,
-                               int wakeEvent, RecursiveProcessMutex* serverMutex,
+                               int wakeEvent, ServerMutex* serverMutex,
                                const ServerTimeouts& timeouts)
     : SocketServer(std::move(handler), listenSocket),
       wakeEvent_(wakeEvent),

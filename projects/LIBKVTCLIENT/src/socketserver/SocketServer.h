@@ -28,7 +28,7 @@
 
 namespace KVTCLIENT_PRIVATE {
 
-using Common::Synchronization::RecursiveProcessMutex;
+using Common::Synchronization::ServerMutex;
 
 // How a handler's reply is sent.
 enum HandlerResult {
@@ -121,7 +121,7 @@ std::string StatusLine(int status);
 // next thread.
 class RequestLanes {
 public:
-    RequestLanes(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
+    RequestLanes(Common::shared_ptr<MethodHandler> handler, ServerMutex* serverMutex);
     RequestLanes(const RequestLanes&) = delete;
     RequestLanes& operator=(const RequestLanes&) = delete;
     // Classifies the request and handles it, holding what its lane's row says; answers the
@@ -141,7 +141,7 @@ private:
     void Leave(Line& line);
 
     Common::shared_ptr<MethodHandler> handler_;
-    RecursiveProcessMutex* serverMutex_;
+    ServerMutex* serverMutex_;
     std::array<Line, std::size(kLaneRows)> lines_;  // by lane (kAtOnce's unused)
 };
 
@@ -161,9 +161,8 @@ protected:
 class IPMessageThread : public KVTCOMMON::Threadable, public SocketServer {
 public:
     // Counts as running from here until its loop has ended.
-    IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket,
-                    RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts,
-                    RequestLanes* lanes);
+    IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket, ServerMutex* serverMutex,
+                    const ServerTimeouts& timeouts, RequestLanes* lanes);
     ~IPMessageThread() override;
     // The connection loop; closes the socket at its end.
     void Run() override;
@@ -185,13 +184,13 @@ private:
     bool SendText(const std::string& text);
     void CloseSocket();
 
-    RecursiveProcessMutex* serverMutex_;
+    ServerMutex* serverMutex_;
     // Held while the connection fills its request record: a handler that holds the server mutex
     // for long does not hold up the reading of other requests.
-    RecursiveProcessMutex recordMutex_;
+    Common::Synchronization::ReentrantLeafMutex recordMutex_;
     ServerTimeouts timeouts_;
     RequestLanes* lanes_;
-    std::mutex socketMutex_;  // orders ShutdownSocket against the close
+    Common::Synchronization::LeafMutex socketMutex_;  // orders ShutdownSocket against the close
     std::atomic<int> phase_{Busy};
 };
 
@@ -199,7 +198,7 @@ class IPListenThread : public KVTCOMMON::Threadable, public SocketServer {
 public:
     // listenSocket and wakeEvent stay the owner's.
     IPListenThread(Common::shared_ptr<MethodHandler> handler, int listenSocket, int wakeEvent,
-                   RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts);
+                   ServerMutex* serverMutex, const ServerTimeouts& timeouts);
     // Shuts down and joins every connection still held.
     ~IPListenThread() override;
     // The accept loop, until the wake event is signalled or accept fails.
@@ -223,7 +222,7 @@ private:
     bool MakeRoom(bool& woken);
 
     int wakeEvent_;
-    RecursiveProcessMutex* serverMutex_;
+    ServerMutex* serverMutex_;
     ServerTimeouts timeouts_;
     std::vector<Slot> slots_;
     RequestLanes lanes_;

@@ -202,7 +202,7 @@ private:
     KVTCOMMON::LanguageState savedLanguage_;
     std::shared_ptr<RecordingDispatcher> dispatcher_;
     std::vector<std::unique_ptr<KVTCLIENT_PRIVATE::HTTPRequest>> requests_;
-    KVTCLIENT_PRIVATE::RecursiveProcessMutex mutex_;
+    KVTCLIENT_PRIVATE::ServerMutex mutex_;
     // The lane faults counted before the fixture started: none may come while it runs.
     std::uint64_t laneFaults_ = Common::MainLaneFaults();
 };

@@ -57,7 +57,7 @@ public:
     // Takes the controller for this thread; not when another thread's run has it.
     Taken Take(const std::string& key) {
         if (key.empty()) return Taken::Yes;
-        const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex_);
+        const std::lock_guard<Common::Synchronization::InnerLeafMutex> hold(mutex_);
         auto [entry, added] = runs_.try_emplace(key, std::this_thread::get_id(), 0);
         if (!added && entry->second.first != std::this_thread::get_id())
             return asking_.contains(entry->second.first) ? Taken::HeldByQuestion : Taken::Busy;
@@ -66,13 +66,13 @@ public:
     }
     void Give(const std::string& key) {
         if (key.empty()) return;
-        const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex_);
+        const std::lock_guard<Common::Synchronization::InnerLeafMutex> hold(mutex_);
         const auto entry = runs_.find(key);
         if (entry != runs_.end() && --entry->second.second == 0) runs_.erase(entry);
     }
     // This thread waits on a question from now on (asking), or no longer.
     void NoteAsking(bool asking) {
-        const std::lock_guard<Common::Synchronization::LeafMutex> hold(mutex_);
+        const std::lock_guard<Common::Synchronization::InnerLeafMutex> hold(mutex_);
         if (asking)
             ++asking_[std::this_thread::get_id()];
         else if (const auto entry = asking_.find(std::this_thread::get_id());
@@ -81,7 +81,8 @@ public:
     }
 
 private:
-    Common::Synchronization::LeafMutex mutex_;
+    // A question's wait notes itself under the console executor's lock.
+    Common::Synchronization::InnerLeafMutex mutex_;
     std::map<std::string, std::pair<std::thread::id, int>> runs_;
     std::map<std::thread::id, int> asking_;
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMON/src/Synchronization.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "FLASHMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -17,7 +18,7 @@ namespace {
 
 struct StartupState {
     // Recursive: the set functions call one another.
-    std::recursive_mutex mutex;
+    Common::Synchronization::ReentrantNestedLeafMutex mutex;
     StorageLibraryModules modules{.storage = &STORAGEMOD::RegisterOperations,
                                   .maintenance = &STORAGEMOD::RegisterMaintenanceOperations,
                                   .configuration = &CONFIGMOD::RegisterOperations,
@@ -73,7 +74,7 @@ void Enable(const OperationSet& set) {
 template <class Steps>
 void FirstCallOnly(bool StartupState::*done, Steps steps) {
     StartupState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantNestedLeafMutex> lock(state.mutex);
     if (state.*done) return;
     state.*done = true;
     steps(state);
@@ -148,13 +149,13 @@ void RegisterApplicationOperations(const std::string& applicationName, bool offl
 
 StorageLibraryModules GetStorageLibraryModules() {
     StartupState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantNestedLeafMutex> lock(state.mutex);
     return state.modules;
 }
 
 void SetStorageLibraryModules(const StorageLibraryModules& modules) {
     StartupState& state = State();
-    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantNestedLeafMutex> lock(state.mutex);
     state.modules = modules;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/Threads.h"
@@ -34,7 +33,7 @@ public:
     static constexpr std::size_t kMaxKept = 1 << 20;
 
     void Write(const char* data, const std::uint64_t& length) override {
-        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::InnerLeafMutex> lock(mutex_);
         if (target_ != nullptr) {
             target_->Write(data, length);
             return;
@@ -43,29 +42,32 @@ public:
         kept_.append(data, static_cast<std::size_t>(length < room ? length : room));
     }
     void Attach(Common::OutputStream* target, const std::string& window) {
-        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::InnerLeafMutex> lock(mutex_);
         target_ = target;
         if (!kept_.empty() && window == owner_) target_->WriteString(kept_);
         kept_.clear();
     }
     // What is printed from now on is the line of window's.
     void BeginLine(const std::string& window) {
-        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::InnerLeafMutex> lock(mutex_);
         owner_ = window;
     }
     void Detach() {
-        std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex_);
+        std::lock_guard<Common::Synchronization::InnerLeafMutex> lock(mutex_);
         target_ = nullptr;
     }
 
 private:
-    Common::Synchronization::LeafMutex mutex_;
+    Common::Synchronization::InnerLeafMutex mutex_;
     Common::OutputStream* target_ = nullptr;
     std::string kept_;
     std::string owner_;
 };
 
 enum class Phase { Idle, Running, Asking };
+// The executor's state: taken by the bridge under its own mutex, by a line's questions, and under
+// the console's session (ConsoleSessionChanged); its output's and the write runs' under it.
+using ExecutorMutex = Common::Synchronization::NestedLeafMutex;
 using KVTSCL::JobKind;
 
 class SCLCommandExecutor final : public KVTCOMMON::Threadable {
@@ -77,8 +79,8 @@ public:
         lineRunning_ = phase == Phase::Running;
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    ExecutorMutex mutex_;
+    Common::Synchronization::Condition changed_;
     Phase phase_ = Phase::Idle;
     std::atomic<bool> lineRunning_{false};
     // A job handed in and not yet taken by the thread; an answer to the open question likewise.
@@ -121,7 +123,7 @@ SCLCommandExecutor& Executor() {
 }
 
 // Serialises the bridge calls and the executor's start and stop.
-std::mutex g_bridgeMutex;
+Common::Synchronization::BesideRouterMutex g_bridgeMutex;
 
 // 64 random bits in hexadecimal, as random as the page's window numbers: no question's number
 // tells another's. Empty without randomness.
@@ -140,7 +142,7 @@ std::string NewQuestionId() {
 void SCLCommandExecutor::Run() {
     // Nothing when the library's start-up has registered the application's sets already.
     KVTCOMMON::RegisterApplicationOperations(applicationName_, offline_);
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<ExecutorMutex> lock(mutex_);
     ready_ = true;
     changed_.notify_all();
     for (;;) {
@@ -180,7 +182,7 @@ void SCLCommandExecutor::Run() {
 
 // Waits, under the executor's lock, until the thread has taken what was handed in and has
 // finished or asked a question; false when the executor stops meanwhile.
-bool AwaitExecutor(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock,
+bool AwaitExecutor(SCLCommandExecutor& executor, std::unique_lock<ExecutorMutex>& lock,
                    const bool& handedIn) {
     executor.changed_.wait(lock, [&] { return !handedIn || executor.stopping_; });
     executor.changed_.wait(lock,
@@ -190,7 +192,7 @@ bool AwaitExecutor(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& l
 
 // Hands the open question an answer (code 0) or a refusal (an abort code) and waits; one declined
 // already (its window's session ended) keeps that.
-void AnswerQuestion(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock,
+void AnswerQuestion(SCLCommandExecutor& executor, std::unique_lock<ExecutorMutex>& lock,
                     const std::string& answer, std::int32_t code) {
     if (!executor.answerWaiting_) {
         g_cliCommandText = answer;
@@ -202,7 +204,7 @@ void AnswerQuestion(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& 
 }
 
 // Hands the thread a job and waits; a line is window's.
-void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, JobKind kind,
+void RunJob(SCLCommandExecutor& executor, std::unique_lock<ExecutorMutex>& lock, JobKind kind,
             const std::string& text, std::int32_t code, const std::string& window) {
     if (kind == JobKind::Line) {
         executor.lineWindow_ = window;
@@ -223,10 +225,10 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, Jo
 KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t code,
                             const std::string& questionId, const std::string& window,
                             Common::OutputStream& stream) {
-    std::lock_guard<std::mutex> bridge(g_bridgeMutex);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> bridge(g_bridgeMutex);
     KVTSCL::ConsoleReply reply;
     SCLCommandExecutor& executor = Executor();
-    std::unique_lock<std::mutex> lock(executor.mutex_);
+    std::unique_lock<ExecutorMutex> lock(executor.mutex_);
     if (!executor.ready_ || executor.stopping_) {
         reply.returnCode = -1;
         reply.refusal = executor.stopping_ ? KVTSCL::ConsoleRefusal::Ending
@@ -294,14 +296,14 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
 
 bool IsQuestionOpen() {
     SCLCommandExecutor& executor = Executor();
-    std::lock_guard<std::mutex> lock(executor.mutex_);
+    std::lock_guard<ExecutorMutex> lock(executor.mutex_);
     // An answer or a decline handed over counts at once, before the executor thread takes it up.
     return executor.phase_ == Phase::Asking && !executor.answerWaiting_;
 }
 
 bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) {
     SCLCommandExecutor& executor = Executor();
-    std::unique_lock<std::mutex> lock(executor.mutex_);
+    std::unique_lock<ExecutorMutex> lock(executor.mutex_);
     answerCode = kAbortUserDeclined;
     if (executor.stopping_) return false;
     // A question whose number could be guessed is not asked: declined.
@@ -378,9 +380,10 @@ ConsoleReply RefusedReply(ConsoleRefusal why) {
 }
 
 bool StartCommandExecutor(const std::string& applicationName, bool offline) {
-    std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> bridge(
+        KVTSCL_PRIVATE::g_bridgeMutex);
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
-    std::unique_lock<std::mutex> lock(executor.mutex_);
+    std::unique_lock<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     if (executor.thread_ != nullptr) return true;
     executor.applicationName_ = applicationName;
     executor.offline_ = offline;
@@ -404,7 +407,7 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
 
 void CancelCommandExecutor() {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
-    std::lock_guard<std::mutex> lock(executor.mutex_);
+    std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     executor.stopping_ = true;
     executor.stopped_ = true;
     executor.changed_.notify_all();
@@ -415,19 +418,20 @@ void StopCommandExecutor() {
     CancelCommandExecutor();
     KVTCOMMON::ThreadRecord* thread = nullptr;
     {
-        std::lock_guard<std::mutex> lock(executor.mutex_);
+        std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
         thread = executor.thread_;
     }
     // A bridge call that waited returns now; the next ones see the stop.
-    std::lock_guard<std::mutex> bridge(KVTSCL_PRIVATE::g_bridgeMutex);
+    std::lock_guard<Common::Synchronization::BesideRouterMutex> bridge(
+        KVTSCL_PRIVATE::g_bridgeMutex);
     KVTCOMMON::ReleaseThreadRecord(thread);
-    std::lock_guard<std::mutex> lock(executor.mutex_);
+    std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     executor.thread_ = nullptr;
 }
 
 bool IsCommandExecutorRunning() {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
-    std::lock_guard<std::mutex> lock(executor.mutex_);
+    std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     return executor.ready_ && !executor.stopping_;
 }
 
@@ -437,7 +441,7 @@ bool IsCommandLineRunning() {
 
 void SetJobRunner(JobRunner runner) {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
-    std::lock_guard<std::mutex> lock(executor.mutex_);
+    std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     executor.runner_ = std::move(runner);
     executor.seamQuestion_ = false;
     executor.openId_.clear();
@@ -461,7 +465,7 @@ ConsoleReply AbortCLICommand(int code, const std::string& questionId, Common::Ou
 
 void ConsoleSessionChanged(const std::string& owner) {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
-    std::lock_guard<std::mutex> lock(executor.mutex_);
+    std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
     if (executor.lineWindow_ == owner) return;
     // What another window's lines wanted is not this one's to type.
     executor.secretWanted_ = false;
@@ -488,7 +492,7 @@ std::string ConsoleEcho(const std::string& line, EchoMoment moment) {
     const bool leavesOut = KVTSCL_PRIVATE::LeavesSecretOut(line);
     bool wanted = false;
     {
-        std::lock_guard<std::mutex> lock(executor.mutex_);
+        std::lock_guard<KVTSCL_PRIVATE::ExecutorMutex> lock(executor.mutex_);
         std::size_t echoed = executor.echoedLeavingSecretOut_;
         // The line's own echo as it was typed is among those counted: it comes not before itself.
         if (moment == EchoMoment::Begun && leavesOut && echoed > 0) --echoed;

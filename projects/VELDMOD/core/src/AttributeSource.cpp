@@ -32,7 +32,7 @@ struct InternedNameHash {
 };
 
 struct InternedNames {
-    std::shared_mutex mutex;
+    Common::Synchronization::SharedTableMutex mutex;
     // Set nodes never move, so a reference to an element stays valid across rehashing.
     std::unordered_set<std::string, InternedNameHash, std::equal_to<>> names;
 };
@@ -44,7 +44,7 @@ InternedNames& InternedNameTable() {
 }
 
 struct SharedTexts {
-    std::shared_mutex mutex;
+    Common::Synchronization::SharedTableMutex mutex;
     std::unordered_map<std::string, AttributeValue, InternedNameHash, std::equal_to<>> values;
 };
 
@@ -466,11 +466,11 @@ bool IsSlotText(const std::string* held, std::string_view text) {
     SharedTexts& table = SharedTextTable();
     auto found = [&] {
         {
-            std::shared_lock<std::shared_mutex> lock(table.mutex);
+            std::shared_lock<Common::Synchronization::SharedTableMutex> lock(table.mutex);
             auto known = table.values.find(text);
             if (known != table.values.end()) return known;
         }
-        std::unique_lock<std::shared_mutex> lock(table.mutex);
+        std::unique_lock<Common::Synchronization::SharedTableMutex> lock(table.mutex);
         auto known = table.values.find(text);
         if (known == table.values.end())
             known =
@@ -487,11 +487,11 @@ bool IsSlotText(const std::string* held, std::string_view text) {
     InternedNames& table = InternedNameTable();
     const std::string* interned = [&] {
         {
-            std::shared_lock<std::shared_mutex> lock(table.mutex);
+            std::shared_lock<Common::Synchronization::SharedTableMutex> lock(table.mutex);
             auto found = table.names.find(name);
             if (found != table.names.end()) return &*found;
         }
-        std::unique_lock<std::shared_mutex> lock(table.mutex);
+        std::unique_lock<Common::Synchronization::SharedTableMutex> lock(table.mutex);
         return &*table.names.emplace(name).first;
     }();
     slot = {interned, interned};

@@ -97,8 +97,13 @@ Device::~Device() {
     const std::size_t count = std::min(forgetCount.load(), forgets.size());
     for (std::size_t i = 0; i < count; ++i)
         if (const DeviceForget forget = forgets[i].load()) forget(*this);
+    // Let go once the tree lock is (ClearAssociations).
+    DeviceAssociationList dropped;
     TreeLock lock(*this);
-    ClearAssociations();
+    if (!associations_.Empty()) {
+        dropped.Std().swap(associations_.Std());
+        NoteTreeChange();
+    }
     unavailable_.Clear();
     operations_.Clear();
     ownOperations_.clear();
@@ -455,10 +460,11 @@ DeviceAssociationList::iterator Device::RemoveAssociation(
 }
 
 void Device::ClearAssociations() {
+    // Released once the list is empty and the tree lock let go: letting them go may release
+    // devices of another tree (or of none), whose destructors take their tree's lock.
+    DeviceAssociationList dropped;
     TreeLock lock(*this);
     if (associations_.Empty()) return;
-    // Released once the list is empty: letting them go may release devices meanwhile.
-    DeviceAssociationList dropped;
     dropped.Std().swap(associations_.Std());
     NoteTreeChange();
 }

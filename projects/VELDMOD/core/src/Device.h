@@ -40,7 +40,7 @@ class Device : public AttributePublisher,
                public DeviceAssociationSubscriber,
                public OperationSource {
 public:
-    using TreeMutex = Common::Synchronization::RecursiveProcessMutex;
+    using TreeMutex = Common::Synchronization::TreeMutex;
 
     // The policy of one reenumeration: what is visited and which operations run. The base answers
     // rescan the whole subtree (everything true, no deferral).

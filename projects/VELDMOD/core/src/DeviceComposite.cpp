@@ -1,5 +1,6 @@
 #include "VELDMOD/core/src/DeviceComposite.h"
 
+#include "VELDMOD/core/src/DeviceInternal.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 
 namespace Core {
@@ -15,8 +16,7 @@ void ClearSubtreeAssociations(Device& device) {
 }  // namespace
 
 DeviceComposite::~DeviceComposite() {
-    Common::shared_ptr<TreeMutex> mutex = GetTreeMutex();
-    Common::Synchronization::ScopedMutexLock<TreeMutex> lock(*mutex);
+    const TreeLock lock(*this);
     ClearSubtreeAssociations(*this);
     OrphanChildren();
     index_.reset();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "COMMON/src/MainLane.h"
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/ModRoot.h"
 
 namespace Core {
@@ -11,7 +12,7 @@ namespace Core {
 namespace {
 
 struct ProcessRoot {
-    std::recursive_mutex mutex;
+    Common::Synchronization::RootFactoryMutex mutex;
     Common::shared_ptr<Device> root;
     // Set once the root's full discovery has run (root is set then and never changes again).
     std::atomic<bool> discovered{false};
@@ -36,7 +37,7 @@ Common::shared_ptr<Device> RootAfter(DeviceFactory::WholeDiscovery discover) {
     Common::ReachMainLaneState("the device tree");
     ProcessRoot& processRoot = GetProcessRoot();
     if (processRoot.discovered.load(std::memory_order_acquire)) return processRoot.root;
-    std::lock_guard<std::recursive_mutex> lock(processRoot.mutex);
+    std::lock_guard<Common::Synchronization::RootFactoryMutex> lock(processRoot.mutex);
     if (processRoot.discovered.load(std::memory_order_relaxed)) return processRoot.root;
     if (!processRoot.root) {
         processRoot.root = Schema::ModRoot::Create();

@@ -20,10 +20,13 @@ namespace Core {
 // a reread takes such nested locks on every device it touches, thousands a line.
 class Device::TreeLock {
 public:
+    // Another tree's lock this thread holds is mostly one of a device no other thread reaches (a
+    // discovery's new device, a copy being made, a device let go), so the mutex is tried first:
+    // only a wait for it must keep the lock order (Common::Synchronization::LockRank).
     explicit TreeLock(const Device& device) : mutex_(device.mutex_.Get()) {
         if (mutex_ == t_innermost || Common::Synchronization::MutexLoan::Covers(mutex_)) return;
         share_ = device.mutex_;
-        mutex_->Lock();
+        mutex_->LockBesideItsRank();
         outer_ = t_innermost;
         t_innermost = mutex_;
     }
@@ -37,7 +40,9 @@ public:
 
 private:
     // The mutex of this thread's innermost TreeLock that locked one; null when none.
-    static inline thread_local const TreeMutex* t_innermost = nullptr;
+    [[gnu::tls_model(
+        "initial-exec")]] static inline constinit thread_local const TreeMutex* t_innermost =
+        nullptr;
 
     TreeMutex* mutex_;
     Common::shared_ptr<TreeMutex> share_;

@@ -17,12 +17,12 @@
 
 namespace {
 
-using Common::Synchronization::RecursiveProcessMutex;
 using Common::Synchronization::ScopedMutexLock;
+using Common::Synchronization::TableMutex;
 
 // Shared by every tree-delta source; the outermost lock of the library.
-RecursiveProcessMutex& EventSourceMutex() {
-    static RecursiveProcessMutex mutex;
+Common::Synchronization::EventSourceMutex& EventSourceMutex() {
+    static Common::Synchronization::EventSourceMutex mutex;
     return mutex;
 }
 
@@ -32,7 +32,7 @@ struct RegistryEntry {
 };
 
 struct Registry {
-    RecursiveProcessMutex mutex;
+    TableMutex mutex;
     Common::list<RegistryEntry> entries;
 };
 
@@ -72,7 +72,7 @@ void SetUnlessEmpty(Core::AttributeSource& event, const std::string& name,
 void Core::EventSourceRegistry::Register(const std::string& name,
                                          Common::shared_ptr<EventSourceCreatorBase> creator) {
     Registry& registry = TheRegistry();
-    ScopedMutexLock<RecursiveProcessMutex> lock(registry.mutex);
+    ScopedMutexLock<TableMutex> lock(registry.mutex);
     for (const RegistryEntry& entry : registry.entries)
         if (entry.name == name) return;
     registry.entries.PushBack(RegistryEntry{name, creator});
@@ -81,7 +81,7 @@ void Core::EventSourceRegistry::Register(const std::string& name,
 Common::shared_ptr<EventSourceCreatorBase> Core::EventSourceRegistry::Find(
     const std::string& name) {
     Registry& registry = TheRegistry();
-    ScopedMutexLock<RecursiveProcessMutex> lock(registry.mutex);
+    ScopedMutexLock<TableMutex> lock(registry.mutex);
     for (const RegistryEntry& entry : registry.entries)
         if (entry.name == name) return entry.creator;
     return Common::shared_ptr<EventSourceCreatorBase>();
@@ -89,7 +89,7 @@ Common::shared_ptr<EventSourceCreatorBase> Core::EventSourceRegistry::Find(
 
 std::size_t Core::EventSourceRegistry::Size() {
     Registry& registry = TheRegistry();
-    ScopedMutexLock<RecursiveProcessMutex> lock(registry.mutex);
+    ScopedMutexLock<TableMutex> lock(registry.mutex);
     return registry.entries.Size();
 }
 
@@ -214,7 +214,7 @@ void EventPollerThread::Run() {
     while (mine && IsRunning() && IsWatched()) {
         Wait();
         if (!IsRunning() || !IsWatched()) break;
-        ScopedMutexLock<RecursiveProcessMutex> lock(EventSourceMutex());
+        ScopedMutexLock<Common::Synchronization::EventSourceMutex> lock(EventSourceMutex());
         // Unsubscribe may have stopped the poller while it waited for the mutex.
         if (!IsRunning()) break;
         const Common::shared_ptr<Core::Device> before = mine->CloneTree();
@@ -247,7 +247,7 @@ struct EventSourceVELDModTreeDelta::Record {
 EventSourceVELDModTreeDelta::~EventSourceVELDModTreeDelta() {
     std::vector<std::shared_ptr<Record>> stopped;
     {
-        ScopedMutexLock<RecursiveProcessMutex> lock(EventSourceMutex());
+        ScopedMutexLock<Common::Synchronization::EventSourceMutex> lock(EventSourceMutex());
         for (const auto& record : subscriptions_) {
             record->running->store(false);
             stopped.push_back(record);
@@ -259,7 +259,7 @@ EventSourceVELDModTreeDelta::~EventSourceVELDModTreeDelta() {
 }
 
 bool EventSourceVELDModTreeDelta::AcceptsDevice(Common::shared_ptr<Core::Device> device) {
-    ScopedMutexLock<RecursiveProcessMutex> lock(EventSourceMutex());
+    ScopedMutexLock<Common::Synchronization::EventSourceMutex> lock(EventSourceMutex());
     return dynamic_cast<Schema::ModRoot*>(device.Get()) != nullptr;
 }
 
@@ -268,7 +268,7 @@ void EventSourceVELDModTreeDelta::Subscribe(const Core::AttributeMap& options,
                                             Common::shared_ptr<Core::EventSubscriber> subscriber,
                                             Common::shared_ptr<void> cookie) {
     if (!device) return;
-    ScopedMutexLock<RecursiveProcessMutex> lock(EventSourceMutex());
+    ScopedMutexLock<Common::Synchronization::EventSourceMutex> lock(EventSourceMutex());
     // An absent, empty or 0 option leaves the interval alone: 0 would poll without pause.
     unsigned int requested = 0;
     auto option = options.Find(ATTR_NAME_POLL_INTERVAL_DELAY);
@@ -299,7 +299,7 @@ void EventSourceVELDModTreeDelta::Unsubscribe(
     if (!device) return;
     std::shared_ptr<Record> stopped;
     {
-        ScopedMutexLock<RecursiveProcessMutex> lock(EventSourceMutex());
+        ScopedMutexLock<Common::Synchronization::EventSourceMutex> lock(EventSourceMutex());
         for (auto it = subscriptions_.Begin(); it != subscriptions_.End(); ++it) {
             const std::shared_ptr<Record> record = *it;
             if (!device->IsSameDevice(*record->watched)) continue;
@@ -321,6 +321,6 @@ void EventSourceVELDModTreeDelta::Unsubscribe(
 }
 
 std::size_t EventSourceVELDModTreeDelta::SubscriptionCount() {
-    ScopedMutexLock<RecursiveProcessMutex> lock(EventSourceMutex());
+    ScopedMutexLock<Common::Synchronization::EventSourceMutex> lock(EventSourceMutex());
     return subscriptions_.Size();
 }

@@ -315,7 +315,7 @@ unsigned Processors() {
 // thread when none started. An exception of a child's pass is thrown here once every child is
 // done.
 void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, const ChildPass& pass,
-                   const std::vector<const Common::Synchronization::ProcessMutex*>& lent,
+                   const std::vector<const Common::Synchronization::ReentrantMutex*>& lent,
                    OperationReturnList& results) {
     const std::size_t count = children.size();
     const std::size_t helpers = std::min<std::size_t>(count, Processors());
@@ -351,7 +351,7 @@ void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, cons
         for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(help, h);
     } catch (const std::system_error&) {}
     if (threads.empty()) takeChildren();
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads) Common::Synchronization::JoinThread(thread);
     for (std::size_t h = 0; h < threads.size(); ++h) TypeSnapshot::AdoptInsertions(insertions[h]);
     for (const auto& failure : failures)
         if (failure) std::rethrow_exception(failure);

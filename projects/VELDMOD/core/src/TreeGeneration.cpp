@@ -13,7 +13,8 @@ std::atomic<std::uint64_t> g_shapeChanges{0};
 }  // namespace Internal
 
 namespace {
-Common::Synchronization::LeafMutex g_generationMutex;
+// A table: callers hold leaves of their own.
+Common::Synchronization::TableMutex g_generationMutex;
 std::atomic<std::uint64_t> g_generation{0};
 // Set by the caller under the mutex from before it takes the flag until it has advanced the
 // number.
@@ -27,7 +28,7 @@ std::uint64_t TreeGeneration() {
     // g_advancing, set before the flag was taken and cleared after the number moved, reads set
     // (every access is sequentially consistent).
     if (!Internal::g_treeChanged.load() && !g_advancing.load()) return g_generation.load();
-    std::lock_guard<Common::Synchronization::LeafMutex> lock(g_generationMutex);
+    std::lock_guard<Common::Synchronization::TableMutex> lock(g_generationMutex);
     g_advancing.store(true);
     if (Internal::g_treeChanged.exchange(false)) g_generation.fetch_add(1);
     g_advancing.store(false);

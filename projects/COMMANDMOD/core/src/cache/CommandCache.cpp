@@ -157,7 +157,8 @@ struct Cache {
     // The one place a change is counted: a non-read of the controller at key.
     void CountChange(std::string_view key, Changes changes, std::uint16_t unit) {
         Counts& c = CountsOf(key);
-        ++c.all;
+        // Read without the cache's lock (ControllerCount::Count).
+        std::atomic_ref<std::uint64_t>(c.all).fetch_add(1, std::memory_order_release);
         changesEverywhere.fetch_add(1);
         switch (changes) {
             case Changes::ControllerSettings:  // the controller's count alone
@@ -801,8 +802,9 @@ ChangeCounts ChangeCountsOf(const std::string& path) {
 
 std::uint64_t ControllerCount::Count() const {
     if (counts_ == nullptr) return 0;
-    std::lock_guard lock(TheCache().mutex);
-    return counts_->all;
+    // Written under the cache's lock, read without it: the reader may hold any other leaf.
+    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(counts_->all))
+        .load(std::memory_order_acquire);
 }
 
 ControllerCount ControllerCountOf(const std::string& path) {

@@ -91,8 +91,9 @@ struct ChangeCounts {
 ChangeCounts ChangeCountsOf(const std::string& path);
 // The change counter of the controller at path, found once, for a reader that asks it again and
 // again (what it kept is checked at every use): Count reads it without parsing or looking up the
-// path. Counters are never removed, so a handle stays valid for the life of the process; a default
-// handle counts nothing (Count answers 0). Eight bytes, no allocation: copies cost nothing.
+// path, and takes no lock (a kept value's own lock may be held). Counters are never removed, so a
+// handle stays valid for the life of the process; a default handle counts nothing (Count answers
+// 0). Eight bytes, no allocation: copies cost nothing.
 class ControllerCount {
 public:
     ControllerCount() = default;

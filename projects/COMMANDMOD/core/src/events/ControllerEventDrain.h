@@ -11,12 +11,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/src/Thread.h"
 
 namespace Core {
@@ -63,8 +63,8 @@ private:
         ControllerEventDrain* context;
     };
 
-    std::mutex mutex_;
-    std::condition_variable ended_;
+    Common::Synchronization::LeafMutex mutex_;
+    Common::Synchronization::Condition ended_;
     bool stopRequested_ = false;
     Body body_{this};
 };

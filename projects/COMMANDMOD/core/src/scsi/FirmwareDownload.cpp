@@ -2,6 +2,7 @@
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Synchronization.h"
 #include "platform/src/Clock.h"
 #include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
@@ -177,8 +178,9 @@ FlashSESFirmware::FlashSESFirmware(std::uint32_t mode, const std::uint8_t* image
       mode_(mode),
       segmentSize_(segmentSize) {}
 
-std::mutex& FlashSESFirmware::DownloadMutex() {
-    static std::mutex* mutex = new std::mutex();
+Common::Synchronization::TransferMutex& FlashSESFirmware::DownloadMutex() {
+    static Common::Synchronization::TransferMutex* mutex =
+        new Common::Synchronization::TransferMutex();
     return *mutex;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/scsi/CdbCommand.h"
+#include "COMMON/src/Synchronization.h"
 
 class SCSIWriteBuffer : public CdbCommand {
 public:
@@ -95,7 +96,7 @@ public:
     // Sends the request as built, retrying unit attentions and a full task set.
     bool SendWithRetry(SCSIDevice& device);
     // Serialises the segments of enclosure downloads process-wide.
-    static std::mutex& DownloadMutex();
+    static Common::Synchronization::TransferMutex& DownloadMutex();
 
     // One chunk of an S-record image: [offset, offset + length).
     struct Chunk {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "platform/src/WinErrors.h"
 
@@ -45,7 +46,7 @@ void Register(std::vector<Row>& rows, const Row& row) {
 
 // Both tables behind one lock: registrations are rare (start-up), lookups frequent.
 struct Tables {
-    std::shared_mutex mutex;
+    Common::Synchronization::SharedTableMutex mutex;
     std::vector<LowLevelRow> lowLevel;
     std::vector<StatusRow> status;
 

@@ -101,8 +101,8 @@ bool IsSanitizeAllowedDriveModel(const std::string& model) {
     return false;
 }
 
-Common::Synchronization::ProcessMutex& EnclosureModelNameMutex() {
-    static Common::Synchronization::ProcessMutex mutex;
+Common::Synchronization::TableMutex& EnclosureModelNameMutex() {
+    static Common::Synchronization::TableMutex mutex;
     return mutex;
 }
 

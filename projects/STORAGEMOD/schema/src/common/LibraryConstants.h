@@ -38,7 +38,7 @@ const char* PortModeName(std::uint32_t code);
 bool IsSanitizeAllowedDriveModel(const std::string& model);
 
 // Held for the whole of each enclosure or SEP model-name lookup.
-Common::Synchronization::ProcessMutex& EnclosureModelNameMutex();
+Common::Synchronization::TableMutex& EnclosureModelNameMutex();
 
 // Model-name and capacity lookups (key -> text).
 Common::map<std::string, std::string>& HostBusAdapterModelNames();  // host-bus-adapter discovery

@@ -135,7 +135,7 @@ std::string EnclosureModelName(const Common::shared_ptr<Core::Device>& device) {
             ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
             ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
 
-    std::lock_guard<Common::Synchronization::ProcessMutex> hold(EnclosureModelNameMutex());
+    std::lock_guard<Common::Synchronization::TableMutex> hold(EnclosureModelNameMutex());
     if (internalDrawer || externalDrawer) {
         if (!externalArrayFamily) return productId;
         return internalDrawer ? kInternalDrawerName : kExternalDrawerName;

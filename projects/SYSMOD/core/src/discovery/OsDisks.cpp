@@ -294,7 +294,8 @@ unsigned DiscoverAdapterChildren(const std::string& adapterAddress,
         return false;
     };
     // The walk's node handles hold only until a rescan rebuilds the tree.
-    const std::shared_lock<std::shared_mutex> walking(Command::OperatingSystemViewMutex());
+    const std::shared_lock<Common::Synchronization::SharedTransferMutex> walking(
+        Command::OperatingSystemViewMutex());
     ClearVolumeCache();
     Fields adapter;
     DeviceAddress::Split(adapterAddress, adapter);
@@ -462,7 +463,8 @@ unsigned ReadDriveLayout(const std::string& diskAddress,
 
 void DiscoverVolumes(std::uint32_t diskNumber, Common::list<VolumeExtentRecord>& records) {
     // A scan reads the volume list that a rescan rebuilds.
-    const std::shared_lock<std::shared_mutex> walking(Command::OperatingSystemViewMutex());
+    const std::shared_lock<Common::Synchronization::SharedTransferMutex> walking(
+        Command::OperatingSystemViewMutex());
     std::lock_guard<Common::Synchronization::LeafMutex> lock(g_cacheMutex);
     auto& cache = VolumeCache();
     if (!cache.Contains(diskNumber)) ScanVolumesLocked();

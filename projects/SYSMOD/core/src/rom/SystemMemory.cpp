@@ -17,7 +17,7 @@ namespace {
 std::atomic<bool> g_evAccessSupportedForTest{false};
 
 struct VariableStore {
-    Common::Synchronization::LeafMutex mutex;
+    Common::Synchronization::NestedLeafMutex mutex;
     bool active = false;
     ScopedTestVariableStore::Variables variables;
 };
@@ -43,7 +43,7 @@ bool IsAlternateEVAccessSupported() {
 
 bool ReadEV(const std::string& name, void* buffer, std::uint32_t& size) {
     VariableStore& store = Store();
-    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(store.mutex);
     if (!store.active) return false;
     const auto it = store.variables.find(name);
     if (it == store.variables.end() || (size > 0 && buffer == nullptr)) return false;
@@ -56,7 +56,7 @@ bool ReadEV(const std::string& name, void* buffer, std::uint32_t& size) {
 
 bool WriteEV(const std::string& name, const void* buffer, std::uint32_t size) {
     VariableStore& store = Store();
-    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(store.mutex);
     if (!store.active || (size > 0 && buffer == nullptr)) return false;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     store.variables[name].assign(bytes, bytes + size);
@@ -65,21 +65,21 @@ bool WriteEV(const std::string& name, const void* buffer, std::uint32_t size) {
 
 ScopedTestVariableStore::ScopedTestVariableStore(Variables variables) {
     VariableStore& store = Store();
-    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(store.mutex);
     store.variables = std::move(variables);
     store.active = true;
 }
 
 ScopedTestVariableStore::~ScopedTestVariableStore() {
     VariableStore& store = Store();
-    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(store.mutex);
     store.variables.clear();
     store.active = false;
 }
 
 std::vector<std::uint8_t> ScopedTestVariableStore::Get(const std::string& name) const {
     VariableStore& store = Store();
-    std::lock_guard<Common::Synchronization::LeafMutex> lock(store.mutex);
+    std::lock_guard<Common::Synchronization::NestedLeafMutex> lock(store.mutex);
     const auto it = store.variables.find(name);
     return it == store.variables.end() ? std::vector<std::uint8_t>() : it->second;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/Synchronization.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr std::size_t kBootEntrySize = 16;
 constexpr int kMaxEntries = 16;
 
 struct State {
-    std::recursive_mutex mutex;
+    Common::Synchronization::ReentrantLeafMutex mutex;
     Common::map<std::uint64_t, SystemRomBootTable::Entry> table;
     Common::map<std::uint8_t, std::string> names;
     std::uint8_t iplOrder[SystemRomBootTable::kIplOrderBytes] = {0xFF};
@@ -73,7 +74,7 @@ bool IsMarker(const std::uint8_t* r) {
 
 void SystemRomBootTable::Load() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     FillNames(s);
     std::vector<std::uint8_t> image(kImageSize, 0);
     if (!Interface::SysMod::ReadSystemMemory(kImageBase, image.data(), kImageSize)) return;
@@ -109,7 +110,7 @@ void SystemRomBootTable::Load() {
 
 void SystemRomBootTable::LoadIplOrder() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     if (s.iplLoaded) return;
     std::uint32_t size = kIplOrderBytes;
     s.iplCount = kIplOrderBytes;
@@ -122,7 +123,7 @@ void SystemRomBootTable::LoadIplOrder() {
 
 Common::list<std::string> SystemRomBootTable::GetBootDeviceOrder() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     LoadIplOrder();
     Common::list<std::string> names;
     const int count = ClampedCount(s.iplCount, kIplOrderBytes);
@@ -136,7 +137,7 @@ Common::list<std::string> SystemRomBootTable::GetBootDeviceOrder() {
 
 bool SystemRomBootTable::SetFirstBootDevice(const std::string& name) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     LoadIplOrder();
     const int count = ClampedCount(s.iplCount, kIplOrderBytes);
     for (int p = 0; p < count; ++p) {
@@ -153,7 +154,7 @@ bool SystemRomBootTable::SetFirstBootDevice(const std::string& name) {
 
 void SystemRomBootTable::MoveIplOrderEntryToFront(int p) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     if (p < 0 || p >= kIplOrderBytes) return;
     std::uint8_t next[kIplOrderBytes];
     next[0] = s.iplOrder[p];
@@ -167,7 +168,7 @@ void SystemRomBootTable::MoveIplOrderEntryToFront(int p) {
 
 void SystemRomBootTable::LoadControllerOrder() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     if (s.controllerLoaded) return;
     std::uint32_t size = kControllerOrderBytes;
     s.controllerCount = kControllerOrderBytes;
@@ -179,14 +180,14 @@ void SystemRomBootTable::LoadControllerOrder() {
 
 void SystemRomBootTable::ReloadControllerOrder() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     s.controllerLoaded = false;
     LoadControllerOrder();
 }
 
 void SystemRomBootTable::StoreControllerOrder() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     s.controllerLoaded = false;
     Interface::SysMod::WriteEV(
         "ZKHORD", s.controllerOrder,
@@ -196,14 +197,14 @@ void SystemRomBootTable::StoreControllerOrder() {
 
 bool SystemRomBootTable::IsFirstBootController(int slot, std::uint32_t subsystemId) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     LoadControllerOrder();
     return s.controllerCount > 0 && RecordMatches(s, 0, slot, subsystemId);
 }
 
 int SystemRomBootTable::FindBootControllerRecord(int slot, std::uint32_t subsystemId) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     LoadControllerOrder();
     const int records = ClampedCount(s.controllerCount, kControllerOrderBytes) / kRecordBytes;
     for (int i = 0; i < records; ++i) {
@@ -215,7 +216,7 @@ int SystemRomBootTable::FindBootControllerRecord(int slot, std::uint32_t subsyst
 std::uint16_t SystemRomBootTable::AddBootControllerRecord(std::uint32_t subsystemId, int slot,
                                                           std::uint8_t bus, std::uint8_t function) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     const int count = ClampedCount(s.controllerCount, kControllerOrderBytes);
     int index = 0;
     if (count < kControllerOrderBytes) {
@@ -240,7 +241,7 @@ std::uint16_t SystemRomBootTable::AddBootControllerRecord(std::uint32_t subsyste
 
 bool SystemRomBootTable::SetFirstBootController(int slot, std::uint32_t subsystemId) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     LoadControllerOrder();
     const int index = FindBootControllerRecord(slot, subsystemId);
     if (index < 0) return false;
@@ -258,7 +259,7 @@ bool SystemRomBootTable::SetFirstBootController(int slot, std::uint32_t subsyste
 
 void SystemRomBootTable::MoveControllerRecordToFront(int k) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     constexpr int kRecords = kControllerOrderBytes / kRecordBytes;
     if (k < 0 || k >= kRecords) return;
     const bool marker = IsMarker(s.controllerOrder + kRecordBytes);
@@ -281,20 +282,20 @@ void SystemRomBootTable::MoveControllerRecordToFront(int k) {
 
 Common::map<std::uint64_t, SystemRomBootTable::Entry> SystemRomBootTable::IplTable() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     return s.table;
 }
 
 std::vector<std::uint8_t> SystemRomBootTable::IplOrder(int* count) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     if (count) *count = s.iplCount;
     return std::vector<std::uint8_t>(s.iplOrder, s.iplOrder + kIplOrderBytes);
 }
 
 std::vector<std::uint8_t> SystemRomBootTable::ControllerOrder(int* count) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     if (count) *count = s.controllerCount;
     return std::vector<std::uint8_t>(s.controllerOrder, s.controllerOrder + kControllerOrderBytes);
 }
@@ -302,7 +303,7 @@ std::vector<std::uint8_t> SystemRomBootTable::ControllerOrder(int* count) {
 void SystemRomBootTable::SetIplOrder(const std::vector<std::uint8_t>& bytes, int count,
                                      bool loaded) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     std::memset(s.iplOrder, 0, sizeof s.iplOrder);
     std::memcpy(s.iplOrder, bytes.data(), std::min<std::size_t>(bytes.size(), sizeof s.iplOrder));
     s.iplCount = count;
@@ -312,7 +313,7 @@ void SystemRomBootTable::SetIplOrder(const std::vector<std::uint8_t>& bytes, int
 void SystemRomBootTable::SetControllerOrder(const std::vector<std::uint8_t>& bytes, int count,
                                             bool loaded) {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     std::memset(s.controllerOrder, 0, sizeof s.controllerOrder);
     std::memcpy(s.controllerOrder, bytes.data(),
                 std::min<std::size_t>(bytes.size(), sizeof s.controllerOrder));
@@ -322,7 +323,7 @@ void SystemRomBootTable::SetControllerOrder(const std::vector<std::uint8_t>& byt
 
 void SystemRomBootTable::ResetState() {
     State& s = S();
-    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    std::lock_guard<Common::Synchronization::ReentrantLeafMutex> lock(s.mutex);
     s.table.Clear();
     std::memset(s.iplOrder, 0, sizeof s.iplOrder);
     s.iplOrder[0] = 0xFF;

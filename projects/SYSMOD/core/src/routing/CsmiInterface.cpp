@@ -505,16 +505,17 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     return result;
 }
 
-std::shared_mutex& OperatingSystemViewMutex() {
+Common::Synchronization::SharedTransferMutex& OperatingSystemViewMutex() {
     // Never destroyed: commands may run while the process shuts down.
-    static auto* mutex = new std::shared_mutex();
+    static auto* mutex = new Common::Synchronization::SharedTransferMutex();
     return *mutex;
 }
 
 bool RescanBus(const NodeHandle& node) {
     if (!Discovery::IsValid(node)) return false;
     std::uint32_t returned = 0, error = 0;
-    const std::lock_guard<std::shared_mutex> rebuilding(OperatingSystemViewMutex());
+    const std::lock_guard<Common::Synchronization::SharedTransferMutex> rebuilding(
+        OperatingSystemViewMutex());
     const bool ok =
         DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiRescanBus, nullptr, 0,
                                  nullptr, 0, returned, error, kIoControlAttempts);

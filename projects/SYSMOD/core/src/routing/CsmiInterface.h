@@ -14,6 +14,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "COMMON/src/Synchronization.h"
 #include "platform/src/DeviceIo.h"
 
 namespace Interface::SysMod::Discovery {
@@ -117,6 +118,6 @@ bool RescanBus(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
 // handles of a walk begun before it stale: a rescan holds this exclusive, and a walk of that view
 // holds it shared, so one controller's rescan does not cut short the disk walk of another read
 // beside it.
-std::shared_mutex& OperatingSystemViewMutex();
+Common::Synchronization::SharedTransferMutex& OperatingSystemViewMutex();
 
 }  // namespace Interface::SysMod::Command

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/Synchronization.h"
+
 namespace Core {
 
 namespace {
@@ -23,7 +25,8 @@ struct RetainedCreator {
 
 // The process-wide tables. Names are kept whole, whatever their length; the tables grow as needed.
 struct Tables {
-    std::shared_mutex mutex;  // shared by lookups, exclusive by registration
+    Common::Synchronization::SharedTableMutex
+        mutex;  // shared by lookups, exclusive by registration
     std::vector<TypeRow> types;
     std::set<std::pair<std::string, std::string>> pairs;
     std::vector<RetainedCreator> creators;
@@ -64,14 +67,14 @@ bool ListHoldsName(const OperationList& list, const std::string& operationName) 
 
 int DeviceOperationRegistration::FindTypeName(const std::string& typeName) {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     return FindTypeLocked(tables, typeName);
 }
 
 void DeviceOperationRegistration::RegisterTypeName(const std::string& typeName,
                                                    OperationList* prototypes) {
     Tables& tables = GetTables();
-    std::lock_guard<std::shared_mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     if (FindTypeLocked(tables, typeName) >= 0) return;
     tables.types.push_back(TypeRow{typeName, prototypes});
 }
@@ -79,7 +82,7 @@ void DeviceOperationRegistration::RegisterTypeName(const std::string& typeName,
 bool DeviceOperationRegistration::AddPair(const std::string& typeName,
                                           const std::string& operationName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::shared_mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     return tables.pairs.emplace(typeName, operationName).second;
 }
 
@@ -95,7 +98,7 @@ void DeviceOperationRegistration::AddCreator(const std::string& typeName,
         prototype ? creator->Create() : Common::shared_ptr<DeviceOperation>();
 
     Tables& tables = GetTables();
-    std::lock_guard<std::shared_mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     if (!FindCreatorLocked(tables, operationName))
         tables.creators.push_back(RetainedCreator{operationName, creator});
     if (!prototype) return;
@@ -110,7 +113,7 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
     Common::shared_ptr<DeviceOperationCreatorBase> creator;
     {
         Tables& tables = GetTables();
-        std::lock_guard<std::shared_mutex> lock(tables.mutex);
+        std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
         if (!tables.pairs.count(std::make_pair(typeName, operationName))) return;
         const int row = FindTypeLocked(tables, typeName);
         if (row < 0 || !tables.types[row].prototypes) return;
@@ -122,7 +125,7 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
     Common::shared_ptr<DeviceOperation> instance = creator->Create();
 
     Tables& tables = GetTables();
-    std::lock_guard<std::shared_mutex> lock(tables.mutex);
+    std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     const int row = FindTypeLocked(tables, typeName);
     // Another thread may have enabled the same pair meanwhile.
     if (ListHoldsName(*tables.types[row].prototypes, operationName)) return;
@@ -133,13 +136,13 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
 bool DeviceOperationRegistration::IsDeclared(const std::string& typeName,
                                              const std::string& operationName) {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     return tables.pairs.count(std::make_pair(typeName, operationName)) != 0;
 }
 
 OperationList* DeviceOperationRegistration::FindPrototypeList(const std::string& typeName) {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     const int row = FindTypeLocked(tables, typeName);
     return row < 0 ? nullptr : tables.types[row].prototypes;
 }
@@ -147,7 +150,7 @@ OperationList* DeviceOperationRegistration::FindPrototypeList(const std::string&
 Common::shared_ptr<DeviceOperationCreatorBase> DeviceOperationRegistration::FindCreator(
     const std::string& operationName) {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     const auto* retained = FindCreatorLocked(tables, operationName);
     return retained ? *retained : Common::shared_ptr<DeviceOperationCreatorBase>();
 }
@@ -164,7 +167,7 @@ Common::shared_ptr<DeviceOperation> DeviceOperationRegistration::CreateLike(
     Common::shared_ptr<DeviceOperationCreatorBase> creator;
     {
         Tables& tables = GetTables();
-        std::shared_lock<std::shared_mutex> lock(tables.mutex);
+        std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
         auto found = tables.prototypeCreators.find(prototype);
         if (found != tables.prototypeCreators.end()) {
             creator = found->second;
@@ -177,19 +180,19 @@ Common::shared_ptr<DeviceOperation> DeviceOperationRegistration::CreateLike(
 
 std::size_t DeviceOperationRegistration::TypeCount() {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     return tables.types.size();
 }
 
 std::size_t DeviceOperationRegistration::PairCount() {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     return tables.pairs.size();
 }
 
 std::size_t DeviceOperationRegistration::CreatorCount() {
     Tables& tables = GetTables();
-    std::shared_lock<std::shared_mutex> lock(tables.mutex);
+    std::shared_lock<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
     return tables.creators.size();
 }
 
