@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
@@ -174,10 +174,12 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         }
         // The verify mode: the tree the replay left against a full reread of the same answers,
         // whose tree and record stand.
-        if (use.TakesStale()) SpoilBelow(*controller);
-        const std::string keptText = Core::SubtreeText(controller);
+        Core::SubtreeView tree = ControllerSubtree(controller);
+        Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
+        const Common::Reuse::FieldTexts<5> keptTexts = Core::SubtreeFieldTexts(tree);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        use.Judge(keptText, Core::SubtreeText(controller));
+        Common::Reuse::Judge(use, Core::kSubtreeFields, keptTexts,
+                             Core::SubtreeFieldTexts(ControllerSubtree(controller)));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
@@ -208,13 +210,9 @@ Common::Reuse::Made KeptBelow(const Core::DevicePtr& controller, Common::Reuse::
     return made;
 }
 
-void SpoilBelow(Core::Device& controller) {
-    Core::DeviceFinder finder(controller.GetSelf());
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    if (const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
-        Core::SpoilAttribute(*drive, ATTR_NAME_STATUS);
-    else
-        Core::SpoilAttribute(controller, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
+Core::SubtreeView ControllerSubtree(const Common::shared_ptr<Core::Device>& controller,
+                                    Core::SubtreeView::Shows shows) {
+    return Core::SubtreeView(controller, shows, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
 }
 
 void RereadControllerAlone(const Core::DevicePtr& controller,
@@ -233,15 +231,17 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
                            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
-    std::string alone;
+    Common::Reuse::FieldTexts<5> alone;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        if (use.TakesStale()) SpoilBelow(*controller);
-        alone = Core::SubtreeText(controller);
+        Core::SubtreeView tree = ControllerSubtree(controller);
+        Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
+        alone = Core::SubtreeFieldTexts(tree);
     }
     readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    use.Judge(alone, Core::SubtreeText(controller));
+    Common::Reuse::Judge(use, Core::kSubtreeFields, alone,
+                         Core::SubtreeFieldTexts(ControllerSubtree(controller)));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {

@@ -11,7 +11,7 @@
 
 // In the verify mode (Common::Reuse) a replay that found every answer the same rereads in full as
 // well, handed those answers, and compares the tree it left with the full reread's
-// (Core::SubtreeText); the full reread's tree and record stand.
+// (Core::SubtreeFieldTexts); the full reread's tree and record stand.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 
 namespace KVTCOMMON {
 
@@ -34,7 +35,7 @@ Core::OperationReturnList RereadControllerAfterWrite(
 
 // After a write of the controller's own settings: the controller read again alone by readAlone
 // (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
-// afresh by readInFull, and the texts of the two trees (Core::SubtreeText) compared as a reuse of
+// afresh by readInFull, and the two trees compared field by field (ControllerSubtree) as a reuse of
 // kind (what let the tree below stand: the write's reach, or a note of the console's writes); a
 // difference is excused by what excuses the read alone or the controller's last full read
 // (ReadInFull).
@@ -49,10 +50,13 @@ void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
 Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller,
                               Common::Reuse::Made made);
 
-// A controller's tree made stale for a test of the verify mode (Common::Reuse::PlantStale): the
-// status of its first physical drive (else the controller's serial number) given a text no read
-// gives it, which a full read of the controller sets again. Under its tree mutex.
-void SpoilBelow(Core::Device& controller);
+// A controller's tree as the verify mode compares it field by field (Core::kSubtreeFields) with
+// itself read again: what shows shows of it, a test's stale value changing the status of its first
+// physical drive in place (else the controller's serial number), which a read of the controller
+// sets again. Rendered under its tree mutex.
+Core::SubtreeView ControllerSubtree(const Common::shared_ptr<Core::Device>& controller,
+                                    Core::SubtreeView::Shows shows =
+                                        Core::SubtreeView::Shows::Everything);
 
 // Alive around each full read of controller (every road's): in the verify mode, the record of
 // what excuses the tree it leaves, which a read of the controller alone then keeps below it.

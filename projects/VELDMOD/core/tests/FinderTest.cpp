@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/tests/StubTree.h"
+#include "tests/support/StaleValues.h"
 
 namespace {
 
@@ -275,6 +276,9 @@ struct Memoed {
     Common::Reuse::Made made;
 };
 
+const Common::Reuse::Fields<Memoed, 1> kMemoedFields = {
+    {Common::Reuse::NumberField<Memoed, &Memoed::value>("value")}};
+
 // What the memo serves under key, owner and the count now (0: nothing); when nothing, keep (not 0)
 // is made and kept. stands: whether a kept value may stand for the one made now.
 int Memo(const std::string& key, std::uint64_t now, int keep = 0, bool stands = true,
@@ -283,12 +287,7 @@ int Memo(const std::string& key, std::uint64_t now, int keep = 0, bool stands = 
         key, owner, now, [&](const Memoed&) { return stands; }, [&] { return key; });
     if (memo.Served()) return memo.Served()->value;
     if (keep != 0)
-        memo.Made(
-            std::make_shared<const Memoed>(Memoed{keep, {}}), true,
-            [](const Memoed& made) { return std::to_string(made.value); },
-            [](std::shared_ptr<const Memoed>& kept) {
-                kept = std::make_shared<const Memoed>(Memoed{kept->value + 100, {}});
-            });
+        memo.Made(std::make_shared<const Memoed>(Memoed{keep, {}}), true, kMemoedFields);
     return 0;
 }
 
@@ -332,7 +331,8 @@ TEST(PassMemo, TheVerifyModeMakesAKeptValueAgainAndCompares) {
     const std::uint64_t before = Common::Reuse::Differences(Common::Reuse::Kind::PassMemo);
     EXPECT_EQ(0, Memo("k", 5, 2)) << "made again";
     EXPECT_EQ(before, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));
-    Common::Reuse::PlantStale(Common::Reuse::Kind::PassMemo);
+    const kvt_test::StaleValues stale;
+    Common::Reuse::PlantStale(Common::Reuse::Kind::PassMemo, stale);
     EXPECT_EQ(0, Memo("k", 5, 2));
     Common::Reuse::ClearPlants();
     EXPECT_EQ(before + 1, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));
