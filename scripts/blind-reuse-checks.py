@@ -15,8 +15,8 @@ with other devices); each rebuilds the console's tests in the asan build (about 
 
     python3 scripts/blind-reuse-checks.py [--fields] [--whole] [--share] [-j N] [NAME ...]
 
-Neither --fields nor --whole: both. --share: the few blindings by field CI runs (one run, a field
-of each kind, CTest kvt_libkvtscl_reuse_blindings). NAME: a whole blinding's first word, or a kind
+Neither --fields nor --whole: both. --share: the blindings by field CI runs (CTest
+kvt_libkvtscl_reuse_blindings): three runs, one field of each kind blinded each way. NAME: a whole blinding's first word, or a kind
 for the blindings by field. -j N: runs side by side (by field) or build jobs (whole), default 2.
 Prints each blinding caught or NOT CAUGHT, then the figures; exits 1 when any is not caught."""
 
@@ -40,9 +40,44 @@ BLINDINGS = [
     ("field-texts-itself", "projects/COMMON/src/ReuseFields.h",
      ": use.JudgeField(fields[f].name, kept[f], fresh[f])) &&",
      ": use.JudgeField(fields[f].name, kept[f], kept[f])) &&"),
-    ("plants-nothing", "projects/COMMON/src/ReuseFields.h",
-     "        if (use.Takes(field.name, at) && field.plant(kept, *stale)) use.Took(field.name, at);",
-     "        if (use.Takes(field.name, at) && field.plant(kept, *stale)) (void)at;"),
+    ("plants-uncounted", "projects/COMMON/src/ReuseFields.h",
+     "            use.Took(field.name, at);", "            (void)at;"),
+    # a field left out of a comparison or a rendering, as issue 211 found them, and like ones
+    ("answer-without-sense", "projects/COMMANDMOD/core/src/cache/CommandCache.cpp",
+     "         return kept.answer.sense == fresh.answer.sense;", "         return true;"),
+    ("answer-without-command-status", "projects/COMMANDMOD/core/src/cache/CommandCache.cpp",
+     "         return StatusAsHanded(kept.answer, kept.length) ==",
+     "         return true || StatusAsHanded(kept.answer, kept.length) =="),
+    ("attributes-gained-or-lost-equal", "projects/VELDMOD/core/src/SubtreeText.cpp",
+     "    return x == xEnd && y == yEnd;", "    return true;"),
+    ("attribute-values-unread", "projects/VELDMOD/core/src/SubtreeText.cpp",
+     "        if (Counts(x->first) && !x->second.Equals(y->second)) return false;",
+     "        (void)y;"),
+    ("decoding-without-spares", "projects/STORAGEMOD/operations/src/discovery/DiscoverArray.cpp",
+     "    DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::spares>(\"spare drives\"),", ""),
+    ("drive-maps-unshown", "projects/STORAGEMOD/schema/src/array/DriveMapFields.h",
+     "                AppendDriveMapBits(Common::Reuse::FieldOf<Get>(value), text);",
+     "                (void)value;"),
+    ("share-without-encrypted",
+     "projects/STORAGEMOD/operations/src/reads/controller/PublishConfigurationSummary.cpp",
+     "    Common::Reuse::FlagField<SummaryShare, &SummaryShare::encrypted>(\"encrypted\"),", ""),
+    ("registered-children-only", "browser/src/views/StatusMessages.cpp",
+     "        AppendBelow(below, **it, text, append);", "        (void)text;"),
+    ("subtree-children-only", "projects/VELDMOD/core/src/SubtreeText.cpp",
+     "        children.push_back(FieldTextsAt(view, **it, indent + \"  \"));",
+     "        children.push_back(indent.empty() ? FieldTextsAt(view, **it, indent + \"  \")"
+     " : Common::Reuse::FieldTexts<5>{});"),
+    ("subtree-without-associations", "projects/VELDMOD/core/src/SubtreeText.cpp",
+     "            lines.push_back(line + \"\\n\");", "            (void)line;"),
+    ("subtree-without-devices", "projects/VELDMOD/core/src/SubtreeText.cpp",
+     "    texts[kDevicesText] = head;", ""),
+    ("phys-names-unshown", "projects/STORAGEMOD/operations/src/discovery/DiscoverPhy.cpp",
+     "                 out += it->first + \"\\n\";", "                 (void)out;"),
+    ("missing-file-without-error", "projects/LIBKVTCOMMON/src/FilesBeneath.cpp",
+     "    Common::Reuse::NumberField<BeneathFile, &BeneathFile::error>(\"error\"),", ""),
+    ("visited-masters-unshown", "browser/src/DeviceManager.cpp",
+     "                 (master != entries.masterIds->end() ? master->second : \"none\") + \"\\n\";",
+     "                 ((void)master, std::string(\"none\\n\"));"),
     # command answer and held answer (one comparison serves both)
     ("answer-itself", "projects/COMMANDMOD/core/src/cache/CommandCache.cpp",
      "    Common::Reuse::Judge(*use, kAnswerFields, kept, fresh);",
@@ -117,11 +152,6 @@ BLINDINGS = [
     ("reread-itself", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
      "        Common::Reuse::Judge(use, Core::kSubtreeFields, keptTexts,",
      "        Common::Reuse::Judge(use, Core::kSubtreeFields, keptTexts, keptTexts); (void)("),
-    # the subtree's fields: each device's text without the devices below its children
-    ("subtree-children-only", "projects/VELDMOD/core/src/SubtreeText.cpp",
-     "        children.push_back(FieldTextsAt(view, **it, indent + \"  \"));",
-     "        children.push_back(indent.empty() ? FieldTextsAt(view, **it, indent + \"  \")"
-     " : Common::Reuse::FieldTexts<5>{});"),
     # controller shown alone
     ("shown-alone-itself", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
      "                             Common::Reuse::FieldTexts<1>{full.GetString()});",
@@ -147,9 +177,7 @@ BLINDINGS = [
     ("registered-itself", "browser/src/views/StatusMessages.cpp",
      "        Common::Reuse::Judge(*use, kRegisteredFields, entries,",
      "        Common::Reuse::Judge(*use, kRegisteredFields, entries, entries); (void)("),
-    ("registered-children-only", "browser/src/views/StatusMessages.cpp",
-     "        AppendBelow(below, **it, text, append);", "        (void)text;"),
-    # drive text
+        # drive text
     ("drive-text-itself", "projects/LIBKVTSCL/src/perform/KeptDriveTexts.cpp",
      "    Common::Reuse::Judge(use, kDriveTextFields, kept, out.substr(start));",
      "    Common::Reuse::Judge(use, kDriveTextFields, kept, kept);"),
@@ -202,14 +230,14 @@ def table_run(program, blindings=()):
 
 def field_runs(fields, share):
     """The runs of blindings by field: each a list of (kind, field, how), a field of each kind."""
-    if share:
-        # CI's share, one run: each kind's first field found alike by its comparison, and the
-        # kinds of one field also dropped... the last field of each kind rendered alike instead
-        # where it has more than one.
-        return [[(kind, names[-1] if len(names) > 1 else names[0],
-                  "rendered-alike" if len(names) > 1 else "never-differs")
-                 for kind, names in fields.items()]]
     widest = max(len(names) for names in fields.values())
+    if share:
+        # CI's share, a run for each way of blinding: each kind's first field dropped, its middle
+        # one compared alike, its last one rendered alike.
+        picks = {"dropped": lambda n: 0, "never-differs": lambda n: n // 2,
+                 "rendered-alike": lambda n: n - 1}
+        return [[(kind, names[picks[how](len(names))], how) for kind, names in fields.items()]
+                for how in HOWS]
     return [[(kind, names[i], how) for kind, names in fields.items() if i < len(names)]
             for how in HOWS for i in range(widest)]
 

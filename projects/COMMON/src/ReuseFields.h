@@ -37,6 +37,8 @@ struct Field {
     bool (*plant)(T& kept, const Stale& stale);
 };
 
+// A list's entries past those written (a line left out of a list of N) are none: no name, nothing
+// compared, rendered or planted.
 template <class T, std::size_t N>
 using Fields = std::array<Field<T>, N>;
 
@@ -52,7 +54,8 @@ void Plant(const Use& use, const Fields<T, N>& fields, T& kept,
     const Stale* stale = use.Planted();
     if (stale == nullptr) return;
     for (const Field<T>& field : fields)
-        if (use.Takes(field.name, at) && field.plant(kept, *stale)) use.Took(field.name, at);
+        if (field.plant && use.Takes(field.name, at) && field.plant(kept, *stale))
+            use.Took(field.name, at);
 }
 
 // The same for a value kept shared and unchanged (a record): a copy of it takes the plant, in the
@@ -82,6 +85,7 @@ bool Judge(Use& use, const Fields<T, N>& fields, const T& kept, const T& fresh) 
     use.EndFresh();
     bool all = true;
     for (const Field<T>& field : fields) {
+        if (!field.same) continue;
         const Blinding blinded = use.Blinded(field.name);
         if (blinded == Blinding::Dropped || blinded == Blinding::NeverDiffers ||
             field.same(kept, fresh))
@@ -100,7 +104,8 @@ bool Judge(Use& use, const Fields<T, N>& fields, const T& kept, const T& fresh) 
 template <class T, std::size_t N>
 FieldTexts<N> Texts(const Fields<T, N>& fields, const T& value) {
     FieldTexts<N> texts;
-    for (std::size_t f = 0; f < N; ++f) fields[f].text(value, texts[f]);
+    for (std::size_t f = 0; f < N; ++f)
+        if (fields[f].text) fields[f].text(value, texts[f]);
     return texts;
 }
 
@@ -111,6 +116,7 @@ bool Judge(Use& use, const Fields<T, N>& fields, const FieldTexts<N>& kept,
     use.EndFresh();
     bool all = true;
     for (std::size_t f = 0; f < N; ++f) {
+        if (fields[f].name.empty()) continue;
         const Blinding blinded = use.Blinded(fields[f].name);
         if (blinded == Blinding::Dropped || blinded == Blinding::NeverDiffers) continue;
         all = (blinded == Blinding::RenderedAlike
