@@ -97,8 +97,8 @@ BLINDINGS = [
      "        use->EndFresh(), (void)Core::kAttributeFields, (void)last->after, (void)("),
     # PHYs
     ("phys-itself", "projects/STORAGEMOD/operations/src/discovery/DiscoverPhy.cpp",
-     "    if (use) Common::Reuse::Judge(*use, kPhysFields, keptTexts, Common::Reuse::Texts(kPhysFields, of));",
-     "    if (use) Common::Reuse::Judge(*use, kPhysFields, keptTexts, keptTexts);"),
+     "        Common::Reuse::Judge(*use, kPhysFields, keptTexts, Common::Reuse::Texts(kPhysFields, of));",
+     "        Common::Reuse::Judge(*use, kPhysFields, keptTexts, keptTexts);"),
     # drive merge
     ("drive-merge-itself", "projects/STORAGEMOD/operations/src/discovery/DiscoverPhysicalDrive.cpp",
      "                             static_cast<const Core::AttributeSource&>(*drive));",

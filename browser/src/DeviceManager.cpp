@@ -79,7 +79,8 @@ struct TopLevelMade {
 };
 TopLevelMade g_topLevelMade;
 
-// A device's own entries (the top level's check), or its subtree's, as the verify mode compares them field by field.
+// A device's own entries (the top level's check), or its subtree's, as the verify mode compares
+// them field by field.
 Core::SubtreeView EntriesOf(const Core::DevicePtr& device, bool own) {
     return KVTCOMMON::ControllerSubtree(
         device, own ? Core::SubtreeView::Shows::Own : Core::SubtreeView::Shows::Attributes);
@@ -312,10 +313,9 @@ const Common::Reuse::Fields<VisitedEntries, 2> kVisitedEntriesFields = {{
     {"handle", nullptr,
      [](const VisitedEntries& entries, std::string& text) {
          const auto handle = entries.devices->find(entries.id);
-         text += entries.id +
-                 (handle == entries.devices->end()          ? " no handle\n"
-                  : handle->second.Get() == entries.device ? " this device\n"
-                                                            : " another device\n");
+         text += entries.id + (handle == entries.devices->end()         ? " no handle\n"
+                               : handle->second.Get() == entries.device ? " this device\n"
+                                                                        : " another device\n");
      },
      [](VisitedEntries& entries, const Common::Reuse::Stale&) {
          return entries.devices->erase(entries.id) == 1;

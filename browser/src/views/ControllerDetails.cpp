@@ -247,9 +247,8 @@ Core::OperationReturn ReadManufacturingRecord(
     if (known) {
         // A read of what the controller was made with, which no task of its own changes: only a
         // planted fault's answer excuses a difference.
-        Common::Reuse::Use use(Common::Reuse::Kind::ManufacturingRecord, known->made, [&] {
-            return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        });
+        Common::Reuse::Use use(Common::Reuse::Kind::ManufacturingRecord, known->made,
+                               [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
         if (use.Serves()) return known->result;
         Common::Reuse::Plant(use, Core::kResultAttributeFields,
                              static_cast<Core::AttributeSource&>(known->result));

@@ -189,7 +189,7 @@ const Common::Reuse::Fields<RegisteredBelow, 2> kRegisteredFields = {{
                      [](const KVTSAL_PRIVATE::_SALDeviceManager& manager,
                         const Core::DevicePtr& child, const std::string& id, std::string& out) {
                          out += id + (manager.FindDevice(id).Get() == child.Get() ? " this device\n"
-                                                                                   : " another\n");
+                                                                                  : " another\n");
                      });
      },
      [](RegisteredBelow& below, const Common::Reuse::Stale&) {

@@ -275,7 +275,8 @@ Blinding Use::Blinded(std::string_view field) const {
     if (!g_anyBlinded.load(std::memory_order_acquire)) return Blinding::None;
     Plants& plants = ThePlants();
     std::lock_guard lock(plants.mutex);
-    const auto found = plants.blinded.find(FieldKey(static_cast<std::size_t>(kind_) % kKinds, field));
+    const auto found =
+        plants.blinded.find(FieldKey(static_cast<std::size_t>(kind_) % kKinds, field));
     return found == plants.blinded.end() ? Blinding::None : found->second;
 }
 
@@ -289,11 +290,11 @@ bool Use::JudgeField(std::string_view field, std::string_view kept, std::string_
     if (kept == fresh) return true;
     std::size_t same = 0;
     while (same < kept.size() && same < fresh.size() && kept[same] == fresh[same]) ++same;
-    const std::string line =
-        "kvt: reused " + std::string(KindName(kind_)) + " of " + which_ +
-        (field.empty() ? std::string() : " (its " + std::string(field) + ")") +
-        " differs from a fresh read: kept \"" + std::string(LineAt(kept, same)) + "\", fresh \"" +
-        std::string(LineAt(fresh, same)) + "\"";
+    const std::string line = "kvt: reused " + std::string(KindName(kind_)) + " of " + which_ +
+                             (field.empty() ? std::string() : " (its " + std::string(field) + ")") +
+                             " differs from a fresh read: kept \"" +
+                             std::string(LineAt(kept, same)) + "\", fresh \"" +
+                             std::string(LineAt(fresh, same)) + "\"";
     if (const char* excuse = ExcuseOf(made_); *excuse != '\0') {
         DebugLog::Write(DebugLog::CategoryGeneral, (line + excuse).c_str(), true, true);
         return false;
@@ -337,7 +338,8 @@ std::uint64_t Spoiled(Kind kind) {
 std::uint64_t Spoiled(Kind kind, std::string_view field) {
     Plants& plants = ThePlants();
     std::lock_guard lock(plants.mutex);
-    const auto found = plants.spoiledByField.find(FieldKey(static_cast<std::size_t>(kind) % kKinds, field));
+    const auto found =
+        plants.spoiledByField.find(FieldKey(static_cast<std::size_t>(kind) % kKinds, field));
     return found == plants.spoiledByField.end() ? 0 : found->second;
 }
 

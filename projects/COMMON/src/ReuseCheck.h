@@ -2,8 +2,8 @@
 // (a kind, one per row of COMMANDMOD/core/src/cache/CACHES.md) goes through Use (or Reused,
 // ReuseFields.h): it writes "Reused <kind>: <which>" to the debug log (category reenumeration),
 // which switches no reuse off; with the mode on (KVT_VERIFY_REUSE=1, or SetVerifying) it computes
-// afresh what the kept value stands for, compares field by field (the value's list of fields,
-// ReuseFields.h), and goes on with the fresh value. A difference is written with its first differing line to
+// afresh what the kept value stands for, compares it field by field (ReuseFields.h) and goes on
+// with the fresh value. A difference is written with its field and first differing line to
 // standard error and the debug log, counted, and ends the process (kExitCode) unless a test said
 // otherwise (SetFatal). Excused, logged and not counted, is only what the kept value's Made record
 // excuses: a change its own device made by itself since it was made, or a planted fault's answer
@@ -152,7 +152,6 @@ public:
         if (verifying) fresh_.emplace();
     }
     bool Serves() const { return !fresh_.has_value(); }
-    Kind Of() const { return kind_; }
     const std::string& Which() const { return which_; }
     // The stale value a test planted for the kind (PlantStale), where the kept value is not
     // served; else null.

@@ -155,27 +155,22 @@ constexpr decltype(auto) FieldOf(T& value) {
 // text. Get names the field (FieldOf).
 template <class T, auto Get>
 constexpr Field<T> FlagField(std::string_view name) {
-    return {name,
-            [](const T& kept, const T& fresh) {
-                return FieldOf<Get>(kept) == FieldOf<Get>(fresh);
-            },
-            [](const T& value, std::string& text) {
-                text += FieldOf<Get>(value) ? "yes\n" : "no\n";
-            },
-            [](T& kept, const Stale& stale) {
-                bool flag = FieldOf<Get>(kept);
-                stale.Change(flag);
-                FieldOf<Get>(kept) = flag;
-                return true;
-            }};
+    return {
+        name,
+        [](const T& kept, const T& fresh) { return FieldOf<Get>(kept) == FieldOf<Get>(fresh); },
+        [](const T& value, std::string& text) { text += FieldOf<Get>(value) ? "yes\n" : "no\n"; },
+        [](T& kept, const Stale& stale) {
+            bool flag = FieldOf<Get>(kept);
+            stale.Change(flag);
+            FieldOf<Get>(kept) = flag;
+            return true;
+        }};
 }
 
 template <class T, auto Get>
 constexpr Field<T> NumberField(std::string_view name) {
     return {name,
-            [](const T& kept, const T& fresh) {
-                return FieldOf<Get>(kept) == FieldOf<Get>(fresh);
-            },
+            [](const T& kept, const T& fresh) { return FieldOf<Get>(kept) == FieldOf<Get>(fresh); },
             [](const T& value, std::string& text) {
                 text += std::to_string(static_cast<std::uint64_t>(FieldOf<Get>(value))) + "\n";
             },
@@ -191,9 +186,7 @@ constexpr Field<T> NumberField(std::string_view name) {
 template <class T, auto Get>
 constexpr Field<T> TextField(std::string_view name) {
     return {name,
-            [](const T& kept, const T& fresh) {
-                return FieldOf<Get>(kept) == FieldOf<Get>(fresh);
-            },
+            [](const T& kept, const T& fresh) { return FieldOf<Get>(kept) == FieldOf<Get>(fresh); },
             [](const T& value, std::string& text) { text += FieldOf<Get>(value); },
             [](T& kept, const Stale& stale) {
                 stale.Change(FieldOf<Get>(kept));
@@ -202,6 +195,8 @@ constexpr Field<T> TextField(std::string_view name) {
 }
 
 // The value itself, where a kept value is one flag, number or text.
-inline constexpr auto kWhole = [](auto& value) -> auto& { return value; };
+inline constexpr auto kWhole = [](auto& value) -> auto& {
+    return value;
+};
 
 }  // namespace Common::Reuse

@@ -150,7 +150,8 @@ TEST(ReuseCheck, AKeptValueIsJudgedFieldByField) {
             JudgedFields({1, "x"}, {1, "y"});
         },
         ::testing::ExitedWithCode(Common::Reuse::kExitCode),
-        "reused drive read of drive 1 \\(its b\\) differs from a fresh read: kept \"x\", fresh \"y\"");
+        "reused drive read of drive 1 \\(its b\\) differs from a fresh read: kept \"x\", fresh "
+        "\"y\"");
     Common::Reuse::SetFatal(true);
     Common::Reuse::SetVerifying(false);
 }

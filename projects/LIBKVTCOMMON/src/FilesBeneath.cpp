@@ -362,7 +362,8 @@ namespace {
 
 // What a lookup answers, as the verify mode compares the missing name kept with a lookup made.
 const Common::Reuse::Fields<BeneathFile, 4> kBeneathFileFields = {{
-    {"kind", [](const BeneathFile& kept, const BeneathFile& fresh) { return kept.kind == fresh.kind; },
+    {"kind",
+     [](const BeneathFile& kept, const BeneathFile& fresh) { return kept.kind == fresh.kind; },
      [](const BeneathFile& file, std::string& text) { text += KindText(file.kind); },
      [](BeneathFile& kept, const Common::Reuse::Stale& stale) {
          bool missing = kept.kind == BeneathKind::Missing;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/tests/StaleValues.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
@@ -31,7 +32,6 @@
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "tests/support/FreshProcess.h"
-#include "tests/support/StaleValues.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ constexpr char kKindsSettingsOperation[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PA
 // The fields of the kinds' lists.
 const std::vector<std::string> kAnswerFields = {"data", "sense", "SCSI status", "command status"};
 const std::vector<std::string> kAttributeFields = {"attribute values", "attribute names"};
-const std::vector<std::string> kSubtreeFields = {"attributes", "offers", "refusals",
-                                                 "associations", "devices"};
+const std::vector<std::string> kSubtreeFields = {"attributes", "offers", "refusals", "associations",
+                                                 "devices"};
 const std::vector<std::string> kPageTreeFields = {"attributes", "devices"};
 
 // The blindings KVT_REUSE_BLIND asks for: kind/field/how (dropped, never-differs,
@@ -57,9 +57,10 @@ void BlindAsAsked() {
     const std::string text(asked);
     for (std::sregex_iterator it(text.begin(), text.end(), blinding), end; it != end; ++it) {
         const std::string how = (*it)[3];
-        const Common::Reuse::Blinding as = how == "dropped"       ? Common::Reuse::Blinding::Dropped
-                                           : how == "never-differs" ? Common::Reuse::Blinding::NeverDiffers
-                                                                    : Common::Reuse::Blinding::RenderedAlike;
+        const Common::Reuse::Blinding as = how == "dropped" ? Common::Reuse::Blinding::Dropped
+                                           : how == "never-differs"
+                                               ? Common::Reuse::Blinding::NeverDiffers
+                                               : Common::Reuse::Blinding::RenderedAlike;
         for (std::size_t k = 0; k < static_cast<std::size_t>(Kind::kCount); ++k)
             if (Common::Reuse::KindName(static_cast<Kind>(k)) == (*it)[1].str())
                 Common::Reuse::Blind(static_cast<Kind>(k), (*it)[2].str(), as);
@@ -72,7 +73,7 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
         Common::Reuse::SetVerifying(true);
         Common::Reuse::SetFatal(false);
         BlindAsAsked();
-        const kvt_test::StaleValues stale;
+        const commontest::StaleValues stale;
         kvt_test::ConsoleOverHttp console(kKindsMachine);
         const auto lines = [&](std::vector<const char*> typed) {
             return [&console, typed] {
@@ -146,55 +147,70 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
         } rows[] = {
             {Kind::CommandAnswer, "the first line", lines({"ctrl slot=3 show config detail"}),
              kAnswerFields},
-            {Kind::TypeWalk, "a line", lines({"ctrl slot=3 show config detail"}),
+            {Kind::TypeWalk,
+             "a line",
+             lines({"ctrl slot=3 show config detail"}),
              {"devices reached"}},
             {Kind::ControllerReadAlone, "a write of the controller's settings",
              lines({"ctrl slot=3 modify rebuildpriority=low"}), kSubtreeFields},
             {Kind::ControllerReread, "a line after it", lines({"ctrl slot=3 show config detail"}),
              kSubtreeFields},
-            {Kind::ControllerShownAlone, "the controllers shown", lines({"ctrl all show"}),
+            {Kind::ControllerShownAlone,
+             "the controllers shown",
+             lines({"ctrl all show"}),
              {"printout"}},
             // A write's full reread decodes afresh; the next one takes what the drives kept.
             {Kind::DriveRead, "a line after a write and its reread",
              lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"}),
              kAttributeFields},
-            {Kind::Phys, "a line after a write and its reread",
+            {Kind::Phys,
+             "a line after a write and its reread",
              lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"}),
              {"PHY attribute values", "PHY attribute names"}},
             {Kind::DriveMerge, "a line after a write and its reread",
              lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"}),
              kAttributeFields},
-            {Kind::LogicalDriveDecoding, "a line after a write and its reread",
+            {Kind::LogicalDriveDecoding,
+             "a line after a write and its reread",
              lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"}),
              {"member", "data drives", "spare drives", "logical drives", "array data drives",
               "transient drives", "array spares", "active spares", "failed drives",
               "spare activation", "acceleration"}},
             // The type of each array held, and the attributes of the arrays found again.
-            {Kind::HeldArray, "a quick configuration",
+            {Kind::HeldArray,
+             "a quick configuration",
              lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
              {"array type", "attributes"}},
             {Kind::HeldAnswer, "a quick configuration",
              lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
                     "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
              kAnswerFields},
-            {Kind::SummaryShare, "a quick configuration",
+            {Kind::SummaryShare,
+             "a quick configuration",
              lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
                     "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
              {"kind", "encrypted", "flag"}},
-            {Kind::DriveText, "the drives shown twice",
-             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"}), {"text"}},
-            {Kind::VisitedDevice, "the page's selection",
-             pages({{"SelectDevice", kKindsController}}), {"handle", "master"}},
+            {Kind::DriveText,
+             "the drives shown twice",
+             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"}),
+             {"text"}},
+            {Kind::VisitedDevice,
+             "the page's selection",
+             pages({{"SelectDevice", kKindsController}}),
+             {"handle", "master"}},
             {Kind::TaskWalk, "the page's settings written twice", pageSettings, {"task"}},
-            {Kind::PageReply, "the status page twice",
+            {Kind::PageReply,
+             "the status page twice",
              pages({{"GetDeviceDetails", kKindsController, "0"},
                     {"GetDeviceDetails", kKindsController, "0"}}),
              {"reply"}},
-            {Kind::RegisteredSubtree, "the status page twice",
+            {Kind::RegisteredSubtree,
+             "the status page twice",
              pages({{"GetDeviceDetails", kKindsController, "0"},
                     {"GetDeviceDetails", kKindsController, "0"}}),
              {"handles", "masters"}},
-            {Kind::MissingFile, "a page's missing file twice",
+            {Kind::MissingFile,
+             "a page's missing file twice",
              pages({{"GetDeviceDetails", kKindsController, "0"}}),
              {"kind", "error", "content", "modified time"}},
             {Kind::ManufacturingRecord, "the details page twice",
@@ -219,7 +235,8 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             // The logical-drive maps and the physical device table of the discovery and the array
             // drives by map index of the arrays' reads in the lines, the spare and unassigned
             // drives of the spare filters of the report's two redundant arrays.
-            {Kind::PassMemo, "the lines and a report",
+            {Kind::PassMemo,
+             "the lines and a report",
              [&] {
                  lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
                         "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1"})();
@@ -278,7 +295,7 @@ TEST(ReuseKindsOverHttp, AFaultOnOneControllerExcusesNoStaleValueOnAnother) {
         kvt_test::WorkingFolder working;
         Common::Reuse::SetVerifying(true);
         Common::Reuse::SetFatal(false);
-        const kvt_test::StaleValues stale;
+        const commontest::StaleValues stale;
         kvt_test::ConsoleOverHttp console;
         console.Type("ctrl all show");
         for (const char* faulted : {"ctl1", "ctl2"}) {
@@ -308,7 +325,7 @@ TEST(ReuseKindsOverHttp, AFaultInTheTopLevelReadExcusesNoStaleValueOnAnotherCont
         kvt_test::WorkingFolder working;
         Common::Reuse::SetVerifying(true);
         Common::Reuse::SetFatal(false);
-        const kvt_test::StaleValues stale;
+        const commontest::StaleValues stale;
         kvt_test::ConsoleOverHttp console;
         for (const char* faulted : {"ctl1", "ctl2"}) {
             SCOPED_TRACE(faulted);
@@ -353,7 +370,7 @@ TEST(ReuseKindsOverHttp, ATaskOnOneControllerExcusesNoStaleValueOnAnother) {
                 kvt_test::WorkingFolder working;
                 Common::Reuse::SetVerifying(true);
                 Common::Reuse::SetFatal(false);
-                const kvt_test::StaleValues stale;
+                const commontest::StaleValues stale;
                 kvt_test::ConsoleOverHttp console(
                     kvt_test::kDefaultMachine, [running](sim::Hardware& hw) {
                         sim::Controller& controller = ControllerInSlot(hw, running);

@@ -229,9 +229,9 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
         const auto idOf = [](const Core::DevicePtr& of) {
             return of ? of->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none");
         };
-        found = Common::Reuse::Reused(Common::Reuse::Kind::AssociationIndex, {},
-                                      [&] { return idOf(found); }, found, search,
-                                      kAssociationIndexFields);
+        found = Common::Reuse::Reused(
+            Common::Reuse::Kind::AssociationIndex, {}, [&] { return idOf(found); }, found, search,
+            kAssociationIndexFields);
     }
     if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
         return std::string();

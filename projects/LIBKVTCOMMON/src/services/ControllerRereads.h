@@ -54,9 +54,9 @@ Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller
 // itself read again: what shows shows of it, a test's stale value changing the status of its first
 // physical drive in place (else the controller's serial number), which a read of the controller
 // sets again. Rendered under its tree mutex.
-Core::SubtreeView ControllerSubtree(const Common::shared_ptr<Core::Device>& controller,
-                                    Core::SubtreeView::Shows shows =
-                                        Core::SubtreeView::Shows::Everything);
+Core::SubtreeView ControllerSubtree(
+    const Common::shared_ptr<Core::Device>& controller,
+    Core::SubtreeView::Shows shows = Core::SubtreeView::Shows::Everything);
 
 // Alive around each full read of controller (every road's): in the verify mode, the record of
 // what excuses the tree it leaves, which a read of the controller alone then keeps below it.

@@ -15,8 +15,14 @@ namespace Core {
 namespace {
 
 // The subtree's fields, in kSubtreeFields' order; the lists among them in SubtreeView::lost's.
-enum SubtreeTextField : std::size_t { kAttributesText, kOffersText, kRefusalsText,
-                                      kAssociationsText, kDevicesText, kSubtreeTextFields };
+enum SubtreeTextField : std::size_t {
+    kAttributesText,
+    kOffersText,
+    kRefusalsText,
+    kAssociationsText,
+    kDevicesText,
+    kSubtreeTextFields
+};
 constexpr std::size_t LostOf(std::size_t field) {
     return field - kOffersText;
 }
@@ -45,8 +51,8 @@ std::vector<std::string> ListLines(const SubtreeView& view, Device& device, std:
         for (auto it = device.OperationsBegin(); it != device.OperationsEnd(); ++it)
             lines.push_back(indent + "offers " + (*it)->GetNameText() + "\n");
     } else if (field == kRefusalsText) {
-        for (auto it = device.UnavailableOperationsBegin();
-             it != device.UnavailableOperationsEnd(); ++it) {
+        for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd();
+             ++it) {
             std::string refusal = indent + "refuses\n";
             AppendAttributesText(refusal, **it, indent + "  ");
             lines.push_back(std::move(refusal));
@@ -71,9 +77,10 @@ std::vector<std::string> ListLines(const SubtreeView& view, Device& device, std:
 // The texts of device's subtree, field by field, with indent before each of its lines; what the
 // view does not show is left empty. Children stand in the order of their texts.
 Common::Reuse::FieldTexts<5> FieldTextsAt(const SubtreeView& view, Device& device,
-                                         const std::string& indent) {
+                                          const std::string& indent) {
     Common::Reuse::FieldTexts<5> texts;
-    const std::string head = indent + "device " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    const std::string head =
+        indent + "device " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
     texts[kAttributesText] = head;
     AppendAttributesText(texts[kAttributesText], device, indent + "  ");
     texts[kDevicesText] = head;
@@ -94,7 +101,8 @@ Common::Reuse::FieldTexts<5> FieldTextsAt(const SubtreeView& view, Device& devic
     }
     std::sort(children.begin(), children.end());
     for (const Common::Reuse::FieldTexts<5>& child : children)
-        for (std::size_t field = 0; field < kSubtreeTextFields; ++field) texts[field] += child[field];
+        for (std::size_t field = 0; field < kSubtreeTextFields; ++field)
+            texts[field] += child[field];
     return texts;
 }
 
@@ -129,13 +137,6 @@ bool LoseAsRendered(SubtreeView& view, const Common::Reuse::Stale& stale) {
     if (at == nullptr) return false;
     view.lost[LostOf(Field)] = {at, stale.Lose(count)};
     return true;
-}
-
-// The view's texts of every field, joined.
-std::string JoinedText(const SubtreeView& view) {
-    std::string text;
-    for (const std::string& field : SubtreeFieldTexts(view)) text += field;
-    return text;
 }
 
 }  // namespace
@@ -188,12 +189,10 @@ void PutBack(SubtreeView& view) {
     view.changed.Reset();
 }
 
-std::string SubtreeAttributesText(const DevicePtr& device) {
-    return JoinedText(SubtreeView{device, SubtreeView::Shows::Attributes});
-}
-
 std::string SubtreeText(const DevicePtr& device) {
-    return JoinedText(SubtreeView{device});
+    std::string text;
+    for (const std::string& field : SubtreeFieldTexts(SubtreeView(device))) text += field;
+    return text;
 }
 
 namespace {
@@ -223,7 +222,8 @@ bool SameAttributeNames(const AttributeSource& kept, const AttributeSource& fres
     const AttributeIterator xEnd = kept.AttributesEnd(), yEnd = fresh.AttributesEnd();
     auto x = Counted<Counts>(kept.AttributesBegin(), xEnd);
     auto y = Counted<Counts>(fresh.AttributesBegin(), yEnd);
-    for (; x != xEnd && y != yEnd; x = Counted<Counts>(x + 1, xEnd), y = Counted<Counts>(y + 1, yEnd))
+    for (; x != xEnd && y != yEnd;
+         x = Counted<Counts>(x + 1, xEnd), y = Counted<Counts>(y + 1, yEnd))
         if (x->first != y->first) return false;
     return x == xEnd && y == yEnd;
 }
@@ -240,7 +240,8 @@ template <bool (*Counts)(std::string_view)>
 bool SameAttributeValues(const AttributeSource& kept, const AttributeSource& fresh) {
     auto x = kept.AttributesBegin();
     auto y = fresh.AttributesBegin();
-    for (; x != kept.AttributesEnd() && y != fresh.AttributesEnd() && x->first == y->first; ++x, ++y)
+    for (; x != kept.AttributesEnd() && y != fresh.AttributesEnd() && x->first == y->first;
+         ++x, ++y)
         if (Counts(x->first) && !x->second.Equals(y->second)) return false;
     for (; x != kept.AttributesEnd(); ++x)
         if (const AttributeValue* value = fresh.FindAttribute(x->first);
@@ -290,7 +291,8 @@ constexpr Common::Reuse::Fields<AttributeSource, 2> AttributeFieldsOf() {
 
 }  // namespace
 
-const Common::Reuse::Fields<AttributeSource, 2> kAttributeFields = AttributeFieldsOf<EveryAttribute>();
+const Common::Reuse::Fields<AttributeSource, 2> kAttributeFields =
+    AttributeFieldsOf<EveryAttribute>();
 const Common::Reuse::Fields<AttributeSource, 2> kResultAttributeFields =
     AttributeFieldsOf<AllButPerformTime>();
 
@@ -307,8 +309,8 @@ bool SameDeviceIds(const std::vector<DevicePtr>& kept, const std::vector<DeviceP
 
 void DeviceIdsText(const std::vector<DevicePtr>& devices, std::string& text) {
     for (const DevicePtr& device : devices)
-        text += (device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none")) +
-                "\n";
+        text +=
+            (device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none")) + "\n";
 }
 
 }  // namespace Core

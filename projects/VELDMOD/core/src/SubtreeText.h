@@ -27,10 +27,6 @@ class AttributeSource;
 class Device;
 
 std::string SubtreeText(const DevicePtr& device);
-// The same of the attributes alone (no operation evaluated, offered or refused, no association):
-// what a tree kept for a while shows of the machine, whatever the lists of operations a lookup
-// evaluates then.
-std::string SubtreeAttributesText(const DevicePtr& device);
 
 // A set of attributes (a decoding, a merge, a read's result) as the verify mode compares a kept one
 // with a fresh one: its names (one gained or lost) and the values of the names both hold. A test's
@@ -63,12 +59,13 @@ constexpr Common::Reuse::Field<T> DeviceListField(std::string_view name) {
 }
 
 // A subtree as the verify mode renders it, field by field (kSubtreeFields): what it shows of the
-// device (everything SubtreeText shows, the attributes alone, or the device's own attributes
-// alone), and what a test's stale value changed in it.
+// device (everything SubtreeText shows; the attributes alone, no operation evaluated, offered or
+// refused, no association: what a tree kept for a while shows of the machine, whatever the lists
+// of operations a lookup evaluates then; or the device's own attributes alone), and what a test's
+// stale value changed in it.
 struct SubtreeView {
     enum class Shows : std::uint8_t { Everything, Attributes, Own };
-    explicit SubtreeView(DevicePtr shown, Shows what = Shows::Everything,
-                         std::string_view own = {})
+    explicit SubtreeView(DevicePtr shown, Shows what = Shows::Everything, std::string_view own = {})
         : device(std::move(shown)), shows(what), ownAttribute(own) {}
     DevicePtr device;
     Shows shows = Shows::Everything;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "COMMON/src/ReuseFields.h"
+#include "COMMON/tests/StaleValues.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/tests/StubTree.h"
-#include "tests/support/StaleValues.h"
 
 namespace {
 
@@ -286,8 +286,7 @@ int Memo(const std::string& key, std::uint64_t now, int keep = 0, bool stands = 
     Core::PassMemo::Reuse<Memoed> memo(
         key, owner, now, [&](const Memoed&) { return stands; }, [&] { return key; });
     if (memo.Served()) return memo.Served()->value;
-    if (keep != 0)
-        memo.Made(std::make_shared<const Memoed>(Memoed{keep, {}}), true, kMemoedFields);
+    if (keep != 0) memo.Made(std::make_shared<const Memoed>(Memoed{keep, {}}), true, kMemoedFields);
     return 0;
 }
 
@@ -331,7 +330,7 @@ TEST(PassMemo, TheVerifyModeMakesAKeptValueAgainAndCompares) {
     const std::uint64_t before = Common::Reuse::Differences(Common::Reuse::Kind::PassMemo);
     EXPECT_EQ(0, Memo("k", 5, 2)) << "made again";
     EXPECT_EQ(before, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));
-    const kvt_test::StaleValues stale;
+    const commontest::StaleValues stale;
     Common::Reuse::PlantStale(Common::Reuse::Kind::PassMemo, stale);
     EXPECT_EQ(0, Memo("k", 5, 2));
     Common::Reuse::ClearPlants();

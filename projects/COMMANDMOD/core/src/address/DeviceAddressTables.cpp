@@ -111,20 +111,20 @@ namespace {
 using KnownTable = PhysicalDeviceTable::Known;
 
 const Common::Reuse::Fields<KnownTable, 1> kKnownTableFields = {{
-        {"reported devices",
-         [](const KnownTable& kept, const KnownTable& fresh) {
-             return DevicesText(kept.devices) == DevicesText(fresh.devices);
-         },
-         [](const KnownTable& table, std::string& text) { text += DevicesText(table.devices); },
-         [](KnownTable& kept, const Common::Reuse::Stale& stale) {
-             for (auto& [kind, list] : kept.devices)
-                 if (!list.Empty()) {
-                     list.Erase(std::next(list.Begin(),
-                                          static_cast<std::ptrdiff_t>(stale.Lose(list.Size()))));
-                     return true;
-                 }
-             return false;
-         }},
+    {"reported devices",
+     [](const KnownTable& kept, const KnownTable& fresh) {
+         return DevicesText(kept.devices) == DevicesText(fresh.devices);
+     },
+     [](const KnownTable& table, std::string& text) { text += DevicesText(table.devices); },
+     [](KnownTable& kept, const Common::Reuse::Stale& stale) {
+         for (auto& [kind, list] : kept.devices)
+             if (!list.Empty()) {
+                 list.Erase(
+                     std::next(list.Begin(), static_cast<std::ptrdiff_t>(stale.Lose(list.Size()))));
+                 return true;
+             }
+         return false;
+     }},
 }};
 
 }  // namespace

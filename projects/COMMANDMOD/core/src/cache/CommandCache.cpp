@@ -656,8 +656,7 @@ template <class Reads>
 bool ServeOrVerify(const Answer& kept, const DeviceAddress::Parsed& address,
                    typename Reads::Request& request, Expected* expected, bool zeroed,
                    PackedBytes* answered, Common::Reuse::Kind kind,
-                   std::optional<Common::Reuse::Use>& use,
-                   std::optional<HandedAnswer>& verifying) {
+                   std::optional<Common::Reuse::Use>& use, std::optional<HandedAnswer>& verifying) {
     use.emplace(kind, MadeOf(kept, address), [&] { return Reads::Describe(address, request); });
     if (!use->Serves()) {
         verifying = HandedAnswer{kept, request.length};

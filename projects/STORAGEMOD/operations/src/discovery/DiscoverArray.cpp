@@ -344,29 +344,37 @@ bool DecodeLogicalDrive(Schema::ArrayController& controller, std::uint16_t k,
 }
 
 // What a decoding gives a discovery, field by field.
-const Common::Reuse::Fields<DecodedLogicalDrive, 11> kDecodingFields = {{
-    Common::Reuse::FlagField<DecodedLogicalDrive, &DecodedLogicalDrive::member>("member"),
-    DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::data>("data drives"),
-    DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::spares>("spare drives"),
-    DriveMapField<DecodedLogicalDrive, [](auto& d) -> auto& { return d.record.logicalDrives; }>(
-        "logical drives"),
-    DriveMapField<DecodedLogicalDrive, [](auto& d) -> auto& { return d.record.data; }>(
-        "array data drives"),
-    DriveMapField<DecodedLogicalDrive, [](auto& d) -> auto& { return d.record.transient; }>(
-        "transient drives"),
-    DriveMapField<DecodedLogicalDrive, [](auto& d) -> auto& { return d.record.spares; }>(
-        "array spares"),
-    DriveMapField<DecodedLogicalDrive, [](auto& d) -> auto& { return d.record.activeSpares; }>(
-        "active spares"),
-    DriveMapField<DecodedLogicalDrive, [](auto& d) -> auto& { return d.record.failed; }>(
-        "failed drives"),
-    Common::Reuse::NumberField<DecodedLogicalDrive,
-                               [](auto& d) -> auto& { return d.record.spareActivationMode; }>(
-        "spare activation"),
-    Common::Reuse::NumberField<DecodedLogicalDrive,
-                               [](auto& d) -> auto& { return d.record.acceleration; }>(
-        "acceleration"),
-}};
+const Common::Reuse::Fields<DecodedLogicalDrive, 11> kDecodingFields = {
+    {Common::Reuse::FlagField<DecodedLogicalDrive, &DecodedLogicalDrive::member>("member"),
+     DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::data>("data drives"),
+     DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::spares>("spare drives"),
+     DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {return d.record.logicalDrives;
+}  // namespace
+> ("logical drives"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.data;
+}
+> ("array data drives"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.transient;
+}
+> ("transient drives"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.spares;
+}
+> ("array spares"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.activeSpares;
+}
+> ("active spares"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.failed;
+}
+> ("failed drives"), Common::Reuse::NumberField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.spareActivationMode;
+}
+> ("spare activation"), Common::Reuse::NumberField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.acceleration;
+}
+> ("acceleration"),
+}  // namespace Operations
+}
+;
 
 // Reads logical drive k into findings. The decoding kept for it (last) is taken again while the
 // logical drive's change count is the one it was decoded under and a resend of its reads answers

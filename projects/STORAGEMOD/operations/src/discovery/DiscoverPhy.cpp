@@ -307,7 +307,8 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         device.ReceiveDevice(handle);
         if (mayKeep) received.push_back(handle);
     }
-    if (use) Common::Reuse::Judge(*use, kPhysFields, keptTexts, Common::Reuse::Texts(kPhysFields, of));
+    if (use)
+        Common::Reuse::Judge(*use, kPhysFields, keptTexts, Common::Reuse::Texts(kPhysFields, of));
     if (mayKeep) {
         *kept = TakeFound(device, report, received, making.Done());
     }

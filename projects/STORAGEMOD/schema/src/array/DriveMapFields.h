@@ -12,14 +12,16 @@
 
 // The set bits of a map, each after a blank.
 inline void AppendDriveMapBits(const DriveMap& map, std::string& text) {
-    for (std::uint64_t bit = map.NextSetBit(0); bit < map.BitCapacity(); bit = map.NextSetBit(bit + 1))
+    for (std::uint64_t bit = map.NextSetBit(0); bit < map.BitCapacity();
+         bit = map.NextSetBit(bit + 1))
         text += " " + std::to_string(bit);
 }
 
 // Whether the two maps set the same bits.
 inline bool SameDriveMapBits(const DriveMap& a, const DriveMap& b) {
     std::uint64_t x = a.NextSetBit(0), y = b.NextSetBit(0);
-    for (; x < a.BitCapacity() && y < b.BitCapacity(); x = a.NextSetBit(x + 1), y = b.NextSetBit(y + 1))
+    for (; x < a.BitCapacity() && y < b.BitCapacity();
+         x = a.NextSetBit(x + 1), y = b.NextSetBit(y + 1))
         if (x != y) return false;
     return x >= a.BitCapacity() && y >= b.BitCapacity();
 }

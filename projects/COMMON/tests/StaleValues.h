@@ -1,4 +1,4 @@
-// kvt_test::StaleValues: the stale values the verify mode's tests plant in kept values
+// commontest::StaleValues: the stale values the verify mode's tests plant in kept values
 // (Common::Reuse::PlantStale), one per shape of a field: each is what no read gives.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include "COMMON/src/ReuseCheck.h"
 
-namespace kvt_test {
+namespace commontest {
 
 class StaleValues final : public Common::Reuse::Stale {
 public:
@@ -19,4 +19,4 @@ public:
     std::size_t Lose(std::size_t size) const override { return size - 1; }
 };
 
-}  // namespace kvt_test
+}  // namespace commontest
