@@ -38,8 +38,8 @@ BLINDINGS = [
     ("fields-itself", "projects/COMMON/src/ReuseFields.h",
      "            field.same(kept, fresh))", "            field.same(kept, kept))"),
     ("field-texts-itself", "projects/COMMON/src/ReuseFields.h",
-     ": use.JudgeField(fields[f].name, kept[f], fresh[f])) &&",
-     ": use.JudgeField(fields[f].name, kept[f], kept[f])) &&"),
+     "        all = use.JudgeField(fields[f].name, kept[f], fresh[f]) && all;",
+     "        all = use.JudgeField(fields[f].name, kept[f], kept[f]) && all;"),
     ("plants-uncounted", "projects/COMMON/src/ReuseFields.h",
      "            use.Took(field.name, at);", "            (void)at;"),
     # a field left out of a comparison or a rendering, as issue 211 found them, and like ones

@@ -116,13 +116,9 @@ bool Judge(Use& use, const Fields<T, N>& fields, const FieldTexts<N>& kept,
     use.EndFresh();
     bool all = true;
     for (std::size_t f = 0; f < N; ++f) {
-        if (fields[f].name.empty()) continue;
-        const Blinding blinded = use.Blinded(fields[f].name);
-        if (blinded == Blinding::Dropped || blinded == Blinding::NeverDiffers) continue;
-        all = (blinded == Blinding::RenderedAlike
-                   ? true
-                   : use.JudgeField(fields[f].name, kept[f], fresh[f])) &&
-              all;
+        // A blinded field's texts are never found different, however it is blinded.
+        if (fields[f].name.empty() || use.Blinded(fields[f].name) != Blinding::None) continue;
+        all = use.JudgeField(fields[f].name, kept[f], fresh[f]) && all;
     }
     return all;
 }
