@@ -172,8 +172,9 @@ sharded() {
 # console's device trees at work side by side while a write waits on a busy controller and the
 # requests beside the main lane, out of the verify mode and in it, and against a kvt built with it
 # a minute of the page's, the scripts' and the console's requests at once (tests/e2e/load.test.js),
-# a shorter run of them in the verify mode, and the page's and the console's rereads and writes
-# side by side, which the verify mode shares between them (tests/e2e/sidebyside.test.js). Any
+# a shorter run of them in the verify mode, the page's and the console's rereads and writes
+# side by side, which the verify mode shares between them (tests/e2e/sidebyside.test.js), and
+# kvt's end by a signal at points of a report on 1,000 drives (tests/e2e/end.test.js). Any
 # report fails its test, a lock-order inversion's among them (TSAN_OPTIONS keeps the deadlock
 # detector on). Fails when any of them fails, whether or not the caller stops on errors.
 tsan_tests() {
@@ -194,6 +195,8 @@ tsan_tests() {
     KVT_LOAD_SECONDS=20 node "$root/tests/e2e/load.test.js" || failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_PHASE_SECONDS=15 \
     node "$root/tests/e2e/sidebyside.test.js" || failed=1
+  KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_END_CASES=reports \
+    node "$root/tests/e2e/end.test.js" || failed=1
   return $failed
 }
 

@@ -466,6 +466,51 @@ TEST_F(HandlerPages, APageWhoseDeviceWasReplacedSinceRunsNothing) {
     });
 }
 
+// A capability of one closed single-choice parameter of values, held the one the device holds.
+Common::shared_ptr<Core::Capability> HeldChoice(const std::string& name,
+                                                const std::vector<std::string>& values,
+                                                const std::string& held) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability);
+    Common::shared_ptr<Core::Capability> parameter(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_STRING"),
+        Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"), Core::AttributeValue("x"),
+        Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+    for (const std::string& value : values)
+        parameter->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+            new Core::CapabilityInstance(Core::AttributeValue(value), false, value == held)));
+    root->ReceiveCapability(parameter);
+    return root;
+}
+
+// A submission that leaves a control as its page showed it, while the device holds another value
+// by then (another tool changed the setting after the page was built), would undo that change: it
+// runs nothing, naming the change and that nothing was done. A value the user set runs, and so
+// does the page built again on what the device holds.
+TEST_F(HandlerPages, ASubmissionThatWouldUndoAChangeItsPageNeverShowedRunsNothing) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        std::string held = "low";
+        Scripts()[kBootController].capability = [&held] {
+            return HeldChoice("ATTR_NAME_REBUILD_PRIORITY", {"low", "high", "medium"}, held);
+        };
+        StartOn();
+        const NameValueList asShown = HandlerPairs({{"ATTR_NAME_REBUILD_PRIORITY", "low"}});
+        KVTSAL::GetOperationDetails(kBootController);
+        held = "high";
+        ExpectErrorPage(KVTSAL::ExecuteOperation(asShown),
+                        {"STR_ERROR_SHOWN_VALUE_CHANGED|[ATTR_NAME_REBUILD_PRIORITY]|low|high"});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+
+        KVTSAL::GetOperationDetails(kBootController);
+        held = "low";
+        KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_REBUILD_PRIORITY", "medium"}}));
+        EXPECT_EQ(1u, RunsOf(kBootController).size()) << "the value the user set";
+        KVTSAL::GetOperationDetails(kBootController);
+        KVTSAL::ExecuteOperation(asShown);
+        EXPECT_EQ(2u, RunsOf(kBootController).size()) << "the device holds what the page showed";
+    });
+}
+
 // The selector's "id|id" value reaches the run as one drive id per argument, as the operations
 // read them.
 TEST_F(HandlerPages, ASelectorsDrivesReachTheRunOneIdPerArgument) {

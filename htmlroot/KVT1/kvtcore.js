@@ -128,7 +128,10 @@
         refusedReply(name, reply);
         const body = await reply.text();
         if (!body) return { RequestStatus: 1, RequestError: '' };
-        return JSON.parse(body);
+        const parsed = JSON.parse(body);
+        // kvt's end has begun (a console line it cut short, a request that came as it ended).
+        if (parsed.RequestError === 'STR_KVT_ENDED') markEnded();
+        return parsed;
     }
 
     async function result(name, params) {
@@ -234,13 +237,15 @@
         window.setTimeout(() => URL.revokeObjectURL(url), 60000);
     }
 
+    // Once kvt has ended the status says so, whatever failed for it since (never in the browser's
+    // words, "Failed to fetch"), as the idle page does.
     function showStatus(message) {
-        byId('status').textContent = message || '';
+        byId('status').textContent = ended ? text('STR_KVT_ENDED') : message || '';
     }
 
 
     function reportError(error) {
-        if (!(error instanceof RequestError)) console.error(error);
+        if (!(error instanceof RequestError) && !ended) console.error(error);
         showStatus(String(error.message || error));
     }
 

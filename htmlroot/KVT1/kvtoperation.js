@@ -547,9 +547,12 @@
             edited = true;
             const typed = number(input.value.replace(',', '.'));
             kib = Number.isNaN(typed) ? NaN : Math.floor(typed * KIB_PER[unit]);
-            // A bound typed as it is shown (rounded) is that bound, exactly.
+            // A value typed beyond a bound that reads as that bound (rounded) is that bound,
+            // exactly; within the bounds the value stays as typed, never moved onto a bound that
+            // asks for another size.
+            const beyond = (bound) => (bound === maximum ? kib > bound : kib < bound);
             for (const bound of [maximum, minimum]) {
-                if (!Number.isNaN(bound) && !Number.isNaN(typed) && typed.toFixed(2) === sizeNumber(bound, unit)) kib = bound;
+                if (!Number.isNaN(bound) && !Number.isNaN(typed) && beyond(bound) && typed.toFixed(2) === sizeNumber(bound, unit)) kib = bound;
             }
             widget.changed();
         });

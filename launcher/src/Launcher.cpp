@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "COMMON/src/ImmediateEnd.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCOMMON/src/Language.h"
@@ -80,11 +82,12 @@ private:
     std::thread thread_;
 };
 
-// Once the end is decided, it takes at most kEndBoundSeconds: the server's connections end and the
-// console's executor stops, or the process ends without them. A request wedged on a device that
-// never answers, and every request waiting on a lock it holds, can only be left behind: then the
-// process says so and ends at once with kEndForcedExitCode (_Exit: no destructor of the library's
-// runs under the threads still in it). The URL file and launch page are gone by then.
+// Once the end is decided, it takes at most kEndBoundSeconds: the server's connections end, the
+// console's executor and the report stop, or the process ends without them. A request wedged on a
+// device that never answers, and every request waiting on a lock it holds, can only be left
+// behind: then the process names what it leaves and ends at once with kEndForcedExitCode (_Exit:
+// no destructor of the library's runs under the threads still in it). The URL file and launch
+// page are gone by then.
 class BoundedEnd {
 public:
     BoundedEnd() : thread_([this] { Watch(); }) {}
@@ -105,11 +108,10 @@ private:
         if (changed_.wait_for(lock, std::chrono::seconds(kEndBoundSeconds),
                               [this] { return ended_; }))
             return;
-        std::fprintf(stderr,
-                     "kvt: a request still ran %d s after the end began; kvt ended without it\n",
-                     kEndBoundSeconds);
-        std::fflush(stderr);
-        std::_Exit(kEndForcedExitCode);
+        const std::string left = KVTCLIENT::DescribeUnfinishedWork();
+        std::fprintf(stderr, "kvt: still running %d s after the end began, left behind: %s\n",
+                     kEndBoundSeconds, left.empty() ? "the library's shut-down" : left.c_str());
+        Common::EndAtOnce(kEndForcedExitCode);
     }
 
     std::mutex mutex_;
@@ -117,6 +119,28 @@ private:
     bool ended_ = false;
     std::thread thread_;
 };
+
+// A crash still removes the start file (Common::RunImmediateEndHooks), then goes on as it would
+// have: the handler puts back the action it found (a sanitizer's report, the default end) and the
+// signal comes again, a fault's by its instruction running once more, a sent one raised anew.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_fatalSignalActions[std::size(kFatalSignals)];
+
+void OnFatalSignal(int signal, siginfo_t* info, void*) {
+    Common::RunImmediateEndHooks();
+    for (std::size_t k = 0; k < std::size(kFatalSignals); ++k)
+        if (kFatalSignals[k] == signal) ::sigaction(signal, &g_fatalSignalActions[k], nullptr);
+    if (info == nullptr || info->si_code <= 0) ::raise(signal);
+}
+
+void CatchFatalSignals() {
+    struct sigaction action {};
+    action.sa_sigaction = &OnFatalSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t k = 0; k < std::size(kFatalSignals); ++k)
+        ::sigaction(kFatalSignals[k], &action, &g_fatalSignalActions[k]);
+}
 
 bool HaveDisplay() {
     return !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
@@ -132,13 +156,13 @@ std::string ChooseLanguage(const std::string& given) {
 constexpr char kHeadlessEnd[] = "kvt: the page's Exit, SIGINT (Ctrl-C) or SIGTERM ends it\n";
 
 int RunHeadless(const LauncherOptions& options, const std::string& url) {
-    FileIdentity urlFile;
+    StartUrlFile urlFile;
     if (options.urlfile.empty()) {
         std::printf("kvt is at %s\n", url.c_str());
         std::fflush(stdout);
     } else {
         std::string error;
-        if (!WritePrivateFile(options.urlfile, url + "\n", error, &urlFile)) {
+        if (!WriteStartUrlFile(options.urlfile, url + "\n", error, urlFile)) {
             std::fprintf(stderr, "kvt: cannot write the start URL: %s\n", error.c_str());
             return kFailureExitCode;
         }
@@ -147,21 +171,24 @@ int RunHeadless(const LauncherOptions& options, const std::string& url) {
     std::fputs(kHeadlessEnd, stderr);
     KVTCLIENT::WaitForExitCommand(0);
     // The token is void once the run ends, and the next run may make the file anew.
-    if (!options.urlfile.empty()) RemovePrivateFile(options.urlfile, urlFile);
+    if (!options.urlfile.empty()) RemoveStartUrlFile(options.urlfile, urlFile);
     return 0;
 }
 
 int RunBrowser(const std::string& url) {
     const std::string runtime = Environment("XDG_RUNTIME_DIR");
     std::string error;
-    const std::string page = WriteLaunchPage(runtime, url, error);
+    FileIdentity made;
+    const std::string page = WriteLaunchPage(runtime, url, error, &made);
     if (page.empty()) {
         std::fprintf(stderr, "kvt: cannot write the launch page: %s\n", error.c_str());
         return kFailureExitCode;
     }
+    RemoveAtImmediateEnd(page, made, runtime);
     if (KVTCOMMON::LaunchProcess("xdg-open", "", {page}) < 0)
         std::fprintf(stderr, "kvt: cannot start xdg-open; open %s in a browser\n", page.c_str());
     KVTCLIENT::WaitForExitCommand(0);
+    ForgetAtImmediateEnd();
     RemoveLaunchPage(page, runtime);
     return 0;
 }
@@ -181,8 +208,9 @@ std::string LogFileProblem(int error) {
     return std::strerror(error);
 }
 
-int RefuseCommandLine() {
-    std::fprintf(stderr, "kvt: invalid command line (kvt -h lists the options)\n");
+// why names the argument refused.
+int RefuseCommandLine(const std::string& why) {
+    std::fprintf(stderr, "kvt: invalid command line: %s (kvt -h lists the options)\n", why.c_str());
     return kInvalidCommandLineExitCode;
 }
 
@@ -199,9 +227,11 @@ int RunLauncher(const std::vector<std::string>& arguments) {
         return 0;
     }
     LauncherOptions options;
-    if (!ParseOptions(arguments, options)) return RefuseCommandLine();
+    std::string refused;
+    if (!ParseOptions(arguments, options, &refused)) return RefuseCommandLine(refused);
     UiKind ui = UiKind::Headless;
-    if (!ChooseUi(options.ui, HaveDisplay(), WindowHostBuiltIn(), ui)) return RefuseCommandLine();
+    if (!ChooseUi(options.ui, HaveDisplay(), WindowHostBuiltIn(), ui))
+        return RefuseCommandLine("-ui " + options.ui + " is not window, browser or headless");
     if (ui == UiKind::Window && !WindowHostBuiltIn()) {
         std::string error;
         RunWindowHost(std::string(), error);
@@ -210,6 +240,7 @@ int RunLauncher(const std::vector<std::string>& arguments) {
     }
 
     ExitSignals signals;
+    CatchFatalSignals();
     const std::string language = ChooseLanguage(options.lang);
     if (const int error = KVTCLIENT::EnableVerboseLogging(options.vlogfile.c_str())) {
         std::fprintf(stderr, "kvt: -vlogfile %s: %s\n", options.vlogfile.c_str(),
@@ -244,6 +275,8 @@ int RunLauncher(const std::vector<std::string>& arguments) {
                 exitCode = RunWindow(url);
         }
         end.emplace();
+        // Nothing a request waits for goes on waiting: the server's shut-down waits for them.
+        KVTCLIENT::BeginEnd();
         server.Shutdown();
     }
     KVTCLIENT::Uninitialize();

@@ -5,9 +5,9 @@
 //             URL, then the wait for the page's exit command
 //   headless  the start URL on standard output or in the new 0600 -urlfile file, then the wait
 // The access token travels only in the start URL's fragment, a 0600 file or standard output, never
-// on a command line. SIGINT and SIGTERM end every interface with exit code 0, URL file and launch
-// page removed, within seconds; "-h" prints the options. Exit code 1 when the run fails, 101 for a
-// refused command line, 70 when the end left behind a request that would not end.
+// on a command line. SIGINT and SIGTERM end every interface with 0 within seconds, the library's
+// work cancelled and joined, URL file and launch page removed (by a crash too); "-h" prints the
+// options. Exit code 1: the run failed; 101: a refused command line; 70: a request left behind.
 #pragma once
 
 #include <string>

@@ -102,7 +102,8 @@ const char* OptionsHelp() {
            "\n"
            "The start URL carries the access token: treat it as a password. kvt runs until the\n"
            "page's Exit, the window is closed, or SIGINT/SIGTERM (exit code 0). Exit code 1: the\n"
-           "run failed; 101: the command line was refused.\n";
+           "run failed; 70: the end left behind a request still running after 6 s (one waiting\n"
+           "on a device that never answers), which it names; 101: the command line was refused.\n";
 }
 
 std::vector<std::string> SplitOptionList(const std::string& text, char separator) {
@@ -118,9 +119,11 @@ std::vector<std::string> SplitOptionList(const std::string& text, char separator
     return pieces;
 }
 
-bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& options) {
+bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& options,
+                  std::string* why) {
     ParseState state;
     bool ok = true;
+    std::string reason;
     const ValueOption* expecting = nullptr;
     for (const std::string& argument : arguments) {
         const bool dashed = !argument.empty() && argument[0] == '-';
@@ -128,7 +131,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& op
             options.*(expecting->value) = argument;
             if (dashed) {
                 // Still waiting: the next argument is read as the value again.
-                if (NamesAnything(argument.substr(1))) ok = false;
+                if (NamesAnything(argument.substr(1))) {
+                    ok = false;
+                    reason = "-" + std::string(expecting->name) + " needs a value, not " + argument;
+                }
             } else {
                 state.given.insert(expecting->name);
                 expecting = nullptr;
@@ -141,8 +147,11 @@ bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& op
                     std::size_t selected = 0;
                     FindRow(kOptionModes, mode, selected);
                     if (mode == rest || std::string(kOptionModes[selected].compatible).find(rest) ==
-                                            std::string::npos)
+                                            std::string::npos) {
                         ok = false;
+                        reason = argument + (mode == rest ? " is given twice"
+                                                          : " cannot be given with -" + mode);
+                    }
                 }
                 if (ok) SelectOptionMode(row, state);
             } else if (FindRow(kSwitchOptions, rest, row)) {
@@ -152,19 +161,25 @@ bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& op
                 expecting = &kValueOptions[row];
             } else {
                 ok = false;
+                reason = AsksForHelp({argument}) ? argument + " goes alone"
+                                                 : argument + " is not an option";
             }
         } else {
             ok = false;  // a stray word
+            reason = "\"" + argument + "\" is not an option (options begin with -)";
         }
         if (!ok) break;
     }
-    if (!ok || expecting != nullptr) return false;
-    if (state.selectedModes.empty() && !state.given.empty()) SelectOptionMode(0, state);
-    for (const std::string& name : state.required)
-        if (state.given.count(name) == 0) return false;
-    for (const std::string& name : state.given)
-        if (state.allowed.count(name) == 0) return false;
-    return true;
+    if (ok && expecting != nullptr) reason = "-" + std::string(expecting->name) + " needs a value";
+    if (ok && expecting == nullptr) {
+        if (state.selectedModes.empty() && !state.given.empty()) SelectOptionMode(0, state);
+        for (const std::string& name : state.required)
+            if (state.given.count(name) == 0) reason = "-" + name + " is needed";
+        for (const std::string& name : state.given)
+            if (state.allowed.count(name) == 0) reason = "-" + name + " is not available";
+    }
+    if (why != nullptr) *why = reason;
+    return ok && expecting == nullptr && reason.empty();
 }
 
 bool ChooseUi(const std::string& value, bool haveDisplay, bool windowBuiltIn, UiKind& kind) {

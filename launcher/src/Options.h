@@ -31,8 +31,10 @@ struct LauncherOptions {
 };
 
 // Validates and applies the arguments after the program name; true when the command line is
-// acceptable. Options stay as parsed so far when it is not.
-bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& options);
+// acceptable. Options stay as parsed so far when it is not, and why, when given, says which
+// argument it refused and why ("-bogus is not an option").
+bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& options,
+                  std::string* why = nullptr);
 
 // Whether the command line asks for the options: "-h", "-help" or "--help" as its only argument.
 bool AsksForHelp(const std::vector<std::string>& arguments);

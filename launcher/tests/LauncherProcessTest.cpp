@@ -180,16 +180,74 @@ TEST_F(LauncherProcess, StartUrlCarriesTheTokenInTheFragmentAndJapaneseOnly) {
     EXPECT_NE(StartUrlOf({"-lang", "ja"}).find("&lang=ja#t="), std::string::npos);
 }
 
+// An existing file is never written nor followed: one a kvt did not leave is refused saying how
+// to go on, and so is a start URL file that is not private, is another's link or is not regular.
 TEST_F(LauncherProcess, UrlFileIsNeverAnExistingFileOrLink) {
     const std::string target = folder_ + "/target";
     std::ofstream(target) << "keep\n";
     const std::string link = folder_ + "/link";
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    for (const std::string& path : {target, link, folder_ + "/missing/dir/url"}) {
-        KvtProcess kvt({"-ui", "headless", "-urlfile", path}, env_);
+    const std::string url = "http://127.0.0.1:1/kvt.htm?WLA=1#t=old\n";
+    const std::string shared = folder_ + "/shared";
+    std::ofstream(shared) << url;
+    ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+    const std::string linked = folder_ + "/linked";
+    std::ofstream(linked) << url;
+    ASSERT_EQ(::chmod(linked.c_str(), 0600), 0);
+    ASSERT_EQ(::link(linked.c_str(), (folder_ + "/second-name").c_str()), 0);
+    const std::string fifo = folder_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {target, link, shared, linked, fifo}) {
+        KvtProcess kvt({"-ui", "headless", "-urlfile", path}, env_, folder_ + "/run");
         EXPECT_EQ(kvt.WaitForExit(), 1) << path;
+        EXPECT_NE(ReadAll(folder_ + "/run.err")
+                      .find(path + ": File exists, and is not a start URL "
+                                   "file a kvt left: remove it, or give "
+                                   "-urlfile another path"),
+                  std::string::npos)
+            << ReadAll(folder_ + "/run.err");
     }
+    KvtProcess kvt({"-ui", "headless", "-urlfile", folder_ + "/missing/dir/url"}, env_);
+    EXPECT_EQ(kvt.WaitForExit(), 1);
     EXPECT_EQ(ReadAll(target), "keep\n");
+    EXPECT_EQ(ReadAll(shared), url);
+    EXPECT_EQ(ReadAll(linked), url);
+}
+
+// A start URL file that a kvt no longer running left (killed, crashed) is taken over by the next
+// start; one whose kvt still runs is refused, saying so, and stays as it is.
+TEST_F(LauncherProcess, AStartUrlFileOfAnEndedKvtIsTakenOverAndOneInUseIsNot) {
+    const std::string file = folder_ + "/url";
+    KvtProcess first({"-ui", "headless", "-urlfile", file}, env_);
+    const std::string firstUrl = WaitForFile(file, first);
+    ASSERT_FALSE(firstUrl.empty());
+    KvtProcess second({"-ui", "headless", "-urlfile", file}, env_, folder_ + "/second");
+    EXPECT_EQ(second.WaitForExit(), 1);
+    EXPECT_NE(ReadAll(folder_ + "/second.err")
+                  .find(file + ": the start URL file of a kvt still running: end that kvt, or "
+                               "give -urlfile another path"),
+              std::string::npos)
+        << ReadAll(folder_ + "/second.err");
+    EXPECT_EQ(ReadAll(file), firstUrl);
+    ::kill(first.Pid(), SIGKILL);
+    EXPECT_EQ(first.WaitForExit(), 128 + SIGKILL);
+    ASSERT_EQ(ReadAll(file), firstUrl) << "a killed kvt leaves its file";
+
+    KvtProcess third({"-ui", "headless", "-urlfile", file}, env_, folder_ + "/third");
+    // The left file reads as it was until the new one takes its place.
+    std::string thirdUrl;
+    for (int i = 0; i < 6000 && (thirdUrl.empty() || thirdUrl == firstUrl); ++i) {
+        thirdUrl = WaitForFile(file, third);
+        if (thirdUrl == firstUrl) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(thirdUrl.empty()) << ReadAll(folder_ + "/third.err");
+    EXPECT_NE(thirdUrl, firstUrl);
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::kill(third.Pid(), SIGTERM);
+    EXPECT_EQ(third.WaitForExit(), 0) << ReadAll(folder_ + "/third.err");
+    EXPECT_NE(::access(file.c_str(), F_OK), 0);
 }
 
 TEST_F(LauncherProcess, HeadlessWithoutUrlFileSaysItsUrlOnStandardOutput) {
@@ -272,6 +330,20 @@ TEST_F(LauncherEnd, SignalsEndTheRunWithZeroAndTheUrlFileRemoved) {
     }
 }
 
+// A crash still removes the start file, so that the next start with it goes on, and ends as the
+// crash would have (a sanitizer build's report, or the signal's default end).
+TEST_F(LauncherEnd, ACrashRemovesTheUrlFile) {
+    const std::string file = folder_ + "/url";
+    for (const int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        KvtProcess kvt({"-ui", "headless", "-urlfile", file}, env_, folder_ + "/run");
+        ASSERT_FALSE(WaitForFile(file, kvt).empty()) << Output("run.err");
+        ::kill(kvt.Pid(), signal);
+        EXPECT_NE(kvt.WaitForExit(), 0);
+        EXPECT_NE(::access(file.c_str(), F_OK), 0) << Output("run.err");
+    }
+}
+
 // A thread that does not block SIGINT and SIGTERM may take one and end kvt on the spot: every
 // thread blocks them, those the linked libraries start before main included. The signal thread
 // alone shows them unblocked, while it waits for them.
@@ -308,12 +380,30 @@ TEST_F(LauncherEnd, HelpPrintsTheOptionsAndExitsZero) {
         for (const char* option : {"-ui window|browser|headless", "-urlfile", "-lang", "-base",
                                    "-nosession", "-server", "-updatesfile", "-vlogfile"})
             EXPECT_NE(text.find(option), std::string::npos) << help << ": " << option;
+        for (const char* code : {"exit code 0", "Exit code 1", "70:", "101:"})
+            EXPECT_NE(text.find(code), std::string::npos) << help << ": " << code;
         EXPECT_EQ(Output("help.err"), "") << help;
     }
-    // A refused command line says where the options are.
-    KvtProcess refused({"-h", "-lang", "en"}, env_, folder_ + "/refused");
-    EXPECT_EQ(refused.WaitForExit(), 101);
-    EXPECT_NE(Output("refused.err").find("kvt -h"), std::string::npos);
+    // A refused command line names what it refused and says where the options are.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } refusals[] = {
+        {{"-bogus"}, "-bogus is not an option"},
+        {{"-h", "-lang", "en"}, "-h goes alone"},
+        {{"-lang"}, "-lang needs a value"},
+        {{"-lang", "-base", "x"}, "-lang needs a value, not -base"},
+        {{"word"}, "\"word\" is not an option (options begin with -)"},
+        {{"-offline"}, "-offline is not available"},
+        {{"-", "-"}, "- is given twice"},
+        {{"-ui", "tty"}, "-ui tty is not window, browser or headless"},
+    };
+    for (const auto& refusal : refusals) {
+        KvtProcess refused(refusal.arguments, env_, folder_ + "/refused");
+        EXPECT_EQ(refused.WaitForExit(), 101) << refusal.said;
+        EXPECT_EQ(Output("refused.err"), "kvt: invalid command line: " + std::string(refusal.said) +
+                                             " (kvt -h lists the options)\n");
+    }
 }
 
 // What makes the run impossible ends kvt with 1 and a reason, before any URL is handed out: a

@@ -140,7 +140,7 @@ test('changes made by clicking', { timeout: 1400000 }, async (t) => {
         await ops.openOperation(page, drive, 'OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE');
         await page.check(`${ops.control('ATTR_NAME_RAID')} input[value="ATTR_VALUE_RAID_6"]`);
         await execute(page);
-        assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.');
+        assert.match(await page.textContent('#operation-page .note'), /^The logical drive's migration has started and runs in the background: the Activities view and the logical drive's details show it as transforming/);
         rows = await ops.detailRows(page, drive);
         assert.equal(rowValue(rows, 'ATTR_NAME_RAID'), 'ATTR_VALUE_RAID_6');
         await dismiss(page);

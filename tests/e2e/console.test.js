@@ -24,7 +24,8 @@
 // page submits for that controller is refused, in view, naming the question, and sends nothing;
 // answered, the rename goes through. A line that runs for seconds shows at once, masked as the
 // engine masks it, with a running mark until its reply takes the mark's place; a line typed
-// meanwhile waits for it, and each reply stands under its own line, questions included.
+// meanwhile waits for it, and each reply stands under its own line, questions included. Ctrl-C
+// while a line runs ends kvt at once, and the page says kvt ended as it does when idle.
 'use strict';
 
 const test = require('node:test');
@@ -489,6 +490,36 @@ test('a line typed while another runs waits for it, and each reply stands under 
     assert.ok(last.slice(first.length).includes('\n   logicaldrive 1 ('), last.slice(first.length));
     assert.deepEqual(await marks(), []);
     assert.deepEqual(begins.slice(4), [`sent ${remove}`, `answered ${remove}`, `sent ${show}`, `answered ${show}`]);
+});
+
+// Ctrl-C while a line runs (a spare added to an array expanding for good, which waits 15 s for
+// the transformation): kvt ends within seconds with 0, cutting the line's wait, and the page says
+// kvt ended as it does when idle, the line's reply saying it too; the browser's own words for a
+// failed request show nowhere.
+test('kvt ending while a line runs says so as the idle page does', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await consoleOnEditedMachine(t, 'transforming.json', (config) => {
+        const slot3 = config.controllers.find((c) => c.slot === 3);
+        slot3.logicalDrives.find((ld) => ld.name === 'data').status = 'expanding';
+        slot3.spares = [];
+    });
+    const line = 'ctrl slot=3 array A add spares=1I:1:4';
+    const sent = page.waitForRequest((request) => request.url().endsWith('/BeginCLICommand.json'));
+    await page.fill('#console-line', line);
+    await page.press('#console-line', 'Enter');
+    await sent;
+    await page.waitForSelector('.console-running');
+    const start = Date.now();
+    process.kill(kvt.pid, 'SIGINT');
+    await page.waitForSelector('body[data-ended="true"]');
+    const ended = 'kvt is no longer running: nothing more can be done in this window. Start kvt again to go on.';
+    assert.equal(await page.textContent('#status'), ended);
+    assert.equal(await kvt.waitForExit(8000), 0, kvt.stderr.slice(-3000));
+    assert.ok(Date.now() - start < 8000);
+    // Whatever failed for the page since, its status still says so.
+    assert.equal(await page.textContent('#status'), ended);
+    const shown = await page.evaluate(() => document.body.innerText);
+    assert.doesNotMatch(shown, /Failed to fetch|NetworkError|TypeError/, shown);
+    assert.deepEqual(await page.$$eval('.console-running', (found) => found.length), 0);
 });
 
 // A degraded array healed from the console page: the line prints what the command line's golden

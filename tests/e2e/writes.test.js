@@ -281,7 +281,7 @@ test('writes from the operation pages', { timeout: 1400000 }, async (t) => {
             await ops.pressAndWait(page, 'button[data-action="Execute"]');
             if ((await page.getAttribute('#operation-page', 'data-state')) === 'confirm') await ops.pressAndWait(page, 'button[data-action="Execute"]');
             await ops.waitForResult(page, refreshed);
-            assert.equal(await page.textContent('#operation-page .note'), 'The logical drive migration has started.', level);
+            assert.match(await page.textContent('#operation-page .note'), /^The logical drive's migration has started and runs in the background: the Activities view/, level);
             assert.deepEqual(ops.writesSince(kvt, from), ['54h'], 'the transformation was sent');
             assert.equal((await ops.detailRows(page, drive))['L0 / RAID_LEVEL'], level);
             await page.click('#operation-page button[data-action="Dismiss"]');

@@ -73,6 +73,22 @@ void KeepCurrentStrip(OperationControlList& controls, const std::string& strip) 
     }
 }
 
+// The least size the extension takes (the drive's size rounded up to the controller's next step)
+// shows as the drive's own size: the page's least is the drive's own size, so that a size typed as
+// the drive shows it reads as that size, which the operation answers with nothing to change,
+// never as a growth by the step.
+void KeepCurrentSizeTyped(ValuesPage& page, const Core::DevicePtr& drive) {
+    OperationControl* size = ValuesTop(page, "ATTR_NAME_VOLUME_SIZE_KB");
+    if (!size || !drive || !drive->HasAttribute("ATTR_NAME_VOLUME_SIZE_KB")) return;
+    const std::string current = drive->GetAttributeString("ATTR_NAME_VOLUME_SIZE_KB");
+    const std::string least = size->GetOperationAttribute("MINIMUM_VALUE");
+    if (least.empty() || Common::ParseUInt64Value(current) >= Common::ParseUInt64Value(least))
+        return;
+    size->SetOperationAttribute("MINIMUM_VALUE", current);
+    for (std::string& value : size->Values)
+        if (value == least) value = current;
+}
+
 // Pages that only become pop-ups.
 constexpr const char* kPopUpPages[] = {
     "OPERATION_WRITE_CLEAR_CONFIGURATION",
@@ -544,6 +560,7 @@ void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
     } else if (id == "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE") {
         if (ValuesHas(page, "ATTR_NAME_USEABLE_BLOCKS"))
             ValuesOmit(page, "ATTR_NAME_USEABLE_BLOCKS");
+        KeepCurrentSizeTyped(page, Device);
     } else if (id == "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE") {
         ValuesOmitEverywhere(page.Controls, "ATTR_NAME_STRIPE_SIZE");
         if (Device && Device->HasAttribute("ATTR_NAME_STRIPE_SIZE_KB"))

@@ -16,6 +16,7 @@
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/DriveFilterGroups.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/TargetIdentity.h"
 #include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
@@ -409,6 +410,7 @@ OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32
         array->Refresh();
         if (DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1) {
             OperationName = "OPERATION_WRITE_DELETE_ARRAY";
+            deletedDrive_ = Device;
             Device = array;
             withArray = true;
         }
@@ -418,6 +420,11 @@ OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32
     if (withArray && page && page->Status == "ExecutedDelete")
         page->Notes.PushBack(OperationMessage("NOTE", "STR_DELETE_LOGICAL_DRIVE_ARRAY_DELETED"));
     return page;
+}
+
+KVTCOMMON::PickedDevice SALDeleteLogicalDriveHandler::TargetPick() const {
+    return deletedDrive_ ? PickedArrayOfTarget(Device, deletedDrive_)
+                         : SALOperationHandler::TargetPick();
 }
 
 }  // namespace KVTSAL

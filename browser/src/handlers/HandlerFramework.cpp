@@ -14,9 +14,11 @@
 #include "browser/src/handlers/ControlRules.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
+#include "browser/src/handlers/ShownValues.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OFAValidateHandler.h"
 #include "browser/src/operations/OperationHandler.h"
+#include "browser/src/operations/TargetIdentity.h"
 
 namespace KVTSAL {
 
@@ -233,13 +235,29 @@ OperationDetailsHandle SALOperationHandler::BuildOperationDetails(CapabilityHand
     page->Buttons = GetButtons();
     GetMessages(page, capability);
     SetControlValues(page);
+    page->Shown = ShownValuesOf(*page);
     return page;
+}
+
+std::string SALOperationHandler::ShownStateChange() const {
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    if (!current || current->Name != operationId_ || current->Shown.Empty()) return std::string();
+    // The page as it would open now, from the device as read in this write; a page that would
+    // not open (the operation no longer offered) is the frame's to refuse.
+    const OperationDetailsHandle now = Create(operationId_)->GetOperationDetails();
+    if (!now || now->Name != operationId_ || !now->Status.empty()) return std::string();
+    return ShownChange(current->Shown, now->Shown, submittedPairs_);
+}
+
+KVTCOMMON::PickedDevice SALOperationHandler::TargetPick() const {
+    return PickedTarget(Device);
 }
 
 OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
     const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
     if (!current) return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
     NameValueList submitted = values;
+    submittedPairs_ = values;
     if (ApplySubmittedValues(submitted, current)) return PerformOperation(current->Phase);
     return RefusedSubmission(current, submitted);
 }

@@ -238,6 +238,14 @@ public:
     explicit SALDeleteLogicalDriveHandler(std::string operationId)
         : SALOperationHandler(std::move(operationId)) {}
     OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+
+protected:
+    // The array deleted in place of its only logical drive holds that drive as recorded.
+    KVTCOMMON::PickedDevice TargetPick() const override;
+
+private:
+    // The logical drive the page was built for, while its array is deleted in its place.
+    Core::DevicePtr deletedDrive_;
 };
 
 }  // namespace KVTSAL

@@ -182,8 +182,13 @@ OperationDetailsHandle SALOperationHandler::NotOfferedPage(
             return ErrorPage({availability.reason}, kActionDismiss, phase);
         case Kind::DeviceGone:
             return ErrorPage({kErrorDeviceGone}, kActionDismiss, phase);
-        case Kind::DeviceChanged:
-            return ErrorPage({kErrorDeviceChanged}, kActionDismiss, phase);
+        case Kind::DeviceChanged: {
+            // What changed: the form's own words, else what is no longer as recorded.
+            std::string reason = availability.reason;
+            if (reason.empty()) reason = PickChangeReason(Device, TargetPick());
+            return ErrorPage({reason.empty() ? std::string(kErrorDeviceChanged) : reason},
+                             kActionDismiss, phase);
+        }
         case Kind::NoRecord:
         case Kind::Offered:
             break;
@@ -194,8 +199,10 @@ OperationDetailsHandle SALOperationHandler::NotOfferedPage(
 OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase) {
     using Outcome = KVTCOMMON::PerformResult::Outcome;
     PagePerformer performer;
-    const KVTCOMMON::PerformResult run = performer.Perform(KVTCOMMON::PerformRequest{
-        Device, OperationName, SubmittedValues, ExtraValues, PickedTarget(Device)});
+    KVTCOMMON::PerformRequest request{Device, OperationName, SubmittedValues, ExtraValues,
+                                      TargetPick()};
+    request.shownStillHolds = [this] { return ShownStateChange(); };
+    const KVTCOMMON::PerformResult run = performer.Perform(request);
     Lines messages;
     bool arrayDeleted = false;
     switch (run.outcome) {

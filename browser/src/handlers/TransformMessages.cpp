@@ -406,6 +406,13 @@ bool AddTransformationMessages(const MessageContext& c, MessageList& messages) {
                                            "ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM"));
     } else if (id == "OPERATION_WRITE_MOVE_LOGICAL_DRIVE") {
         AddMoveLogicalDriveMessages(c, messages);
+    } else if (id == "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE") {
+        // A level the controller does not list is not offered: no level is picked for the user.
+        const OperationControl* levels =
+            FindOperationControl(ATTR_NAME_RAID, c.page.Controls, false);
+        const std::string own = c.device ? c.device->GetAttributeString(ATTR_NAME_RAID) : "";
+        if (levels && !own.empty() && levels->FindValue(own) < 0)
+            AddNote(messages, "WARNING", "STR_NOTE_MIGRATE_OWN_LEVEL_NOT_LISTED|[" + own + "]");
     } else if (id == "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE") {
         AddNote(messages, "NOTE", "STR_NOTE_ABOVE_502GB");
         AddNote(messages, "NOTE", "STR_NOTE_LD_ALIGNMENT");

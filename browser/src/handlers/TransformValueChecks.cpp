@@ -318,9 +318,15 @@ void CheckMigrateLogicalDrive(SubmittedCheck& c) {
 
 void CheckExtendLogicalDrive(SubmittedCheck& c) {
     if (!c.Check) return;
-    c.Confirm("STR_WARNING_EXTENT");
     const std::uint64_t size = static_cast<std::uint64_t>(
         Common::ParseInt64Value(c.FirstValue("ATTR_NAME_VOLUME_SIZE_KB")));
+    // The drive's own size (within its mebibyte, as sizes are typed) changes nothing: nothing to
+    // warn of, the operation says so.
+    const Core::DevicePtr& drive = c.Device;
+    if (drive && size != 0 &&
+        (size >> 10) == (drive->GetAttributeAsUInt64("ATTR_NAME_VOLUME_SIZE_KB") >> 10))
+        return;
+    c.Confirm("STR_WARNING_EXTENT");
     const Core::DevicePtr master = CheckMasterDevice();
     if (!IsControllerDevice(master) ||
         !master->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||

@@ -85,6 +85,16 @@ bool ContainsOperationControl(const std::string& name, const OperationControlLis
 OperationControl* FindOperationControl(const std::string& name, OperationControlList& controls,
                                        bool searchChildren);
 
+// What one control of a page's form showed as the page was built (handlers/ShownValues.h).
+struct ShownControlValue {
+    std::string path;   // the control's name, after its parent's name and start value
+    std::string label;  // the label the page shows it under
+    std::string type;   // CONTROL_TYPE
+    std::string dataType;
+    std::string unit;   // VALUE_UNIT
+    std::string value;  // the start value; a multiple choice's values "|"-joined, sorted
+};
+
 class OperationDetails {
 public:
     explicit OperationDetails(std::string operationId, std::int32_t phase = 0)
@@ -123,6 +133,9 @@ public:
     Common::vector<HeldSecret> HeldSecrets;
     NameValueList ReturnAttributes;
     std::string PendingOperation;
+    // What its form showed of the device when built, for the check before its write; never
+    // written to a reply.
+    Common::vector<ShownControlValue> Shown;
 
     void SetNotes(const Common::vector<OperationMessage>& notes) { Notes = notes; }
     void SetValidationNotes(const Common::vector<OperationMessage>& notes) {

@@ -21,6 +21,9 @@ struct Dialogue {
     Common::vector<std::string> selected;
     std::string operationId;
     std::string arrayCreated;
+    // The targets as its page recorded them (TargetIdentity.h): another page opened meanwhile
+    // records its own.
+    TargetRecords records;
 };
 
 // Most recently used first.
@@ -63,6 +66,7 @@ void Keep(Dialogue& dialogue) {
     dialogue.selected = globals.SelectedDeviceIds;
     dialogue.operationId = globals.currentOperationId;
     dialogue.arrayCreated = globals.arrayCreatedInDialogue;
+    dialogue.records = RecordedOperationTargets();
 }
 
 DialoguePage Start(bool refusal) {
@@ -138,6 +142,7 @@ DialoguePage SubmitOperationPage(const NameValueList& pairs) {
     globals.OperationDeviceIds = dialogue.targets;
     globals.currentOperationId = dialogue.operationId;
     globals.arrayCreatedInDialogue = dialogue.arrayCreated;
+    RestoreOperationTargets(dialogue.records);
     const NameValueList values = WithoutPageId(pairs);
     const bool fresh = dialogue.page && AnswersWithFreshPage(*dialogue.page, values);
     ExecuteOperation(values);

@@ -101,8 +101,18 @@ protected:
     OperationDetailsHandle NotOfferedPage(const KVTCOMMON::OperationAvailability& availability,
                                           const std::string& logoutAction,
                                           std::int32_t phase = 0) const;
+    // The device as the page recorded it (TargetIdentity.h), for the frame's check after its
+    // reread.
+    virtual KVTCOMMON::PickedDevice TargetPick() const;
+    // The first control the submission leaves as the current page showed it while its device no
+    // longer holds that, as the refusal's display text (ShownValues.h), from the page built again
+    // now; empty when nothing submitted undoes a change the page did not show, or the page would
+    // not open now.
+    std::string ShownStateChange() const;
 
     std::string operationId_;
+    // The pairs of the submission being run, as the page sent them (ShownStateChange).
+    NameValueList submittedPairs_;
 
 public:
     std::string OperationName;

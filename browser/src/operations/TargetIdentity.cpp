@@ -13,49 +13,75 @@ namespace KVTSAL {
 
 namespace {
 
-using TargetRecord = std::pair<std::string, std::uint64_t>;
-
-std::vector<TargetRecord>& RecordedTargets() {
-    static auto* records = new std::vector<TargetRecord>();
+TargetRecords& RecordedTargets() {
+    static auto* records = new TargetRecords();
     return *records;
 }
 
-// Why the device id names is not the object of that instance under that id any more; empty when
-// it still is.
-std::string PickedDeviceRefusal(const std::string& id, std::uint64_t instance) {
-    using Kind = KVTCOMMON::OperationAvailability::Kind;
-    switch (KVTCOMMON::CheckPickedDevice(KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id),
-                                         KVTCOMMON::PickedDevice{id, instance})) {
-        case Kind::DeviceGone:
-            return kErrorDeviceGone;
-        case Kind::Offered:
-            return std::string();
-        default:
-            return kErrorDeviceChanged;
-    }
+std::string RecordedTargetRefusal(const KVTCOMMON::PickedDevice& record) {
+    return PickChangeReason(KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(record.id), record);
 }
 
 }  // namespace
 
 void RecordOperationTargets() {
-    std::vector<TargetRecord>& records = RecordedTargets();
+    TargetRecords& records = RecordedTargets();
     records.clear();
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     for (const std::string& id : globals.OperationDeviceIds)
-        if (const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id))
-            records.emplace_back(id, KVTCOMMON::InstanceNumberOf(device));
+        if (const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id)) {
+            KVTCOMMON::PickedDevice pick = KVTCOMMON::PickOf(device);
+            // Under the id the page names it by (a controller's manager entries name the
+            // controller).
+            pick.id = id;
+            records.push_back(std::move(pick));
+        }
+}
+
+TargetRecords RecordedOperationTargets() {
+    return RecordedTargets();
+}
+
+void RestoreOperationTargets(TargetRecords records) {
+    RecordedTargets() = std::move(records);
 }
 
 KVTCOMMON::PickedDevice PickedTarget(const Common::shared_ptr<Core::Device>& device) {
     KVTCOMMON::PickedDevice pick = KVTCOMMON::PickOf(device);
-    for (const TargetRecord& record : RecordedTargets())
-        if (record.first == pick.id) pick.instance = record.second;
+    for (const KVTCOMMON::PickedDevice& record : RecordedTargets())
+        if (record.id == pick.id) return record;
     return pick;
 }
 
+KVTCOMMON::PickedDevice PickedArrayOfTarget(const Common::shared_ptr<Core::Device>& array,
+                                            const Common::shared_ptr<Core::Device>& drive) {
+    KVTCOMMON::PickedDevice pick = KVTCOMMON::PickOf(array);
+    const KVTCOMMON::PickedDevice recorded = PickedTarget(drive);
+    pick.volumes = recorded.volumes.empty() ? std::string() : recorded.volumes + ";";
+    pick.drives = recorded.drives;
+    return pick;
+}
+
+std::string PickChangeReason(const Common::shared_ptr<Core::Device>& device,
+                             const KVTCOMMON::PickedDevice& picked) {
+    switch (KVTCOMMON::PickedDeviceChange(device, picked)) {
+        case KVTCOMMON::PickChange::None:
+            return std::string();
+        case KVTCOMMON::PickChange::Gone:
+            return kErrorDeviceGone;
+        case KVTCOMMON::PickChange::Volumes:
+            return kErrorDeviceVolumesChanged;
+        case KVTCOMMON::PickChange::Drives:
+            return kErrorDeviceDrivesChanged;
+        case KVTCOMMON::PickChange::Other:
+            break;
+    }
+    return kErrorDeviceChanged;
+}
+
 std::string ChangedTargetsReason() {
-    for (const TargetRecord& record : RecordedTargets()) {
-        const std::string reason = PickedDeviceRefusal(record.first, record.second);
+    for (const KVTCOMMON::PickedDevice& record : RecordedTargets()) {
+        const std::string reason = RecordedTargetRefusal(record);
         if (!reason.empty()) return reason;
     }
     return std::string();
@@ -82,7 +108,7 @@ std::string DeviceIdentityRefusal(const std::string& id, const std::string& inst
         instance.find_first_not_of("0123456789") != std::string::npos)
         return kErrorDeviceChanged;
     Common::ParseUInt64(number, instance);
-    return PickedDeviceRefusal(id, number);
+    return RecordedTargetRefusal(KVTCOMMON::PickedDevice{id, number});
 }
 
 }  // namespace KVTSAL

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ImmediateEnd.h"
 #include "COMMON/src/Synchronization.h"
 
 namespace Common::Reuse {
@@ -307,10 +308,8 @@ bool Use::JudgeField(std::string_view field, std::string_view kept, std::string_
     }
     std::fprintf(stderr, "%s\n", line.c_str());
     DebugLog::Write(DebugLog::CategoryGeneral, line.c_str(), true, true);
-    if (g_fatal.load(std::memory_order_relaxed)) {
-        std::fflush(stderr);
-        std::_Exit(kExitCode);
-    }
+    // Past the destructors, but the files that would stop the next run are still removed.
+    if (g_fatal.load(std::memory_order_relaxed)) EndAtOnce(kExitCode);
     return false;
 }
 

@@ -110,8 +110,11 @@ int CommandRoad(const std::string& name, const std::string& requestText,
     KVTCOMMON::JSONObject reply;
     std::string error;
     CountingOutputStream stream(acceptor.GetStream());
-    const bool ok =
-        DispatchAppDataCommand(name, parameters, resultMember, error, reply, stream, exitRequested);
+    // Once the end has begun nothing more runs: the page learns that kvt has ended.
+    const bool ending = GetModuleState().endBegun;
+    if (ending) error = kErrorKvtEnded;
+    const bool ok = !ending && DispatchAppDataCommand(name, parameters, resultMember, error, reply,
+                                                      stream, exitRequested);
     if (stream.Count() == 0) {
         reply.Add(KVTCOMMON::MakeJSONMember("RequestStatus", KVTCOMMON::JSONConstant(ok ? 0 : 1)));
         if (!ok)
@@ -194,6 +197,7 @@ std::string ReadRemoteToken() {
 }
 
 int RouteCommandAtOnce(const RequestRoute& route, KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    const RunningRequest running(route.name);
     WaitForStartupBarrier();
     bool exitRequested = false;
     return CommandRoad(route.name, route.text, acceptor, exitRequested);
@@ -208,6 +212,7 @@ int RouteApplicationRequest(const HTTPRequest& request,
         return StartPageRoad(root, route.path, route.name, acceptor);
     if (route.target == Target::kNotFound) return 401;
 
+    const RunningRequest running(route.target == Target::kPage ? route.relative : route.name);
     const std::uint64_t exitSignals = ExitSignalsSoFar();
     bool exitRequested = false;
     int status;

@@ -307,6 +307,8 @@ const char* ConsoleRefusalKey(KVTSCL::ConsoleRefusal refusal) {
             return kErrorConsoleOtherQuestion;
         case KVTSCL::ConsoleRefusal::OtherWindow:
             return kErrorConsoleOtherWindow;
+        case KVTSCL::ConsoleRefusal::Ending:
+            return kErrorKvtEnded;
         case KVTSCL::ConsoleRefusal::None:
             break;
     }

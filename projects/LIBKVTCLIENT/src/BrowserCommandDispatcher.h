@@ -30,6 +30,8 @@ inline constexpr char kErrorConsoleUnavailable[] = "STR_ERROR_CLI_NOT_AVAILABLE"
 inline constexpr char kErrorConsoleOtherWindow[] = "STR_ERROR_CLI_OTHER_WINDOW";
 inline constexpr char kErrorConsoleNoQuestion[] = "STR_ERROR_CLI_NO_QUESTION";
 inline constexpr char kErrorConsoleOtherQuestion[] = "STR_ERROR_CLI_OTHER_QUESTION";
+// Every command once kvt's end has begun, and a console request whose line the end cut short.
+inline constexpr char kErrorKvtEnded[] = "STR_KVT_ENDED";
 // Details of a device that is not (or no longer) in the tree.
 inline constexpr char kErrorDeviceNotPresent[] = "STR_ERROR_DEVICE_NO_LONGER_VALID";
 // A refresh that could read nothing of the device (the sections are its earlier state).

@@ -64,6 +64,7 @@ bool Initialize(const char* applicationName, const char* htmlBase, const char* r
         return false;
     }
     ModuleState& state = GetModuleState();
+    state.endBegun = false;
     state.applicationName = Text(applicationName);
     state.accessToken = MakeAccessToken();
     if (state.applicationName != kLauncherName) {
@@ -98,11 +99,33 @@ const char* GetInitializeError() {
     return g_initializeError.c_str();
 }
 
+void BeginEnd() {
+    GetModuleState().endBegun = true;
+    KVTSDL::CancelReports();
+    KVTSCL::CancelCommandExecutor();
+    Interface::SysMod::AbandonBusyWaits();
+}
+
+std::string DescribeUnfinishedWork() {
+    std::string said;
+    const auto add = [&said](const std::string& what) {
+        said += (said.empty() ? "" : ", ") + what;
+    };
+    for (const std::string& name : RunningRequestNames()) add("the request " + name);
+    if (KVTSCL::IsCommandLineRunning()) add("a console line");
+    const int report = KVTSDL::GetReportStatus().state;
+    if (report == 0 || report == 1) add("a report");
+    return said;
+}
+
 void Uninitialize() {
     if (GetModuleState().applicationName != kLauncherName) return;
+    BeginEnd();
     GetBrowserLayerHooks().resetIdentifyLeds();
     if (KVTSAL::IsRegisteredForConsole()) Common::DebugLog::ClearSinks();
     KVTSCL::StopCommandExecutor();
+    // The report's thread reads the library's statics: it ends before any of them is destroyed.
+    KVTSDL::JoinReports();
 }
 
 int GetLibLogLevel() {

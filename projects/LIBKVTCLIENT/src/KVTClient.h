@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace KVTCLIENT {
 
@@ -25,8 +26,21 @@ bool Initialize(const char* applicationName, const char* htmlBase, const char* r
 // Why the last Initialize returned false; empty after one that succeeded. Valid until the next
 // Initialize.
 const char* GetInitializeError();
-// For "kvt" only: turns off the identify LEDs the browser layer lit, removes the debug-log sinks
-// when started with console, and stops the command-line executor. After Server::Shutdown.
+// The end has begun (the host's interface is done): the report in progress is cancelled and no
+// other starts, the console's executor takes no more lines (its question declined, its line's
+// waits cut, the request waiting for the line answered at once), every later application command
+// fails with STR_KVT_ENDED and every busy wait ends, so that no request Server::Shutdown waits
+// for waits on them. Before Server::Shutdown; Uninitialize joins what it cancelled. Waits for
+// nothing (flags, and locks held only to set them).
+void BeginEnd();
+// What the end still waits for, for the host's forced end: "the request <command>" for each
+// request still routed, "a console line", "a report", joined by ", "; empty when none. Waits on
+// nothing another thread may hold for long.
+std::string DescribeUnfinishedWork();
+// For "kvt" only: BeginEnd, turns off the identify LEDs the browser layer lit, removes the
+// debug-log sinks when started with console, stops the command-line executor (its thread joined)
+// and waits for the report run to end (its thread joined), so that no thread of the library's
+// runs once the host returns. After Server::Shutdown.
 void Uninitialize();
 
 int GetLibLogLevel();

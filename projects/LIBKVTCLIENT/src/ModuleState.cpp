@@ -1,7 +1,9 @@
 #include "LIBKVTCLIENT/src/ModuleState.h"
 
 #include <chrono>
+#include <map>
 #include <mutex>
+#include <thread>
 
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Paths.h"
@@ -17,6 +19,17 @@ Common::Synchronization::LeafMutex g_eventMutex;
 std::shared_ptr<KVTCOMMON::Event> g_barrier;
 std::shared_ptr<KVTCOMMON::Event> g_exitEvent;
 std::uint64_t g_exitSignals = 0;  // exit requests that signalled an event
+
+// The requests being routed, by name, with their counts. Never destroyed: the forced end reads it
+// while the process ends under threads still routing.
+struct RunningRequestList {
+    Common::Synchronization::LeafMutex mutex;
+    std::map<std::string, int> counts;
+};
+RunningRequestList& RunningRequests() {
+    static auto* list = new RunningRequestList();
+    return *list;
+}
 
 std::string Base64Url(const unsigned char* bytes, std::size_t size) {
     static const char kAlphabet[] =
@@ -41,6 +54,32 @@ std::string Base64Url(const unsigned char* bytes, std::size_t size) {
 ModuleState& GetModuleState() {
     static ModuleState* state = new ModuleState();
     return *state;
+}
+
+RunningRequest::RunningRequest(const std::string& name) : name_(name) {
+    RunningRequestList& list = RunningRequests();
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(list.mutex);
+    ++list.counts[name_];
+}
+
+RunningRequest::~RunningRequest() {
+    RunningRequestList& list = RunningRequests();
+    std::lock_guard<Common::Synchronization::LeafMutex> lock(list.mutex);
+    const auto found = list.counts.find(name_);
+    if (found != list.counts.end() && --found->second <= 0) list.counts.erase(found);
+}
+
+std::vector<std::string> RunningRequestNames() {
+    RunningRequestList& list = RunningRequests();
+    std::vector<std::string> names;
+    // Held only for a count's change: a few tries find it free.
+    std::unique_lock<Common::Synchronization::LeafMutex> lock(list.mutex, std::defer_lock);
+    for (int tries = 0; tries < 50 && !lock.try_lock(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!lock.owns_lock()) return names;
+    for (const auto& [name, count] : list.counts)
+        names.push_back(count > 1 ? name + " (" + std::to_string(count) + ")" : name);
+    return names;
 }
 
 long long NowSeconds() {

@@ -1,6 +1,7 @@
 // The library's process-wide state that the exports set and the request handler and router read:
 // the application name, the HTML root, the remote server of proxy mode, the updates file, the
-// per-launch access token, the last-request time, the start-up barrier and the exit event.
+// per-launch access token, the last-request time, the start-up barrier, the exit event, whether
+// the end has begun and the requests running.
 //
 // The texts are set by KVTCLIENT::Initialize before any server thread runs and only read
 // afterwards. The last-request time is atomic. The barrier and the exit event are shared handles
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LIBKVTCOMMON/src/SynchronousProcess.h"
 
@@ -26,8 +28,25 @@ struct ModuleState {
     std::atomic<long long> lastRequestTime{0};
     std::atomic<bool> ignoreSession{false};
     std::atomic<bool> hostExitRequested{false};  // RequestExit: end WaitForExitCommand
+    std::atomic<bool> endBegun{false};           // BeginEnd, until the next Initialize
 };
 ModuleState& GetModuleState();
+
+// A request being routed, by its command (or page) name, for as long as the object lives: what
+// the host's forced end names when it leaves requests behind.
+class RunningRequest {
+public:
+    explicit RunningRequest(const std::string& name);
+    ~RunningRequest();
+    RunningRequest(const RunningRequest&) = delete;
+    RunningRequest& operator=(const RunningRequest&) = delete;
+
+private:
+    std::string name_;
+};
+// The names of the requests running now, in order, each with its count when above one
+// ("EnumerateDevices (2)"); waits at most moments: empty when the list stays held.
+std::vector<std::string> RunningRequestNames();
 
 // Seconds since 1970 by the platform clock.
 long long NowSeconds();

@@ -559,6 +559,36 @@ TEST_F(Dispatcher, ConsoleCommands) {
     });
 }
 
+// The end begun, the console request waiting for a running line is answered at once that kvt has
+// ended (the line's pause cut short, its thread then joined), and so is every later command.
+TEST_F(Dispatcher, TheEndAnswersTheLineItCutAndEveryLaterCommand) {
+    InFreshProcess([this] {
+        std::atomic<int> paused{-1};
+        KVTSCL::SetJobRunner([&paused](KVTSCL::JobKind, const std::string&, int,
+                                       Common::OutputStream&, int&, std::string&) {
+            paused = KVTSCL_PRIVATE::PauseLine(600000) ? 1 : 0;
+            return 0;
+        });
+        ASSERT_TRUE(KVTSCL::StartCommandExecutor("kvt", false));
+        std::string reply;
+        std::thread line([&] { reply = Body("/BeginCLICommand.json?PN0=a&PV0=slow"); });
+        for (int i = 0; i < 6000 && !KVTSCL::IsCommandLineRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(KVTSCL::IsCommandLineRunning());
+        KVTCLIENT::BeginEnd();
+        line.join();
+        const std::string ended = "\"RequestError\" : \"STR_KVT_ENDED\"";
+        EXPECT_NE(std::string::npos, reply.find(ended)) << reply;
+        KVTSCL::StopCommandExecutor();
+        EXPECT_EQ(0, paused.load()) << "the line's pause was cut short";
+        EXPECT_FALSE(KVTSCL::IsCommandLineRunning());
+        for (const char* later : {"/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController",
+                                  "/GetReportGenerationStatus.json", "/BeginCLICommand.json?PV0=x"})
+            EXPECT_NE(std::string::npos, Body(later).find(ended)) << later;
+        KVTSCL::SetJobRunner(nullptr);
+    });
+}
+
 // While a window holds the session the console is its own: another window's request, and one
 // that names no window, is refused and runs nothing; after the session is let go anyone may type.
 TEST_F(Dispatcher, TheConsoleIsTheSessionWindows) {

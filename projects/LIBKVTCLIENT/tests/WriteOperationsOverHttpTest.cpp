@@ -630,9 +630,9 @@ std::string StartValue(const std::string& page, const std::string& name) {
 }
 
 // The extend and migrate pages submitted as they open. Extend starts at a size the controller
-// takes, which grows the drive; the size the drive has now is refused, with its reason, before
-// anything is sent. Migrate with the drive's own level and strip says nothing changed and sends
-// nothing.
+// takes, which grows the drive; the size the drive has now says nothing changed and a smaller one
+// is refused, with its reason, before anything is sent. Migrate with the drive's own level and
+// strip says nothing changed and sends nothing.
 TEST_F(ExtendOverHttp, TheFormsAsTheyOpenGrowTheDriveOrSayNothingChanged) {
     RunPage([&](kvt_test::PageClient& app) {
         std::string drive;
@@ -659,19 +659,21 @@ TEST_F(ExtendOverHttp, TheFormsAsTheyOpenGrowTheDriveOrSayNothingChanged) {
         machine_->Inspect([&](const sim::Hardware& hw) {
             blocks = hw.controllers[0]->logicalDrives.at(1).geometry.blocks;
         });
-        // The least size offered covers the first whole cylinder above the drive's size, in whole
-        // MiB.
-        const std::string extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
-        const std::string least =
-            std::to_string(((blocks / 8160 + 1) * 8160 * 512 + (1u << 20) - 1) >> 20 << 10);
-        EXPECT_NE(std::string::npos, extend.find("\"MINIMUM_VALUE\" : \"" + least + "\""))
-            << extend;
+        // The least size the page takes is the drive's own: below it a size is refused, with its
+        // reason, and the size itself changes nothing and says so, unasked; nothing is sent.
+        std::string extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
+        const std::string own = std::to_string(blocks * 512 / 1024);
+        EXPECT_NE(std::string::npos, extend.find("\"MINIMUM_VALUE\" : \"" + own + "\"")) << extend;
         const std::string refused =
-            confirmed({{"ATTR_NAME_VOLUME_SIZE_KB", std::to_string(blocks * 512 / 1024)}});
+            confirmed({{"ATTR_NAME_VOLUME_SIZE_KB", std::to_string(blocks * 512 / 1024 - 1024)}});
         EXPECT_EQ("ResubmitNeeded", kvt_test::PageStatus(refused)) << refused;
-        EXPECT_NE(std::string::npos, refused.find("STR_RULE_AT_LEAST|" + least)) << refused;
+        EXPECT_NE(std::string::npos, refused.find("STR_RULE_AT_LEAST|" + own)) << refused;
+        const std::string kept = app.Execute({{"ATTR_NAME_VOLUME_SIZE_KB", own}});
+        EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(kept)) << kept;
+        EXPECT_NE(std::string::npos, kept.find("STR_NOTE_NOTHING_CHANGED_EXTEND")) << kept;
         EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
 
+        extend = app.Open("OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
         const std::string done = confirmed(
             {{"ATTR_NAME_VOLUME_SIZE_KB", StartValue(extend, "ATTR_NAME_VOLUME_SIZE_KB")}});
         EXPECT_EQ("ExecutedWithMessage", kvt_test::PageStatus(done)) << done;

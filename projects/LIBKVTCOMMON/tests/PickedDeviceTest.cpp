@@ -42,6 +42,10 @@ TEST(PickedDevice, AVolumeTakenOverIsAnotherDevice) {
                          Core::AttributeValue("600C1A005E0001040000000000000001"));
     EXPECT_EQ(Kind::DeviceChanged, KVTCOMMON::CheckPickedDevice(drive, drivePick));
     EXPECT_EQ(Kind::DeviceChanged, KVTCOMMON::CheckPickedDevice(array, arrayPick));
+    // What changed is told apart from another object under the id.
+    EXPECT_EQ(KVTCOMMON::PickChange::Volumes, KVTCOMMON::PickedDeviceChange(drive, drivePick));
+    EXPECT_EQ(KVTCOMMON::PickChange::Other,
+              KVTCOMMON::PickedDeviceChange(drive, {drivePick.id, drivePick.instance + 1}));
     // A pick that holds no volumes does not compare them.
     EXPECT_EQ(Kind::Offered,
               KVTCOMMON::CheckPickedDevice(drive, {drivePick.id, drivePick.instance}));

@@ -178,9 +178,10 @@ TEST(ArrayDrivesOverHttp, SparesWaitForATransformationBeforeTheyAreRefused) {
         kvt_test::ConsoleOverHttp console(kArrayMachine);
         console.Clock().ClearSleeps();
         EXPECT_EQ(console.Type("ctrl slot=2 array C add spares=1I:1:9"), 1);
-        std::size_t waits = 0;
-        for (const std::uint32_t sleep : console.Clock().Sleeps()) waits += sleep == 3000 ? 1 : 0;
-        EXPECT_EQ(waits, 5u);
+        // Five waits of 3 s on the platform clock (in slices, which the end would cut short).
+        std::uint64_t waited = 0;
+        for (const std::uint32_t sleep : console.Clock().Sleeps()) waited += sleep;
+        EXPECT_EQ(waited, 5u * 3000u);
         console.ExpectTranscript("array-spares-transforming");
     });
 }

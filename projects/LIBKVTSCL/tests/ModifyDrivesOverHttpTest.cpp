@@ -288,8 +288,10 @@ TEST(ModifyDrivesOverHttp, ExtendAndMigrateTakeOnlyWhatChangesTheDrive) {
         };
         const std::uint64_t before = blocks();
         ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=?", 0);
-        // 200 GB is 190,734.9 MiB: 190734 is no larger.
-        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=190734 forced", 1);
+        // 200 GB is 190,734.9 MiB: 190734, the drive's size in whole MiB, changes nothing and
+        // says so; one MiB less is refused.
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=190734 forced", 0);
+        ExpectNothingSent(console, "ctrl slot=3 ld 2 modify size=190733 forced", 1);
         ExpectNothingSent(console, "ctrl slot=3 ld 2 modify raid=5 stripsize=256", 0);
         // The "Min" offered, typed as it is listed (the whole MiB that cover the cylinder above
         // the drive's size), grows the drive to the whole cylinders that cover it.

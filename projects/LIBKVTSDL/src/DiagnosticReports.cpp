@@ -198,6 +198,14 @@ void ClearReportAllowed() {
     Engine::Globals().report.Cancel();
 }
 
+void CancelReports() {
+    Engine::Globals().report.CancelAndRefuse();
+}
+
+void JoinReports() {
+    Engine::Globals().report.Readmit();
+}
+
 bool IsLastReportSSDWear() {
     std::lock_guard<Common::Synchronization::LeafMutex> lock(Engine::Globals().mutex);
     return Engine::Globals().wearReport;

@@ -54,6 +54,11 @@ bool SaveReportArchive(Common::OutputStream& stream);
 void WriteRISEventLogs(Common::OutputStream& stream);
 Common::vector<ErrorReportDevice> GetErrorReportDevices();
 bool CollectSerialLogs(Common::OutputStream& stream);
+// The process ends: the run in progress is cancelled at its next step and every start is refused
+// (false, its completion never called) until JoinReports, which waits for the run to end and its
+// thread to be joined, then takes starts again.
+void CancelReports();
+void JoinReports();
 
 }  // namespace KVTSDL
 

@@ -619,11 +619,20 @@ std::function<void()>* g_archiveStepHook = new std::function<void()>();
 // deflated as they come on a thread of their own: the dump is the run's last work, which its
 // deflating would otherwise lengthen alone.
 std::unique_ptr<EntryDeflater> TreeDump(const Core::DevicePtr& root) {
+    // The whole tree read again, but nothing more once the process's end began.
+    class DumpPredicate final : public Core::Device::ReenumeratePredicate {
+    public:
+        bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override {
+            return ReportsEnding();
+        }
+        bool AllowsSideBySide() override { return true; }
+    };
     auto dump = std::make_unique<EntryDeflater>();
     {
         DeflatingPipe pipe(*dump);
+        DumpPredicate policy;
         if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(root.Get()))
-            modRoot->WriteTreeText(pipe);
+            modRoot->WriteTreeText(pipe, &policy);
         pipe.WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
         WriteAdapterTable(pipe);
         pipe.Close();
@@ -733,10 +742,12 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
         for (const Core::DevicePtr& child :
              ReenumerateReportControllers(run.root, KVTSDL::kReportClassHasConsole))
             if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-                IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)) &&
+                !ReportsEnding())
                 AddControllerLogs(later, child);
         ArchiveStepDone();
-        dump = TreeDump(run.root);
+        // The process's end: nothing more is read, and the archive is not whole.
+        if (!ReportsEnding()) dump = TreeDump(run.root);
         ArchiveStepDone();
         writer.Add("ZORReport.htm", page);
         ArchiveStepDone();
@@ -748,7 +759,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
         StartArchiveSteps(3);
         PendingEntry text = DeflateOutput(kFormatText);
         PendingEntry script = DeflateOutput(kFormatJSON);
-        dump = TreeDump(run.root);
+        if (!ReportsEnding()) dump = TreeDump(run.root);
         ArchiveStepDone();
         writer.Add("OrvexWearGaugeReport.txt", text);
         ArchiveStepDone();
@@ -756,7 +767,10 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
         writer.Add("OrvexWearGaugeReport.js", script);
     }
     for (const auto& [name, data] : later) writer.Add(name, data);
-    writer.Add("veldapiDump.txt", *dump);
+    if (dump)
+        writer.Add("veldapiDump.txt", *dump);
+    else
+        writer.whole = false;
     const std::string checksums = writer.checksums;
     writer.Add("report.checksum", checksums);
     archiveWhole_ = writer.whole;

@@ -189,6 +189,7 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
     static const ReportName device("Device"), errors("Errors"), metaStructure("MetaStructure"),
         metaProperty("MetaProperty"), metaPropertyStructure("MetaPropertyStructure");
     if (device.Names(node)) {
+        if (ReportsEnding()) return;
         stream.WriteText("<table id=\"");
         WriteAttr(stream, node, keys.id);
         stream.WriteText(

@@ -27,6 +27,17 @@ namespace {
 
 std::mutex g_runHookMutex;
 std::function<void()>* g_reenumerationHook = new std::function<void()>();
+std::atomic<bool> g_reportsEnding{false};
+
+// TopLevelReenumeratePredicateWithCallback, leaving what it has not reached as it is once the
+// process's end began.
+class EndingTopLevelPredicate final : public KVTCOMMON::TopLevelReenumeratePredicateWithCallback {
+public:
+    using TopLevelReenumeratePredicateWithCallback::TopLevelReenumeratePredicateWithCallback;
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>& device) override {
+        return ReportsEnding() || TopLevelReenumeratePredicateWithCallback::LeavesAsIs(device);
+    }
+};
 
 std::string TypeOf(const Core::DevicePtr& device) {
     return device ? device->GetAttributeString(ATTR_NAME_TYPE) : std::string();
@@ -68,6 +79,10 @@ const Common::Reuse::Fields<int, 1> kReportCountFields = {{
 
 }  // namespace
 
+bool ReportsEnding() {
+    return g_reportsEnding.load();
+}
+
 Core::DeviceList ReportChildren(const Core::DevicePtr& device) {
     Core::DeviceList children;
     if (!device) return children;
@@ -84,7 +99,7 @@ Core::DeviceList ReenumerateReportControllers(const Core::DevicePtr& root,
                                               KVTCOMMON::DeviceCallback onVisit) {
     if (!root) return Core::DeviceList();
     KVTCOMMON::ResetLibraryCaches(root);
-    KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root, onVisit);
+    EndingTopLevelPredicate predicate(root, onVisit);
     root->Reenumerate(predicate);
     return ReportControllersOf(root, classWord);
 }
@@ -427,15 +442,34 @@ void SDReportHelper::Join() {
     if (finished.joinable()) finished.join();
 }
 
+void SDReportHelper::CancelAndRefuse() {
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        refusing_ = true;
+    }
+    g_reportsEnding = true;
+    // After the refusal: a start that came first has set the flag already, and is cancelled here.
+    continueRun_ = false;
+}
+
+void SDReportHelper::Readmit() {
+    WaitIdle();
+    Join();
+    std::lock_guard<std::mutex> lock(runMutex_);
+    refusing_ = false;
+    g_reportsEnding = false;
+}
+
 bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool ssdWear,
                                bool writeArchive, bool ownThread, std::function<void()> done,
                                const Core::DevicePtr& root) {
     Run run{selection, thisOnly, ssdWear, writeArchive, std::move(done), root};
     std::unique_lock<std::mutex> lock(runMutex_);
-    if (ownThread && running_) return false;
+    if (refusing_ || (ownThread && running_)) return false;
     // A run on the caller's thread waits for the one in progress: they share the generator, the
     // tree and the archive.
     idle_.wait(lock, [this] { return !running_.load(); });
+    if (refusing_) return false;
     generated_ = false;
     {
         std::lock_guard<Common::Synchronization::LeafMutex> progressLock(progressMutex_);

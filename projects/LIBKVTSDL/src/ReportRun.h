@@ -77,6 +77,11 @@ public:
     bool WhileNoRun(const std::function<void()>& work);
     // Waits for a finished run's thread.
     void Join();
+    // The process ends: the run in progress is cancelled at its next device and every start is
+    // refused (false, its completion never called) until Readmit. Readmit waits until no run is on
+    // and its thread is joined, then takes starts again (a later start-up in the same process).
+    void CancelAndRefuse();
+    void Readmit();
     // Closes the archive once and writes it; false (nothing written) without a whole archive.
     bool SaveArchive(Common::OutputStream& stream);
 
@@ -103,7 +108,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> generated_{false};
     std::atomic<bool> continueRun_{true};
-    std::mutex runMutex_;  // running_ transitions and the thread handle
+    std::mutex runMutex_;  // running_ transitions, refusing_ and the thread handle
+    bool refusing_ = false;
     std::condition_variable idle_;
     std::thread thread_;
 
@@ -127,7 +133,7 @@ Core::DeviceList ReportControllersOf(const Core::DevicePtr& root, const std::str
 std::vector<std::string> SplitSelection(const std::string& selection);
 bool IsSelected(const std::string& selection, const std::string& id);
 // The run's reenumeration policy: no mirror group, parity group or PHY discovery; progress on
-// every visit; the test hook at each top-level controller.
+// every visit; the test hook at each top-level controller; nothing more once the end began.
 class ReportTopLevelControllerPredicate : public Core::Device::ReenumeratePredicate {
 public:
     ReportTopLevelControllerPredicate(CReportGenerator* generator, std::string selection)
@@ -136,6 +142,7 @@ public:
                             const std::string& operationName) override;
     bool VisitDevice(Common::shared_ptr<Core::Device> device, bool fullPass) override;
     bool DeferWriteOperations() override { return true; }
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override { return ReportsEnding(); }
 
 private:
     CReportGenerator* generator_;

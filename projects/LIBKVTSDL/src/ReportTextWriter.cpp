@@ -163,7 +163,7 @@ void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bo
     } else if (metaProperty.Names(node) || metaPropertyStructure.Names(node)) {
         WriteField(stream, node, depth);
     } else if (device.Names(node)) {
-        WriteChildren(stream, node, depth, self);
+        if (!ReportsEnding()) WriteChildren(stream, node, depth, self);
     } else {
         LogUnknown(node);
     }

@@ -34,6 +34,11 @@ class Device;
 
 namespace KVTSDL_PRIVATE {
 
+// The process's end has begun (SDReportHelper::CancelAndRefuse until Readmit): a run's
+// reenumerations leave what they have not reached as it is and the writers stop at the next
+// device, so that the run ends at once; nothing it would read or write then is needed.
+bool ReportsEnding();
+
 struct MetaValueDevice;
 class Property;
 using PropertyHandle = Common::shared_ptr<Property>;

@@ -226,8 +226,9 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
     tag.Append(">"sv);
     tag.Append(kXmlLineEnd);
     tag.WriteTo(stream);
-    for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
-        (*child)->Write(stream, kFormatXML, false, depth + 1);
+    if (!ReportsEnding())
+        for (auto child = ChildrenBegin(); child != ChildrenEnd(); ++child)
+            (*child)->Write(stream, kFormatXML, false, depth + 1);
     tag.Clear();
     tag.Reserve(indent + 2 + name.size() + 1 + kXmlLineEnd.size());
     tag.PutBlanks(indent);

@@ -545,6 +545,66 @@ TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
     });
 }
 
+// The process's end cancels the run in progress and refuses every start (a threaded one, one on a
+// caller's thread meanwhile) until it has joined the run's thread, and the writers stop at the
+// first device meanwhile; then runs start again (a later start-up in the same process).
+TEST_F(ReportRun, TheEndCancelsTheRunAndRefusesStartsUntilJoined) {
+    InFreshProcess([this] {
+        Start();
+        KVTSDL::SelectControllers("SDLClassZORReport");
+        std::atomic<bool> hold{true};
+        std::atomic<bool> atStep{false};
+        std::atomic<int> completions{0};
+        KVTSDL_PRIVATE::SetControllerStepHook([&hold, &atStep] {
+            atStep = true;
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1, [&completions] { ++completions; }));
+        for (int i = 0; i < 2000 && !atStep; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(atStep);
+        std::atomic<int> waiting{-1};
+        std::thread caller([&waiting] { waiting = KVTSDL::StartDiagnosticReport(1) ? 1 : 0; });
+
+        KVTSDL::CancelReports();
+        EXPECT_EQ(3, KVTSDL::GetReportStatus().state);
+        EXPECT_FALSE(KVTSDL::StartSSDWearReport(1, [&completions] { completions += 100; }));
+        std::atomic<bool> joined{false};
+        std::thread end([&joined] {
+            KVTSDL::JoinReports();
+            joined = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(joined) << "the join waits for the run held at its step";
+        hold = false;
+        end.join();
+        caller.join();
+        EXPECT_EQ(0, waiting.load()) << "the start waiting on the caller's thread is refused";
+        EXPECT_EQ(1, completions.load());
+        const int after = KVTSDL::GetReportStatus().state;
+        EXPECT_TRUE(after == 2 || after == 3) << after;
+
+        KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
+        EXPECT_TRUE(KVTSDL::StartDiagnosticReport(1));
+        EXPECT_EQ(2, KVTSDL::GetReportStatus().state);
+
+        // While the end goes on, the writers stop at the first device (a run writing its archive
+        // ends at once); afterwards they write the whole report again.
+        for (const int format : {0, 2, 3}) {
+            SCOPED_TRACE(format);
+            const std::string whole = Engine::CReportGenerator::GetOutput(format);
+            EXPECT_NE(std::string::npos, whole.find("ZKRUNDRV0001"));
+            KVTSDL::CancelReports();
+            const std::string cut = Engine::CReportGenerator::GetOutput(format);
+            EXPECT_EQ(std::string::npos, cut.find("ZKRUNDRV0001"));
+            EXPECT_LT(cut.size(), whole.size());
+            KVTSDL::JoinReports();
+            EXPECT_NE(std::string::npos,
+                      Engine::CReportGenerator::GetOutput(format).find("ZKRUNDRV0001"));
+        }
+    });
+}
+
 // The count of report devices is kept between questions, and follows the tree when a device
 // leaves it or joins it.
 TEST_F(ReportRun, DeviceCountFollowsTheTree) {

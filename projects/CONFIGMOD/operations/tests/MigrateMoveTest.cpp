@@ -242,7 +242,55 @@ TEST_F(MigrateOnMachine, TheDrivesOwnLevelAndStripSendNothingAndSaySo) {
              {ATTR_NAME_STRIPE_SIZE_KB, other}});
     EXPECT_TRUE(changed.IsSuccess()) << changed.GetStatus();
     EXPECT_FALSE(Core::IsNothingChanged(changed));
+    // The migration started says so, and where it is followed.
+    EXPECT_EQ(STR_NOTE_MIGRATION_STARTED, Core::WhatWasDoneLine(changed));
     EXPECT_EQ(1u, Sent(kChangeConfiguration));
+}
+
+// A RAID 50 the controller does not list among the levels it migrates to (the simulated one lists
+// no grouped level): no level is proposed in its place; its own level asked for, with or without
+// its strip and groups, changes nothing and says so; another strip on it is refused. Nothing is
+// sent.
+TEST_F(MigrateOnMachine, AnOwnLevelTheControllerDoesNotListIsNotReplacedAndChangesNothing) {
+    Start(configtest::EditedConfig("migrate.json",
+                                   [](nlohmann::json& c) {
+                                       c["logicalDrives"][3]["raid"] = "50";
+                                       c["logicalDrives"][3]["groups"] = 2;
+                                   }),
+          32, 128);
+    machine_->Log().Clear();
+    const Core::DevicePtr ld = LogicalDrive(3);
+    ASSERT_TRUE(ld);
+    ASSERT_EQ(ATTR_VALUE_RAID_50, ld->GetAttributeString(ATTR_NAME_RAID));
+    Operations::WriteMigrateLogicalDrive migrate;
+    const auto levels = migrate.GetCapability(ld)->FindCapability(ATTR_NAME_RAID);
+    ASSERT_TRUE(levels);
+    EXPECT_FALSE(levels->FindInstanceByValue(ATTR_VALUE_RAID_50));
+    for (auto it = levels->ChildrenBegin(); it != levels->ChildrenEnd(); ++it)
+        EXPECT_FALSE((*it)->AttributeEquals(ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE))
+            << (*it)->GetAttributeString(ATTR_NAME_RAID) << " proposed";
+    const std::string strip = ld->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB);
+    const std::string other = strip == "64" ? "128" : "64";
+    const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, const char*>>
+        rows = {
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_50}}, "STR_NOTE_NOTHING_CHANGED_MIGRATE"},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_50}, {ATTR_NAME_STRIPE_SIZE_KB, strip}},
+             "STR_NOTE_NOTHING_CHANGED_MIGRATE"},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_50},
+              {ATTR_NAME_PARITY_GROUP_COUNT, "2"},
+              {ATTR_NAME_STRIPE_SIZE_KB, strip}},
+             "STR_NOTE_NOTHING_CHANGED_MIGRATE"},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_50}, {ATTR_NAME_STRIPE_SIZE_KB, other}}, ""},
+        };
+    for (const auto& [arguments, done] : rows) {
+        SCOPED_TRACE(arguments.size());
+        const auto result = Run<Operations::WriteMigrateLogicalDrive>(LogicalDrive(3), arguments);
+        EXPECT_EQ(*done ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                  result.GetStatus());
+        EXPECT_EQ(done, Core::WhatWasDoneLine(result));
+    }
+    EXPECT_EQ(0u, Sent(kChangeConfiguration));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
 }
 
 TEST_F(MigrateOnMachine, AMirrorMovesOntoTwoFreeDrivesAndReleasesItsOwnAfterTheJob) {

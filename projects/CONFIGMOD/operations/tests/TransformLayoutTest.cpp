@@ -20,6 +20,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "sim/src/Faults.h"
 #include "tests/support/Golden.h"
 
@@ -104,6 +105,8 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
     const auto result =
         Run<Operations::WriteExtendLogicalDrive>(drive, ATTR_NAME_USEABLE_BLOCKS, "1000000");
     EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    // It says it started, and where it is followed.
+    EXPECT_EQ(STR_NOTE_EXTENSION_STARTED, Core::WhatWasDoneLine(result));
     EXPECT_EQ(std::vector<std::string>{"84/1"}, Sent(kChange));
     EXPECT_FALSE(Operations::VirtualArray::IsCached(ArrayOf(1)));
 
@@ -135,33 +138,44 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
     });
 }
 
-TEST_F(TransformLayout, ExtendRefusesSizesOutsideCurrentToMaximum) {
+// Outside the current size to the maximum a size is refused; the current size itself, as blocks
+// or in KiB anywhere in its mebibyte (as sizes are typed), changes nothing and says so.
+TEST_F(TransformLayout, ExtendRefusesSizesOutsideCurrentToMaximumAndKeepsTheCurrentOne) {
     const Core::DevicePtr drive = LogicalDrive(1);
     const std::string current = drive->GetAttributeString(ATTR_NAME_USEABLE_BLOCKS);
-    const std::string currentKb = drive->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB);
+    const std::uint64_t currentKb = drive->GetAttributeAsUInt64(ATTR_NAME_VOLUME_SIZE_KB);
     struct Row {
         const char* name;
         std::string value;
         const char* status;
         const char* reason;  // the failure reason a refusal names, "" for none
+        const char* done;    // what a success says it did
     };
     constexpr const char* kNotLarger = ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_NOT_LARGER;
+    constexpr const char* kOk = ATTR_VALUE_STATUS_SUCCESS;
+    constexpr const char* kKept = STR_NOTE_NOTHING_CHANGED_EXTEND;
+    const std::string inItsMebibyte = std::to_string((currentKb >> 10 << 10) + 1023);
+    const std::string belowItsMebibyte = std::to_string((currentKb >> 10 << 10) - 1);
     const Row rows[] = {
-        {ATTR_NAME_USEABLE_BLOCKS, "0", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
-        {ATTR_NAME_USEABLE_BLOCKS, "-5", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
-        {ATTR_NAME_USEABLE_BLOCKS, "999999999999", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
-        {ATTR_NAME_VOLUME_SIZE_KB, "-1", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
-        {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, ""},
-        // No larger than now: a shrink, or no change, is refused with its reason.
-        {ATTR_NAME_USEABLE_BLOCKS, "1000", ATTR_VALUE_STATUS_FAILURE, kNotLarger},
-        {ATTR_NAME_USEABLE_BLOCKS, current, ATTR_VALUE_STATUS_FAILURE, kNotLarger},
-        {ATTR_NAME_VOLUME_SIZE_KB, currentKb, ATTR_VALUE_STATUS_FAILURE, kNotLarger},
+        {ATTR_NAME_USEABLE_BLOCKS, "0", ATTR_VALUE_STATUS_ARGUMENT_INVALID, "", ""},
+        {ATTR_NAME_USEABLE_BLOCKS, "-5", ATTR_VALUE_STATUS_ARGUMENT_INVALID, "", ""},
+        {ATTR_NAME_USEABLE_BLOCKS, "999999999999", ATTR_VALUE_STATUS_ARGUMENT_INVALID, "", ""},
+        {ATTR_NAME_VOLUME_SIZE_KB, "-1", ATTR_VALUE_STATUS_ARGUMENT_INVALID, "", ""},
+        {"", "", ATTR_VALUE_STATUS_ARGUMENT_MISSING, "", ""},
+        // Smaller than now: a shrink is refused with its reason.
+        {ATTR_NAME_USEABLE_BLOCKS, "1000", ATTR_VALUE_STATUS_FAILURE, kNotLarger, ""},
+        {ATTR_NAME_VOLUME_SIZE_KB, belowItsMebibyte, ATTR_VALUE_STATUS_FAILURE, kNotLarger, ""},
+        // The size it has: nothing to change.
+        {ATTR_NAME_USEABLE_BLOCKS, current, kOk, "", kKept},
+        {ATTR_NAME_VOLUME_SIZE_KB, std::to_string(currentKb), kOk, "", kKept},
+        {ATTR_NAME_VOLUME_SIZE_KB, inItsMebibyte, kOk, "", kKept},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.name) + "=" + row.value);
         const auto result = Run<Operations::WriteExtendLogicalDrive>(drive, row.name, row.value);
         EXPECT_EQ(row.status, result.GetAttributeString(ATTR_NAME_STATUS));
         EXPECT_EQ(row.reason, result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
+        EXPECT_EQ(row.done, Core::WhatWasDoneLine(result));
     }
     EXPECT_TRUE(Sent(kChange).empty());
     Reenumerate();

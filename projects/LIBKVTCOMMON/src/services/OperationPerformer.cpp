@@ -20,7 +20,9 @@
 #include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ResultMarks.h"
@@ -264,25 +266,56 @@ std::string VolumeIdentityOf(const Common::shared_ptr<Core::Device>& device) {
     return volumes;
 }
 
+std::string DriveIdentityOf(const Common::shared_ptr<Core::Device>& device) {
+    if (!device) return std::string();
+    Common::shared_ptr<Core::Device> array;
+    if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+        array = device;
+    else if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        array = Schema::FindOwningArray(device);
+    auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
+    if (!schemaArray) return std::string();
+    const PhysicalDriveMap& data = schemaArray->GetDataDriveMap();
+    std::string drives;
+    for (std::uint64_t bit = data.NextSetBit(0); bit < data.BitCapacity();
+         bit = data.NextSetBit(bit + 1))
+        drives += (drives.empty() ? "" : ",") + std::to_string(bit);
+    return drives;
+}
+
 PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device) {
     if (!device) return PickedDevice();
     return PickedDevice{device->GetAttributeString(ATTR_NAME_UNIQUE_ID), InstanceNumberOf(device),
-                        VolumeIdentityOf(device)};
+                        VolumeIdentityOf(device), DriveIdentityOf(device)};
+}
+
+PickChange PickedDeviceChange(const Common::shared_ptr<Core::Device>& device,
+                              const PickedDevice& picked) {
+    if (!device || !device->IsValid()) return PickChange::Gone;
+    if (picked.instance != 0 && InstanceNumberOf(device) != picked.instance)
+        return PickChange::Other;
+    if (picked.id.empty()) return PickChange::None;
+    const std::string now = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    if (picked.id != now && picked.id.compare(0, now.size() + 1, now + ":") != 0)
+        return PickChange::Other;
+    if (!picked.volumes.empty() && VolumeIdentityOf(device) != picked.volumes)
+        return PickChange::Volumes;
+    if (!picked.drives.empty() && DriveIdentityOf(device) != picked.drives)
+        return PickChange::Drives;
+    return PickChange::None;
 }
 
 OperationAvailability::Kind CheckPickedDevice(const Common::shared_ptr<Core::Device>& device,
                                               const PickedDevice& picked) {
     using Kind = OperationAvailability::Kind;
-    if (!device || !device->IsValid()) return Kind::DeviceGone;
-    if (picked.instance != 0 && InstanceNumberOf(device) != picked.instance)
-        return Kind::DeviceChanged;
-    if (picked.id.empty()) return Kind::Offered;
-    const std::string now = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    if (picked.id != now && picked.id.compare(0, now.size() + 1, now + ":") != 0)
-        return Kind::DeviceChanged;
-    if (!picked.volumes.empty() && VolumeIdentityOf(device) != picked.volumes)
-        return Kind::DeviceChanged;
-    return Kind::Offered;
+    switch (PickedDeviceChange(device, picked)) {
+        case PickChange::None:
+            return Kind::Offered;
+        case PickChange::Gone:
+            return Kind::DeviceGone;
+        default:
+            return Kind::DeviceChanged;
+    }
 }
 
 PerformResult OperationPerformer::Perform(const PerformRequest& request) {
@@ -316,6 +349,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     }
     const OperationAvailability availability = CheckOperationOffered(device, request.operationName);
     if (availability.kind != Kind::Offered) return NotRun(availability.kind, availability.reason);
+    if (request.shownStillHolds)
+        if (std::string changed = request.shownStillHolds(); !changed.empty())
+            return NotRun(Kind::DeviceChanged, std::move(changed));
     const Common::shared_ptr<Core::DeviceOperation> operation =
         device->NewOperation(request.operationName);
     if (!operation) return NotRun(Kind::NoRecord);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,13 @@ bool IsWriteOperationName(const std::string& operationName);
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
                                             const std::string& operationName);
 
-// The device as the caller picked it; empty id and 0: not checked; empty volumes: not compared.
+// The device as the caller picked it; empty id and 0: not checked; empty volumes or drives: not
+// compared.
 struct PickedDevice {
     std::string id;
     std::uint64_t instance = 0;
     std::string volumes{};
+    std::string drives{};
 };
 
 // A number no other device object of the process has had (0 for none): the object's identity
@@ -74,8 +77,16 @@ std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device);
 // The volumes a device holds, as their unique identifiers: a logical drive's (or a storage
 // volume's) own, an array's those of its logical drives in order; empty for other devices.
 std::string VolumeIdentityOf(const Common::shared_ptr<Core::Device>& device);
+// The drives a logical drive or an array lies on, as its array's data drive numbers ("3,4,5");
+// empty for other devices.
+std::string DriveIdentityOf(const Common::shared_ptr<Core::Device>& device);
 // The pick of device as it is now.
 PickedDevice PickOf(const Common::shared_ptr<Core::Device>& device);
+// What makes device other than the one picked: nothing, gone (or no longer valid), another object
+// or id, other volumes (a logical drive deleted and made again on the same drives), other drives.
+enum class PickChange { None, Gone, Other, Volumes, Drives };
+PickChange PickedDeviceChange(const Common::shared_ptr<Core::Device>& device,
+                              const PickedDevice& picked);
 // Offered (still the device picked), DeviceGone or DeviceChanged. A caller picks a device by its
 // unique id and acts later, after reenumerations that may re-letter devices or replace their
 // objects: a device whose object is another, that no longer carries the id, or whose volumes are
@@ -99,6 +110,11 @@ struct PerformRequest {
         std::string value;
     };
     std::vector<TaggedValue> taggedValues{};
+    // What the caller showed of the device (a page's form) against the device as read in this
+    // run: asked after the reread before the run and once the operation is offered; a non-empty
+    // answer (the display text of what changed) refuses the run, DeviceChanged with that reason,
+    // before anything is sent.
+    std::function<std::string()> shownStillHolds{};
 };
 
 struct PerformResult {

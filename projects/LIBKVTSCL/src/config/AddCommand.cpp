@@ -451,7 +451,11 @@ void PerformExpansion(StorageCLI& cli, const ExpandRun& run, const ExpandChoice&
     }
 
     const Core::OperationReturn outcome = PerformChosenOperation(run.array, run.operation);
-    if (outcome.IsSuccess()) return;
+    // A success says what it did: the expansion started, and where it is followed.
+    if (outcome.IsSuccess()) {
+        cli.Context().facade.PrintOperationReturn(outcome);
+        return;
+    }
     if (outcome.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON") &&
         outcome.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON") ==
             "ATTR_VALUE_OPERATION_FAILURE_REASON_MAX_STRIP_SIZE_EXCEEDED") {

@@ -26,6 +26,7 @@
 #include "LIBKVTSCL/src/base/TextWrap.h"
 #include "LIBKVTSCL/src/config/ArrayChangeKeys.h"
 #include "LIBKVTSCL/src/config/ArrayDriveSupport.h"
+#include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/src/core/DriveListSyntax.h"
 #include "LIBKVTSCL/src/core/Prompts.h"
 #include "LIBKVTSCL/src/core/StorageCLI.h"
@@ -48,8 +49,6 @@
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
-#include "platform/src/Clock.h"
-#include "platform/src/Services.h"
 
 namespace {
 
@@ -336,7 +335,8 @@ Core::DevicePtr RereadSpareArray(const Core::DevicePtr& target, Core::DevicePtr&
     RereadController(controller);
     array = FindArrayById(controller, arrayId);
     for (int wait = 0; wait < kTransformationWaits && IsTransforming(array); ++wait) {
-        Platform::Services::GetClock().SleepMilliseconds(kTransformationWaitMs);
+        // The process's end cuts the wait: the array still transforming refuses the spare.
+        if (!PauseLine(kTransformationWaitMs)) break;
         RereadController(controller);
         array = FindArrayById(controller, arrayId);
     }

@@ -2,6 +2,8 @@
 #include "COMMON/src/SecretText.h"
 #include "COMMON/src/Synchronization.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -69,10 +71,16 @@ using KVTSCL::JobKind;
 class SCLCommandExecutor final : public KVTCOMMON::Threadable {
 public:
     void Run() override;
+    // Under mutex_: the phase, and its copy that IsCommandLineRunning reads without the lock.
+    void SetPhase(Phase phase) {
+        phase_ = phase;
+        lineRunning_ = phase == Phase::Running;
+    }
 
     std::mutex mutex_;
     std::condition_variable changed_;
     Phase phase_ = Phase::Idle;
+    std::atomic<bool> lineRunning_{false};
     // A job handed in and not yet taken by the thread; an answer to the open question likewise.
     bool jobWaiting_ = false;
     bool answerWaiting_ = false;
@@ -85,8 +93,10 @@ public:
     std::int32_t askingCode_ = 0;
     // The window whose line runs, or ran last (empty: none): its questions are its own.
     std::string lineWindow_;
-    // Set by Stop, cleared by the next Start: every wait ends.
+    // Set by Cancel and Stop, cleared by the next Start: every wait ends. Its copy for the
+    // line's pauses, which read it without the lock.
     bool stopping_ = false;
+    std::atomic<bool> stopped_{false};
     // The thread has registered the operations and takes jobs.
     bool ready_ = false;
     KVTCOMMON::ThreadRecord* thread_ = nullptr;
@@ -131,7 +141,7 @@ void SCLCommandExecutor::Run() {
         changed_.wait(lock, [this] { return jobWaiting_ || stopping_; });
         if (stopping_) break;
         jobWaiting_ = false;
-        phase_ = Phase::Running;
+        SetPhase(Phase::Running);
         const KVTSCL::JobRunner runner = runner_;
         const JobKind kind = jobKind_;
         const std::string text = runner ? g_cliCommandText : std::string();
@@ -152,11 +162,11 @@ void SCLCommandExecutor::Run() {
             g_cliStatus = questionKind;
             g_cliPromptText = question;
         }
-        phase_ = Phase::Idle;
+        SetPhase(Phase::Idle);
         changed_.notify_all();
     }
     ready_ = false;
-    phase_ = Phase::Idle;
+    SetPhase(Phase::Idle);
     changed_.notify_all();
 }
 
@@ -207,7 +217,8 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
     std::unique_lock<std::mutex> lock(executor.mutex_);
     if (!executor.ready_ || executor.stopping_) {
         reply.returnCode = -1;
-        reply.refusal = KVTSCL::ConsoleRefusal::NotRunning;
+        reply.refusal = executor.stopping_ ? KVTSCL::ConsoleRefusal::Ending
+                                           : KVTSCL::ConsoleRefusal::NotRunning;
         return reply;
     }
     // A command whose question timed out may still run: it ends, or asks again, first (what it
@@ -243,6 +254,13 @@ KVTSCL::ConsoleReply Bridge(JobKind kind, const std::string& text, std::int32_t 
         ran = true;
     }
     executor.output_.Detach();
+    // The end came while the call waited: whatever the line does from now on, this call's reply
+    // says that kvt ended (the line itself is joined by the stop).
+    if (executor.stopping_) {
+        reply.returnCode = -1;
+        reply.refusal = KVTSCL::ConsoleRefusal::Ending;
+        return reply;
+    }
     const bool asking = executor.runner_ ? executor.seamQuestion_ && ran
                                          : executor.phase_ == Phase::Asking && !executor.stopping_;
     reply.returnCode = g_cliCommandResult;
@@ -284,7 +302,7 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     executor.askingCode_ = g_cliErrorCode;
     executor.questionHandedOut_ = false;
     executor.answerWaiting_ = false;
-    executor.phase_ = Phase::Asking;
+    executor.SetPhase(Phase::Asking);
     executor.changed_.notify_all();
     Platform::Clock& clock = Platform::Services::GetClock();
     const auto asked = clock.SteadyNow();
@@ -307,7 +325,7 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     executor.answerWaiting_ = false;
     executor.questionHandedOut_ = false;
     executor.openId_.clear();
-    executor.phase_ = Phase::Running;
+    executor.SetPhase(Phase::Running);
     executor.changed_.notify_all();
     const bool yes = answered && answerCode == 0 && !executor.stopping_;
     lock.unlock();
@@ -317,6 +335,19 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
             .PrintLine("\n" + WrapText(LookupText(STR_CLI_QUESTION_SESSION_ENDED), std::string(),
                                        kMessageWidth));
     return yes;
+}
+
+bool PauseLine(std::uint32_t milliseconds) {
+    constexpr std::uint32_t kSliceMs = 250;
+    const SCLCommandExecutor& executor = Executor();
+    Platform::Clock& clock = Platform::Services::GetClock();
+    for (std::uint32_t left = milliseconds;;) {
+        if (executor.stopped_) return false;
+        if (left == 0) return true;
+        const std::uint32_t slice = std::min(left, kSliceMs);
+        clock.SleepMilliseconds(slice);
+        left -= slice;
+    }
 }
 
 }  // namespace KVTSCL_PRIVATE
@@ -339,12 +370,13 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     executor.applicationName_ = applicationName;
     executor.offline_ = offline;
     executor.stopping_ = false;
+    executor.stopped_ = false;
     executor.jobWaiting_ = false;
     executor.answerWaiting_ = false;
     executor.seamQuestion_ = false;
     executor.openId_.clear();
     executor.lineWindow_.clear();
-    executor.phase_ = KVTSCL_PRIVATE::Phase::Idle;
+    executor.SetPhase(KVTSCL_PRIVATE::Phase::Idle);
     KVTSCL_PRIVATE::g_cliOfflineMode = offline;
     KVTSCL_PRIVATE::g_cliExitOnError = false;
     KVTSCL_PRIVATE::g_cliOutputStream = &executor.output_;
@@ -355,13 +387,20 @@ bool StartCommandExecutor(const std::string& applicationName, bool offline) {
     return true;
 }
 
+void CancelCommandExecutor() {
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    std::lock_guard<std::mutex> lock(executor.mutex_);
+    executor.stopping_ = true;
+    executor.stopped_ = true;
+    executor.changed_.notify_all();
+}
+
 void StopCommandExecutor() {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    CancelCommandExecutor();
     KVTCOMMON::ThreadRecord* thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(executor.mutex_);
-        executor.stopping_ = true;
-        executor.changed_.notify_all();
         thread = executor.thread_;
     }
     // A bridge call that waited returns now; the next ones see the stop.
@@ -375,6 +414,10 @@ bool IsCommandExecutorRunning() {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
     std::lock_guard<std::mutex> lock(executor.mutex_);
     return executor.ready_ && !executor.stopping_;
+}
+
+bool IsCommandLineRunning() {
+    return KVTSCL_PRIVATE::Executor().lineRunning_;
 }
 
 void SetJobRunner(JobRunner runner) {

@@ -1,12 +1,13 @@
 // The command-line executor: the one worker thread that runs the browser console's lines one at
 // a time, and the bridge through which the web server reaches it (namespace KVTSCL; the hand-over
 // and question state in KVTSCL_PRIVATE are the command run's). Start configures it and waits
-// until the thread registered the operations; Stop wakes every wait (a pending question is
-// declined) and stays set until the next start, so the thread ends after its command.
+// until the thread registered the operations; Cancel wakes every wait (a pending question is
+// declined) and stays set until the next start, so the thread ends after its command; Stop
+// cancels and joins the thread.
 // SetJobRunner is the tests' seam: a job in place of the command run, its questions numbered and
 // answered as the command's are.
-// Thread-safety: Start and Stop on the host's thread; the bridge and ConsoleSessionChanged from
-// any request thread (ConsoleSessionChanged waits for nothing).
+// Thread-safety: Start, Cancel and Stop on the host's thread; the bridge and ConsoleSessionChanged
+// from any request thread (ConsoleSessionChanged waits for nothing).
 #pragma once
 
 #include <chrono>
@@ -49,14 +50,23 @@ bool IsQuestionOpen();
 // open no stream is attached: the answering call's stream takes the output.
 bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode);
 
+// A line's pause of milliseconds on the platform clock, cut short when the executor stops (the
+// process ends); false then, and at once once it stopped.
+bool PauseLine(std::uint32_t milliseconds);
+
 }  // namespace KVTSCL_PRIVATE
 
 namespace KVTSCL {
 
 // True when the executor runs afterwards (also when it ran already).
 bool StartCommandExecutor(const std::string& applicationName, bool offline);
+// The stop without the wait: every wait ends, the bridge calls waiting for a line answer Ending,
+// the line goes on to its end (PauseLine and PromptUser end at once). Stop also joins the thread.
+void CancelCommandExecutor();
 void StopCommandExecutor();
 bool IsCommandExecutorRunning();
+// A line (or a job) runs on the executor's thread now, asking nothing; never waits.
+bool IsCommandLineRunning();
 
 // What a job carries: a command line, the answer to a question or an abort code.
 enum class JobKind { Line, Answer, Abort };
@@ -66,8 +76,8 @@ using JobRunner =
 void SetJobRunner(JobRunner runner);
 
 // Why a console request ran nothing (OtherWindow: the web server's, for a window that does not
-// hold the session).
-enum class ConsoleRefusal { None, NotRunning, NoQuestion, OtherQuestion, OtherWindow };
+// hold the session; Ending: the executor stopped, before the call or while it waited).
+enum class ConsoleRefusal { None, NotRunning, NoQuestion, OtherQuestion, OtherWindow, Ending };
 
 // What a bridge call answers. returnCode ("ReturnCode"): the result of the command that ended in
 // the call, or while a question is open its command's error code so far. status ("Result"): a
@@ -94,7 +104,7 @@ ConsoleReply RefusedReply(ConsoleRefusal why);
 // nothing, leaves the question and its output for later and answers RefusedReply. stream gets
 // what the command printed during the call, and what it printed while no call waited when the
 // line was this window's (another window's call drops it). Every call answers -1 at once
-// (NotRunning), status 0, when the executor does not run.
+// (NotRunning), status 0, when the executor does not run, and -1 (Ending) once it was stopped.
 ConsoleReply BeginCLICommand(const std::string& line, Common::OutputStream& stream,
                              const std::string& window = std::string());
 ConsoleReply ContinueCLICommand(const std::string& answer, const std::string& questionId,

@@ -3,12 +3,12 @@
 // service through OPERATION_WRITE_REENABLE_LOGICAL_DRIVE.
 //
 // size: the first target decides. A logical drive that is not OK is refused (without the
-// operation as unavailable, with it by its state). Unless forced or "?", a size above what the
-// controller's SSD caching can serve asks first, then the operating systems' support for
-// extension is asked about; the common value routine answers "?", checks and converts the size
-// and extends each target.
-// reenable: asks whether data that may not be valid is acceptable (unless forced), then re-enables
-// each target on its own; one refused target does not stop the next.
+// operation as unavailable, with it by its state); its own size in MB says nothing changed. Unless
+// forced or "?", a size above what the controller's SSD caching can serve asks first, then the
+// operating systems' support for extension is asked about; the common value routine answers "?",
+// checks and converts the size and extends each target. reenable: asks whether data that may not be
+// valid is acceptable (unless forced), then re-enables each target on its own; one refused target
+// does not stop the next.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +25,7 @@
 #include "LIBKVTSCL/src/modify/ModifyKeys.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -32,6 +33,28 @@
 namespace {
 
 constexpr char kExtendOperation[] = "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE";
+
+// A size typed as the drive's own (its size in whole MB, as sizes are typed and shown) asks for
+// nothing: it goes to the operation as the drive's size, which says nothing changed, with no
+// question asked and no range to refuse it.
+bool PerformIfOwnSize(StorageUTILS& context, const Core::DevicePtr& logicalDrive,
+                      const std::string& size) {
+    const std::string own = logicalDrive->GetAttributeString("ATTR_NAME_VOLUME_SIZE_KB");
+    if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos ||
+        size.size() > 12 || own.empty() ||
+        Common::ParseUInt64Value(size) != (Common::ParseUInt64Value(own) >> 10))
+        return false;
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        logicalDrive->GetOperation(kExtendOperation);
+    if (!operation) return false;
+    operation->ClearAttributes();
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_VOLUME_SIZE_KB",
+                            Core::AttributeValue(own));
+    context.facade.PrintOperationReturn(
+        KVTSCL_PRIVATE::PerformChosenOperation(logicalDrive, operation));
+    operation->ClearAttributes();
+    return true;
+}
 
 }  // namespace
 
@@ -57,6 +80,7 @@ void ModifyLogicalDriveSize(ModifyRun& run) {
             printer.PrintOperationUnavailable(logicalDrive, kExtendOperation);
         return;
     }
+    if (offered && PerformIfOwnSize(context, logicalDrive, size)) return;
     if (size != "?" && !run.forced) {
         if (offered) {
             const Common::shared_ptr<Core::DeviceOperation> operation =

@@ -4,10 +4,11 @@
 // word for stripsize= and still taken, with a warning.
 //
 // The RAID level is checked against the levels the operation offers for this logical drive and
-// the strip size against the sizes allowed below that level, before anything is sent; a logical
-// drive that is not OK is refused. A migration to RAID 0 of the array's only redundant logical
-// drive, on a controller that does not rebuild onto spares predictively, releases the array's
-// spares: that is asked first unless forced.
+// the strip size against the sizes allowed below that level, before anything is sent; the drive's
+// own level, strip and groups go to the operation as they are, which says nothing changed,
+// whether or not the controller lists the level. A logical drive that is not OK is refused. A
+// migration to RAID 0 of the array's only redundant logical drive, on a controller that does not
+// rebuild onto spares predictively, releases the array's spares: that is asked first unless forced.
 
 #include <cstddef>
 #include <string>
@@ -24,6 +25,7 @@
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/OptionTexts.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -54,6 +56,36 @@ bool MigrationReleasesSpares(const Core::DevicePtr& logicalDrive, const std::str
            controller->AttributeEquals("ATTR_NAME_PREDICTIVE_SPARE_REBUILD",
                                        "ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_DISABLED") &&
            CountRedundantLogicalDrives(array) == 1;
+}
+
+// The typed level, groups and strip are the logical drive's own (what it has, whatever the
+// controller lists).
+bool KeepsOwnLayout(const Core::DevicePtr& logicalDrive, const std::string& raid,
+                    const std::string& parityGroups, const std::string& strip) {
+    using namespace KVTSCL_PRIVATE;
+    const std::string level = raid == "current" ? logicalDrive->GetAttributeString(ATTR_NAME_RAID)
+                                                : CLIValueToAttributeValue(ATTR_NAME_RAID, raid);
+    const std::string size = strip == "default"
+                                 ? logicalDrive->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB)
+                                 : CLIValueToAttributeValue(ATTR_NAME_STRIPE_SIZE_KB, strip);
+    return level == logicalDrive->GetAttributeString(ATTR_NAME_RAID) &&
+           size == logicalDrive->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB) &&
+           (parityGroups == "default" ||
+            parityGroups == logicalDrive->GetAttributeString("ATTR_NAME_PARITY_GROUP_COUNT"));
+}
+
+// The drive's own layout asked for: the operation says nothing changed, sent as the drive's own
+// level alone (a level the controller does not list has no options to look the words up in).
+void PerformOwnLayout(StorageUTILS& context, const Core::DevicePtr& logicalDrive) {
+    const Common::shared_ptr<Core::DeviceOperation> operation =
+        logicalDrive->GetOperation(kMigrateOperation);
+    if (!operation) return;
+    operation->ClearAttributes();
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_RAID,
+                            Core::AttributeValue(logicalDrive->GetAttributeString(ATTR_NAME_RAID)));
+    context.facade.PrintOperationReturn(
+        KVTSCL_PRIVATE::PerformChosenOperation(logicalDrive, operation));
+    operation->ClearAttributes();
 }
 
 // The typed RAID level and strip size against the options the migration offers the logical
@@ -130,6 +162,10 @@ void ModifyRaidMigration(ModifyRun& run) {
         context.ConfirmUnlessForced(failed, run.forced,
                                     LookupText(STR_CLI_MIGRATE_SPARES_QUESTION));
     if (failed) return;
+    if (KeepsOwnLayout(logicalDrive, raid, parityGroups, strip)) {
+        PerformOwnLayout(context, logicalDrive);
+        return;
+    }
     if (!CheckMigrationOptions(context, logicalDrive, raid, parityGroups, strip)) return;
 
     AttributePairs values;

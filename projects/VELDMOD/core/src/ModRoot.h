@@ -46,12 +46,15 @@ public:
 
     // The text dump of the whole tree (reenumerates it first), as the diagnostics report stores it.
     std::string GetTreeText();
-    // The same written to out in pieces as it is made, without holding it whole.
-    void WriteTreeText(Common::OutputStream& out);
+    // The same written to out in pieces as it is made, without holding it whole; policy, when
+    // given, is the reenumeration's (one that may leave what it has not reached as it is).
+    void WriteTreeText(Common::OutputStream& out,
+                       Core::Device::ReenumeratePredicate* policy = nullptr);
 
 private:
     // The dump appended to text; with a stream, handed to it in pieces as it grows.
-    void WriteTreeText(std::string& text, Common::OutputStream* stream);
+    void WriteTreeText(std::string& text, Common::OutputStream* stream,
+                       Core::Device::ReenumeratePredicate* policy);
 
     const std::string id_;
     Common::Synchronization::LeafMutex selfMutex_;

@@ -359,24 +359,25 @@ namespace Schema {
 
 std::string ModRoot::GetTreeText() {
     std::string text;
-    WriteTreeText(text, nullptr);
+    WriteTreeText(text, nullptr, nullptr);
     return text;
 }
 
-void ModRoot::WriteTreeText(Common::OutputStream& out) {
+void ModRoot::WriteTreeText(Common::OutputStream& out, Core::Device::ReenumeratePredicate* policy) {
     std::string text;
-    WriteTreeText(text, &out);
+    WriteTreeText(text, &out, policy);
     out.Write(text.data(), text.size());
 }
 
-void ModRoot::WriteTreeText(std::string& text, Common::OutputStream* stream) {
+void ModRoot::WriteTreeText(std::string& text, Common::OutputStream* stream,
+                            Core::Device::ReenumeratePredicate* policy) {
     using namespace TreeText;
     // The whole walk holds the tree still.
     const Common::shared_ptr<TreeMutex> mutex = GetTreeMutex();
     Common::Synchronization::ScopedMutexLock<TreeMutex> treeLock(*mutex);
     {
         Core::Device::ReenumeratePredicate everything;
-        Reenumerate(everything);
+        Reenumerate(policy != nullptr ? *policy : everything);
     }
     Append(text, "Date captured: ", LocalTimeText(), "\n", "\n");
     Append(text, "VELDAPI Version: ", Core::GetLibraryVersionWithTag(), " ",

@@ -23,6 +23,7 @@
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
 
@@ -233,6 +234,12 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
         if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
     }
     return result;
+}
+
+void SayTransformationStarted(Core::OperationReturn& result, const char* line) {
+    if (result.IsSuccess() && !Core::IsNothingChanged(result) &&
+        Core::WhatWasDoneLine(result).empty())
+        Core::SayWhatWasDone(result, line);
 }
 
 }  // namespace Operations

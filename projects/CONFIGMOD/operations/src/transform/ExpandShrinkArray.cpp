@@ -484,6 +484,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
         VirtualArray::Lease plan(array);
         plan->AddDataDrives(added, addParityGroups, alignment);
         result = plan->ApplyConfiguration(false, secured);
+        SayTransformationStarted(result, STR_NOTE_EXPANSION_STARTED);
     }
     if (result.IsSuccess()) ReleaseDrivesFromBootVolumes(controller, drives);
     return result;

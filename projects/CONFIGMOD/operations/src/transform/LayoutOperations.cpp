@@ -284,8 +284,13 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive
     std::uint64_t blocks = !byKilobytes                       ? asked
                            : asked > ~std::uint64_t{0} / 1024 ? ~std::uint64_t{0}
                                                               : asked * 1024 / blockSize;
-    // Only growth is sent: a size no larger than now is refused before anything is.
-    if (blocks <= drive.GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS))
+    // A size that reads as the drive's own (its block count, or in KiB within its mebibyte, as
+    // sizes are typed) asks for nothing: nothing is sent. Only growth is sent: a size smaller
+    // than now is refused before anything is.
+    const std::uint64_t current = drive.GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
+    if (byKilobytes ? (asked >> 10) == ((current * blockSize) >> 20) : blocks == current)
+        return Core::NothingChanged(STR_NOTE_NOTHING_CHANGED_EXTEND);
+    if (blocks <= current)
         return Core::RefusedBeforeSending(ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_NOT_LARGER);
     // A size in the maximum's mebibyte is the maximum.
     if (byKilobytes ? (asked >> 10) == (maxKb >> 10)
@@ -304,6 +309,7 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive
     result =
         PlanAndApply(array, [&](VirtualArray& plan) { plan.ExtendLogicalDrive(number, blocks); });
     RescanAfterLayoutChange(array);
+    SayTransformationStarted(result, STR_NOTE_EXTENSION_STARTED);
     return result;
 }
 

@@ -294,6 +294,7 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             VirtualArray::Lease plan(array);
             plan->AddDataDrives(chosen, groups, alignment);
             result = plan->ApplyConfiguration(false, secured);
+            SayTransformationStarted(result, STR_NOTE_EXPANSION_STARTED);
             break;
         }
         case ManageBranch::Move: {

@@ -10,6 +10,7 @@
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
@@ -299,6 +300,9 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::GetCapability(
     }
     if (levels->ChildCount() == 0) return root;
     Core::CapabilitySubscriber::AddCapability(root, levels);
+    // A drive whose own level the controller does not list gets no level proposed: the user
+    // chooses one.
+    if (!levels->FindInstanceByValue(in.level)) return root;
     MigrateCapability last;
     for (auto it = levels->ChildrenBegin(); it != levels->ChildrenEnd(); ++it) last = *it;
     last->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
@@ -332,6 +336,19 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_RAID);
         return result;
     }
+    // The drive's own level, with its groups and stripe where none is given, asks for nothing,
+    // whether or not the controller lists that level among those it migrates to.
+    if (level == drive.GetAttributeString(ATTR_NAME_RAID) &&
+        KeepsMigrationLayout(
+            drive, *this, level,
+            HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                ? groups
+                : static_cast<std::uint8_t>(
+                      drive.GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT)),
+            HasAttribute(ATTR_NAME_STRIPE_SIZE) || HasAttribute(ATTR_NAME_STRIPE_SIZE_KB)
+                ? stripe
+                : drive.GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE)))
+        return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_MIGRATE");
     // The plan divides by the data-drive count and the stripe: only an offered level and stripe
     // size reach it.
     const MigrateCapability capability = GetCapability(self);
@@ -376,7 +393,9 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
     plan->MigrateLogicalDrive(Schema::GetDriveNumber(drive), level, groups,
                               static_cast<std::uint16_t>(stripe), shift, distribution);
     if (!plan->AnyChanged()) return Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_MIGRATE");
-    return plan->ApplyConfiguration(false, secured);
+    Core::OperationReturn result = plan->ApplyConfiguration(false, secured);
+    SayTransformationStarted(result, STR_NOTE_MIGRATION_STARTED);
+    return result;
 }
 
 }  // namespace Operations

@@ -8,6 +8,12 @@
 
 #define KVT_TRANSFORM_KEY(key) inline constexpr char key[] = #key;
 
+// What a layout change says it did: a size the drive has already, a transformation started.
+KVT_TRANSFORM_KEY(STR_NOTE_NOTHING_CHANGED_EXTEND)
+KVT_TRANSFORM_KEY(STR_NOTE_EXTENSION_STARTED)
+KVT_TRANSFORM_KEY(STR_NOTE_EXPANSION_STARTED)
+KVT_TRANSFORM_KEY(STR_NOTE_MIGRATION_STARTED)
+
 // Expand and shrink: how the drives are added or taken.
 KVT_TRANSFORM_KEY(ATTR_NAME_EXPAND_TYPE)
 KVT_TRANSFORM_KEY(ATTR_VALUE_EXPAND_TYPE_ORIGINAL)

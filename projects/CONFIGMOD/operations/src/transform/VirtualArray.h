@@ -191,4 +191,9 @@ void FillConfiguration(const VirtualLogicalDrive& entry,
 bool IsPhysicalDriveExposedToOS(const Common::shared_ptr<Core::Device>& controller,
                                 std::uint64_t deviceNumber);
 
+// An applied plan that sent its change started a transformation the controller runs on: a success
+// that sent something says so (line, a display text naming where its progress shows) in place of
+// the words a page or the console keeps for the operation. Any other result stays as it is.
+void SayTransformationStarted(Core::OperationReturn& result, const char* line);
+
 }  // namespace Operations
