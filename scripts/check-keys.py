@@ -470,6 +470,10 @@ BUILDERS = {
         {"OPERATION_WRITE_", "OPERATION_MANAGED_SED_"},
         set(),
     ),
+    # The SSD wear view says a drive's status word (the part of its ATTR_VALUE_STATUS_ value the
+    # report keeps) by that value's text; the values are the library's, each checked where it is
+    # set. Builds no key.
+    "htmlroot/KVT1/reportview.js": (nothing, {"ATTR_VALUE_STATUS_"}, set()),
     # The page's fallback for a key without a text drops these prefixes; builds no key.
     "htmlroot/KVT1/kvttext.js": (
         nothing,

@@ -2,15 +2,15 @@
 # Installs what is missing, checks the style, the layers, the keys and the includes, builds under
 # AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then
 # the launcher's and the whole-system tests against the release build (warnings are errors there
-# too) and the check that the benchmarks measure the same work in any order, the device tree's
-# concurrency and poller tests, the web server's tests and the requests
-# that run beside a write waiting on a busy controller under ThreadSanitizer, and last the fuzz
-# targets of the request reader and the query parser (scripts/fuzz.sh). The release,
-# ThreadSanitizer and fuzz builds compile beside the sanitizer tests, at a lower priority, on what
-# the tests leave idle; the release tests run beside the ThreadSanitizer tests, or once they have
-# ended the request reader's fuzzer runs beside those on a processor of its own. KVT_JOBS=N runs
-# N jobs (default: the processors it may use). Prints an estimate first, how long each stage took
-# and its processor time, and a summary at the end.
+# too, and in the files the tested change touched compiled alone, as scripts/run.sh builds them) and
+# the check that the benchmarks measure the same work in any order, the device tree's concurrency
+# and poller tests, the web server's tests and the requests that run beside a write waiting on a
+# busy controller under ThreadSanitizer, and last the fuzz targets of the request reader and the
+# query parser (scripts/fuzz.sh). The release, ThreadSanitizer and fuzz builds compile beside the
+# sanitizer tests, at a lower priority, on what the tests leave idle; the release tests run beside
+# the ThreadSanitizer tests, or once they have ended the request reader's fuzzer runs beside those
+# on a processor of its own. KVT_JOBS=N runs N jobs (default: the processors it may use). Prints an
+# estimate first, how long each stage took and its processor time, and a summary at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/jobs.sh"
@@ -252,8 +252,12 @@ bash "$root/scripts/build.sh" asan -j "$jobs"
 # build of the kvt users get (scripts/run.sh), whose launcher and whole-system tests run again
 # below, then the fuzz targets', then the ThreadSanitizer build (its test executables hold only the
 # tests run under it, see THREAD_TESTS in cmake/KvtModule.cmake).
+# The release build compiles in unity batches, where a file may not warn as it does alone (as
+# scripts/run.sh builds it): the .cpp files the tested change touched are compiled once more alone
+# with their batch's flags (scripts/one-file-warnings.py, seconds a file).
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
+  "release one-file warnings" "KVT_JOBS=$jobs nice -n 10 python3 '$root/scripts/one-file-warnings.py' '$root/build/release'" \
   "fuzz build" "nice -n 10 bash '$root/scripts/fuzz.sh' --build-only" \
   "tsan build" "nice -n 10 bash '$root/scripts/build.sh' tsan --target kvt_veldmod_tests kvt_libkvtclient_tests kvt_libkvtscl_tests kvt_launcher -j $jobs"
 
@@ -279,6 +283,7 @@ beside "release tests" "KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_R
   KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0 \
   KVT_VERIFY_REUSE=1 ctest --test-dir '$root/build/asan' --output-on-failure -j $jobs -R '^kvt_e2e_'"
 
+await "release one-file warnings"
 await "tsan build"
 await "fuzz build"
 if [ "$jobs" -gt 1 ] && [ -e "$beside_dir/release tests.done" ]; then

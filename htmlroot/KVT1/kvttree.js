@@ -189,6 +189,7 @@
             steps.push({ childId, childType, under, role });
             return true;
         }
+        const cacheDrives = new Map();
         if (type !== 'TypeQuorvexController') {
             for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) plan(drive, kind);
         } else {
@@ -197,15 +198,19 @@
                 for (const drive of await listed('TypeLogicalDrive', arrayId)) plan(drive, 'TypeLogicalDrive', arrayId);
                 for (const [drive, role] of await arrayDrives(arrayId)) plan(drive, 'TypeAssignedDrive', arrayId, role);
             }
-            for (const drive of await listed('TypeLogicalDrive', id)) plan(drive, 'TypeLogicalDrive');
-            for (const drive of await listed('TypeUnassignedDrive', id)) plan(drive, 'TypeUnassignedDrive', null, 'unassigned');
-            for (const drive of await listed('TypePhysicalDrive', id)) plan(drive, 'TypeAssignedDrive');
+            // A cache array listed on its own (a planned one among them) holds its drives below it.
+            for (const arrayId of await listed('TypeLumbrelArray', id)) cacheDrives.set(arrayId, await arrayDrives(arrayId));
+            const belowCache = new Set([...cacheDrives.values()].flat().map(([drive]) => drive));
+            const planDrive = (drive, kind, role) => belowCache.has(drive) || plan(drive, kind, null, role);
+            for (const drive of await listed('TypeLogicalDrive', id)) planDrive(drive, 'TypeLogicalDrive');
+            for (const drive of await listed('TypeUnassignedDrive', id)) planDrive(drive, 'TypeUnassignedDrive', 'unassigned');
+            for (const drive of await listed('TypePhysicalDrive', id)) planDrive(drive, 'TypeAssignedDrive');
             for (const kind of CONTROLLER_NODES) {
                 for (const node of await listed(kind, id)) {
+                    if (!plan(node, kind)) continue;
                     // The controller's cache (":CC") is listed below its cache manager.
-                    if (plan(node, kind) && kind === 'TypeCacheManager') {
-                        for (const cache of await listed('TypeCache', node)) plan(cache, 'TypeCache', node);
-                    }
+                    if (kind === 'TypeCacheManager') for (const cache of await listed('TypeCache', node)) plan(cache, 'TypeCache', node);
+                    for (const [drive, role] of cacheDrives.get(node) || []) plan(drive, 'TypeAssignedDrive', node, role);
                 }
             }
         }
@@ -223,7 +228,7 @@
             }
             (parentItem ? parentItem.querySelector(':scope > ul') : list).appendChild(item);
             childLists.set(step.childId, item);
-            if (step.childType === 'TypeLogicalArray') {
+            if (step.childType === 'TypeLogicalArray' || (step.childType === 'TypeLumbrelArray' && cacheDrives.get(step.childId)?.length)) {
                 item.classList.remove('leaf');
                 setOpen(item, true);
             }

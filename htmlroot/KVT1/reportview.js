@@ -219,7 +219,7 @@
     }
 
     // Every drive of the wear data (a device with an "SSDWearGauge" list), depth first, with the
-    // nearest controller above it: {controller, drive, location, status, usage, days}.
+    // nearest controller above it: {controller, drive, location, status (its word), usage, days}.
     function wearDrives(data) {
         const drives = [];
         const walk = (devices, controller) => {
@@ -231,12 +231,14 @@
                     const box = lookup(table, 'Physical Box');
                     const port = device.port || lookup(table, 'Physical Port');
                     const utilization = parseFloat(lookup(gauge, 'Utilization'));
+                    const status = lookup(gauge, 'Status') || '';
                     drives.push({
                         controller: controller ? controller.marketingName || '' : '',
                         drive: device.marketingName || '',
                         location: box === undefined ? '' : 'Port ' + (port || '') + ' : Box ' + readNumber(box) + ' : Bay ' + readNumber(lookup(table, 'Physical Bay')),
-                        status: lookup(gauge, 'Status') || '',
-                        usage: utilization >= 0 && utilization <= 100 ? String(Math.round((100 - utilization) * 100) / 100) + '%' : '',
+                        status,
+                        // A failed drive's wear is unknown, whatever it last said.
+                        usage: status !== 'FAILED' && utilization >= 0 && utilization <= 100 ? String(Math.round((100 - utilization) * 100) / 100) + '%' : '',
                         days: lookup(gauge, 'Remaining Days Until Wearout') || '',
                     });
                     continue;
@@ -274,7 +276,8 @@
             const row = document.createElement('tr');
             for (const [name] of COLUMNS) {
                 const cell = document.createElement('td');
-                cell.textContent = drive[name];
+                // The status is its word ("PREDICTIVE_FAILURE"): shown as the page says that status.
+                cell.textContent = name === 'status' && drive.status ? text('ATTR_VALUE_STATUS_' + drive.status) : drive[name];
                 row.appendChild(cell);
             }
             table.appendChild(row);

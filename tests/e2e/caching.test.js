@@ -129,3 +129,63 @@ test('a cache made at the console shows on the page as the controller has it', {
     await ops.checkScreen(page, 'caching-from-console');
     await deleteCacheByClicks(page, kvt);
 });
+
+// An array exists on the page before it exists on the controller: created, it waits for its first
+// logical drive. Cancelled at that step it leaves nothing planned, its drive free again; left there
+// (the user went on to another device) it is kept and shown as planned, with its drive below it,
+// where the console, which lists what the controller holds, has no such array; deleted, it goes.
+// Nothing of it reaches the controller.
+test('a planned array: cancelled it leaves nothing, kept it shows as planned with its drive', { timeout: 900000 }, async (t) => {
+    const { kvt, page } = await startMachine(t);
+    const PLANNED = CTL + ',A:1';
+    const from = kvt.simLines().length;
+    const reload = async () => {
+        await page.reload();
+        await page.waitForSelector('#tree[data-loaded="true"]');
+        await ops.expandTree(page);
+    };
+    const offeredForArray = async () => {
+        await ops.openOperation(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
+        const offered = await page.$$eval(`${ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY')} input[type="checkbox"]`, (n) => n.map((i) => i.value));
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        return offered;
+    };
+
+    await ops.openOperation(page, CTL, 'OPERATION_WRITE_CREATE_ARRAY');
+    await page.check(`${ops.control('STR_MSG_SEL_PDRIVES_FOR_ARRAY')} input[value="${SSD}"]`);
+    await ops.pressAndWait(page, 'button[data-action="Execute"]');
+    assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_LOGICAL_DRIVE');
+    await page.click('#operation-page button[data-action="ConfirmExecute"]');
+    await ops.pressAndWait(page, '.button-confirmation button[data-answer="yes"]');
+    await page.click('#operation-page button[data-action="Dismiss"]');
+    await reload();
+    assert.equal(await page.$(ops.treeButton(PLANNED)), null, 'no array is left');
+    assert.equal(await page.getAttribute(ops.treeButton(SSD), 'data-type'), 'TypeUnassignedDrive');
+    assert.ok((await offeredForArray()).includes(SSD), 'the drive is offered again');
+
+    await ops.openOperation(page, MANAGER, 'OPERATION_WRITE_CREATE_CACHING_ARRAY');
+    await page.check(`#operation-page .control input[value="${SSD}"]`);
+    await executeConfirmed(page);
+    assert.equal(await page.getAttribute('#operation-page', 'data-operation'), 'OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE');
+    await ops.pick(page, CTL);
+    await reload();
+    assert.equal(await page.textContent(ops.treeButton(PLANNED) + ' .label'), 'Cache array B (planned)');
+    assert.ok(await page.$(`#tree li:has(> button[data-device="${PLANNED}"]) > ul button[data-device="${SSD}"]`), 'its drive is listed below it');
+    await ops.pick(page, PLANNED);
+    const messages = await page.$$eval('#details .messages li', (n) => n.map((li) => li.innerText));
+    assert.ok(messages.some((m) => /planned on this page only/.test(m)), messages.join(' / '));
+    assert.ok(!(await offeredForArray()).includes(SSD), 'the planned array holds its drive');
+    const listed = await consoleLine(page, 'ctrl slot=3 array all show');
+    assert.match(listed, /Array A/);
+    assert.doesNotMatch(listed, /Array B/, 'the controller holds no array B');
+
+    await ops.openOperation(page, PLANNED, 'OPERATION_WRITE_DELETE_CACHING_ARRAY');
+    await executeConfirmed(page);
+    await page.waitForSelector('#operation-page[data-state="result"]');
+    await page.click('#operation-page button[data-action="Dismiss"]');
+    await reload();
+    assert.equal(await page.$(ops.treeButton(PLANNED)), null, 'the planned array went');
+    assert.equal(await page.getAttribute(ops.treeButton(SSD), 'data-type'), 'TypeUnassignedDrive');
+    assert.deepEqual(ops.writesSince(kvt, from), [], 'nothing was sent to the controller');
+    assert.deepEqual(await ops.missingTexts(page), []);
+});

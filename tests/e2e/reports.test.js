@@ -101,12 +101,19 @@ test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, as
         for (let bay = 1; bay <= 5; bay++)
             assert.ok(lines.some((l) => l.includes('Box 1 : Bay ' + bay)), 'bay ' + bay + ': ' + lines.join('\n'));
         assert.ok(lines.some((l) => l.includes('SAS SSD')) && lines.some((l) => l.includes('SATA SSD')), lines.join('\n'));
-        // Every wear state of the machine reaches the page: the failed and tripped drive's red
-        // bar, the tripped one's yellow bar, and the lists of the summary.
-        const bars = await viewer.$$eval('#DIV_TREE_ID .driveLine', (n) => n.map((e) => [e.textContent, e.querySelector('span > span').style.borderColor]));
+        // Every wear state of the machine reaches the page: the tripped drive's yellow bar, a
+        // sound one's green, the lists of the summary; the failed drive's wear is unknown (a grey
+        // bar), its state said in its status.
+        const bars = await viewer.$$eval('#DIV_TREE_ID .driveLine', (n) => n.map((e) => [e.textContent, e.querySelector('span > span') ? e.querySelector('span > span').style.borderColor : e.querySelector('span').style.background]));
         const barOf = (bay) => bars.find(([text]) => text.endsWith('Bay ' + bay))[1];
-        assert.deepEqual([barOf(5), barOf(2), barOf(1)], ['rgb(206, 0, 0)', 'rgb(255, 214, 0)', 'rgb(64, 217, 41)']);
+        assert.deepEqual([barOf(5), barOf(2), barOf(1)], ['rgb(244, 244, 244)', 'rgb(255, 214, 0)', 'rgb(64, 217, 41)']);
         assert.ok(lines.some((l) => l.startsWith('(Usage Remaining: 90%) 400 GB SAS SSD at Port 1I : Box 1 : Bay 1')), lines.join('\n'));
+        // A failed drive's wear is unknown: no usage is claimed for it, here or in the text.
+        assert.ok(lines.some((l) => l.startsWith('400 GB SAS SSD at Port 1I : Box 1 : Bay 5')), lines.join('\n'));
+        const text = fs.readFileSync(path.join(unpacked, 'OrvexWearGaugeReport.txt'), 'utf8');
+        const failed = text.match(/1I:1:5 : SSD Wear Gauge\r?\n\r?\n([\s\S]*?)(\r?\n\r?\n|$)/)[1];
+        assert.match(failed, /Status +FAILED/);
+        assert.doesNotMatch(failed, /Utilization/);
         const info = await viewer.textContent('#DIV_INFO_ID');
         for (const row of ['Total SSDs with Wearout Status2', 'Total SAS SSDs3', 'Total SATA SSDs2', 'Total NVMe SSDs0', 'Total SSDs5'])
             assert.ok(info.includes(row), info);
@@ -116,5 +123,17 @@ test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, as
         assert.match(listed('SSDs with Less Than 2% Usage Remaining'), /Bay 4$/);
         assert.match(listed('SSDs with Less Than 5% Usage Remaining'), /Bay 3$/);
         assert.deepEqual(errors, []);
+    });
+
+    await t.test("the SSD wear report on the page: each drive's state in words, no usage for a failed one", async () => {
+        await page.click('button[data-view="reports"]');
+        await page.selectOption('#report-kind', 'BeginSSDReport');
+        await page.click('#report-start');
+        await page.waitForSelector('#report-state[data-state="done"]', { timeout: 600000 });
+        await page.click('#report-view');
+        await page.waitForSelector('#report-html[data-loaded="BeginSSDReport"] table.ssd-wear');
+        const rows = await page.$$eval('#report-html table.ssd-wear tr', (r) => r.slice(1).map((row) => Array.from(row.cells, (c) => c.innerText)));
+        const bay = (n) => rows.find((cells) => cells[2].endsWith('Bay ' + n)).slice(3, 5);
+        assert.deepEqual([bay(1), bay(2), bay(5)], [['OK', '90%'], ['Predictive failure', '0%'], ['Failed', '']]);
     });
 });

@@ -1,8 +1,9 @@
 // A page that asks for a new password, on the default simulated machine with encryption not yet
 // set up on its first controller, filled in as a user types: the password is masked, typed twice
 // and checked equal before anything is sent, and never put back into a field or onto the screen.
-// Secrets typed at the console however they are joined to the words around them show nowhere: not
-// in the console's transcript, kvt's output, its debug log file or the simulator's command log.
+// Secrets typed at the console however they are joined to the words around them, or on a line of
+// their own where a secret was wanted, show nowhere: not in the console's transcript, kvt's
+// output, its debug log file or the simulator's command log.
 'use strict';
 
 const fs = require('node:fs');
@@ -92,7 +93,7 @@ test('a new password: masked, typed twice, checked before sending, never echoed'
     assert.deepEqual(await ops.missingTexts(page), []);
 });
 
-test('a console secret shows nowhere, whatever joins it to the words around it', { timeout: 900000 }, async (t) => {
+test('a console secret shows nowhere, whatever joins it to the words around it or on its own line', { timeout: 900000 }, async (t) => {
     const folder = support.tempFolder('secrets-console');
     const machine = ops.editedMachine(folder, 'console.json', (config) => {
         config.controllers.find((c) => c.slot === 3).encryption = { enabled: true, cryptoOfficerPasswordSet: true };
@@ -124,6 +125,29 @@ test('a console secret shows nowhere, whatever joins it to the words around it',
         await page.press('#console-line', 'Enter');
         await page.waitForSelector(`#console-output[data-replies="${++replies}"]`);
     }
+    // A secret typed on a line of its own: after a line that left it out, in place of the answer
+    // to the question asking for it (the page declines the question, then runs the line), in a
+    // help line about a verb taking one, as the value of a word of the engine's in its place.
+    const type = async (line, more = 1) => {
+        await page.fill('#console-line', line);
+        await page.press('#console-line', 'Enter');
+        replies += more;
+        await page.waitForSelector(`#console-output[data-replies="${replies}"]`);
+    };
+    const alone = ['Zr30#Wq30!x', 'Zr31#Wq31!x', 'Zr32#Wq32!x', 'Zr33#Wq33!x'];
+    secrets.push(...alone);
+    await type('ctrl slot=3 login user=crypto password=');
+    await type(alone[0]);
+    await type('ctrl slot=3 login user=crypto');
+    await page.waitForSelector('#console-question:not([hidden])');
+    await type(alone[1], 2);
+    await type('help login ' + alone[2]);
+    await type('ctrl slot=3 login user=crypto ld=' + alone[3]);
+    const typedAlone = await page.textContent('#console-output');
+    assert.equal(typedAlone.split('\n> ********\n').length - 1, 2, typedAlone);
+    assert.ok(typedAlone.includes('\n> help login ********\n'), typedAlone);
+    assert.ok(typedAlone.includes('\n> ctrl slot=3 login user=crypto ld=********\n'), typedAlone);
+
     // Without the engine's echo the page cannot tell the secret from the rest: it masks the line.
     // The echo comes with the line's reply too: both lose it, the echo's request failing only
     // after the reply came (the order a loaded machine may take).

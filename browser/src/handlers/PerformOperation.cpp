@@ -33,24 +33,37 @@ constexpr char kDeleteArray[] = "OPERATION_WRITE_DELETE_ARRAY";
 // The logical drives a failed creation left on the controller (numbers, comma-separated).
 // Those it made and deleted again.
 
+// An array planned in the tree alone leaves it. Its delete runs in the frame; an array whose
+// delete is not offered or refused is one the controller never held, and it leaves the tree all
+// the same.
+void DeletePlannedArray(const Core::DevicePtr& array) {
+    PagePerformer performer;
+    const KVTCOMMON::PerformResult run = performer.Perform(
+        KVTCOMMON::PerformRequest{array, kDeleteArray, {}, {}, KVTCOMMON::PickOf(array)});
+    if (run.outcome != KVTCOMMON::PerformResult::Outcome::Succeeded &&
+        KVTCOMMON::ForgetArrayMadeInTreeAlone(array))
+        KVTSAL_PRIVATE::Globals().deviceManager.ReenumerateAfterOperation(
+            array, kDeleteArray, KVTCOMMON::Reread::InFull);
+}
+
+// An array of the tree that holds no logical drive: one planned, the controller never held it.
+bool ArrayHoldsNoLogicalDrive(const Core::DevicePtr& array) {
+    return array && array->IsValid() &&
+           array->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
+           DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty();
+}
+
 // A failed creation must not leave behind the empty array this dialogue made; any other array
-// (one the user had before, or one that still holds a logical drive) stays. Its delete runs in the
-// frame; an array whose delete is not offered or refused is one the controller never held, and it
-// leaves the tree all the same. True when the array went.
+// (one the user had before, or one that still holds a logical drive) stays. True when the array
+// went.
 bool DeleteEmptyCreatedArray(const Core::DevicePtr& array) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (!array || globals.arrayCreatedInDialogue.empty() ||
         array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
-        !DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty())
+        !ArrayHoldsNoLogicalDrive(array))
         return false;
-    PagePerformer performer;
-    const KVTCOMMON::PerformResult run = performer.Perform(
-        KVTCOMMON::PerformRequest{array, kDeleteArray, {}, {}, KVTCOMMON::PickOf(array)});
     globals.arrayCreatedInDialogue.clear();
-    if (run.outcome != KVTCOMMON::PerformResult::Outcome::Succeeded &&
-        KVTCOMMON::ForgetArrayMadeInTreeAlone(array))
-        globals.deviceManager.ReenumerateAfterOperation(array, kDeleteArray,
-                                                        KVTCOMMON::Reread::InFull);
+    DeletePlannedArray(array);
     return true;
 }
 
@@ -97,6 +110,15 @@ bool DeviceOfType(const Core::DevicePtr& device, const char* type) {
 }
 
 }  // namespace
+
+bool DropPlannedArray(const std::string& arrayId) {
+    const Core::DevicePtr array = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(arrayId);
+    if (!ArrayHoldsNoLogicalDrive(array) ||
+        array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != arrayId)
+        return false;
+    DeletePlannedArray(array);
+    return true;
+}
 
 std::string LockoutMinutes(const std::string& seconds) {
     const float minutes = static_cast<float>(Common::ParseInt64Value(seconds)) / 60.0f;
@@ -219,6 +241,9 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
                                           "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY",
                                           "OPERATION_WRITE_CREATE_CACHING_ARRAY"}))
                 RememberCreatedArray(Device, run.result);
+            // The array the dialogue made is gone: its letter may be another array's now.
+            if (IsOneOfIds(operationId_, {kDeleteArray, "OPERATION_WRITE_DELETE_CACHING_ARRAY"}))
+                KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue.clear();
             OperationDetailsHandle page(new OperationDetails(operationId_, phase));
             page->Status = "Executed";
             BuildResultPage(run.result, page);

@@ -7,6 +7,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/OperationRefusals.h"
 
 namespace KVTSAL {
@@ -170,7 +171,15 @@ void CloseOperationPage(const NameValueList& pairs) {
     CancelOperation();
     const std::string id = PageIdOf(pairs);
     if (id.empty()) return;
-    OpenDialogues().remove_if([&id](const Dialogue& d) { return d.id == id; });
+    std::list<Dialogue>& dialogues = OpenDialogues();
+    const auto found = std::find_if(dialogues.begin(), dialogues.end(),
+                                    [&id](const Dialogue& d) { return d.id == id; });
+    if (found == dialogues.end()) return;
+    const std::string planned = found->refusal ? std::string() : found->arrayCreated;
+    dialogues.erase(found);
+    // A create cancelled keeps nothing planned: the array its dialogue made and gave no logical
+    // drive goes (the dialogue's own Cancel asks first; a page closed otherwise goes too).
+    if (!planned.empty()) DropPlannedArray(planned);
 }
 
 void CloseAllOperationPages() {

@@ -131,6 +131,10 @@ void AddEncryptionLoginFailureMessages(Common::vector<std::string>& messages,
                                        const std::string& reason, const NameValueList& pairs);
 // Seconds (decimal text) to whole minutes, rounded up.
 std::string LockoutMinutes(const std::string& seconds);
+// The array of unique id arrayId, planned in the tree alone (it holds no logical drive), leaves
+// it: a create cancelled keeps nothing planned. Its delete runs in the frame, sending nothing.
+// False when there is no such array.
+bool DropPlannedArray(const std::string& arrayId);
 // Blanks the values of the pairs that name a secret control of the page (IsSecretControl,
 // ControlRules.h) or no control of it at all, but for the buttons' pairs ("Button", "Operation").
 void BlankSecretValues(NameValueList& pairs, OperationDetails& page);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "COMMON/src/AttributeValue.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DisplayText.h"
@@ -262,6 +263,10 @@ void AddOtherLogicalDriveMessages(const StatusTarget& target) {
 }  // namespace
 
 void AddArrayStatusMessages(const StatusTarget& target) {
+    // The controller holds an array through its logical drives only: one without any is planned
+    // on this page alone.
+    if (Schema::IsPlannedArray(target.Device()))
+        target.Add("STR_MSG_ARRAY_PLANNED", STATUS_INFO, 817);
     AddStatusValueRules(target, ATTR_NAME_STATUS, kArrayStatusRules);
     AddSplitMirrorMessage(target);
     AddStatusConditionRules(target, kArrayWarningRules);

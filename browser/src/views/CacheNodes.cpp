@@ -153,11 +153,14 @@ void EnumerateCacheIds(Common::vector<std::string>& ids) {
         if (logicalDrive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                           ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE))
             AppendCacheNodeChild(logicalDrive, ids);
+    // A planned cache array's drives (it holds no cache logical drive yet) are listed below it.
     for (const Core::DevicePtr& drive : Schema::FindDescendants(
              controller, Core::Attribute(ATTR_NAME_DRIVE_TYPE,
-                                         Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA))))
-        if (Schema::IsCacheArray(FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE)))
+                                         Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA)))) {
+        const Core::DevicePtr array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE);
+        if (Schema::IsCacheArray(array) && !Schema::IsPlannedArray(array))
             AppendCacheNodeChild(drive, ids);
+    }
 }
 
 void EnumerateCachingArrayIds(Common::vector<std::string>& ids) {

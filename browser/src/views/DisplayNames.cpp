@@ -89,11 +89,19 @@ std::string FormatPcieTransferSize(std::uint8_t code) {
 
 std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> array, bool shortForm) {
     if (!array) return std::string();
+    Core::DeviceFinder finder(array);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    Core::DeviceList drives;
+    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     std::string key;
-    if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,
-                               ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
-        array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,
-                               ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN))
+    // The controller holds a planned array only once a logical drive is made on it.
+    if (Schema::IsPlannedArray(array))
+        key =
+            Schema::IsCacheArray(array) ? "STR_PLANNED_CACHE_ARRAY_NAME" : "STR_PLANNED_ARRAY_NAME";
+    else if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,
+                                    ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP) ||
+             array->AttributeEquals(ATTR_NAME_ARRAY_TYPE,
+                                    ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN))
         key = "STR_SPLIT_MIRROR_SET_BACKUP_ARRAY_NAME";
     else if (Schema::IsCacheArray(array))
         key = "STR_CACHE_ARRAY_NAME";
@@ -102,10 +110,6 @@ std::string GetArrayDisplayName(Common::shared_ptr<Core::Device> array, bool sho
     else
         key = "STR_ARRAY_NAME";
     if (shortForm) key += "_SHORT";
-    Core::DeviceFinder finder(array);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    Core::DeviceList drives;
-    finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
     return key + "|" + Param(array->GetAttributeString(ATTR_NAME_ARRAY_LABEL)) + "|" +
            Common::UInt64ToDecimal(static_cast<std::uint64_t>(drives.Size()));
 }

@@ -330,7 +330,9 @@ bool ConsoleCommand(Call& call, int kind) {
     if (!KVTSCL::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
     const std::string text = ConsoleText(call.parameters);
     // A line comes back as the transcript may show it, its secrets masked.
-    if (kind == 0) call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(text)));
+    if (kind == 0)
+        call.Member("Echo",
+                    CharacterEscapedText(KVTSCL::ConsoleEcho(text, KVTSCL::EchoMoment::Begun)));
     if (!IsConsoleOfRequest(call.parameters)) {
         AddConsoleReply(call, KVTSCL::RefusedReply(KVTSCL::ConsoleRefusal::OtherWindow),
                         std::string());
@@ -753,7 +755,8 @@ bool RunErrorReport(Call& call) {
 // The line as the console's transcript shows it while it runs: the engine's echo, answered at
 // once beside the lanes (it runs nothing and reads no device).
 bool RunEchoConsoleLine(Call& call) {
-    call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(ConsoleText(call.parameters))));
+    call.Member("Echo", CharacterEscapedText(KVTSCL::ConsoleEcho(ConsoleText(call.parameters),
+                                                                 KVTSCL::EchoMoment::Typed)));
     return true;
 }
 

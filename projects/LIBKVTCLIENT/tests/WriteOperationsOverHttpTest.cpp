@@ -234,6 +234,48 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
     });
 }
 
+// A create closed at its logical-drive step keeps nothing planned: the array it made goes and its
+// drive is offered again. One left there (the user went on to another page) stays, shown as
+// planned with its drive and a message saying so, never as an array the controller holds; nothing
+// of either reaches the controller.
+TEST_F(WriteOperationsOnDefaultMachine, AClosedCreateKeepsNothingPlannedAndALeftOneShowsAsPlanned) {
+    RunPage([&](kvt_test::PageClient& app) {
+        const std::vector<std::string> controllers = app.Controllers();
+        ASSERT_EQ(2u, controllers.size());
+        const std::vector<std::string> before = app.List("TypeLogicalArray", controllers[1]);
+        const std::string free = app.List("TypeUnassignedDrive", controllers[1]).front();
+        const std::uint64_t mark = machine_->Log().Mark();
+        const auto holds = [](const std::vector<std::string>& ids, const std::string& id) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        app.Execute({{kArrayDrives, free}});
+        ASSERT_FALSE(KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue.empty());
+        app.Get("/CancelOperation.json");
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_EQ(before, app.List("TypeLogicalArray", controllers[1]));
+        EXPECT_TRUE(holds(app.List("TypeUnassignedDrive", controllers[1]), free));
+
+        app.Open("OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        app.Execute({{kArrayDrives, free}});
+        const std::string planned = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(planned.empty());
+        app.Open("OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controllers[1]);
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_TRUE(holds(app.List("TypeLogicalArray", controllers[1]), planned));
+        EXPECT_FALSE(holds(app.List("TypeUnassignedDrive", controllers[1]), free));
+        const std::string entry = app.Command("GetDeviceEntries", {planned});
+        EXPECT_NE(std::string::npos, entry.find("STR_PLANNED_ARRAY_NAME|")) << entry;
+        const std::string details = app.Command("GetDeviceDetails", {planned, "3"});
+        EXPECT_NE(std::string::npos, details.find("STR_MSG_ARRAY_PLANNED")) << details;
+        EXPECT_NE(std::string::npos, details.find(free)) << details;
+        const std::string drive = app.Command("GetDeviceDetails", {free, "3"});
+        EXPECT_NE(std::string::npos, drive.find("STR_PLANNED_ARRAY_NAME")) << drive;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    });
+}
+
 // A new logical drive: the reply returns to that drive, works on its array and offers the array's
 // follow-up operations.
 TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {

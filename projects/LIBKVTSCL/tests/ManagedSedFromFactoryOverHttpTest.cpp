@@ -131,14 +131,17 @@ TEST(ManagedSedFromFactoryOverHttp, MistypedSecretsShowInNoReply) {
         }
         // Typed again, into the transcript as the page shows it: the server's echo of each line.
         for (const std::string& line : lines) console.Type(line);
-        // In a secret's place a word the engine cannot read goes whole, its name with it.
+        // In a secret's place a secret's mistyped name shows and its value goes; so does what
+        // the name cannot be told from ("PASSWORD;..."). An error quoting the word shows the
+        // name, its value masked, and says how a secret is typed.
+        EXPECT_NE(std::string::npos,
+                  console.Transcript().find("> ctrl slot=3 login user=crypto pasword=********\n"))
+            << console.Transcript();
         EXPECT_NE(std::string::npos,
                   console.Transcript().find("> ctrl slot=3 login user=crypto ********\n"))
             << console.Transcript();
-        // An error quoting a word that holds a secret masks the word whole.
-        EXPECT_NE(std::string::npos, console.Transcript().find("Syntax error at \"********\""))
-            << console.Transcript();
-        EXPECT_EQ(std::string::npos, console.Transcript().find("Syntax error at \"password:"))
+        EXPECT_NE(std::string::npos,
+                  console.Transcript().find("Syntax error at \"password:********\". Type a secret"))
             << console.Transcript();
         for (const std::string& secret : secrets) {
             console.ExpectSecretNowhere(secret);

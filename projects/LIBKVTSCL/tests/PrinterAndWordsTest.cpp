@@ -273,15 +273,21 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
          "modify masterkeyidentifier=id1 keymanagerauthentication=on size=max"},
         // A word in the place of a secret, on a line that takes one (by its verb, by a log-in or
         // a setting that asks for one, by a secret named), is masked whole when the engine
-        // cannot read it, whatever it holds: a misspelt or unknown name, "=", ":", quotes.
+        // cannot read it, whatever it holds: an unknown name, "=", ":", quotes. A secret's name
+        // mistyped there shows, joined to its value by "=" or ":"; a word of the engine's that
+        // takes no value there has its value masked.
         {"ctrl slot=3 login user=crypto VALUE", "ctrl slot=3 login user=crypto ********"},
         {"CTRL SLOT=3 LOGIN USER=crypto pw=Abc forced",
          "CTRL SLOT=3 LOGIN USER=crypto ******** forced"},
         {"ctrl slot=3 login Pw-With=Equals9 user=crypto", "ctrl slot=3 login ******** user=crypto"},
         {"login pasword=Abc Pass=Word:9 mypwd=a \"Q w=e\" user=crypto",
-         "login ******** ******** ******** ******** user=crypto"},
+         "login pasword=******** ******** ******** ******** user=crypto"},
         {"ctrl slot=3 login user=crypto password:Rel6Colon-Zz",
-         "ctrl slot=3 login user=crypto ********"},
+         "ctrl slot=3 login user=crypto password:********"},
+        {"ctrl slot=3 login user=crypto ,password=Abc masterkeyA1=x",
+         "ctrl slot=3 login user=crypto ,password=******** ********"},
+        {"ctrl slot=3 login user=crypto ld=Abc pd=Def masterkeyidentifier=id1",
+         "ctrl slot=3 login user=crypto ld=******** pd=******** masterkeyidentifier=id1"},
         {"login PASSWORD;Abc passwordDef psid-XY12", "login ******** ******** ********"},
         {"ctrl slot=3 pd cn0:1:5 srtowp ZX0123AB", "ctrl slot=3 pd cn0:1:5 srtowp ********"},
         {"ctrl slot=3 sedimport drives=all Old#Key", "ctrl slot=3 sedimport drives=all ********"},
@@ -290,14 +296,18 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         {"ctrl slot=3 modify unlockvolumes Abc", "ctrl slot=3 modify unlockvolumes ********"},
         {"ctrl slot=3 modify masterkey=a Abc", "ctrl slot=3 modify masterkey=******** ********"},
         // Whatever joins a secret's name to the word before it; a value runs to the engine's
-        // blank, past what only reads as one; a role's value of more than letters may hold one.
+        // blank, past what only reads as one; a role's value of more than letters may hold one,
+        // past the marks that end it.
         {"modify encryption=on,masterkey=Abc question=a|answer=Def",
          "modify encryption=on,masterkey=******** question=a|answer=********"},
         {"login user=crypto\xC2\xA0password=Ab\xC2\xA0"
          "cd forced",
          "login user=crypto\xC2\xA0password=******** forced"},
         {"login user=crypto\npassword=Abc", "login user=crypto\npassword=********"},
-        {"login user=crypto;password=Abc", "login user=********"},
+        {"login user=crypto;password=Abc", "login user=crypto;password=********"},
+        {"login user=crypto;Abc", "login user=crypto;********"},
+        {"login user=crypto, password=Abc", "login user=crypto, password=********"},
+        {"login user=cryptoAbc1", "login user=********"},
         {"login user=crypto\xE3\x80\x80"
          "Abc",
          "login user=crypto\xE3\x80\x80********"},
@@ -316,14 +326,17 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
         {"ctrl slot=3 modify rebuildpriority=high Abc",
          "ctrl slot=3 modify rebuildpriority=high Abc"},
         {"ctrl slot=3 array A show Abc", "ctrl slot=3 array A show Abc"},
-        {"help login Abc", "help login Abc"},
+        {"help show Abc", "help show Abc"},
+        // A help line asking about a verb that takes a secret: the words after it as on its line.
+        {"help login Abc", "help login ********"},
+        {"help\tctrl slot=3 login user=crypto Abc", "help\tctrl slot=3 login user=crypto ********"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(MaskSecretValues(c.line), c.masked);
     }
     // The values themselves, for the guard on what the line prints.
-    EXPECT_EQ((std::vector<std::string>{"Rel6Colon-Zz", "password:Rel6Colon-Zz", "passwrd", "Abc"}),
+    EXPECT_EQ((std::vector<std::string>{"Rel6Colon-Zz", "passwrd", "Abc"}),
               SecretValues("login password:Rel6Colon-Zz user=crypto passwrd Abc"));
     // A word masked whole reaches an error a part at a time too.
     EXPECT_EQ((std::vector<std::string>{"Pw-With", "Equals9", "Pw-With=Equals9"}),
@@ -332,17 +345,62 @@ TEST(Vocabulary, SecretValuesAreMaskedAsTyped) {
               SecretValues("login password='Rel6 Colon-Zz' user=crypto"));
 }
 
-// An error quoting a word of the line masks it whole when any of it lies in a secret's place, and
-// leaves the words of the engine's own.
+// An error quoting a word of the line masks what of it lies in a secret of the line, and leaves
+// the words of the engine's own, a secret's mistyped name and a role with marks after it.
 TEST(Vocabulary, AWordQuotedFromALineIsMaskedWithItsPlace) {
     const std::string line = "ctrl slot=3 login pw-with=equals9 user=crypto";
     EXPECT_EQ(MaskWordOfLine(line, "pw-with"), "********");
     EXPECT_EQ(MaskWordOfLine(line, "equals9"), "********");
     EXPECT_EQ(MaskWordOfLine(line, "user"), "user");
-    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify password:abc", "password:abc"), "********");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify password:abc", "password:abc"),
+              "password:********");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 login user=crypto ,password=abc", ",password"),
+              ",password");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 login user=crypto, password=abc", "crypto,"), "crypto,");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 login user=crypto,abc1", "crypto,abc1"),
+              "crypto,********");
+    EXPECT_EQ(MaskWordOfLine("ctrl slot=3 login user=crypto abc#1", "abc#1"), "********");
     EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify raid=5 abc", "abc"), "abc");
     // A word the line does not hold keeps the masking of its own secret values.
     EXPECT_EQ(MaskWordOfLine("ctrl slot=3 modify raid=5", "password:abc"), "password:********");
+}
+
+// A line leaving a secret's name without its value (the next line may be the value), a line that
+// may be a secret alone, and the secret's name a refusal of a word suggests.
+TEST(Vocabulary, WhereALineWantsASecretAndWhichItNames) {
+    const std::string login = "ctrl slot=3 login user=crypto ";
+    for (const std::string& line : std::vector<std::string>{
+             login + "password=", login + "password", login + "password= forced",
+             "ctrl slot=3 setrecoveryparams answer= question=pet"})
+        EXPECT_TRUE(LeavesSecretOut(line)) << line;
+    for (const std::string& line : std::vector<std::string>{
+             login + "password=Abc", login + "password Abc", login, "ctrl slot=3 show"})
+        EXPECT_FALSE(LeavesSecretOut(line)) << line;
+
+    for (const char* line : {"Zr10#Wq10!x", "my pet's name", "pasword=Abc"})
+        EXPECT_TRUE(MayBeSecretAlone(line)) << line;
+    for (const char* line : {"ctrl slot=3 show", "password=Abc", "exit", "", "   "})
+        EXPECT_FALSE(MayBeSecretAlone(line)) << line;
+
+    struct Case {
+        std::string line;
+        const char* word;
+        const char* suggested;
+    };
+    const Case cases[] = {
+        {login + "pasword=abc", "pasword", "password"},
+        {login + "password:abc", "password:abc", "password"},
+        {login + ",password=abc", ",password", "password"},
+        {login + "password=", "password", "password"},
+        {login + "abc#1", "abc#1", "password"},
+        {"ctrl slot=3 setpasswd suser=crypto abc#1", "abc#1", "spassword"},
+        {"ctrl slot=3 sedimport drives=all old#key", "old#key", "foreignmasterkey"},
+        {"help login abc#1", "abc#1", "password"},
+        {"ctrl slot=3 modify raid=5 abc", "abc", ""},
+        {login + "ld=abc", "logicaldrive", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SecretNameToSuggest(c.line, c.word), c.suggested) << c.line;
 }
 
 // Every secret word of the one list, and its short forms, is masked in any letter case; the

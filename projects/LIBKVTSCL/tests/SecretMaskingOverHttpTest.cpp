@@ -35,6 +35,17 @@ std::string WithSecret(const std::string& line, const std::string& secret) {
     return text;
 }
 
+// The text with each run of blanks and line breaks as one blank: a message as said, not as
+// wrapped.
+std::string Flat(const std::string& text) {
+    std::string flat;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!flat.empty() && flat.back() != ' ')) flat += blank ? ' ' : c;
+    }
+    return flat;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -108,6 +119,133 @@ TEST(SecretMaskingOverHttp, NoSecretShowsWhateverJoinsIt) {
                 EXPECT_EQ(Lower(pageEcho).find(Lower(part)), std::string::npos) << pageEcho;
                 EXPECT_EQ(Lower(reply.output).find(Lower(part)), std::string::npos) << reply.output;
             }
+            if (!reply.question.empty()) console.Send("AbortCLICommand", "ARUserDeclined", "-");
+        }
+        console.ExpectSecretsNowhere(parts);
+    });
+}
+
+// A secret typed as a line of its own: after a line that left it out ("password=" with nothing
+// after it, "password" alone), in place of the answer to the question asking for it (the page
+// declines the question, then runs the line), typed behind such a line before it ran (its echo
+// asked for first), after a line refused for the secret it did not name; and a secret in a help
+// line about a verb taking one, or given to a word of the engine's where a secret goes. Neither
+// echo, the reply, the transcript nor a log shows it; the line after such a secret shows as typed.
+TEST(SecretMaskingOverHttp, NoSecretShowsOnALineOfItsOwn) {
+    struct Run {
+        std::vector<std::string> lines;
+        // Every line's echo is asked for before the first line begins.
+        bool queued = false;
+    };
+    const std::vector<Run> runs = {
+        {{"ctrl slot=3 login user=crypto password=", "{S}"}},
+        {{"pasword=", "{S}"}, true},
+        {{"ctrl slot=3 login user=crypto", "{S}"}},
+        {{"ctrl slot=3 login user=crypto password", "{S}"}},
+        {{"ctrl slot=3 setrecoveryparams question=pet", "{S}"}},
+        {{"ctrl slot=3 login user=crypto password=", "{S}"}, true},
+        {{"help login {S}"}},
+        {{"help\tctrl slot=3 login user=crypto {S}"}},
+        {{"ctrl slot=3 login user=crypto ld={S}"}},
+        {{"ctrl slot=3 login user=crypto pd={S} password"}},
+    };
+    kvt::test::InFreshProcess([&runs] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SlotThreeEncryptionOn);
+        std::vector<std::string> parts;
+        for (std::size_t n = 0; n < runs.size(); ++n) {
+            const std::string number = std::to_string(40 + n);
+            const std::string secret = "Zr" + number + "#Wq" + number + "!x";
+            parts.insert(parts.end(), {secret, "Zr" + number, "Wq" + number});
+            std::vector<std::string> echoes;
+            const auto echo = [&console](const std::string& line) {
+                return nlohmann::json::parse(console.Request("EchoCLICommand", {line}))
+                    .value("Echo", "");
+            };
+            if (runs[n].queued)
+                for (const std::string& line : runs[n].lines)
+                    echoes.push_back(echo(WithSecret(line, secret)));
+            bool asking = false;
+            for (std::size_t k = 0; k < runs[n].lines.size(); ++k) {
+                const std::string line = WithSecret(runs[n].lines[k], secret);
+                SCOPED_TRACE(line);
+                const std::string pageEcho = runs[n].queued ? echoes[k] : echo(line);
+                if (asking) console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
+                const kvt_test::ConsoleOverHttp::Reply reply =
+                    console.Send("BeginCLICommand", line, pageEcho);
+                EXPECT_EQ(nlohmann::json::parse(reply.body).value("Echo", ""), pageEcho);
+                for (const std::string& part : {secret, "Zr" + number, "Wq" + number}) {
+                    EXPECT_EQ(Lower(pageEcho).find(Lower(part)), std::string::npos) << pageEcho;
+                    EXPECT_EQ(Lower(reply.output).find(Lower(part)), std::string::npos)
+                        << reply.output;
+                }
+                asking = !reply.question.empty();
+            }
+            if (asking) console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
+            // The secret taken, the next line is read as any other.
+            if (n == 0) console.Type("notaword");
+        }
+        const std::string& transcript = console.Transcript();
+        EXPECT_NE(transcript.find("> ********\n\nError: Syntax error at \"********\". The line was "
+                                  "neither run nor shown"),
+                  std::string::npos)
+            << transcript;
+        EXPECT_NE(transcript.find("> notaword\n\nError: Syntax error at \"notaword\"\n"),
+                  std::string::npos)
+            << transcript;
+        EXPECT_NE(transcript.find("> help login ********\n"), std::string::npos) << transcript;
+        EXPECT_NE(transcript.find("> ctrl slot=3 login user=crypto ld=********\n"),
+                  std::string::npos)
+            << transcript;
+        console.ExpectSecretsNowhere(parts);
+    });
+}
+
+// A refusal of a log-in line names the word it could not read as typed, but for a secret's value
+// in it, and says how a secret is typed: a role with a mark after it, a secret's name joined by
+// ":", misspelt, after a mark, left without its value, a bare value in a secret's place.
+TEST(SecretMaskingOverHttp, ARefusalNamesTheWordItCouldNotRead) {
+    struct Case {
+        std::string line;
+        std::string echo;
+        std::vector<std::string> said;
+    };
+    const std::string login = "ctrl slot=3 login user=crypto ";
+    const std::string typedAs = "Type a secret after its name and \"=\":";
+    const std::vector<Case> cases = {
+        {"ctrl slot=3 login user=crypto, password={S}",
+         "ctrl slot=3 login user=crypto, password=********",
+         {"Invalid parameters. user - crypto, Encryption"}},
+        {login + "password:{S}",
+         login + "password:********",
+         {"Syntax error at \"password:********\". " + typedAs, "password=..."}},
+        {login + "pasword={S}",
+         login + "pasword=********",
+         {"Syntax error at \"pasword\". " + typedAs, "password=..."}},
+        {login + ",password={S}",
+         login + ",password=********",
+         {"Syntax error at \",password\". " + typedAs, "password=..."}},
+        {login + "{S}", login + "********", {"Syntax error at \"********\". " + typedAs}},
+        {login + "password=",
+         login + "password=",
+         {"Syntax error at \"password\". " + typedAs, "password=..."}},
+        {"ctrl slot=3 setpasswd suser=crypto {S}",
+         "ctrl slot=3 setpasswd suser=crypto ********",
+         {"spassword=..."}},
+    };
+    kvt::test::InFreshProcess([&cases] {
+        kvt_test::ConsoleOverHttp console(kvt_test::kDefaultMachine, SlotThreeEncryptionOn);
+        std::vector<std::string> parts;
+        for (std::size_t n = 0; n < cases.size(); ++n) {
+            const std::string number = std::to_string(70 + n);
+            const std::string secret = "Zr" + number + "#Wq" + number + "!x";
+            parts.insert(parts.end(), {secret, "Zr" + number, "Wq" + number});
+            const std::string line = WithSecret(cases[n].line, secret);
+            SCOPED_TRACE(line);
+            const kvt_test::ConsoleOverHttp::Reply reply =
+                console.Send("BeginCLICommand", line, "(typed)");
+            EXPECT_EQ(nlohmann::json::parse(reply.body).value("Echo", ""), cases[n].echo);
+            for (const std::string& said : cases[n].said)
+                EXPECT_NE(Flat(reply.output).find(said), std::string::npos) << reply.output;
             if (!reply.question.empty()) console.Send("AbortCLICommand", "ARUserDeclined", "-");
         }
         console.ExpectSecretsNowhere(parts);

@@ -323,6 +323,41 @@ TEST_F(DeleteOnMachine, TheLastVolumeOrArrayGoesAfterTheDefaultsAndTakesItsArray
     }
 }
 
+// An array made in the tree alone (planned, no logical drive yet) is none the controller holds:
+// deleted, it sends nothing, not even the defaults as the controller's only array; beside it, the
+// controller's last real array still brings the defaults back before it goes.
+TEST_F(DeleteOnMachine, APlannedArrayGoesSendingNothingAndCountsForNoArray) {
+    configtest::InFreshProcess([&] {
+        nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        auto& volumes = config["controllers"][0]["logicalDrives"];
+        volumes.erase(volumes.begin() + 2, volumes.end());
+        config["controllers"][0]["parameters"] = {
+            {"predictiveSpareRebuild", {{"supported", true}, {"enabled", true}}}};
+        Begin(config.dump());
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
+        for (const Core::DevicePtr& drive :
+             Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        ASSERT_TRUE(controller_->PerformOperation(create).IsSuccess());
+        ASSERT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 2u);
+
+        std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
+        ASSERT_TRUE(Schema::FindOwningArray(Volume("0"))->PerformOperation(remove).IsSuccess());
+        EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x63, 0xC0}), "63/0 51/2 51/0 ");
+        Reenumerate();
+        const Core::DeviceList left = Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(left.Size(), 1u) << "the planned array stays";
+
+        mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> again(new Operations::WriteDeleteArray());
+        EXPECT_TRUE((*left.Begin())->PerformOperation(again).IsSuccess());
+        EXPECT_TRUE(machine_->Log().Since(mark).empty()) << simtest::LogText(*machine_);
+        Reenumerate();
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 0u);
+    });
+}
+
 // The defaults go before the controller's only array does: a failure after them says how far
 // the controller got, as the clear of the whole configuration says it.
 TEST_F(DeleteOnMachine, AnOnlyArrayThatFailsAfterTheDefaultsSaysWhatWasDone) {

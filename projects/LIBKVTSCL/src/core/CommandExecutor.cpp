@@ -84,6 +84,12 @@ public:
     // A job handed in and not yet taken by the thread; an answer to the open question likewise.
     bool jobWaiting_ = false;
     bool answerWaiting_ = false;
+    // A secret is wanted: a question asking for one was not answered, or the last line begun
+    // left one out ("password=" alone). The next line may be the secret typed on its own.
+    bool secretWanted_ = false;
+    // Lines echoed (EchoCLICommand) that left a secret out and have not begun yet: a line typed
+    // behind one, echoed before it runs, may be its secret.
+    std::size_t echoedLeavingSecretOut_ = 0;
     // The open question has gone out to the browser.
     bool questionHandedOut_ = false;
     // The open question's number (empty: none), its kind and the error code of its command when
@@ -149,10 +155,12 @@ void SCLCommandExecutor::Run() {
         lock.unlock();
         int questionKind = 0;
         std::string question;
+        g_cliSecretWantedAfterLine = false;
         const std::int32_t result =
             runner ? runner(kind, text, code, output_, questionKind, question) : RunCommandLine();
         lock.lock();
         g_cliCommandResult = result;
+        if (g_cliSecretWantedAfterLine) secretWanted_ = true;
         // What was handed in (a line, an answer: perhaps a secret) leaves no bytes behind.
         Common::WipeText(g_cliCommandText);
         if (runner) {
@@ -199,6 +207,10 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<std::mutex>& lock, Jo
     if (kind == JobKind::Line) {
         executor.lineWindow_ = window;
         executor.output_.BeginLine(window);
+        g_cliLineWhereSecretWanted = executor.secretWanted_;
+        executor.secretWanted_ = LeavesSecretOut(text);
+        if (executor.secretWanted_ && executor.echoedLeavingSecretOut_ > 0)
+            --executor.echoedLeavingSecretOut_;
     }
     executor.jobKind_ = kind;
     g_cliCommandText = text;
@@ -303,6 +315,8 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     executor.questionHandedOut_ = false;
     executor.answerWaiting_ = false;
     executor.SetPhase(Phase::Asking);
+    // A password or a recovery answer: declined, the next line may be it.
+    if (kind == kQuestionPassword || kind == kQuestionText) executor.secretWanted_ = true;
     executor.changed_.notify_all();
     Platform::Clock& clock = Platform::Services::GetClock();
     const auto asked = clock.SteadyNow();
@@ -319,6 +333,7 @@ bool PromptUser(std::int32_t kind, std::string& text, std::int32_t& answerCode) 
     if (answered) {
         answerCode = g_cliAnswerCode;
         if (answerCode == 0) text.swap(g_cliCommandText);
+        if (answerCode == 0) executor.secretWanted_ = false;
     }
     Common::WipeText(g_cliCommandText);
     g_cliPromptText.clear();
@@ -448,6 +463,9 @@ void ConsoleSessionChanged(const std::string& owner) {
     KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
     std::lock_guard<std::mutex> lock(executor.mutex_);
     if (executor.lineWindow_ == owner) return;
+    // What another window's lines wanted is not this one's to type.
+    executor.secretWanted_ = false;
+    executor.echoedLeavingSecretOut_ = 0;
     if (executor.runner_) {
         executor.seamQuestion_ = false;
         executor.openId_.clear();
@@ -463,9 +481,23 @@ void ConsoleSessionChanged(const std::string& owner) {
     executor.changed_.notify_all();
 }
 
-std::string ConsoleEcho(const std::string& line) {
+std::string ConsoleEcho(const std::string& line, EchoMoment moment) {
     // A line too long to run is not read for its words: any of it may be a secret.
     if (line.size() > KVTSCL_PRIVATE::kMaxLineLength) return "********";
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
+    const bool leavesOut = KVTSCL_PRIVATE::LeavesSecretOut(line);
+    bool wanted = false;
+    {
+        std::lock_guard<std::mutex> lock(executor.mutex_);
+        std::size_t echoed = executor.echoedLeavingSecretOut_;
+        // The line's own echo as it was typed is among those counted: it comes not before itself.
+        if (moment == EchoMoment::Begun && leavesOut && echoed > 0) --echoed;
+        wanted = executor.secretWanted_ || echoed > 0;
+        if (moment == EchoMoment::Typed && leavesOut) ++executor.echoedLeavingSecretOut_;
+    }
+    // Typed where a secret is wanted, a line that opens with no word of the engine's may be the
+    // secret alone: it shows as one (and does not run, CommandRun.h).
+    if (wanted && KVTSCL_PRIVATE::MayBeSecretAlone(line)) return "********";
     return KVTSCL_PRIVATE::MaskSecretValues(line);
 }
 

@@ -119,7 +119,11 @@ void ConsoleSessionChanged(const std::string& owner);
 
 // The line as the console page may show it in its transcript: every value the user meant as a
 // secret masked, however its name was written (MaskSecretValues, Vocabulary.h), as the engine
-// masks its own echoes and errors; a line too long to run (kMaxLineLength) masked whole.
-std::string ConsoleEcho(const std::string& line);
+// masks its own echoes and errors; a line too long to run (kMaxLineLength) masked whole, and so
+// is one typed where a secret is wanted (asked for, or left out of a line before it) that opens
+// with no word of the engine's. Typed: the echo the page asks for as the line is typed, before
+// its BeginCLICommand (a line queued behind it is judged by it); Begun: the begin's own.
+enum class EchoMoment { Typed, Begun };
+std::string ConsoleEcho(const std::string& line, EchoMoment moment);
 
 }  // namespace KVTSCL

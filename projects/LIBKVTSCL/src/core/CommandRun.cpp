@@ -106,9 +106,13 @@ std::int32_t RunCommandLine() {
     typed.swap(g_cliCommandText);
     // One guard for the executor's thread, outliving the line: the context keeps its printer.
     static SecretGuardStream guard;
-    // A line refused unread prints a fixed text only.
+    // A line refused unread prints a fixed text only; so does one typed where a secret was wanted
+    // that may be the secret alone (it opens with no word of the engine's).
     const bool acceptable = IsAcceptableLine(typed);
-    guard.Guard(g_cliOutputStream, acceptable ? SecretValues(typed) : std::vector<std::string>());
+    const bool secretAlone = acceptable && g_cliLineWhereSecretWanted && MayBeSecretAlone(typed);
+    g_cliLineWhereSecretWanted = false;
+    guard.Guard(g_cliOutputStream,
+                acceptable && !secretAlone ? SecretValues(typed) : std::vector<std::string>());
     struct Released {
         SecretGuardStream& guard;
         ~Released() { guard.Release(); }
@@ -118,6 +122,8 @@ std::int32_t RunCommandLine() {
     g_cliErrorCode = 0;
     if (!acceptable) {
         printer.PrintError(LookupText(STR_CLI_LINE_NOT_ACCEPTED), std::string(), 1);
+    } else if (secretAlone) {
+        printer.PrintError(LookupText(STR_CLI_SECRET_LINE_NOT_RUN), std::string(), 1);
     } else {
         std::string line = ExpandAbbreviations(typed);
         // Leading blanks go (a line of blanks only stays as it is).
@@ -140,6 +146,9 @@ std::int32_t RunCommandLine() {
         g_cliStatus = diagnostics ? kStatusDiagnostics : kStatusDone;
     }
     if (g_cliErrorCode != 0) g_cliStatus = g_cliExitRequested ? kStatusErrorExit : kStatusError;
+    // Refused, a line taking a secret may be typed again as its secret alone ("answer is
+    // required").
+    g_cliSecretWantedAfterLine = g_cliErrorCode != 0 && acceptable && TakesSecret(typed);
     return g_cliErrorCode;
 }
 

@@ -24,6 +24,8 @@ Common::OutputStream* g_cliOutputStream = nullptr;
 std::int32_t g_cliStatus = 0;
 std::int32_t g_cliAnswerCode = 0;
 std::int32_t g_cliCommandResult = 0;
+bool g_cliLineWhereSecretWanted = false;
+bool g_cliSecretWantedAfterLine = false;
 
 std::string g_cliSessionTarget;
 bool g_cliView = false;

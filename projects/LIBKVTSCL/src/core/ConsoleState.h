@@ -3,10 +3,10 @@
 // by one side while the other waits (CommandExecutor.h): g_cliCommandText (the line or answer,
 // emptied once taken, so no password stays behind), g_cliPromptText (emptied when handed out),
 // g_cliOutputStream (every printer's stream), g_cliStatus (status or question kind),
-// g_cliAnswerCode (0 answered, else the abort code), g_cliCommandResult. Console state carried
-// between lines: g_cliSessionTarget, g_cliView (true after "set view=physical"), g_cliExitOnError,
-// g_cliContext (the last line's context until replaced), g_cliOfflineMode. InitializeConsole runs
-// once at load: without a standard input the process has no console (HasConsole false).
+// g_cliAnswerCode (0 answered, else the abort code), g_cliCommandResult, the secret wanted (below).
+// Carried between lines: g_cliSessionTarget, g_cliView (true after "set view=physical"),
+// g_cliExitOnError, g_cliContext (the last line's context until replaced), g_cliOfflineMode.
+// InitializeConsole runs once at load: without a standard input HasConsole is false.
 // Thread-safety: the executor's thread, and the bridge while the executor waits.
 #pragma once
 
@@ -26,6 +26,10 @@ extern Common::OutputStream* g_cliOutputStream;
 extern std::int32_t g_cliStatus;
 extern std::int32_t g_cliAnswerCode;
 extern std::int32_t g_cliCommandResult;
+// In: the line was typed while a secret was wanted (asked for, or left out of the line before it);
+// out: the line took a secret and was refused, so the next line may be that secret alone.
+extern bool g_cliLineWhereSecretWanted;
+extern bool g_cliSecretWantedAfterLine;
 
 extern std::string g_cliSessionTarget;
 extern bool g_cliView;

@@ -98,11 +98,16 @@ void StorageCLI::ResetCommandState() {
 
 void StorageCLI::ReportSyntaxError(const std::string& word) {
     // The word quoted may be part of a secret (a word in a secret's place, "Pw-With=...") or hold
-    // one joined by something other than "=" ("password:...").
-    printer_.PrintError(
+    // one joined by something other than "=" ("password:..."): that part is masked. A word
+    // meant as a secret or its name is told how a secret is typed.
+    std::string message =
         KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SYNTAX_ERROR_AT,
-                                     {KVTSCL_PRIVATE::MaskWordOfLine(context_->commandLine, word)}),
-        std::string(), 1);
+                                     {KVTSCL_PRIVATE::MaskWordOfLine(context_->commandLine, word)});
+    const std::string secret = KVTSCL_PRIVATE::SecretNameToSuggest(context_->commandLine, word);
+    if (!secret.empty())
+        message +=
+            ". " + KVTSCL_PRIVATE::FormatString(KVTSCL_PRIVATE::STR_CLI_SECRET_TYPED_AS, {secret});
+    printer_.PrintError(message, std::string(), 1);
     context_->syntaxError = true;
 }
 

@@ -68,8 +68,9 @@ struct VerbRow {
     // A report command: it runs also without targets, and its success is the diagnostics status.
     bool report = false;
     // The line takes a secret (a password, key, PSID or recovery answer, or a log-in's password):
-    // a word of it the engine cannot read is masked as one (FindSecretSpans, Vocabulary.h).
-    bool secret = false;
+    // a word of it the engine cannot read is masked as one (FindSecretSpans, Vocabulary.h). The
+    // name it is typed under ("password"), which a refusal of a bare value names; null: none.
+    const char* secret = nullptr;
     VerbAlone alone = VerbAlone::kNo;
     VerbHandler lineHandler = nullptr;
     HelpGroup helpGroup = HelpGroup::kUnlisted;

@@ -143,6 +143,9 @@ constexpr std::array<std::string_view, 3> kSecretBringers = {"user", "unlockvolu
 
 // The roles a log-in or a password change names: one word each, the password goes after it.
 constexpr std::array<std::string_view, 2> kRoleNames = {"user", "suser"};
+// The roles' values: what follows one of them in its word, past marks ("crypto,"), may be a
+// password.
+constexpr std::array<std::string_view, 2> kRoleValues = {"crypto", "user"};
 
 // The case-keeping parameters whose values are shown. Every other one keeps its case because it
 // is a secret, so a new parameter of that kind is masked unless it is named here.
@@ -476,10 +479,10 @@ const std::vector<std::string_view>& SecretVerbSpellings() {
     static const std::vector<std::string_view> spellings = [] {
         std::vector<std::string_view> words;
         for (const VerbRow& row : VerbRows())
-            if (row.secret) words.emplace_back(row.verb);
+            if (row.secret != nullptr) words.emplace_back(row.verb);
         for (const Abbreviation& abbreviation : kAbbreviations) {
             const VerbRow* row = FindVerbRow(abbreviation.second);
-            if (row != nullptr && row->secret && abbreviation.first.size() >= 3)
+            if (row != nullptr && row->secret != nullptr && abbreviation.first.size() >= 3)
                 words.push_back(abbreviation.first);
         }
         return words;
@@ -490,7 +493,7 @@ const std::vector<std::string_view>& SecretVerbSpellings() {
 // A verb whose line takes a secret, or (when no word of the engine's) a word of four letters or
 // more one edit away from one or from its short form ("logon", "setpaswd", "srtowpp").
 bool IsSecretVerb(const std::string& name) {
-    if (const VerbRow* row = FindVerbRow(name)) return row->secret;
+    if (const VerbRow* row = FindVerbRow(name)) return row->secret != nullptr;
     if (name.size() < 4 || IsKnownWord(name)) return false;
     for (const std::string_view verb : SecretVerbSpellings())
         if (SpellingDistance(name, verb, 1) <= 1) return true;
@@ -603,9 +606,27 @@ struct JoinedSecret {
     bool valueFollows = false;
 };
 
+// Where, in a role's value, what may be a password begins: past the role and the marks after it
+// ("crypto,Abc": at "Abc"); npos when the value is a role with marks only ("crypto,"); 0 when it
+// is no role ("Abc", "cryptoAbc"), so all of it may be.
+std::size_t RoleValueRest(std::string_view value) {
+    std::size_t letters = 0;
+    while (letters < value.size() && IsLetter(value[letters])) ++letters;
+    if (!InList(kRoleValues, Common::ToLower(std::string(value.substr(0, letters)))) ||
+        (letters < value.size() && IsLetterOrDigit(value[letters])))
+        return 0;
+    const auto rest = std::find_if(value.begin() + letters, value.end(),
+                                   [](char c) { return IsLetterOrDigit(c) || IsOtherByte(c); });
+    return rest == value.end() ? std::string_view::npos
+                               : static_cast<std::size_t>(rest - value.begin());
+}
+
 JoinedSecret FindJoinedSecret(const std::string& word) {
     JoinedSecret found;
-    ForEachPart(word, [&word, &found](std::size_t begin, std::size_t end) {
+    // Where a role's value goes on past its marks: masked from there unless a later part of the
+    // word says where its secret begins ("user=crypto,password=Abc").
+    std::size_t roleRest = std::string::npos;
+    ForEachPart(word, [&word, &found, &roleRest](std::size_t begin, std::size_t end) {
         const std::string name = FullWord(Common::ToLower(word.substr(begin, end - begin)));
         const char joint = end < word.size() ? word[end] : '\0';
         const bool more = end + 1 < word.size();
@@ -624,12 +645,17 @@ JoinedSecret FindJoinedSecret(const std::string& word) {
             }
         }
         // A role is a word of letters ("crypto", "boss") or "?": anything else in its value may
-        // be the password typed with it or in its place.
+        // be the password typed with it or in its place; marks after a role ("crypto,") hold none.
         if (InList(kRoleNames, name) && joint == '=' && more) {
             const std::string_view value = std::string_view(word).substr(end + 1);
             if (value != "?" && !std::all_of(value.begin(), value.end(), IsLetter)) {
-                found.valueBegin = end + 1;
-                return true;
+                const std::size_t rest = RoleValueRest(value);
+                if (rest == 0) {
+                    found.valueBegin = end + 1;
+                    return true;
+                }
+                if (rest != std::string_view::npos && roleRest == std::string::npos)
+                    roleRest = end + 1 + rest;
             }
         }
         if (joint != '\0' && more && IsSecretVerb(name)) {
@@ -638,6 +664,7 @@ JoinedSecret FindJoinedSecret(const std::string& word) {
         }
         return false;
     });
+    if (found.valueBegin == std::string::npos && !found.valueFollows) found.valueBegin = roleRest;
     if (found.valueBegin != std::string::npos || found.valueFollows) return found;
     // A name in letters other than the engine's ("\xEF\xBD\x90ass=Abc"): the run of letters,
     // digits and other bytes before a "=" or ":" holding one that is no ASCII.
@@ -672,9 +699,12 @@ bool BringsSecret(const std::string& word, bool names) {
 // Where a line's verb begins (npos without one), and whether the line takes a secret after it:
 // its verb's row says so, or a word after it names a secret or brings one. Without a verb, the
 // first word bringing one or spelt nearly like a verb taking one stands for it ("logon ...").
+// A help line's verb is the one it asks about ("help login ..."): the words after it may be that
+// line's secret typed for the search. secret: the name the line's secret goes under.
 struct SecretPlace {
     std::size_t verb = std::string::npos;
     bool takesSecret = false;
+    std::string_view secret = "password";
 };
 
 SecretPlace FindSecretPlace(const std::string& line) {
@@ -685,11 +715,11 @@ SecretPlace FindSecretPlace(const std::string& line) {
         const std::string name = word.substr(0, SecretJoint(word).nameEnd);
         const std::string full = FullWord(Common::ToLower(name));
         if (place.verb == std::string::npos && OpensCommand(full)) {
-            place.verb = i;
             const VerbRow* row = FindVerbRow(full);
-            // A help line only searches the words it is given.
-            if (row != nullptr && row->alone == VerbAlone::kFirstWord) break;
-            place.takesSecret = row != nullptr && row->secret;
+            if (row != nullptr && row->alone == VerbAlone::kFirstWord) continue;
+            place.verb = i;
+            place.takesSecret = row != nullptr && row->secret != nullptr;
+            if (place.takesSecret) place.secret = row->secret;
         } else if (BringsSecret(word, place.verb != std::string::npos)) {
             if (place.verb == std::string::npos) place.verb = i;
             place.takesSecret = true;
@@ -727,10 +757,52 @@ std::size_t SecretValueEnd(const std::string& line, std::size_t wordBegin, std::
     return std::min(line.size(), line.find_first_of(" \t", close));
 }
 
-}  // namespace
+// The secret's name a typed name stands for: a secret's name or short form, or a name spelt
+// nearly like a secret word, past marks before it (",password"); empty: none, a word of the
+// engine's that is no secret's among them.
+std::string NearSecretName(const std::string& typed) {
+    const auto first = std::find_if(typed.begin(), typed.end(), IsLetter);
+    if (std::any_of(typed.begin(), first,
+                    [](char c) { return IsLetterOrDigit(c) || IsOtherByte(c); }))
+        return std::string();
+    const std::string name = FullWord(Common::ToLower(std::string(first, typed.end())));
+    if (name.empty() || IsSecretParameter(name)) return name;
+    if (IsKnownWord(name)) return std::string();
+    std::string nearest;
+    std::size_t nearestDistance = std::string::npos;
+    for (const std::string_view word : SecretWordList()) {
+        const std::size_t allowed = word.size() <= 5 ? 1 : 2;
+        const std::size_t distance = SpellingDistance(name, word, allowed);
+        if (distance <= allowed && distance < nearestDistance) {
+            nearest = std::string(word);
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
 
-std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
+// A name of the engine's whose value shows: a parameter's, or a shown case-keeping word's
+// ("masterkeyidentifier"); a target's or flag's value ("ld=Abc") is none the line reads.
+bool TakesShownValue(const std::string& name) {
+    return IsParameterName(name) || InList(kShownCaseKeeping, name);
+}
+
+// A word the engine reads: a name of its own, alone or joined to its value by "=".
+bool IsReadableWord(const std::string& word, const WordJoint& joint) {
+    return IsKnownWord(FullWord(Common::ToLower(word.substr(0, joint.nameEnd)))) &&
+           (joint.nameEnd >= word.size() || word[joint.nameEnd] == '=');
+}
+
+// The spans of the line's secrets (FindSecretSpans), and whether a secret's name on it is left
+// without its value ("password=" at the end, or before a word of the engine's).
+struct SecretScan {
     std::vector<SecretSpan> spans;
+    bool valueLeftOut = false;
+};
+
+SecretScan ScanSecrets(const std::string& line) {
+    SecretScan scan;
+    std::vector<SecretSpan>& spans = scan.spans;
     const SecretPlace place = FindSecretPlace(line);
     // A secret name written without its value ("password Abc", "password= Abc"): the next word
     // is the value, unless it is a word of the engine's own.
@@ -746,9 +818,8 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         const WordJoint joint = SecretJoint(word);
         const std::string name = word.substr(0, joint.nameEnd);
         const bool hasValue = joint.valueBegin < word.size();
-        // A word the engine reads: a name of its own, alone or joined to its value by "=".
-        const bool readable = IsKnownWord(FullWord(Common::ToLower(name))) &&
-                              (joint.nameEnd >= word.size() || word[joint.nameEnd] == '=');
+        const bool readable = IsReadableWord(word, joint);
+        if (valueFollows && readable) scan.valueLeftOut = true;
         const bool strayPlace = place.takesSecret && i > place.verb;
         // In a secret's place, a word that only looks like a secret's name ("Sed!Key2026x") with
         // no value after it is the value itself.
@@ -759,12 +830,22 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         // A word in the place of a secret that the engine cannot read is masked whole, whatever
         // it holds: typed without its name ("login user=crypto Abc"), under a name the engine
         // does not know ("Pw-With=Equals9") or joined to one otherwise ("psid-Abc"), any part of
-        // it may be the secret.
+        // it may be the secret. A secret's own name mistyped there ("password:Abc", "pasword=Abc",
+        // ",password=Abc") shows, its value masked; so does a word of the engine's given a value
+        // there that the line does not take as a parameter ("ld=Abc").
         std::size_t valueBegin = std::string::npos;
         bool nextIsValue = secret && !hasValue;
         if ((valueFollows || strayPlace) && !readable) {
-            valueBegin = i;
+            // Named only by "=" or ":" after the name: the name ends where the user ended it,
+            // never inside a value glued to it ("masterkeyA1!x").
+            const bool named = !valueFollows && hasValue &&
+                               (word[joint.nameEnd] == '=' || word[joint.nameEnd] == ':') &&
+                               SecretPrefixLength(FullWord(Common::ToLower(name))) == 0 &&
+                               !NearSecretName(name).empty();
+            valueBegin = named ? i + joint.valueBegin : i;
         } else if (secret && hasValue) {
+            valueBegin = i + joint.valueBegin;
+        } else if (strayPlace && hasValue && !TakesShownValue(FullWord(Common::ToLower(name)))) {
             valueBegin = i + joint.valueBegin;
         } else if (!secret) {
             const JoinedSecret joined = FindJoinedSecret(word);
@@ -782,7 +863,44 @@ std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
         valueFollows = nextIsValue;
         i = NextWordBegin(line, end);
     }
-    return spans;
+    if (valueFollows) scan.valueLeftOut = true;
+    return scan;
+}
+
+}  // namespace
+
+std::vector<SecretSpan> FindSecretSpans(const std::string& line) {
+    return ScanSecrets(line).spans;
+}
+
+bool LeavesSecretOut(const std::string& line) {
+    return ScanSecrets(line).valueLeftOut;
+}
+
+bool TakesSecret(const std::string& line) {
+    return FindSecretPlace(line).takesSecret;
+}
+
+bool MayBeSecretAlone(const std::string& line) {
+    const std::size_t first = NextWordBegin(line, 0);
+    if (first >= line.size()) return false;
+    const std::string word = line.substr(first, WordEnd(line, first, true) - first);
+    // A line of its own ("exit") or a help topic is read too.
+    return !IsReadableWord(word, SecretJoint(word)) &&
+           FindGrammarRow(FullWord(Common::ToLower(word))) == nullptr;
+}
+
+std::string SecretNameToSuggest(const std::string& line, const std::string& word) {
+    const std::string named = NearSecretName(word.substr(0, SecretJoint(word).nameEnd));
+    if (!named.empty()) return named;
+    const SecretPlace place = FindSecretPlace(line);
+    if (!place.takesSecret) return std::string();
+    for (const SecretSpan& span : FindSecretSpans(line))
+        for (std::size_t at = line.find(word); at != std::string::npos;
+             at = line.find(word, at + 1))
+            if (at > place.verb && at < span.begin + span.length && span.begin < at + word.size())
+                return std::string(place.secret);
+    return std::string();
 }
 
 bool IsCommandWord(const std::string& word) {
@@ -826,12 +944,35 @@ std::string MaskSecretValues(const std::string& line) {
 std::string MaskWordOfLine(const std::string& line, const std::string& word) {
     if (word.empty()) return word;
     const std::vector<SecretSpan> spans = FindSecretSpans(line);
-    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
-        for (const SecretSpan& span : spans)
-            if (at < span.begin + span.length && span.begin < at + word.size()) return kMask;
+    // Where the word meets a secret of the line, that part is masked and the rest shows
+    // ("password:********"); met at two places masked differently, it is masked whole.
+    std::string shown;
+    for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+        std::string masked;
+        bool met = false;
+        for (std::size_t k = 0; k < word.size();) {
+            const auto span =
+                std::find_if(spans.begin(), spans.end(), [at, k](const SecretSpan& s) {
+                    return s.begin <= at + k && at + k < s.begin + s.length;
+                });
+            if (span == spans.end()) {
+                masked += word[k++];
+                continue;
+            }
+            masked += kMask;
+            k = span->begin + span->length - at;
+            met = true;
+        }
+        if (!met) continue;
+        if (!shown.empty() && masked != shown) return kMask;
+        shown = masked;
+    }
+    if (!shown.empty()) return shown;
     // On a line taking a secret, a word of more than letters may be one typed out of its place
-    // (every password rule asks for a digit or a mark).
-    if (FindSecretPlace(line).takesSecret && !std::all_of(word.begin(), word.end(), IsLetter))
+    // (every password rule asks for a digit or a mark); a role with marks after it ("crypto,")
+    // and a secret's name mistyped (",password") hold none.
+    if (FindSecretPlace(line).takesSecret && !std::all_of(word.begin(), word.end(), IsLetter) &&
+        RoleValueRest(word) != std::string_view::npos && NearSecretName(word).empty())
         return kMask;
     return MaskSecretValues(word);
 }

@@ -43,11 +43,23 @@ struct SecretSpan {
 // value. A line longer than the engine runs (kMaxLineLength, CommandRun.h) is one span.
 std::vector<SecretSpan> FindSecretSpans(const std::string& line);
 std::string MaskSecretValues(const std::string& line);
-// A word of the line as an error quotes it: masked whole when it lies in a secret's place of the
-// line (overlaps a span) or holds more than letters on a line taking a secret, else with its own
-// secret values masked. SecretValues: the span texts, unquoted, and their parts (CommandRun.h).
+// A word of the line as an error quotes it: what of it lies in a secret of the line (overlaps a
+// span) masked, the rest shown; masked whole when it holds more than letters on a line taking a
+// secret (but for a role with marks after it, "crypto,"), else with its own secret values masked.
+// SecretValues: the span texts, unquoted, and their parts (CommandRun.h).
 std::string MaskWordOfLine(const std::string& line, const std::string& word);
 std::vector<std::string> SecretValues(const std::string& line);
+// A secret's name on the line is left without its value: the next line may be the value.
+bool LeavesSecretOut(const std::string& line);
+// The line takes a secret: its verb's, a log-in's, a secret named (FindSecretSpans).
+bool TakesSecret(const std::string& line);
+// The line's first word is none the engine reads (a name of its own, alone or with "="): typed
+// where a secret was wanted, the line may be the secret alone.
+bool MayBeSecretAlone(const std::string& line);
+// The secret's name a refusal of the word suggests: the secret the word's name stands for
+// ("pasword": "password"), or the one the line's verb takes for a word in a secret of it after
+// the verb (a bare value); empty: none.
+std::string SecretNameToSuggest(const std::string& line, const std::string& word);
 
 bool TargetNamesGroup(const std::string& line);
 

@@ -173,7 +173,10 @@ void CShowOp::PrintSSDWearout(Common::shared_ptr<Core::Device> drive) const {
                               KVTSCL_PRIVATE::LookupText("ATTR_VALUE_STATUS_NOT_SUPPORTED"));
         return;
     }
-    if (drive->HasAttribute("ATTR_NAME_EXINFO_SSD_UTILIZATION")) {
+    // What a failed drive last said of its use is no wear it can be held to: its usage left is
+    // unknown.
+    if (drive->HasAttribute("ATTR_NAME_EXINFO_SSD_UTILIZATION") &&
+        !drive->AttributeEquals("ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED")) {
         const float used = static_cast<float>(
             std::atof(drive->GetAttributeString("ATTR_NAME_EXINFO_SSD_UTILIZATION").c_str()));
         char usage[64];

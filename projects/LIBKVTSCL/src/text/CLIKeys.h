@@ -51,6 +51,10 @@ KVT_CLI_KEY(STR_CLI_SYNTAX_HELP_ENCRYPTION_HEADING)
 KVT_CLI_KEY(STR_CLI_SYNTAX_HELP_SED_HEADING)
 KVT_CLI_KEY(STR_CLI_SYNTAX_HELP_KEYWORDS)
 KVT_CLI_KEY(STR_CLI_LINE_NOT_ACCEPTED)
+// After a syntax error at a secret or its name: how a secret is typed, <0name> the secret's name.
+KVT_CLI_KEY(STR_CLI_SECRET_TYPED_AS)
+// A line typed where a secret was wanted that may be the secret alone: not run, not shown.
+KVT_CLI_KEY(STR_CLI_SECRET_LINE_NOT_RUN)
 KVT_CLI_KEY(STR_CLI_COMMAND_FAILED)
 KVT_CLI_KEY(STR_CLI_HELP_EXAMPLES_HEADING)
 

@@ -141,9 +141,18 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     const Core::DevicePtr self = array.GetSelf();
     const Core::DevicePtr adapter = Schema::FindOwningAdapter(self);
     if (!adapter) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    // An array holding no logical drive was planned in the tree alone: the controller never held
+    // it, so it leaves the tree sending nothing, neither the defaults nor a cache configuration,
+    // which would undo settings the user made for an array that never reached the controller.
+    if (Schema::IsPlannedArray(self)) {
+        array.MarkConfigurationChanged();
+        return result;
+    }
     const bool cacheArray = Schema::IsCacheArray(array);
-    const Schema::DeviceHandleList arrays =
-        Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY);
+    // The arrays the controller holds: a planned one is none of them.
+    Schema::DeviceHandleList arrays;
+    for (const Core::DevicePtr& held : Schema::FindDevicesOfType(adapter, ATTR_VALUE_TYPE_ARRAY))
+        if (!Schema::IsPlannedArray(held)) arrays.PushBack(held);
     bool cacheDeletedFirst = false;
     bool defaultsStep = false;
     // Said only when the controller was sent them: an array the controller never held (one made

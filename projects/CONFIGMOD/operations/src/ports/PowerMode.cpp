@@ -107,13 +107,18 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     // Both arguments are checked before the power command goes, so that a bad survival text
     // never follows a power mode already sent.
-    // Survival is a flag and a code, not an optional: GCC's -O3 unity build misjudges the
-    // optional's byte as possibly uninitialised.
-    std::optional<std::uint8_t> mode;
+    // Each setting is a flag and a code, not an optional: GCC at -O3 misjudges an optional's byte
+    // as possibly uninitialised, one file at a time as in unity batches.
+    bool setMode = false;
+    std::uint8_t mode = 0;
     bool setSurvival = false;
     std::uint8_t survival = 0;
-    if (HasAttribute(ATTR_NAME_POWER_MODE))
-        mode = InterfaceSettings::ChooseCode(kPowerModes, *this, ATTR_NAME_POWER_MODE, result);
+    if (HasAttribute(ATTR_NAME_POWER_MODE)) {
+        const auto code =
+            InterfaceSettings::ChooseCode(kPowerModes, *this, ATTR_NAME_POWER_MODE, result);
+        setMode = code.has_value();
+        mode = code.value_or(0);
+    }
     if (result.IsSuccess() && HasAttribute(ATTR_NAME_SURVIVAL_MODE_ENABLED)) {
         const auto code = InterfaceSettings::ChooseCode(kSurvivalModes, *this,
                                                         ATTR_NAME_SURVIVAL_MODE_ENABLED, result);
@@ -123,7 +128,7 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
     if (!result.IsSuccess()) return result;
     // The mode set for the next start and the survival mode the controller holds, read fresh
     // (the tree may not show one set since it was read), are not sent again.
-    if (!mode && !setSurvival) return Core::NothingChanged(Settings::kSettingsKept);
+    if (!setMode && !setSurvival) return Core::NothingChanged(Settings::kSettingsKept);
     GetPowerMode held;
     held.SetBypassCache(true);
     held.SetDoNotCache(true);
@@ -132,23 +137,23 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController& controll
     const auto number = [&](const StructureCatalogue::FieldPlace& field) {
         return Schema::Field::Read(reply.Bytes(), reply.ByteSize(), field);
     };
-    if (mode &&
-        *mode ==
+    if (setMode &&
+        mode ==
             number(StructureCatalogue::CatalogueField<"GET_POWER_MODE", "dwPowerModeConfigured">()))
-        mode.reset();
+        setMode = false;
     const bool survivalOn =
         (number(
              StructureCatalogue::CatalogueField<"GET_POWER_MODE", "dwSurvivalModeThresholds">()) &
          kSurvivalOnBit) != 0;
     if (setSurvival && (survival != 0) == survivalOn) setSurvival = false;
-    if (!mode && !setSurvival) return Core::NothingChanged(Settings::kSettingsKept);
+    if (!setMode && !setSurvival) return Core::NothingChanged(Settings::kSettingsKept);
 
-    if (mode) {
+    if (setMode) {
         using PowerSet = SetControllerCommand<SetPowerModeTrait>;
         PowerSet::Buffer buffer(std::uint64_t{SetPowerModeTrait::kSize});
         Schema::Field::Write(buffer.Bytes(), buffer.ByteSize(),
                              StructureCatalogue::CatalogueField<"SET_POWER_MODE", "dwPowerMode">(),
-                             *mode);
+                             mode);
         PowerSet set(buffer);
         ExecuteAndReport(set, &controller, result);
     }

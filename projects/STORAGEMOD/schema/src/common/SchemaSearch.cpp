@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -187,6 +188,13 @@ bool IsCacheArray(const Core::AttributeSource& device) {
 
 bool IsCacheArray(const Core::DevicePtr& device) {
     return device && IsCacheArray(*device);
+}
+
+bool IsPlannedArray(const Core::DevicePtr& device) {
+    if (dynamic_cast<const Array*>(device.Get()) == nullptr) return false;
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    return !finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
 
 bool IsUnassignedDrive(const Core::AttributeSource& device) {

@@ -67,6 +67,9 @@ DeviceHandleList FindPorts(Core::DevicePtr root);
 // The one test of it: no layer compares the array type to the cache value itself.
 bool IsCacheArray(const Core::DevicePtr& device);
 bool IsCacheArray(const Core::AttributeSource& device);
+// The device is an array the tree holds alone, planned: a Schema::Array holding no logical drive
+// (the controller holds an array only through its logical drives). False for none. The one test.
+bool IsPlannedArray(const Core::DevicePtr& device);
 // The device is a drive of ATTR_VALUE_DRIVE_TYPE_UNASSIGNED; false for none. The one test of it.
 bool IsUnassignedDrive(const Core::DevicePtr& device);
 bool IsUnassignedDrive(const Core::AttributeSource& device);

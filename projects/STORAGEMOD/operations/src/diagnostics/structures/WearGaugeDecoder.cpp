@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 using WearNode = ReadDeviceDiagnosticInfo::Node;
 
-// When a row is shown.
-enum class WearGate { Always, Supported, NotTripped };
+// When a row is shown. NotFailed: supported, and the drive has not failed (what a failed drive
+// last said of its use is no wear it can be held to: its usage left is unknown).
+enum class WearGate { Always, Supported, NotTripped, NotFailed };
 
 struct WearRow {
     const char* member;
@@ -26,7 +28,7 @@ struct WearRow {
 
 constexpr WearRow kWearRows[] = {
     {"LogFull", "ATTR_NAME_EXINFO_LOG_FULL", true, WearGate::Supported},
-    {"Utilization", "ATTR_NAME_EXINFO_SSD_UTILIZATION", false, WearGate::Supported},
+    {"Utilization", "ATTR_NAME_EXINFO_SSD_UTILIZATION", false, WearGate::NotFailed},
     {"PowerOnHours", "ATTR_NAME_EXINFO_POWER_ON_HOURS", false, WearGate::Supported},
     {"PowerCycles", "ATTR_NAME_EXINFO_POWER_CYCLES", false, WearGate::Supported},
     {"HasSmartTripSSDWearout", "ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT", true,
@@ -86,8 +88,10 @@ void ReadDeviceDiagnosticInfo::DecodeWearGauge(Core::Device& drive, Node parent)
     if (supported != "TRUE") return;
     const bool tripped = drive.AttributeEquals("ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT",
                                                "ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE");
+    const bool failed = drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);
     for (const WearRow& row : kWearRows) {
         if (row.gate == WearGate::NotTripped && tripped) continue;
+        if (row.gate == WearGate::NotFailed && failed) continue;
         if (!drive.HasAttribute(row.attribute)) continue;
         const std::string value = drive.GetAttributeString(row.attribute);
         AddWearMember(structure, row.member, row.word ? WearWord(value, row.attribute) : value);
