@@ -88,7 +88,7 @@ BLINDINGS = [
      "    const HandedAnswer fresh{((void)request, (void)suppliedSense, (void)expected, kept.answer),"),
     ("answer-constant", "projects/COMMANDMOD/core/src/cache/CommandCache.cpp",
      "    Common::Reuse::Judge(*use, kAnswerFields, kept, fresh);",
-     "    use->EndFresh();"),
+     "    use->EndFresh(), (void)kept, (void)fresh;"),
     # drive read
     ("drive-read-itself", "projects/STORAGEMOD/operations/src/reads/ReadPhysicalDriveInfo.cpp",
      "                             static_cast<const Core::AttributeSource&>(device));",
@@ -114,7 +114,7 @@ BLINDINGS = [
     # held array: the type of an array held, the attributes of one found again
     ("held-type-itself", "projects/STORAGEMOD/operations/src/discovery/DiscoverArray.cpp",
      "    Common::Reuse::Judge(use, kHeldTypeFields, arrayType, fresh);",
-     "    Common::Reuse::Judge(use, kHeldTypeFields, arrayType, arrayType);"),
+     "    Common::Reuse::Judge(use, kHeldTypeFields, arrayType, arrayType), (void)fresh;"),
     ("held-type-fresh", "projects/STORAGEMOD/operations/src/discovery/DiscoverArray.cpp",
      "    const bool fresh = array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY);",
      "    const bool fresh = arrayType;"),
