@@ -177,7 +177,7 @@ BLINDINGS = [
     # registered subtree
     ("registered-itself", "browser/src/views/StatusMessages.cpp",
      "        Common::Reuse::Judge(*use, kRegisteredFields, entries,",
-     "        Common::Reuse::Judge(*use, kRegisteredFields, entries, entries); (void)("),
+     "        Common::Reuse::Judge(*use, kRegisteredFields, entries, entries), (void)("),
         # drive text
     ("drive-text-itself", "projects/LIBKVTSCL/src/perform/KeptDriveTexts.cpp",
      "    Common::Reuse::Judge(use, kDriveTextFields, kept, out.substr(start));",
