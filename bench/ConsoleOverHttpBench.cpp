@@ -16,13 +16,17 @@
 //   6 "ctrl slot=2 create type=ld drives=<ten SAS hard drives> raid=5 forced" on report-1000,
 //   other free drives each run;
 //   7 "ctrl slot=2 modify surfacescandelay=3|5" and 8 "ctrl slot=2 modify
-//   surfacescanmode=disable|high" (the surface scan stopped and started) on report-1000.
+//   surfacescanmode=disable|high" (the surface scan stopped and started) on report-1000;
+//   9 "ctrl slot=2 modify rebuildpriority=high" again and again (the controller holds it after the
+//   first: each run finds nothing to change, sends nothing and rereads nothing after it).
 //   Counters: ms (median wall time of a line), commands (device commands a line sends),
 //   rereads (reenumerations of the controller a line runs), writes (state changes a line sends),
 //   drives, per_drive_us (ms per drive of the machine, in microseconds).
 // BM_PageSetting: the same one-byte setting through the pages on report-1000: the controller
 //   selected, the controller parameters page opened and submitted with the rebuild priority, the
 //   values in turn. The same counters.
+// BM_PageSettingKept: the same page submitted with the rebuild priority the controller holds
+//   (it finds nothing to change: the read it needs and nothing after it). The same counters.
 // BM_PageSurfaceSetting/<case>: the same with the surface analysis delay (the page's, in tenths of
 //   a second), 0 30|50, 1 0|30 (the surface scan stopped and started).
 // BM_PageSettingAfterConsole: the console's setting and then the page's, on report-1000 (the
@@ -30,6 +34,12 @@
 //   two are measured in one process: ms, cpu_ms, commands and rereads the page's submission after
 //   each console line, console_ms the console line's, alone_ms the page's submission alone and
 //   ratio ms over alone_ms. Each write changes the controller: the value flips every time.
+// BM_ConsoleWriteLines/show_first:S: the console's write lines from the start on report-1000,
+//   "ctrl slot=2 modify rebuildpriority=high|low" (the values in turn, each a change), 13 of them,
+//   with S 1 after a first line "ctrl all show": the first, second and third lines' wall times,
+//   processor times and commands (first_ms, first_cpu_ms, first_commands, second_*, third_*), the
+//   median of the ten later ones (ms, cpu_ms, commands), and second_ratio and second_cpu_ratio, the
+//   second line's over the later ones': the lines after the first cost alike.
 // BM_ConsoleFirstLine/controllers:C/drives:D: on the scale machine (bench/ScaleMachine.h) the
 //   first console line after the start, "ctrl all show" (first_ms, first_cpu_ms, first_commands:
 //   the whole tree read once), the second (second_ms,
@@ -47,7 +57,8 @@
 //   config" have followed (heap_kb_per_drive); once those four lines have run once more
 //   (later_heap_kb_per_drive: no larger, nothing grows per line). Each is taken once the server
 //   has let the last reply go (a keep-alive exchange follows it), and without the simulated
-//   controllers' command log, which is the hardware's record of every command, not the library's.
+//   controllers' command log and their drives' identify answers (made before the library starts),
+//   which are the hardware's, not the library's.
 //
 // The figures are the child's wall times: compare them as ratios within one run.
 #include <benchmark/benchmark.h>
@@ -83,6 +94,7 @@
 #include "platform/src/Sockets.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
+#include "sim/src/controller/ControllerFirmware.h"
 
 namespace {
 
@@ -95,43 +107,6 @@ HttpFigures InOwnProcess(const std::function<void(HttpFigures&)>& body) {
     HttpFigures figures = benchchild::InChild(body, error);
     if (!error.empty() && !figures.count("error")) figures["error"] = -2;
     return figures;
-}
-
-// A made machine of the report machine's kind with the given number of drives.
-std::string MadeMachine(int drives) {
-    constexpr int kBays = 100;
-    const char* const kinds[] = {"sas-hdd", "sata-hdd", "sas-ssd", "sata-ssd"};
-    const auto at = [](int d) {
-        const int box = d / kBays + 1;
-        return std::to_string((box - 1) % 4 + 1) + "E:" + std::to_string(box) + ":" +
-               std::to_string(d % kBays + 1);
-    };
-    std::ostringstream json;
-    json << R"({"name": "console-scale", "controllers": [{"id": "big", "protocol": "ciss",)"
-         << R"( "slot": 2, "model": "ZK RA-420", "serial": "ZKCON)" << drives
-         << R"(", "firmware": "2.10", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
-         << R"( "subvendor": "0x2000", "subdevice": "0x0100"}, "maxLogicalDrives": 64,)"
-         << R"( "maxPhysicalDrives": 4096, "ports": [)";
-    for (int p = 1; p <= 4; ++p)
-        json << (p > 1 ? "," : "") << R"({"name": ")" << p << R"(E", "kind": "external"})";
-    json << R"(], "enclosures": [)";
-    for (int b = 1; b <= (drives + kBays - 1) / kBays; ++b)
-        json << (b > 1 ? "," : "") << R"({"port": ")" << (b - 1) % 4 + 1 << R"(E", "box": )" << b
-             << R"(, "bays": )" << kBays << R"(, "sep": false})";
-    json << R"(], "drives": [)";
-    for (int d = 0; d < drives; ++d)
-        json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")" << kinds[d % 4]
-             << R"(", "gb": 300, "serial": "ZKC)" << d << R"("})";
-    json << R"(], "logicalDrives": [)";
-    for (int l = 0; l < drives / 125; ++l) {
-        json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "ld)" << l
-             << R"(", "drives": [)";
-        // Six drives of one kind: every fourth drive from the first of the run.
-        for (int k = 0; k < 6; ++k) json << (k ? "," : "") << '"' << at(l * 125 + 4 * k) << '"';
-        json << "]}";
-    }
-    json << "]}]}";
-    return json.str();
 }
 
 std::string FileText(const std::string& path) {
@@ -169,6 +144,7 @@ public:
 // connection to it.
 class HttpLibrary {
 public:
+    // prepare, when given, edits the hardware before anything reads it.
     explicit HttpLibrary(const std::string& json,
                          const std::function<void(sim::Hardware&)>& prepare = nullptr) {
         ::unsetenv("KVT_PLATFORM");
@@ -187,6 +163,14 @@ public:
         std::filesystem::create_directories(base_ + "/HTML/KVT1");
         std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings",
                               base_ + "/HTML/strings", std::filesystem::copy_options::recursive);
+        // The simulated controllers build each drive's identify answer once, as the first read
+        // asks it, and keep it: made here, before the heap is taken, the figures below are the
+        // library's own heap, not the simulated hardware's.
+        machine->Modify([](sim::Hardware& hw) {
+            for (const auto& controller : hw.controllers)
+                for (const auto& drive : controller->drives)
+                    sim::KeptIdentifyPhysicalDrive(*controller, *drive);
+        });
         heapBeforeStart = ConsoleHeapKb();
         if (!KVTCLIENT::Initialize("kvt", (base_ + "/HTML/KVT1").c_str(), nullptr, false, "en",
                                    nullptr, false))
@@ -291,7 +275,7 @@ void BM_ConsoleLine(benchmark::State& state) {
     const HttpFigures figures = InOwnProcess([which](HttpFigures& out) {
         const int drives = which == 5 ? 4000 : 1000;
         HttpLibrary library(which == 4 || which == 5
-                                ? MadeMachine(drives)
+                                ? benchmachine::ReportKindMachineJson(drives)
                                 : FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
         if (!library.Ready()) {
             out["error"] = 1;
@@ -308,6 +292,7 @@ void BM_ConsoleLine(benchmark::State& state) {
                                      nullptr,
                                      "ctrl slot=2 show config",
                                      "ctrl slot=2 show config",
+                                     nullptr,
                                      nullptr,
                                      nullptr,
                                      nullptr};
@@ -332,6 +317,7 @@ void BM_ConsoleLine(benchmark::State& state) {
                 if (which == 8)
                     return library.Type(std::string("ctrl slot=2 modify surfacescanmode=") +
                                         (run % 2 ? "high" : "disable"));
+                if (which == 9) return library.Type("ctrl slot=2 modify rebuildpriority=high");
                 std::string chosen;
                 for (std::size_t k = 0; k < 10; ++k)
                     chosen += (k ? "," : "") + free.at(static_cast<std::size_t>(run + 1) * 10 + k);
@@ -345,7 +331,7 @@ void BM_ConsoleLine(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_ConsoleLine)
-    ->DenseRange(0, 8)
+    ->DenseRange(0, 9)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -384,10 +370,11 @@ bool SubmitPageValue(HttpLibrary& library, const std::string& controller, const 
         library.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_MANAGE_CONTROLLER_"
                     "PARAMETERS&PN1=b&PV1=" +
                     controller));
-    return library
-               .Get("/ExecuteOperation.json?PN0=PageId&PV0=" + page +
-                    "&PN1=Button&PV1=Execute&PN2=" + name + "&PV2=" + value)
-               .find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos;
+    const std::string reply = library.Get("/ExecuteOperation.json?PN0=PageId&PV0=" + page +
+                                          "&PN1=Button&PV1=Execute&PN2=" + name + "&PV2=" + value);
+    // Written, or found in place (nothing was changed).
+    return reply.find("STR_CONTROLLER_SETTING_SUCCESS") != std::string::npos ||
+           reply.find("STR_NOTE_NOTHING_CHANGED_SETTINGS") != std::string::npos;
 }
 
 // The page's rebuild-priority submission on controller.
@@ -416,6 +403,23 @@ void BM_PageSetting(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_PageSetting)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PageSettingKept(benchmark::State& state) {
+    const HttpFigures figures = InOwnProcess([](HttpFigures& out) {
+        HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        const std::string controller = library.Ready() ? SelectFirstController(library) : "";
+        if (controller.empty()) {
+            out["error"] = 1;
+            return;
+        }
+        // The first (warm) run writes high; every run after it finds high in place.
+        MeasureRuns(
+            library, 11, [&](int) { return SubmitPageSetting(library, controller, false); }, out);
+        out["drives"] = 1000;
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_PageSettingKept)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PageSurfaceSetting(benchmark::State& state) {
     const bool stops = state.range(0) == 1;
@@ -511,6 +515,56 @@ void BM_PageSettingAfterConsole(benchmark::State& state) {
     Report(state, figures);
 }
 BENCHMARK(BM_PageSettingAfterConsole)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ConsoleWriteLines(benchmark::State& state) {
+    const bool showFirst = state.range(0) != 0;
+    const HttpFigures figures = InOwnProcess([showFirst](HttpFigures& out) {
+        HttpLibrary library(FileText(std::string(KVT_ROOT_DIR) + kReportMachine));
+        if (!library.Ready() || (showFirst && !library.Type("ctrl all show"))) {
+            out["error"] = 1;
+            return;
+        }
+        constexpr int kLines = 13;
+        constexpr const char* kNamed[] = {"first", "second", "third"};
+        std::vector<double> later, laterCpu;
+        for (int line = 0; line < kLines; ++line) {
+            const std::uint64_t commands0 = library.machine->Log().Count();
+            const auto start = HttpClock::now();
+            const double cpu0 = CpuMilliseconds();
+            if (!library.Type(std::string("ctrl slot=2 modify rebuildpriority=") +
+                              (line % 2 ? "low" : "high"))) {
+                out["error"] = 2;
+                return;
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(HttpClock::now() - start).count();
+            const double cpu = CpuMilliseconds() - cpu0;
+            const auto commands = static_cast<double>(library.machine->Log().Count() - commands0);
+            if (line < 3) {
+                const std::string name = kNamed[line];
+                out[name + "_ms"] = ms;
+                out[name + "_cpu_ms"] = cpu;
+                out[name + "_commands"] = commands;
+            } else {
+                later.push_back(ms);
+                laterCpu.push_back(cpu);
+                out["commands"] = commands;
+            }
+        }
+        out["ms"] = Median(later);
+        out["cpu_ms"] = Median(laterCpu);
+        out["second_ratio"] = out["second_ms"] / out["ms"];
+        out["second_cpu_ratio"] = out["second_cpu_ms"] / out["cpu_ms"];
+    });
+    Report(state, figures);
+}
+BENCHMARK(BM_ConsoleWriteLines)
+    ->ArgName("show_first")
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

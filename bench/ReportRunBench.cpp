@@ -9,7 +9,12 @@
 // simulator during the run, devices the report devices it covered, archive_kib the archive's size,
 // cpu_s the processor time of the run on all the process's threads (the readers, the section
 // renderers, the writers and deflaters), peak_rss_mib the process's peak resident memory at the
-// run's end (before the dump below copies the log).
+// run's end (without the simulated controllers' command log, which keeps one record unless the
+// run is dumped, see below: the hardware's record, not the library's); floor_s, the zlib floor of
+// the run's own bytes: the wall time zlib takes to deflate the archive's entries afresh (their
+// plain bytes, inflated from the archive after the run), each in one stream at the archive's level,
+// all side by side on threads of their own, so the longest entry's (the report page's) time, the
+// least of three; and floor_ratio, the run's wall time over it.
 //
 // BM_ReportViewOutput: after a run (not timed), the report's HTML as the page's view asks for it
 // (KVTSDL::GetReportOutput(0)), which the server renders whole before it answers. Counters:
@@ -20,12 +25,19 @@
 // that two builds can be shown to send the same commands and write the same archive.
 #include <benchmark/benchmark.h>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "COMMON/src/Streams.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
@@ -65,6 +77,71 @@ void DumpRun(const sim::Machine& machine, Common::OutputStreamToBuffer& archive)
     zip.write(archive.GetData(), static_cast<std::streamsize>(archive.GetSize()));
 }
 
+// The plain bytes of every entry of a zip archive (deflated or stored, no Zip64); empty when the
+// archive cannot be read.
+std::vector<std::string> ArchiveEntryBytes(const std::string& zip) {
+    const auto le16 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(zip[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(zip[at + 1])) << 8;
+    };
+    const auto le32 = [&](std::size_t at) { return le16(at) | le16(at + 2) << 16; };
+    std::vector<std::string> entries;
+    if (zip.size() < 22) return entries;
+    std::size_t end = zip.size() - 22;
+    while (end > 0 && le32(end) != 0x06054b50) --end;
+    if (le32(end) != 0x06054b50) return entries;
+    std::size_t at = le32(end + 16);
+    for (std::uint32_t n = le16(end + 10); n > 0 && at + 46 <= zip.size(); --n) {
+        if (le32(at) != 0x02014b50) return {};
+        const std::uint32_t method = le16(at + 10);
+        const std::uint32_t packed = le32(at + 20), plain = le32(at + 24);
+        const std::size_t local = le32(at + 42);
+        at += 46 + le16(at + 28) + le16(at + 30) + le16(at + 32);
+        if (local + 30 > zip.size()) return {};
+        const std::size_t data = local + 30 + le16(local + 26) + le16(local + 28);
+        if (data + packed > zip.size()) return {};
+        std::string bytes(plain, '\0');
+        if (method == 0) {
+            bytes.assign(zip, data, packed);
+        } else {
+            z_stream z{};
+            if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return {};
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+            z.avail_in = packed;
+            z.next_out = reinterpret_cast<Bytef*>(bytes.data());
+            z.avail_out = plain;
+            const int rc = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            if (rc != Z_STREAM_END) return {};
+        }
+        entries.push_back(std::move(bytes));
+    }
+    return entries;
+}
+
+// The wall seconds zlib takes to deflate each entry in one stream at the default level (raw, as
+// the archive's entries are), all at once on a thread each.
+double DeflateFloorSeconds(const std::vector<std::string>& entries) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (const std::string& entry : entries)
+        threads.emplace_back([&entry] {
+            z_stream z{};
+            if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                             Z_DEFAULT_STRATEGY) != Z_OK)
+                return;
+            std::vector<unsigned char> out(deflateBound(&z, entry.size()));
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(entry.data()));
+            z.avail_in = static_cast<uInt>(entry.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, Z_FINISH);
+            deflateEnd(&z);
+        });
+    for (std::thread& thread : threads) thread.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 using benchusage::PeakResidentMiB;
 using benchusage::ProcessCpuSeconds;
 
@@ -77,6 +154,10 @@ struct ReportBenchMachine {
         Platform::ServiceSet services = loaded.machine->Services();
         services.clock = &clock;
         scope = std::make_unique<Platform::ScopedServices>(services);
+        // The simulated controllers' record of every command is the hardware's, not the
+        // library's: it keeps what a dump of the run needs, else the count alone.
+        const char* dump = std::getenv("KVT_BENCH_REPORT_DUMP");
+        if (dump == nullptr || *dump == '\0') loaded.machine->Log().SetCapacity(1);
         KVTSDL::Initialize(false, nullptr);
         KVTSDL::SelectControllers("SDLClassZORReport");
     }
@@ -101,6 +182,8 @@ void BM_ReportRun(benchmark::State& state) {
         RunAndSave(archive);
     }
     std::size_t commands = 0;
+    double runSeconds = 0;
+    std::string saved;
     std::uint64_t archiveBytes = 0;
     std::int64_t devices = 0;
     double cpu = 0;
@@ -110,13 +193,17 @@ void BM_ReportRun(benchmark::State& state) {
         bench.loaded.machine->Log().Clear();
         const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         Common::OutputStreamToBuffer archive;
         RunAndSave(archive);
+        runSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         cpu = ProcessCpuSeconds() - cpuBefore;
         peak = PeakResidentMiB();                        // before the dump's copies of the log
         commands = bench.loaded.machine->Log().Count();  // the count, not a copy of the log
         archiveBytes = archive.GetSize();
+        saved.assign(archive.GetData(), archive.GetSize());
         devices = KVTSDL_PRIVATE::LastReportProgress().devicesTotal;
         DumpRun(*bench.loaded.machine, archive);
         state.ResumeTiming();
@@ -126,6 +213,14 @@ void BM_ReportRun(benchmark::State& state) {
     state.counters["archive_kib"] = static_cast<double>(archiveBytes) / 1024.0;
     state.counters["cpu_s"] = cpu;
     state.counters["peak_rss_mib"] = peak;
+    // After the run and its peak: the floor needs the entries' plain bytes at once.
+    const std::vector<std::string> entries = ArchiveEntryBytes(saved);
+    if (entries.empty()) return state.SkipWithError("the archive could not be read back");
+    // The least of three: the machine is shared.
+    double floor = DeflateFloorSeconds(entries);
+    for (int again = 0; again < 2; ++again) floor = std::min(floor, DeflateFloorSeconds(entries));
+    state.counters["floor_s"] = floor;
+    state.counters["floor_ratio"] = runSeconds / floor;
 }
 BENCHMARK(BM_ReportRun)
     ->ArgName("earlier")

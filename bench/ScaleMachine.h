@@ -1,6 +1,6 @@
-// The start-up and console benchmarks' machines at scale: C controllers of a supported model with
-// D SAS drives each (every third an SSD), 250 to a box, one RAID 5 logical drive per 10 drives;
-// built here, never stored.
+// The start-up and console benchmarks' machines at scale, built here, never stored: C controllers
+// of a supported model with D SAS drives each (every third an SSD), 250 to a box, one RAID 5
+// logical drive per 10 drives; and machines of the report machine's kind with D drives.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +46,46 @@ inline std::string ScaleMachineJson(int controllers, int drives) {
         json << "]}";
     }
     json << "]}";
+    return json.str();
+}
+
+// A machine of sim/tests/configs/report-1000.json's kind with D drives: one controller in slot 2,
+// four external ports, 100 bays a box, the first K of the four drive kinds in turn (K 1 to 4), a
+// RAID 5 of six drives of one kind per 125 drives.
+inline std::string ReportKindMachineJson(int drives, int kindCount = 4) {
+    constexpr int kBays = 100;
+    const char* const kinds[] = {"sas-hdd", "sata-hdd", "sas-ssd", "sata-ssd"};
+    const int k = std::clamp(kindCount, 1, 4);
+    const auto at = [](int d) {
+        const int box = d / kBays + 1;
+        return std::to_string((box - 1) % 4 + 1) + "E:" + std::to_string(box) + ":" +
+               std::to_string(d % kBays + 1);
+    };
+    std::ostringstream json;
+    json << R"({"name": "console-scale", "controllers": [{"id": "big", "protocol": "ciss",)"
+         << R"( "slot": 2, "model": "ZK RA-420", "serial": "ZKCON)" << drives
+         << R"(", "firmware": "2.10", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
+         << R"( "subvendor": "0x2000", "subdevice": "0x0100"}, "maxLogicalDrives": 64,)"
+         << R"( "maxPhysicalDrives": 4096, "ports": [)";
+    for (int p = 1; p <= 4; ++p)
+        json << (p > 1 ? "," : "") << R"({"name": ")" << p << R"(E", "kind": "external"})";
+    json << R"(], "enclosures": [)";
+    for (int b = 1; b <= (drives + kBays - 1) / kBays; ++b)
+        json << (b > 1 ? "," : "") << R"({"port": ")" << (b - 1) % 4 + 1 << R"(E", "box": )" << b
+             << R"(, "bays": )" << kBays << R"(, "sep": false})";
+    json << R"(], "drives": [)";
+    for (int d = 0; d < drives; ++d)
+        json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")" << kinds[d % k]
+             << R"(", "gb": 300, "serial": "ZKC)" << d << R"("})";
+    json << R"(], "logicalDrives": [)";
+    for (int l = 0; l < drives / 125; ++l) {
+        json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "ld)" << l
+             << R"(", "drives": [)";
+        // Six drives of one kind: every Kth drive from the first of the run.
+        for (int n = 0; n < 6; ++n) json << (n ? "," : "") << '"' << at(l * 125 + k * n) << '"';
+        json << "]}";
+    }
+    json << "]}]}";
     return json.str();
 }
 

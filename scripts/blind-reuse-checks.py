@@ -65,8 +65,8 @@ BLINDINGS = [
     ("registered-children-only", "browser/src/views/StatusMessages.cpp",
      "        AppendBelow(below, **it, text, append);", "        (void)text;"),
     ("subtree-children-only", "projects/VELDMOD/core/src/SubtreeText.cpp",
-     "        children.push_back(FieldTextsAt(view, **it, indent + \"  \"));",
-     "        children.push_back(indent.empty() ? FieldTextsAt(view, **it, indent + \"  \")"
+     "        children.push_back(FieldTextsAt(view, **it, indent + \"  \", at));",
+     "        children.push_back(indent.empty() ? FieldTextsAt(view, **it, indent + \"  \", at)"
      " : Common::Reuse::FieldTexts<5>{});"),
     ("subtree-without-associations", "projects/VELDMOD/core/src/SubtreeText.cpp",
      "            lines.push_back(line + \"\\n\");", "            (void)line;"),
@@ -145,14 +145,14 @@ BLINDINGS = [
      "    const WalkOf walked = keptWalk;"),
     # controller read alone and console write note
     ("read-alone-itself", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
-     "    Common::Reuse::Judge(use, Core::kSubtreeFields, alone,",
-     "    Common::Reuse::Judge(use, Core::kSubtreeFields, alone, alone); (void)("),
+     "        use, Core::kSubtreeFields, alone,",
+     "        use, Core::kSubtreeFields, alone, alone); (void)("),
     ("read-alone-fresh", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
      "    readInFull();", "    (void)readInFull;"),
     # controller reread
     ("reread-itself", "projects/LIBKVTCOMMON/src/services/ControllerRereads.cpp",
-     "        Common::Reuse::Judge(use, Core::kSubtreeFields, keptTexts,",
-     "        Common::Reuse::Judge(use, Core::kSubtreeFields, keptTexts, keptTexts); (void)("),
+     "            use, Core::kSubtreeFields, keptTexts,",
+     "            use, Core::kSubtreeFields, keptTexts, keptTexts); (void)("),
     # controller shown alone
     ("shown-alone-itself", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
      "                             Common::Reuse::FieldTexts<1>{full.GetString()});",
@@ -210,7 +210,8 @@ BLINDINGS = [
      "Device& FindDevice(std::string_view path) {",
      "Device& FindDevice(std::string_view) { const std::string_view path;"),
     ("shown-alone-unkeyed", "projects/LIBKVTSCL/src/dispatch/ShowDispatch.cpp",
-     "? KVTCOMMON::ControllerNodePath(*entry.first)", "? std::string()"),
+     "[&] { return KVTCOMMON::ControllerNodePath(*entry.first); });",
+     "[&] { return std::string(); });"),
 ]
 
 

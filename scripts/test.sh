@@ -170,13 +170,15 @@ sharded() {
 # (the build holds only those of the library's tests, THREAD_TESTS in
 # projects/LIBKVTCLIENT/CMakeLists.txt; the sanitizer build runs them all), then the page's and the
 # console's device trees at work side by side while a write waits on a busy controller and the
-# requests beside the main lane, out of the verify mode and in it, and against a kvt built with it
-# a minute of the page's, the scripts' and the console's requests at once (tests/e2e/load.test.js),
-# a shorter run of them in the verify mode, the page's and the console's rereads and writes
-# side by side, which the verify mode shares between them (tests/e2e/sidebyside.test.js), and
-# kvt's end by a signal at points of a report on 1,000 drives (tests/e2e/end.test.js). Any
-# report fails its test, a lock-order inversion's among them (TSAN_OPTIONS keeps the deadlock
-# detector on). Fails when any of them fails, whether or not the caller stops on errors.
+# requests beside the main lane, out of the verify mode and in it, what the verify mode excuses
+# where the two roads meet (a write under way, their rounds side by side), and against a kvt
+# built with it a minute of the page's, the scripts' and the console's requests at once
+# (tests/e2e/load.test.js), a shorter run of them in the verify mode, the page's and the console's
+# rereads and writes side by side, which the verify mode shares between them
+# (tests/e2e/sidebyside.test.js), and kvt's end by a signal at points of a report on 1,000 drives
+# (tests/e2e/end.test.js). Any report fails its test, a lock-order inversion's among them
+# (TSAN_OPTIONS keeps the deadlock detector on). Fails when any of them fails, whether or not the
+# caller stops on errors.
 tsan_tests() {
   local failed=0 verify
   local -x TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=1"
@@ -189,6 +191,8 @@ tsan_tests() {
       "$root/build/tsan/bin/kvt_libkvtscl_tests" --gtest_filter='BusyController.*:MainLane.*' ||
       failed=1
   done
+  KVT_TEST_DIR="$root/projects/LIBKVTSCL/tests" "$root/build/tsan/bin/kvt_libkvtscl_tests" \
+    --gtest_filter='VerifyModeExcusesOverHttp.*' || failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 node "$root/tests/e2e/load.test.js" ||
     failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_VERIFY_REUSE=1 \

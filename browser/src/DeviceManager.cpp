@@ -665,19 +665,22 @@ void _SALDeviceManager::ReenumerateAfterOperation(Core::DevicePtr device,
                                                   KVTCOMMON::Reread reread) {
     erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
                     device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    if (!master_) return;
+    if (!master_ || reread == KVTCOMMON::Reread::Nothing) return;
     if (reread == KVTCOMMON::Reread::ControllerAlone) {
         // Nothing but the controller's own settings changed: its arrays and drives answer as
         // before the write.
         RereadMasterSettings(GetMasterDeviceId());
         return;
     }
-    // A run that wrote nothing is read in full as well: the reread registers what the run made
-    // in this tree alone (an array before its first logical drive).
+    // A run that planned an array in this tree alone (nothing sent) is read in full as well: the
+    // reread registers the array and shows its drives taken.
     ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
 }
 
 void _SALDeviceManager::FollowWritesElsewhere(const std::string& settingsOf) {
+    // What this request may show of the console's writes is what settled before it took their
+    // notes: one still under way then excuses what the verify mode finds of it in this request.
+    Common::Reuse::LearnsOfWrites();
     const Common::vector<KVTCOMMON::WrittenElsewhere> written =
         KVTCOMMON::TakeControllersWrittenElsewhere();
     const std::string masterId = master_ ? GetMasterDeviceId() : std::string();
@@ -957,13 +960,15 @@ void _SALDeviceManager::ReenumerateWithCallback(Core::DevicePtr device) {
 void _SALDeviceManager::ReenumerateTopLevel() {
     if (!root_) return;
     std::vector<std::pair<std::string, Common::Reuse::Making>> makings;
-    if (Common::Reuse::Verifying())
-        for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it)
-            if (*it && IsMasterType(**it)) {
-                std::string node = KVTCOMMON::ControllerNodePath(**it);
-                const Common::Reuse::Making making(node);
-                makings.emplace_back(std::move(node), making);
-            }
+    for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it) {
+        if (!*it || !IsMasterType(**it)) continue;
+        std::string node;
+        const Common::Reuse::Making making(
+            [&] { return node = KVTCOMMON::ControllerNodePath(**it); });
+        // Made only in the verify mode.
+        if (!making.Recording()) break;
+        makings.emplace_back(std::move(node), making);
+    }
     KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root_, &OnDeviceReenumerated);
     NoteResults(ReenumerateRegistering(root_, predicate));
     TopLevelMade made;
@@ -977,11 +982,9 @@ void _SALDeviceManager::ReenumerateTopLevel() {
 
 void _SALDeviceManager::KeepOwedSubtree(const std::string& masterId) {
     const Core::DevicePtr master = master_;
-    const std::string node =
-        Common::Reuse::Verifying() ? KVTCOMMON::ControllerNodePath(*master) : std::string();
+    const Common::Reuse::Making making([&] { return KVTCOMMON::ControllerNodePath(*master); });
     Common::Reuse::Use use(Common::Reuse::Kind::OperationReach,
-                           KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
-                           [&] { return masterId; });
+                           KVTCOMMON::KeptBelow(master, making.Done()), [&] { return masterId; });
     if (use.Serves()) return;
     // Read in full beside the page's tree, which stays owed its reread (so that the mode rereads
     // when the page does).
@@ -994,10 +997,9 @@ void _SALDeviceManager::KeepTreeWithinInterval() {
     if (master_.Get() == root_.Get()) return KeepTopLevelWithinInterval();
     const Core::DevicePtr master = master_;
     // The tree below the master is its last full read's: what excuses that read excuses it.
-    const std::string node =
-        Common::Reuse::Verifying() ? KVTCOMMON::ControllerNodePath(*master) : std::string();
+    const Common::Reuse::Making making([&] { return KVTCOMMON::ControllerNodePath(*master); });
     Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval,
-                           KVTCOMMON::KeptBelow(master, Common::Reuse::Making(node).Done()),
+                           KVTCOMMON::KeptBelow(master, making.Done()),
                            [&] { return UniqueIdOf(master); });
     if (use.Serves()) return;
     // Read as a selection past its interval reads it, beside the page's tree, with no stamp
@@ -1012,10 +1014,12 @@ void _SALDeviceManager::KeepTopLevelWithinInterval() {
     // itself since that read began, or a planted fault's answer to its own commands in that read.
     for (auto it = root_->ChildrenBegin(); it != root_->ChildrenEnd(); ++it) {
         if (!*it || !IsMasterType(**it)) continue;
+        // Made only in the verify mode: else there is none.
         Common::Reuse::Made made;
-        if (Common::Reuse::Verifying()) {
+        if (!g_topLevelMade.byNode.empty()) {
             const auto known = g_topLevelMade.byNode.find(KVTCOMMON::ControllerNodePath(**it));
             if (known != g_topLevelMade.byNode.end()) made = known->second;
+            made.withinRequest = true;
         }
         const Core::DevicePtr device = *it;
         Common::Reuse::Use use(Common::Reuse::Kind::PageTreeInterval, made,

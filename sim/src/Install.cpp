@@ -70,6 +70,9 @@ InstallResult InstallForPlatform(const std::string& platform) {
     if (logFile != nullptr && *logFile != '\0' && !loaded.machine->Log().AppendToFile(logFile))
         std::fprintf(stderr, "%s=%s: the command log file cannot be opened\n",
                      kCommandLogFileVariable, logFile);
+    const char* outsideFile = std::getenv(kOutsideChangesFileVariable);
+    if (outsideFile != nullptr && *outsideFile != '\0')
+        loaded.machine->WatchOutsideChanges(outsideFile);
     std::lock_guard<std::mutex> lock(g_mutex);
     // Settings persist in the process's settings directory; the rest is the machine's own view.
     Platform::ServiceSet services = loaded.machine->Services();

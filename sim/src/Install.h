@@ -23,6 +23,8 @@ using InstallResult = Platform::BackEndResult;
 // With this variable set, an installed machine also appends its command log, one line per
 // record, to the file it names (CommandLog::AppendToFile).
 inline constexpr const char* kCommandLogFileVariable = "KVT_SIM_LOG";
+// Names the file another program's changes to the machine are appended to (OutsideChanges.h).
+inline constexpr const char* kOutsideChangesFileVariable = "KVT_SIM_OUTSIDE";
 
 // The name the simulator registers under.
 inline constexpr const char* kBackEndName = "sim";

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -44,6 +45,14 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string DiskPath(const DiskRef& d) {
     return kDiskPrefix + d.key;
+}
+
+// A change made outside any command to the machine as a whole (a test's, another tool's): for the
+// verify mode, a change of every adapter, which it may have reached. Takes no lock, under the
+// machine's.
+void NoteChangedOutsideEverywhere(const MachineState& state) {
+    for (const AdapterRef& adapter : state.adapters)
+        Common::Reuse::NoteChangedOutside(adapter.path);
 }
 
 }  // namespace
@@ -442,6 +451,7 @@ void Machine::UseSettingsDirectory(const std::string& directory) {
 void Machine::Rescan() {
     std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     impl_->Rescan();
+    NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Inject(FaultRule rule) {
@@ -468,11 +478,23 @@ void Machine::Reboot() {
     std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     for (const auto& controller : impl_->hw->controllers) RebootController(*controller);
     for (const auto& nvme : impl_->hw->nvme) ResetNvmeDevice(*nvme);
+    NoteChangedOutsideEverywhere(*impl_);
 }
 
 void Machine::Modify(const std::function<void(Hardware&)>& change) {
     std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     change(*impl_->hw);
+    NoteChangedOutsideEverywhere(*impl_);
+}
+
+void Machine::Modify(const std::string& adapterId, const std::function<void(Hardware&)>& change) {
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
+    change(*impl_->hw);
+    Common::Reuse::NoteChangedOutside(PortPath(adapterId));
+}
+
+void Machine::WatchOutsideChanges(const std::string& file) {
+    outside_ = std::make_unique<OutsideChanges>(file);
 }
 
 // ---- open / close
@@ -678,6 +700,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
                         std::uint32_t& error) {
     returned = 0;
     error = 0;
+    // What another program changed meanwhile is in place before the command is answered.
+    if (outside_)
+        outside_->ApplyNew(
+            [this](const std::function<void(Hardware&)>& change) { Modify(change); });
     // A command to an adapter or one of its disks holds the machine shared and its adapter's
     // lock; a rescan or a volume control holds the machine exclusive (see MachineState).
     std::shared_lock<std::shared_mutex> shared(impl_->mutex);

@@ -22,6 +22,7 @@
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Model.h"
+#include "sim/src/OutsideChanges.h"
 
 namespace sim {
 
@@ -128,10 +129,18 @@ public:
 
     // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
     void Inspect(const std::function<void(const Hardware&)>& visit) const;
+    // The same for a change made outside any command (as another tool makes it): noted for the
+    // verify mode (Common::Reuse::NoteChangedOutside) as a change of every adapter, or with
+    // adapterId of that adapter alone. Reboot and Rescan are noted so too.
     void Modify(const std::function<void(Hardware&)>& change);
+    void Modify(const std::string& adapterId, const std::function<void(Hardware&)>& change);
+    // From now on another program's changes appended to file are applied before each I/O control
+    // (OutsideChanges.h). Called before the machine serves.
+    void WatchOutsideChanges(const std::string& file);
 
 private:
     std::unique_ptr<MachineState> impl_;
+    std::unique_ptr<OutsideChanges> outside_;
     std::string programFolder_;
     bool programFolderMade_ = false;
     CommandLog log_;

@@ -1,11 +1,14 @@
 // The page's and the console's rereads side by side in the verify mode (KVT_VERIFY_REUSE=1, set
 // here whatever the caller sets): each road reads its own tree, and the rereads' records, the
 // caches and the verify mode's bookkeeping are shared between them. Three phases of one kvt on the
-// default machine, KVT_PHASE_SECONDS (default 30) each: from start (the console's first line while
-// the page loads its tree), after that warm-up, and both roads writing, the page renaming a logical
-// drive of one RAID controller while the console labels one of the other. In each phase both roads
-// make rounds, no request waits longer than a stall would take, the owner's keep-alive goes on, and
-// at the end kvt ends with 0 within seconds of SIGTERM. No browser.
+// default machine, KVT_PHASE_SECONDS (default 20) each: from start (the console's first line while
+// the page loads its tree), after that warm-up, and both roads writing: the console writes one RAID
+// controller (a label, read in full; the rebuild priority, read alone; the priority it holds,
+// nothing sent) while the page reads that controller (selections, listings, details, its write
+// pages opened) between its own writes of the other (a rename, the settings page). In each phase
+// both roads make rounds, no request waits longer than a stall would take, the owner's keep-alive
+// goes on, nothing is counted as a stale reuse (kvt would end with 86), and at the end kvt ends
+// with 0 within seconds of SIGTERM. No browser.
 'use strict';
 
 const test = require('node:test');
@@ -16,12 +19,13 @@ const support = require('./support');
 
 support.requireProgram();
 
-const PHASE_SECONDS = Number(process.env.KVT_PHASE_SECONDS || 30);
+const PHASE_SECONDS = Number(process.env.KVT_PHASE_SECONDS || 20);
 // Longer than any one request takes on a loaded 2-processor machine under a sanitizer; a request
 // still unanswered by then waits on something that never comes.
 const STALL_MS = 90000;
 const RENAME = 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME';
-// The slot the console writes on; the page writes on the other RAID controller.
+const SETTINGS = 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS';
+// The slot the console writes on; the page reads it and writes on the other RAID controller.
 const CONSOLE_SLOT = 3;
 // What a sanitizer prints when it finds a fault, and what a debug build prints on a lock taken out
 // of order; kvt's own output never holds these.
@@ -130,26 +134,69 @@ test('the page and the console read and write side by side in the verify mode', 
         await phase('from start', { 'page': pageReads, 'console': consoleReads });
         await phase('after a warm-up', { 'page': pageReads, 'console': consoleReads });
 
-        // Both roads writing, each on a controller of its own, each write followed by its reread.
+        // Both roads writing, each on a controller of its own, each write followed by its reread;
+        // the page reads the console's controller between its writes.
         const consoleController = controllers.find((c) => c === 'AC:3134319683');
         assert.ok(consoleController, 'the slot ' + CONSOLE_SLOT + ' controller among ' + JSON.stringify(controllers));
-        const pageDrive = (await drivesOf(controllers.find((c) => c !== consoleController)))[0];
+        const pageController = controllers.find((c) => c !== consoleController);
+        const pageDrive = (await drivesOf(pageController))[0];
         assert.ok(pageDrive, 'a logical drive on the page\'s controller');
+        const consoleDrive = (await drivesOf(consoleController))[0];
         let pageName = null;
         let consoleLabel = null;
-        const pageWrites = async (round) => {
-            const name = 'page' + (round % 100);
-            const opened = await post('GetOperationDetails', [RENAME, pageDrive]);
+        // Opens a write page and submits it with values; the reply's result.
+        const submit = async (operation, device, values) => {
+            const opened = await post('GetOperationDetails', [operation, device]);
             assert.equal(opened.RequestStatus, 0, JSON.stringify(opened));
-            const done = await post('ExecuteOperation', [['PageId', opened.RequestResult.PageId], ['Button', 'Execute'], ['ATTR_NAME_LOGICAL_DRIVE_NAME', name]]);
+            const done = await post('ExecuteOperation', [['PageId', opened.RequestResult.PageId], ['Button', 'Execute'], ...values]);
             assert.equal(done.RequestStatus, 0, JSON.stringify(done));
-            assert.match(String(done.RequestResult.Status), /^Executed/, JSON.stringify(done));
-            pageName = name;
+            return done.RequestResult;
+        };
+        const pageWrites = async (round) => {
+            switch (round % 4) {
+                case 0: {
+                    const name = 'page' + (round % 100);
+                    const done = await submit(RENAME, pageDrive, [['ATTR_NAME_LOGICAL_DRIVE_NAME', name]]);
+                    assert.match(String(done.Status), /^Executed/, JSON.stringify(done));
+                    pageName = name;
+                    break;
+                }
+                case 1:
+                    await submit(SETTINGS, pageController, [['ATTR_NAME_REBUILD_PRIORITY', round % 8 === 1 ? 'ATTR_VALUE_REBUILD_PRIORITY_HIGH' : 'ATTR_VALUE_REBUILD_PRIORITY_LOW']]);
+                    break;
+                case 2: {
+                    assert.equal((await post('SelectDevice', [consoleController])).SelectStatus, 'True', 'selects ' + consoleController);
+                    const ids = (await post('EnumerateDevices', [['TypeLogicalDrive', 'TypeAssignedDrive'][round % 8 === 2 ? 0 : 1], consoleController])).RequestResult || [];
+                    const details = await post(round % 3 === 0 ? 'RefreshDeviceDetails' : 'GetDeviceDetails', [ids.length ? ids[0] : consoleController, '3']);
+                    assert.ok(details.RequestStatus === 0 || details.RequestError, JSON.stringify(details));
+                    break;
+                }
+                default:
+                    for (const [operation, device] of [[RENAME, consoleDrive], [SETTINGS, consoleController]]) {
+                        const opened = await post('GetOperationDetails', [operation, device]);
+                        assert.ok(opened.RequestStatus === 0 || opened.RequestError, JSON.stringify(opened));
+                    }
+            }
         };
         const consoleWrites = async (round) => {
-            const label = 'console' + (round % 100);
-            await consoleLine('controller slot=' + CONSOLE_SLOT + ' logicaldrive 1 modify logicaldrivelabel=' + label);
-            consoleLabel = label;
+            const prefix = 'controller slot=' + CONSOLE_SLOT + ' ';
+            switch (round % 4) {
+                case 0: {
+                    const label = 'console' + (round % 100);
+                    await consoleLine(prefix + 'logicaldrive 1 modify logicaldrivelabel=' + label);
+                    consoleLabel = label;
+                    break;
+                }
+                case 1:
+                    await consoleLine(prefix + 'modify rebuildpriority=' + (round % 8 === 1 ? 'high' : 'low'));
+                    break;
+                case 2:
+                    // The priority the controller holds: nothing to send, nothing to read again.
+                    await consoleLine(prefix + 'modify rebuildpriority=' + (round % 8 === 2 ? 'high' : 'low'));
+                    break;
+                default:
+                    await consoleLine(prefix + 'logicaldrive all show');
+            }
         };
         await phase('both writing', { 'page': pageWrites, 'console': consoleWrites });
 

@@ -82,6 +82,9 @@ class Kvt {
     constructor(options = {}) {
         this.folder = options.folder || tempFolder('kvt');
         this.simLog = path.join(this.folder, 'sim.log');
+        // Another program's changes to the simulated machine, applied before its next command
+        // (sim/src/OutsideChanges.h): changeElsewhere appends them.
+        this.outsideFile = path.join(this.folder, 'outside.jsonl');
         this.urlFile = path.join(this.folder, 'url');
         const args = options.args || ['-ui', 'headless', '-urlfile', this.urlFile];
         const env = Object.assign(
@@ -92,6 +95,7 @@ class Kvt {
                 KVT_PLATFORM: 'sim',
                 KVT_SETTINGS_DIR: this.folder,
                 KVT_SIM_LOG: this.simLog,
+                KVT_SIM_OUTSIDE: this.outsideFile,
             },
             process.env.ASAN_OPTIONS ? { ASAN_OPTIONS: process.env.ASAN_OPTIONS } : {},
             process.env.TSAN_OPTIONS ? { TSAN_OPTIONS: process.env.TSAN_OPTIONS } : {},
@@ -134,6 +138,14 @@ class Kvt {
                 return null;
             }
         }, 300000);
+    }
+
+    // Changes the simulated machine as another program would, behind kvt's back: no command of
+    // kvt's carries it, so nothing kvt kept learns of it until it reads the device again. change:
+    // { controller, parameter, value[, mask] } | { controller, surfaceDelay } | { controller,
+    // logicalDrive, label | spares }.
+    changeElsewhere(change) {
+        fs.appendFileSync(this.outsideFile, JSON.stringify(change) + '\n');
     }
 
     simLines() {

@@ -524,3 +524,125 @@ test('the quick configuration beside arrays the controller numbers again', { tim
     assert.ok(await ops.notReloaded(page));
     assert.deepEqual(await ops.missingTexts(page), []);
 });
+
+// A row of a device's details read afresh, by the attribute it shows.
+function rowEnding(rows, name) {
+    const found = Object.entries(rows).find(([key]) => key.endsWith(' / ' + name));
+    return found ? found[1] : undefined;
+}
+
+// Another program changes the machine behind kvt's back before each write (the simulator applies
+// it before its next command, telling kvt nothing): the page's settings form, submitted as it
+// opened, writes what it showed, though the tree the page keeps still shows it; the console's
+// line writes what it names; a name and a spare set another program made already, asked for on
+// either road, are sent to nobody. Each is checked on the machine, read afresh, and in what was
+// sent.
+test('a change another program made is judged against the machine, not against the tree', { timeout: 900000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t);
+    const page = await ops.openPage(browser, kvt);
+    await ops.expandTree(page);
+    let replies = 0;
+    const typed = async (text) => {
+        await page.click('button[data-view="console"]');
+        const before = (await page.textContent('#console-output')).length;
+        await page.fill('#console-line', text);
+        await page.press('#console-line', 'Enter');
+        await page.waitForSelector(`#console-output[data-replies="${++replies}"]`);
+        const said = (await page.textContent('#console-output')).slice(before);
+        await page.click('button[data-view="devices"]');
+        await page.waitForSelector('#tree[data-loaded="true"]');
+        return said;
+    };
+    // The tree lists its devices anew after the console's view: the device is opened once the tree
+    // shows it, its controllers opened again as a user opens them.
+    const open = async (device, operation) => {
+        await support.waitFor('the tree to show ' + device, async () => {
+            if (await page.$(ops.treeButton(device))) return true;
+            await ops.expandTree(page);
+            return false;
+        });
+        await ops.openOperation(page, device, operation);
+    };
+    const submitAsItOpens = async (device, operation) => {
+        await open(device, operation);
+        return ops.pressAndWait(page, 'button[data-action="Execute"]');
+    };
+    const dismiss = async () => {
+        await page.click('#operation-page button[data-action="Dismiss"]');
+        await page.waitForFunction(() => !document.getElementById('operation-page').dataset.operation);
+    };
+    // The default machine's slot 3 controller (ctl1): what another program sets behind kvt's
+    // back, the page's value as it shows it (the row its details read afresh show), and the
+    // console's line and what it leaves.
+    const detail = async (name) => rowEnding(await ops.detailRows(page, CTL), name);
+    const postPrompt = async () => ((await typed('ctrl slot=3 show detail')).match(/Post Prompt Timeout: (\d+) secs/) || [])[1];
+    const settings = [
+        { name: 'ATTR_NAME_REBUILD_PRIORITY', elsewhere: { parameter: 'bRebuildPriority', value: 118 }, page: 'ATTR_VALUE_REBUILD_PRIORITY_MEDIUM', line: 'rebuildpriority=medium', typed: 'ATTR_VALUE_REBUILD_PRIORITY_MEDIUM', held: () => detail('ATTR_NAME_REBUILD_PRIORITY') },
+        { name: 'ATTR_NAME_EXPAND_PRIORITY', elsewhere: { parameter: 'bExpandPriority', value: 118 }, page: 'ATTR_VALUE_EXPAND_PRIORITY_MEDIUM', line: 'expandpriority=medium', typed: 'ATTR_VALUE_EXPAND_PRIORITY_MEDIUM', held: () => detail('ATTR_NAME_EXPAND_PRIORITY') },
+        { name: 'ATTR_NAME_DRIVE_WRITE_CACHE', elsewhere: { parameter: 'bDriveConfigurationFlags', value: 1, mask: 1 }, page: 'ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED', line: 'drivewritecache=disable', typed: 'ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED', held: () => detail('ATTR_NAME_DRIVE_WRITE_CACHE') },
+        { name: 'ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED', elsewhere: { surfaceDelay: 50 }, page: 'STR_UNITS_SECONDS|0.3', line: 'surfacescandelay=3', typed: 'STR_UNITS_SECONDS|3', held: () => detail('STR_SURFACE_SCAN_DELAY') },
+        // The page shows no POST prompt timeout: the console alone writes it.
+        { name: 'ATTR_NAME_POST_PROMPT_TIMEOUT', elsewhere: { parameter: 'bPOSTPromptTimeout', value: 30 }, line: 'postprompttimeout=5', typed: '5', held: postPrompt },
+    ];
+
+    for (const s of settings) {
+        await t.test(s.name, async () => {
+            for (const road of s.page ? ['page', 'console'] : ['console']) {
+                if (road === 'page') assert.equal(await s.held(), s.page, 'the page shows it so');
+                kvt.changeElsewhere(Object.assign({ controller: 'ctl1' }, s.elsewhere));
+                const from = kvt.simLines().length;
+                if (road === 'page') {
+                    await submitAsItOpens(CTL, 'OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS');
+                    assert.notEqual(await page.getAttribute('#operation-page', 'data-status'), 'ExecutedWithError', await page.textContent('#operation-page'));
+                    assert.deepEqual(await noteTexts(page), ['The controller settings were saved.'], 'something was written');
+                    await dismiss();
+                } else {
+                    assert.doesNotMatch(await typed('ctrl slot=3 modify ' + s.line), /Error|Nothing was changed/);
+                }
+                assert.ok(ops.writesSince(kvt, from).length > 0, road + ': the setting was sent');
+                assert.equal(await s.held(), road === 'page' ? s.page : s.typed, road + ': the machine holds what was written');
+            }
+        });
+    }
+
+    await t.test('a name another program gave the logical drive', async () => {
+        const drive = CTL + ',LD:0';
+        for (const road of ['page', 'console']) {
+            const name = 'elsewhere-' + road;
+            kvt.changeElsewhere({ controller: 'ctl1', logicalDrive: 0, label: name });
+            const from = kvt.simLines().length;
+            if (road === 'page') {
+                await open(drive, 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME');
+                await page.fill(`${ops.control('ATTR_NAME_LOGICAL_DRIVE_NAME')} input`, name);
+                await ops.pressAndWait(page, 'button[data-action="Execute"]');
+                await dismiss();
+            } else {
+                assert.match(await typed('ctrl slot=3 ld 1 modify ldl=' + name), /Nothing was changed/);
+            }
+            assert.deepEqual(ops.writesSince(kvt, from), [], road + ': the drive has that name: nothing is sent');
+            assert.equal(rowEnding(await ops.detailRows(page, drive), 'ATTR_NAME_LOGICAL_DRIVE_NAME'), name);
+        }
+    });
+
+    await t.test('a spare another program took from the array', async () => {
+        for (const road of ['page', 'console']) {
+            kvt.changeElsewhere({ controller: 'ctl1', logicalDrive: 0, spares: [] });
+            const from = kvt.simLines().length;
+            if (road === 'page') {
+                // The page's tree still shows the spare; the user takes it away.
+                await open(CTL + ',A:0', 'OPERATION_WRITE_MANAGE_SPARE_DRIVE');
+                await page.uncheck(`${ops.control('ATTR_NAME_UNIQUE_ID')} input[value="${SPARE}"]`);
+                await ops.pressAndWait(page, 'button[data-action="Execute"]');
+                await dismiss();
+            } else {
+                assert.match(await typed('ctrl slot=3 array A remove spares=1I:1:4'), /Nothing was changed|Error/);
+            }
+            assert.deepEqual(ops.writesSince(kvt, from), [], road + ': the array has no spare: nothing is sent');
+            // The machine read afresh: the drive is no spare.
+            assert.doesNotMatch(await typed('ctrl slot=3 show config'), /1I:1:4[^\n]*spare/);
+            // Given back by this road for the other's turn.
+            assert.doesNotMatch(await typed('ctrl slot=3 array A add spares=1I:1:4'), /Error/);
+        }
+    });
+    assert.deepEqual(await ops.missingTexts(page), []);
+});

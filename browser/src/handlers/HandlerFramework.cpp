@@ -8,6 +8,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
@@ -217,6 +218,16 @@ OperationDetailsHandle SALOperationHandler::LoginPage(
 }
 
 OperationDetailsHandle SALOperationHandler::GetOperationDetails() {
+    // On a controller whose last read failed the operation's need decides before any filter: one
+    // that needs the read is refused naming it, one that needs the controller only to answer (a
+    // logout) opens whatever the lists say (their filters judged what the failed read left).
+    const KVTCOMMON::UnreadVerdict unread =
+        KVTCOMMON::JudgeAgainstUnreadController(Device, OperationName);
+    if (!unread.refusal.empty()) return ErrorPage({unread.refusal}, kActionDismiss);
+    if (unread.runsAnyway)
+        if (const Common::shared_ptr<Core::DeviceOperation> operation =
+                Core::DeviceOperationRegistration::CreateOperation(OperationName))
+            return BuildOperationDetails(operation->GetCapability(Device));
     const KVTCOMMON::OperationAvailability availability =
         KVTCOMMON::CheckOperationOffered(Device, OperationName);
     if (availability.kind == KVTCOMMON::OperationAvailability::Kind::Offered) {

@@ -76,13 +76,6 @@ IdList SplitPipeList(const std::string& text) {
     }
 }
 
-bool SameStringLists(const IdList& a, const IdList& b) {
-    if (a.Size() != b.Size()) return false;
-    for (std::size_t i = 0; i < a.Size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 std::string GetCapabilityAttribute(const Common::shared_ptr<Core::Capability>& node,
                                    const std::string& name) {
     return node ? node->GetAttributeString(name) : std::string();

@@ -33,7 +33,6 @@ Core::DeviceList AssociationDevices(const Common::shared_ptr<Core::Device>& devi
 Core::DeviceList DevicesBelow(const Common::shared_ptr<Core::Device>& device, const char* type);
 // Empty text: empty list; otherwise every piece between "|" (empty pieces kept).
 IdList SplitPipeList(const std::string& text);
-bool SameStringLists(const IdList& a, const IdList& b);
 // The text of the first attribute of that name of the node; empty when none.
 std::string GetCapabilityAttribute(const Common::shared_ptr<Core::Capability>& node,
                                    const std::string& name);

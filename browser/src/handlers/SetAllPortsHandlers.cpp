@@ -139,10 +139,10 @@ struct PageRuns {
 
     void Note(const DeviceRun& run) {
         if (run.outcome != DeviceRunOutcome::Succeeded) return;
-        if (Core::IsNothingChanged(run.result))
-            kept.PushBack(Core::WhatWasDoneLine(run.result));
-        else
+        if (!Core::SentNothing(run.result))
             sent = true;
+        else if (const std::string line = Core::WhatWasDoneLine(run.result); !line.empty())
+            kept.PushBack(line);
     }
 };
 

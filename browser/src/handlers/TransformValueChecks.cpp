@@ -77,13 +77,8 @@ void CheckMoveArray(SubmittedCheck& c, bool typeForm) {
     const IdList submitted = SplitPipeList(c.ValueAt(typeForm ? 1 : 0));
     IdList drives = submitted;
     if (c.Check) {
+        // Drives the array is on already are the operation's to judge, against the controller.
         SortStrings(drives.begin(), drives.end());
-        IdList current = GetDataDriveIds(c.Device);
-        SortStrings(current.begin(), current.end());
-        if (SameStringLists(drives, current)) {
-            c.Error("STR_MOVE_ARRAY_NO_CHANGES_MADE");
-            return;
-        }
         if (HasSpares(c.Device)) c.Confirm("STR_WARNING_MOVE_ARRAY_SPARE");
         if (HasMixedDriveSizes(drives)) c.Confirm("STR_WARNING_REPLACE_ARRAY_WASTING_CAPACITY");
         if (AnyPredictiveFailure(drives)) c.Confirm("STR_WARNING_SMART_DRIVE_EXPAND_MOVE");

@@ -362,7 +362,9 @@ Common::vector<RefusedOperation> EnumerateRefusedOperations() {
         if (!*it) continue;
         const std::string name = (*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME);
         // Reads are never listed; only the writes a user could ask for.
-        if (!KVTCOMMON::IsWriteOperationName(name)) continue;
+        if (KVTCOMMON::ControllerNeedOf(device, name) ==
+            Core::DeviceOperation::ControllerNeed::Nothing)
+            continue;
         if (exclusions.Contains(name) || !PageCanFill(name) ||
             (cacheOnly && !IsControllerCacheOperation(name)) ||
             (encryptionOnly && !IsEncryptionOperation(name)) || device->HasOperation(name))

@@ -69,6 +69,17 @@ Offer CheckOffer(const std::string& operationId, std::string& reason) {
         reason = kErrorControllerInUse;
         return Offer::Refused;
     }
+    // A controller whose last read failed: the operation's need decides, before any list.
+    const KVTCOMMON::UnreadVerdict unread = KVTCOMMON::JudgeAgainstUnreadController(
+        globals.OperationDeviceIds.Empty()
+            ? master
+            : globals.deviceManager.FindDevice(globals.OperationDeviceIds[0]),
+        operationId);
+    if (!unread.refusal.empty()) {
+        reason = unread.refusal;
+        return Offer::Refused;
+    }
+    if (unread.runsAnyway) return Offer::Offered;
     if (ListNames(EnumerateOperations(), operationId)) return Offer::Offered;
     // The details pages' own tools: identify on every device that can blink, and the encryption
     // manager's login or logout on a controller that has it.

@@ -1,6 +1,7 @@
 #include "browser/src/views/EncryptionManager.h"
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
@@ -520,7 +521,12 @@ DetailsPage BuildEncryptionManagerDetails(Core::DevicePtr c, std::int32_t level)
     AddRow(entry, "ENCRYPTION_STATUS", status);
     AddRow(entry, "ICON", "ICON_ENCRYPTION_MANAGER");
     AddRow(entry, "DEVICE_TYPE", "TypeEncryptionManager");
-    if (login != "STR_ENCRYPTION_NOT_SET" && login != "STR_ENCRYPTION_MANAGED_SED_ENABLED") {
+    // A controller whose last read failed shows the login of an older read: the logout, which runs
+    // whatever its lists say, is offered (it says so when nobody is logged in).
+    if (KVTCOMMON::JudgeAgainstUnreadController(c, OPERATION_WRITE_SET_ENCRYPTION_LOGOUT)
+            .runsAnyway) {
+        AddRow(entry, "LOGIN_OPERATION", OPERATION_WRITE_SET_ENCRYPTION_LOGOUT);
+    } else if (login != "STR_ENCRYPTION_NOT_SET" && login != "STR_ENCRYPTION_MANAGED_SED_ENABLED") {
         const std::string operation = login == "STR_ENCRYPTION_NOT_LOGGED_IN"
                                           ? "OPERATION_WRITE_SET_ENCRYPTION_LOGIN"
                                           : OPERATION_WRITE_SET_ENCRYPTION_LOGOUT;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,9 +17,17 @@
 namespace Common::Reuse {
 
 struct Device {
+    explicit Device(std::string_view named) : path(named) {}
+    const std::string path;
+    // The device known before it (the list of records, newest first).
+    Device* next = nullptr;
     std::atomic<std::uint64_t> byItself{0};
     // The commands sent to it a planted fault acted on.
     std::atomic<std::uint64_t> faults{0};
+    std::atomic<std::uint64_t> outside{0};
+    // This process's own writes to it begun, and those settled (OwnWrite).
+    std::atomic<std::uint64_t> writesBegun{0};
+    std::atomic<std::uint64_t> writesSettled{0};
 };
 
 namespace {
@@ -96,25 +103,74 @@ Plants& ThePlants() {
     return *plants;
 }
 
-// The devices' records of their changes by itself, never removed (kept values point at them).
-struct Devices {
-    Common::Synchronization::LeafMutex mutex;
-    std::map<std::string, std::unique_ptr<Device>, std::less<>> byPath;
-};
+// The devices' records, newest first, never removed (kept values point at them): found and added
+// without a lock, as the simulator notes changes under its hardware locks, which are inner to every
+// lock of shared state. Never destroyed: the simulator's threads may note changes during static
+// destruction.
+std::atomic<Device*> g_devices{nullptr};
 
-Devices& TheDevices() {
-    // Never destroyed: the simulator's threads may note changes during static destruction.
-    static Devices* devices = new Devices();
-    return *devices;
+// The record of path among the devices from first up to (not including) last.
+Device* FindAmong(Device* first, const Device* last, std::string_view path) {
+    for (Device* device = first; device != last; device = device->next)
+        if (device->path == path) return device;
+    return nullptr;
 }
 
 Device& FindDevice(std::string_view path) {
-    Devices& devices = TheDevices();
-    std::lock_guard lock(devices.mutex);
-    auto it = devices.byPath.find(path);
-    if (it == devices.byPath.end())
-        it = devices.byPath.emplace(std::string(path), std::make_unique<Device>()).first;
-    return *it->second;
+    Device* head = g_devices.load(std::memory_order_acquire);
+    if (Device* found = FindAmong(head, nullptr, path)) return *found;
+    auto* made = new Device(path);
+    for (;;) {
+        made->next = head;
+        if (g_devices.compare_exchange_weak(head, made, std::memory_order_acq_rel,
+                                            std::memory_order_acquire))
+            return *made;
+        // Another thread added records meanwhile: this device's among them serves.
+        if (Device* found = FindAmong(head, made->next, path)) {
+            delete made;
+            return *found;
+        }
+    }
+}
+
+// This thread's own writes to each device (OwnWrite), and what it knew of the others' when its
+// request last learnt of them (LearnsOfWrites): their writes settled by then.
+struct OwnWrites {
+    const Device* device;
+    std::uint64_t begun = 0;
+    std::uint64_t settled = 0;
+};
+thread_local std::vector<OwnWrites> t_ownWrites;
+struct OthersSettled {
+    const Device* device;
+    std::uint64_t settled = 0;
+};
+thread_local std::vector<OthersSettled> t_othersSettled;
+thread_local bool t_learntOfWrites = false;
+
+OwnWrites& OwnWritesTo(const Device* device) {
+    for (OwnWrites& own : t_ownWrites)
+        if (own.device == device) return own;
+    return t_ownWrites.emplace_back(OwnWrites{device});
+}
+
+// This thread's own writes to device so far, begun or settled.
+std::uint64_t OwnWritesOf(const Device* device, bool settled) {
+    for (const OwnWrites& own : t_ownWrites)
+        if (own.device == device) return settled ? own.settled : own.begun;
+    return 0;
+}
+
+// A write of device by another thread had not settled when this thread's request learnt of the
+// writes elsewhere: under way then, or begun since.
+bool OthersWriteUnsettled(const Device* device) {
+    if (!t_learntOfWrites || device == nullptr) return false;
+    const std::uint64_t othersBegun =
+        device->writesBegun.load(std::memory_order_seq_cst) - OwnWritesOf(device, false);
+    std::uint64_t settledThen = 0;
+    for (const OthersSettled& known : t_othersSettled)
+        if (known.device == device) settledThen = known.settled;
+    return othersBegun > settledThen;
 }
 
 // The answers a planted fault produced (or a kept one used) on this thread, and the fresh reads
@@ -136,11 +192,24 @@ std::uint64_t OwnFaults(const Device* device) {
            FindDevice({}).faults.load(std::memory_order_relaxed);
 }
 
-// Why made excuses a difference now; empty: nothing does.
-const char* ExcuseOf(const Made& made) {
+// The kinds that may show a kept value for an interval (the page's tree within its interval): a
+// change made outside this process within it is no fault of theirs. Every other kind is kept by
+// what its validity watches, and a change outside that it missed is counted.
+bool ShowsKeptForInterval(Kind kind) {
+    return kind == Kind::PageTreeInterval;
+}
+
+// Why made, of a value of kind, excuses a difference now; empty: nothing does.
+const char* ExcuseOf(const Made& made, Kind kind) {
     if (made.tainted) return " (made from an answer a planted fault produced)";
-    if (made.device != nullptr && ChangesByItself(made.device) != made.byItself)
+    if (made.device == nullptr) return "";
+    if (ChangesByItself(made.device) != made.byItself)
         return " (its device changed by itself since)";
+    if (ShowsKeptForInterval(kind) &&
+        made.device->outside.load(std::memory_order_seq_cst) != made.outside)
+        return " (its device was changed outside this process within its interval)";
+    if (made.withinRequest && OthersWriteUnsettled(made.device))
+        return " (a write of this process's own to its device was under way)";
     return "";
 }
 
@@ -151,6 +220,9 @@ std::string_view KindName(Kind kind) {
     return at < kKinds ? kKindNames[at] : std::string_view("reuse");
 }
 
+namespace {
+
+// Whether the mode is on: asked by this file's classes alone.
 bool Verifying() {
     int on = g_verifying.load(std::memory_order_relaxed);
     if (on < 0) {
@@ -160,6 +232,8 @@ bool Verifying() {
     }
     return on == 1;
 }
+
+}  // namespace
 
 void SetVerifying(bool on) {
     g_verifying.store(on ? 1 : 0, std::memory_order_relaxed);
@@ -183,6 +257,19 @@ void NoteChangedByItself(std::string_view device) {
     FindDevice(device).byItself.fetch_add(1, std::memory_order_relaxed);
 }
 
+void NoteChangedOutside(std::string_view device) {
+    FindDevice(device).outside.fetch_add(1, std::memory_order_seq_cst);
+}
+
+Made Recorded(std::string_view device, std::uint64_t byItself, bool tainted) {
+    if (!Verifying()) return {};
+    Made made;
+    made.device = DeviceOf(device);
+    made.byItself = byItself;
+    made.tainted = tainted;
+    return made;
+}
+
 const Device* DeviceOf(std::string_view device) {
     return &FindDevice(device);
 }
@@ -201,11 +288,20 @@ void NoteTaintedUsed() {
 }
 
 Making::Making(std::string_view device) {
-    if (!Verifying()) return;
+    if (Verifying()) Begin(device);
+}
+
+bool Making::On() {
+    return Verifying();
+}
+
+void Making::Begin(std::string_view device) {
+    recording_ = true;
     taints_ = t_taints;
     if (device.empty()) return;
     made_.device = DeviceOf(device);
     made_.byItself = ChangesByItself(made_.device);
+    made_.outside = made_.device->outside.load(std::memory_order_seq_cst);
     faults_ = OwnFaults(made_.device);
 }
 
@@ -221,6 +317,34 @@ Made Making::DoneOwn() const {
     return made;
 }
 
+bool OwnWrite::On() {
+    return Verifying();
+}
+
+void OwnWrite::Begin(std::string_view device) {
+    if (device.empty()) return;
+    device_ = &FindDevice(device);
+    ++OwnWritesTo(device_).begun;
+    device_->writesBegun.fetch_add(1, std::memory_order_seq_cst);
+}
+
+OwnWrite::~OwnWrite() {
+    if (device_ == nullptr) return;
+    ++OwnWritesTo(device_).settled;
+    device_->writesSettled.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void LearnsOfWrites() {
+    if (!Verifying()) return;
+    t_othersSettled.clear();
+    for (Device* device = g_devices.load(std::memory_order_acquire); device != nullptr;
+         device = device->next)
+        t_othersSettled.push_back(OthersSettled{
+            device,
+            device->writesSettled.load(std::memory_order_seq_cst) - OwnWritesOf(device, true)});
+    t_learntOfWrites = true;
+}
+
 FreshRead::FreshRead() {
     ++t_freshReads;
 }
@@ -231,6 +355,10 @@ FreshRead::~FreshRead() {
 
 bool InFreshRead() {
     return t_freshReads > 0;
+}
+
+bool Use::On() {
+    return Verifying();
 }
 
 bool Use::Noting() {
@@ -296,7 +424,7 @@ bool Use::JudgeField(std::string_view field, std::string_view kept, std::string_
                              " differs from a fresh read: kept \"" +
                              std::string(LineAt(kept, same)) + "\", fresh \"" +
                              std::string(LineAt(fresh, same)) + "\"";
-    if (const char* excuse = ExcuseOf(made_); *excuse != '\0') {
+    if (const char* excuse = ExcuseOf(made_, kind_); *excuse != '\0') {
         DebugLog::Write(DebugLog::CategoryGeneral, (line + excuse).c_str(), true, true);
         return false;
     }

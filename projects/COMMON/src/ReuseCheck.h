@@ -6,10 +6,11 @@
 // with the fresh value. A difference is written with its field and first differing line to
 // standard error and the debug log, counted, and ends the process (kExitCode) unless a test said
 // otherwise (SetFatal). Excused, logged and not counted, is only what the kept value's Made record
-// excuses: a change its own device made by itself since it was made, or a planted fault's answer
-// that went into it. "which" is made only with the log or the mode on. Thread-safety: any thread.
+// excuses, each for its own device alone (Made below). Only this file's classes ask whether the
+// mode is on. "which" is made only with the log or the mode on. Thread-safety: any thread.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -53,8 +54,8 @@ enum class Kind : std::uint8_t {
 };
 std::string_view KindName(Kind kind);
 
-// The verify mode: read once from the environment, unless SetVerifying came first.
-bool Verifying();
+// The verify mode: read once from the environment, unless SetVerifying came first. Whether it is on
+// is asked by Use, Making, OwnWrite and Recorded alone, each doing nothing without it.
 void SetVerifying(bool on);
 // Whether a difference ends the process (true unless a test said otherwise).
 void SetFatal(bool fatal);
@@ -62,12 +63,15 @@ void SetFatal(bool fatal);
 std::uint64_t Differences();
 std::uint64_t Differences(Kind kind);
 
-// A device's record of the changes it made by itself (a task it runs began, moved on or ended),
-// named by the path its node is opened with (a controller's address field 4, the path the
-// platform's DeviceIo opens): what no change counter sees and only asking again finds. The
-// simulator notes each; DeviceOf finds (or starts) a device's record.
+// A device's record, named by the path its node is opened with (a controller's address field 4,
+// the path the platform's DeviceIo opens), of what no change counter sees and only asking again
+// finds: the changes it made by itself (a task it runs began, moved on or ended) and those made
+// outside any command of this process (another tool's, the machine's own seams). The simulator
+// notes each, taking no lock (it notes under its hardware locks); DeviceOf finds (or starts) a
+// device's record, which is never removed.
 struct Device;
 void NoteChangedByItself(std::string_view device);
+void NoteChangedOutside(std::string_view device);
 const Device* DeviceOf(std::string_view device);
 std::uint64_t ChangesByItself(const Device* device);
 
@@ -78,21 +82,39 @@ std::uint64_t ChangesByItself(const Device* device);
 void NoteFaultActed(std::string_view device = {});
 void NoteTaintedUsed();
 
-// What a kept value was made under: its device's changes by itself then (null device: none
-// excuse it) and whether an answer a planted fault produced went into it. Empty unless made in
-// the mode, as only the mode reads it.
+// What a kept value was made under, for its device alone (null device: nothing of a device excuses
+// it): its device's changes by itself then, excusing a change by itself since; its changes outside
+// this process then, excusing one since for a kind that may show a kept value for an interval
+// (the page's tree within its interval) and for no other; whether an answer a planted fault
+// produced went into it; and withinRequest, whether it is judged within a request (a page's, a
+// console line) that learnt at its start of this process's writes elsewhere (LearnsOfWrites): a
+// write of the device by another thread that had not settled then (OwnWrite) excuses it. Empty
+// unless made in the mode, as only the mode reads it.
 struct Made {
     const Device* device = nullptr;
     std::uint64_t byItself = 0;
+    std::uint64_t outside = 0;
     bool tainted = false;
+    bool withinRequest = false;
 };
 
+// The same of a record kept in parts (the command layer keeps byItself and tainted with each
+// answer), its device found by path; empty with the mode off.
+Made Recorded(std::string_view device, std::uint64_t byItself, bool tainted);
+
 // Begun where a kept value's building begins (before the commands it is built from are sent),
-// Done where it is complete. device: the path of the device whose changes by itself excuse it
-// (empty: none). Does nothing with the mode off.
+// Done where it is complete. device: the path of the device whose changes excuse it (empty:
+// none), or a call giving it, made only in the mode. Does nothing with the mode off, and
+// Recording then says so.
 class Making {
 public:
     explicit Making(std::string_view device = {});
+    template <class PathOf>
+    requires std::invocable<PathOf&>
+    explicit Making(PathOf&& device) {
+        if (On()) Begin(std::forward<PathOf>(device)());
+    }
+    bool Recording() const { return recording_; }
     Made Done() const;
     // The same for a value made in one read of several devices at once (the top level): only a
     // fault that acted on its own device's commands (or on a command of no device known) went
@@ -100,10 +122,41 @@ public:
     Made DoneOwn() const;
 
 private:
+    static bool On();
+    void Begin(std::string_view device);
+
     Made made_;
     std::uint64_t taints_ = 0;
     std::uint64_t faults_ = 0;
+    bool recording_ = false;
 };
+
+// A write of this process's own to a device (the path as for NoteChangedByItself, given by a call
+// made only in the mode), alive from before its first command until what the other trees learn of
+// it is noted (its reread, its note for the page): the perform frame's. Does nothing with the mode
+// off. A request's values judged with Made::withinRequest are excused by one that ran on another
+// thread and had not settled when the request learnt of the writes elsewhere (LearnsOfWrites).
+class OwnWrite {
+public:
+    template <class PathOf>
+    explicit OwnWrite(PathOf&& device) {
+        if (On()) Begin(std::forward<PathOf>(device)());
+    }
+    ~OwnWrite();
+    OwnWrite(const OwnWrite&) = delete;
+    OwnWrite& operator=(const OwnWrite&) = delete;
+
+private:
+    static bool On();
+    void Begin(std::string_view device);
+
+    Device* device_ = nullptr;
+};
+
+// Said where a request begins to learn of this process's writes through other trees (the page:
+// before it takes the console's write notes; a console line: before its first read), on its thread:
+// what settled of them by then is what its kept values may be judged to show (Made::withinRequest).
+void LearnsOfWrites();
 
 // A read the verify mode makes beside what the process does without it. While one is open on the
 // thread InFreshRead is true, and the simulator's planted faults let its commands pass uncounted:
@@ -145,7 +198,7 @@ class Use {
 public:
     template <class Which>
     Use(Kind kind, const Made& made, Which&& which) : kind_(kind), made_(made) {
-        const bool verifying = Verifying();
+        const bool verifying = On();
         if (!verifying && !Noting()) return;
         which_ = std::forward<Which>(which)();
         Note(kind_, which_);
@@ -171,6 +224,7 @@ public:
     bool JudgeField(std::string_view field, std::string_view kept, std::string_view fresh);
 
 private:
+    static bool On();
     static bool Noting();
     static void Note(Kind kind, std::string_view which);
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -268,6 +272,127 @@ TEST(ReuseCheck, OnlyTheKeptValuesOwnRecordExcusesADifference) {
     }
     Common::Reuse::SetFatal(true);
     Common::Reuse::SetVerifying(false);
+}
+
+// A change made outside this process excuses a difference only in a kind that may show a kept
+// value for an interval (the page's tree within its interval), made before the change, of the
+// device changed: a kind kept by what its validity watches (a command answer by its controller's
+// counter) counts a change outside that it missed.
+TEST(ReuseCheck, AChangeOutsideExcusesOnlyAnIntervalKindOfItsOwnDevice) {
+    Common::Reuse::SetVerifying(true);
+    Common::Reuse::SetFatal(false);
+    const auto counted = [](Kind kind, const Common::Reuse::Made& made) {
+        const std::uint64_t before = Common::Reuse::Differences();
+        Common::Reuse::Use use(kind, made, [] { return std::string("AC:1"); });
+        use.Judge("kept", "fresh");
+        return Common::Reuse::Differences() - before;
+    };
+    const Common::Reuse::Making making("outside port 3");
+    const Common::Reuse::Made made = making.Done();
+    EXPECT_EQ(1u, counted(Kind::PageTreeInterval, made)) << "nothing changed outside";
+    Common::Reuse::NoteChangedOutside("outside port 4");
+    EXPECT_EQ(1u, counted(Kind::PageTreeInterval, made)) << "another device changed outside";
+    Common::Reuse::NoteChangedOutside("outside port 3");
+    EXPECT_EQ(0u, counted(Kind::PageTreeInterval, made)) << "its device changed within it";
+    EXPECT_EQ(1u, counted(Kind::CommandAnswer, made)) << "a counter-kept kind";
+    EXPECT_EQ(1u, counted(Kind::PageTreeInterval, Common::Reuse::Making("outside port 3").Done()))
+        << "made after the change: its interval began since";
+    Common::Reuse::SetFatal(true);
+    Common::Reuse::SetVerifying(false);
+}
+
+// A write of device by this process on a thread of its own, under way from construction until
+// Settle.
+class WriteElsewhere {
+public:
+    explicit WriteElsewhere(const std::string& device)
+        : thread_([this, device] {
+              const Common::Reuse::OwnWrite write([&] { return device; });
+              std::unique_lock<std::mutex> lock(mutex_);
+              begun_ = true;
+              changed_.notify_all();
+              changed_.wait(lock, [this] { return settling_; });
+          }) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return begun_; });
+    }
+    ~WriteElsewhere() { Settle(); }
+    void Settle() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            settling_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool begun_ = false;
+    bool settling_ = false;
+    std::thread thread_;
+};
+
+// A write of this process's own to a device by another thread, under way when a request learnt of
+// the writes elsewhere or begun since, excuses a difference of that device in what the request
+// judges within it, and nothing else: not a write that settled before the request learnt of it,
+// not the request's own thread's writes, not another device, not a value judged outside a request.
+TEST(ReuseCheck, AnotherThreadsWriteUnderWayExcusesItsDeviceWithinTheRequest) {
+    Common::Reuse::SetVerifying(true);
+    Common::Reuse::SetFatal(false);
+    const std::string device = "written port 3";
+    const auto counted = [&](bool withinRequest, const std::string& of = {}) {
+        Common::Reuse::Made made = Common::Reuse::Making(of.empty() ? device : of).Done();
+        made.withinRequest = withinRequest;
+        const std::uint64_t before = Common::Reuse::Differences();
+        Common::Reuse::Use use(Kind::PageTreeInterval, made, [] { return std::string("AC:3"); });
+        use.Judge("kept", "fresh");
+        return Common::Reuse::Differences() - before;
+    };
+    Common::Reuse::LearnsOfWrites();
+    EXPECT_EQ(1u, counted(true)) << "no write";
+    {
+        WriteElsewhere write(device);
+        Common::Reuse::LearnsOfWrites();
+        write.Settle();
+        EXPECT_EQ(0u, counted(true)) << "under way when the request learnt of the writes";
+    }
+    Common::Reuse::LearnsOfWrites();
+    EXPECT_EQ(1u, counted(true)) << "settled before the request learnt of it";
+    WriteElsewhere(device).Settle();
+    EXPECT_EQ(0u, counted(true)) << "begun and settled since the request learnt of the writes";
+    EXPECT_EQ(1u, counted(false)) << "judged outside a request";
+    EXPECT_EQ(1u, counted(true, "written port 4")) << "another device";
+    Common::Reuse::LearnsOfWrites();
+    {
+        const Common::Reuse::OwnWrite own([&] { return device; });
+        EXPECT_EQ(1u, counted(true)) << "this thread's own write";
+    }
+    std::uint64_t onTheWriter = 0;
+    std::thread writer([&] {
+        const Common::Reuse::OwnWrite write([&] { return device; });
+        onTheWriter = counted(true);
+    });
+    writer.join();
+    EXPECT_EQ(1u, onTheWriter) << "a thread that learnt of no writes elsewhere";
+    Common::Reuse::SetFatal(true);
+    Common::Reuse::SetVerifying(false);
+}
+
+// The devices' records are found and added without a lock, from many threads at once: each path
+// has one record.
+TEST(ReuseCheck, EachDeviceHasOneRecordWhateverThreadsAddIt) {
+    std::vector<std::thread> threads;
+    std::vector<std::vector<const Common::Reuse::Device*>> found(8);
+    for (std::size_t t = 0; t < found.size(); ++t)
+        threads.emplace_back([&found, t] {
+            for (int d = 0; d < 64; ++d)
+                found[t].push_back(Common::Reuse::DeviceOf("racing port " + std::to_string(d)));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 1; t < found.size(); ++t) EXPECT_EQ(found[0], found[t]);
+    EXPECT_EQ(64u, std::set<const Common::Reuse::Device*>(found[0].begin(), found[0].end()).size());
 }
 
 // The table of what is kept (CACHES.md) has a row for each kind of reuse, named as KindName names

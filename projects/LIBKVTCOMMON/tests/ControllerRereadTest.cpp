@@ -384,6 +384,73 @@ TEST_F(ControllerReread, TheVerifyModeRereadsAReplayInFullAndFailsOnATreeChanged
         "\" *ATTR_NAME_PLANTED=not what the controller says\"");
 }
 
+// The device below controller of that unique id; empty when there is none.
+Core::DevicePtr DeviceBelow(const Core::DevicePtr& controller, const std::string& id) {
+    Core::DeviceFinder finder(controller);
+    finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+}
+
+// The verify mode compares a kept tree with a full reread as each tree keeps it: the write
+// operations a lookup evaluated in the kept tree are evaluated in the fresh one and compared (a
+// stale refusal record of one, kept by a read of the controller alone, is found); those still
+// waiting for their evaluation, which a lookup would make afresh, are evaluated in neither, and a
+// replay, which leaves every write operation waiting, evaluates none (the mode evaluated every one
+// twice a line).
+TEST_F(ControllerReread, TheVerifyModeComparesTheWriteOperationsTheTreeEvaluatedAndNoOthers) {
+    servicestest::InFreshProcess([&] {
+        KVTCOMMON::RegisterApplicationOperations("kvt", false);
+        Common::Reuse::SetVerifying(true);
+        Common::Reuse::SetFatal(false);
+        const Core::DevicePtr root = KeptTwice();
+        const Core::DevicePtr controller = FirstController(root);
+        // Read in full and kept, no write operation evaluated (finding the controller evaluated
+        // every one), as a write's reread leaves it for the next line.
+        KVTCOMMON::ResetLibraryCaches(controller);
+        KVTCOMMON::RereadControllerAfterWrite(controller);
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        Core::DeviceList drives;
+        finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+        ASSERT_GE(drives.Size(), 2u);
+        const std::string evaluated = drives.Front()->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const std::string waiting = drives.Back()->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        ASSERT_TRUE(drives.Back()->AreWriteOperationsPending());
+        // A lookup of the first drive's operations, and a stale refusal of one of its writes.
+        bool planted = false;
+        for (auto it = drives.Front()->UnavailableOperationsBegin();
+             !planted && it != drives.Front()->UnavailableOperationsEnd(); ++it) {
+            if ((*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME).rfind("OPERATION_WRITE_", 0))
+                continue;
+            Core::AttributeSource stale;
+            for (auto a = (*it)->AttributesBegin(); a != (*it)->AttributesEnd(); ++a)
+                stale.SetAttribute(a->first, a->second);
+            stale.SetAttribute("ATTR_NAME_PLANTED", Core::AttributeValue("not what it says"));
+            *it = Core::ShareRefusalRecord(stale);
+            planted = true;
+        }
+        ASSERT_TRUE(planted) << "a write operation refused on the drive";
+        const auto alone = [&] {
+            KVTCOMMON::ResetLibraryCaches(controller);
+            KVTCOMMON::ControllerAlonePredicate predicate;
+            controller->Reenumerate(predicate);
+        };
+        KVTCOMMON::RereadControllerAlone(controller, alone, [&] { RefreshInFull(controller); });
+        EXPECT_EQ(1u, Common::Reuse::Differences()) << "the stale record the read alone kept";
+        EXPECT_FALSE(DeviceBelow(controller, evaluated)->AreWriteOperationsPending());
+        EXPECT_TRUE(DeviceBelow(controller, waiting)->AreWriteOperationsPending())
+            << "the comparison evaluated a drive no lookup asked for";
+        // Kept again (the full reread above was not the rereads'), then replayed and compared.
+        RefreshKept(controller);
+        RefreshKept(controller);
+        EXPECT_EQ(1u, Common::Reuse::Differences());
+        EXPECT_TRUE(DeviceBelow(controller, evaluated)->AreWriteOperationsPending());
+        EXPECT_TRUE(DeviceBelow(controller, waiting)->AreWriteOperationsPending())
+            << "a replay's comparison evaluated a write operation";
+        KVTCOMMON::ForgetControllerRereads();
+    });
+}
+
 // A write of the controller's own settings reads the controller again alone; in the verify mode it
 // is then read in full and the two trees compared: the same when nothing below it changed, while a
 // drive that failed behind the reread alone (planted: no settings write fails a drive) is the

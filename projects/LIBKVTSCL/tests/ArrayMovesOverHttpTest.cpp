@@ -97,12 +97,13 @@ TEST(ArrayMovesOverHttp, ALogicalDriveMovesOntoNewDrives) {
         "console/move-logical-drive-new.txt");
 }
 
-// The same drives change nothing, fewer are handed to the shrink and more to the expansion, drives
-// on both kinds of port are refused; as many on the boot port move the array across.
+// The same drives change nothing (the move finds the array on them, read in the write, and says
+// so), fewer are handed to the shrink and more to the expansion, drives on both kinds of port are
+// refused; as many on the boot port move the array across.
 TEST(ArrayMovesOverHttp, AnArrayTakesTheDrivesNamed) {
     RefusalsThenMove(
         {
-            {"ctrl slot=2 array A modify drives=1I:1:2,1I:1:1", 1},
+            {"ctrl slot=2 array A modify drives=1I:1:2,1I:1:1", 0},
             {"ctrl slot=2 array A modify drives=1I:1:5,2I:1:1", 1},
             {"ctrl slot=2 array A modify drives=1I:1:1", 1},
             {"ctrl slot=2 array A modify drives=?", 0},

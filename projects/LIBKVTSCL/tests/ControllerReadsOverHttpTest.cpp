@@ -1,7 +1,8 @@
 // Writes and the reads they go by, on both roads over HTTP: a read a controller's feature pages
 // offer that the controller then refuses (an optional one) stops no write, and a create says what
 // it made; a controller whose own reads did not answer is refused a write before anything is
-// sent, by the page as by the console, whichever road read it last.
+// sent, by the page as by the console, whichever road read it last, the read named; only a
+// logout, which gives up what kvt holds, goes on, and a read line says what it shows is old.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
 #include "platform/src/FakeClock.h"
+#include "platform/src/WinErrors.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr char kFeaturePages[] = "sim/tests/configs/featurepages.json";
 constexpr char kWriteSweep[] = "projects/LIBKVTSCL/tests/configs/write-sweep.json";
 constexpr char kNotRead[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_NOT_READ";
+constexpr char kEncryptionMachine[] = "projects/CONFIGMOD/operations/tests/configs/encryption.json";
+constexpr char kUnreadOfficer[] = "Offic3r#Pass";
 
 // The feature-page machine whose controller offers the SPDM reads (its sub-page 0Eh/0Dh) with no
 // endpoint to answer them: every reread's authority-key read is refused.
@@ -153,6 +157,81 @@ TEST(ControllerReadsOverHttp, AControllerNotReadIsRefusedAWriteByBothRoadsAlike)
         EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
         EXPECT_EQ(kvt_test::VolumeLabelsInSlot(console.Machine(), 3),
                   (std::vector<std::string>{"page", "console"}));
+    });
+}
+
+// The crypto officer logs in, then the controller's identify (11h) fails for good: the controller's
+// reads fail from then on. The console's read line says so, naming the read and when the
+// controller last answered; its write and the page's are refused naming the read, nothing sent;
+// the logout works on each road (and the next one finds nobody logged in).
+TEST(ControllerReadsOverHttp, AControllerWhoseReadFailsIsLoggedOutOfAndRefusedOtherWrites) {
+    kvt::test::InFreshProcess([] {
+        kvt_test::ConsoleOverHttp console(kEncryptionMachine, [](sim::Hardware& hw) {
+            hw.controllers[0]->encryption->SetPassword(0, kUnreadOfficer);
+        });
+        const std::string controller =
+            kvt_test::ControllerInSlot("3")->GetAttributeString("ATTR_NAME_UNIQUE_ID");
+        const std::string login =
+            std::string("ctrl slot=3 login user=crypto password=") + kUnreadOfficer;
+        const auto failIdentify = [&] {
+            console.Machine().Inject(
+                sim::Fault::IoError(Platform::kErrorIoDevice).OnBmic(0x11).Times(0));
+        };
+
+        // The console.
+        ASSERT_EQ(console.Type(login), 0);
+        failIdentify();
+        std::uint64_t mark = console.Machine().Log().Mark();
+        // What a line said, its wrapped lines joined.
+        const auto saidSince = [&](std::size_t seen) {
+            std::string said;
+            for (const char c : console.Transcript().substr(seen))
+                if (!(c == ' ' || c == '\n') || (said.empty() || said.back() != ' '))
+                    said += c == '\n' ? ' ' : c;
+            return said;
+        };
+        std::size_t seen = console.Transcript().size();
+        EXPECT_EQ(console.Type("ctrl slot=3 show status"), 0);
+        std::string said = saidSince(seen);
+        EXPECT_NE(said.find("its last read failed (Array controller information)"),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("its last read that answered, 20"), std::string::npos) << said;
+        seen = console.Transcript().size();
+        EXPECT_EQ(console.Type("ctrl slot=3 modify rebuildpriority=high"), 1);
+        said = saidSince(seen);
+        EXPECT_NE(said.find("The last read of the controller failed (Array controller "
+                            "information; what is shown of it is from 20"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(console.Type("ctrl slot=3 logout"), 0) << console.Transcript();
+        EXPECT_EQ(console.Type("ctrl slot=3 logout"), 1) << "nobody is logged in any more";
+        EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
+
+        // The page, after its own read of the controller failed.
+        console.Machine().ClearFaults();
+        ASSERT_EQ(console.Type(login), 0);
+        failIdentify();
+        console.Clock().Advance(std::chrono::seconds(5));
+        console.Request("RefreshDeviceDetails", {controller, "3"});
+        mark = console.Machine().Log().Mark();
+        const std::string refused = console.Request(
+            "GetOperationDetails", {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", controller});
+        EXPECT_NE(refused.find(std::string(kNotRead) + "|[OPERATION_READ_ARRAY_CONTROLLER_INFO]"),
+                  std::string::npos)
+            << refused;
+        const std::vector<std::string> managers = kvt_test::ReplyDeviceIds(
+            console.Request("EnumerateDevices", {"TypeEncryptionManager", controller}));
+        ASSERT_EQ(managers.size(), 1u);
+        const std::string manager = console.Request("GetDeviceDetails", {managers[0], "3"});
+        EXPECT_NE(manager.find("OPERATION_WRITE_SET_ENCRYPTION_LOGOUT"), std::string::npos)
+            << "the encryption manager offers the logout: " << manager;
+        const std::string out =
+            kvt_test::SubmitPage(console, "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT", controller, {});
+        EXPECT_EQ(kvt_test::PageStatus(out), "Executed") << out;
+        EXPECT_EQ(kvt_test::StateChangesText(console.Machine(), mark), "");
+        console.Machine().ClearFaults();
+        EXPECT_EQ(console.Type("ctrl slot=3 logout"), 1) << "the page logged out";
     });
 }
 

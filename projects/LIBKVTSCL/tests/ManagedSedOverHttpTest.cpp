@@ -93,13 +93,16 @@ TEST(ManagedSedOverHttp, EnableLocal) {
     OnSedMachine(nullptr, [](kvt_test::ConsoleOverHttp& console) {
         const std::string command = std::string(kSedCtrl) + "enablesedencryption";
         const std::uint64_t mark = console.Machine().Log().Mark();
+        // The one question of the lines below: the disable's, declined.
+        console.Answer("n");
         for (const auto& [words, code] : {
                  std::pair<std::string, int>{" encryption=?", 0},
                  {"", 1},
                  {" encryption=on localkeymanagermode=?", 0},
                  {" encryption=on localkeymanagermode=maybe", 1},
                  {" encryption=on masterkey=?", 0},
-                 {" encryption=off", 1},
+                 // Disabled already: the question comes first (its guard).
+                 {" encryption=off", 0},
                  {" encryption=off masterkey=x", 1},
                  {" encryption=on localkeymanagermode=off password=x", 1},
                  {" encryption=on masterkey=" + std::string(kSedMasterKey) +
@@ -129,7 +132,8 @@ TEST(ManagedSedOverHttp, EnableLocal) {
         EXPECT_TRUE(SedHolds(state.masterKey, kSedMasterKey));
         EXPECT_EQ(console.Type("rescan"), 0);
         EXPECT_EQ(console.Type(std::string(kSedCtrl) + "show masterkeyidentifier"), 0);
-        EXPECT_EQ(console.Type(command + " encryption=on masterkey=" + kSedMasterKey), 1);
+        // Enabled already (read in the write): nothing is sent, the line says so.
+        EXPECT_EQ(console.Type(command + " encryption=on masterkey=" + kSedMasterKey), 0);
         // An import the array does not offer no longer says that SED encryption is off.
         EXPECT_EQ(console.Type(std::string(kSedCtrl) +
                                "array a sedimport foreignmasterkey=" + std::string(64, 'a')),

@@ -676,7 +676,9 @@ TEST(ModifyControllerParametersOverHttp, SepSettings) {
                  "ctrl slot=3 sep 7 show detail",
              })
             EXPECT_EQ(console.Type(line), 0) << line;
-        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 2u);
+        // The stored mode 2 is zoning on: the zoning finds it so, read in the write, and sends
+        // nothing.
+        EXPECT_EQ(kvt_test::StateChangesSince(console.Machine(), 0), 1u);
         console.ExpectTranscript("modify-sep-settings");
     });
 }

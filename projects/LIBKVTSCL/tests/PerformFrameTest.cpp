@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/WritesElsewhere.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
@@ -30,6 +32,8 @@
 namespace {
 
 using OperationPtr = Common::shared_ptr<Core::DeviceOperation>;
+
+const char kReasonOfTheFailedRead[] = "ATTR_VALUE_STATUS_COMMUNICATION_ERROR";
 
 const char kGenericError[] =
     "\nError: This command did not complete properly. Please check your configuration \n"
@@ -59,17 +63,32 @@ private:
     std::string status_;
 };
 
-// An operation that answers a result given whole, marks and all.
+// An operation that answers a result given whole, marks and all, having sent a write to the device
+// or not (recorded as the command layer records one), and that needs of its controller what it is
+// told.
 class AnsweringOperation : public Core::DeviceOperation {
 public:
-    explicit AnsweringOperation(Core::OperationReturn answer)
-        : Core::DeviceOperation(0), answer_(std::move(answer)) {}
+    explicit AnsweringOperation(Core::OperationReturn answer, bool sends = false,
+                                ControllerNeed need = ControllerNeed::LastRead)
+        : Core::DeviceOperation(0), answer_(std::move(answer)), sends_(sends), need_(need) {}
     const char* GetName() const override { return "OPERATION_TEST_WRITE"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
-    Core::OperationReturn visit(Core::Device&) override { return answer_; }
+    ControllerNeed NeedOfController() const override { return need_; }
+    Core::OperationReturn visit(Core::Device&) override {
+        ++runs;
+        if (sends_) {
+            CommandCache::WriteReachRecorder sent;
+            sent.Record(Interface::SysMod::Command::Changes::Everything);
+        }
+        return answer_;
+    }
+
+    int runs = 0;
 
 private:
     Core::OperationReturn answer_;
+    bool sends_;
+    ControllerNeed need_;
 };
 
 // A controller (it has no parent) that offers one operation.
@@ -287,11 +306,12 @@ TEST_F(PerformFrame, AHoldKeepsTheControllerUntilItEnds) {
     EXPECT_EQ(write->runs, 4);
 }
 
-// The frame reads what a run tells it from the result alone: a failure the command layer marked as
-// a device that stayed busy past its retries says so, whatever reason it carries besides, and a
-// run that wrote its controller nothing leaves the controller unread and not noted as written
-// outside the page's tree.
-TEST_F(PerformFrame, TheFrameTakesBusyAndNothingWrittenFromTheResult) {
+// The result is the frame's: from what the run sent (the command layer's record) and its status,
+// one of three whatever the operation's words say: sent, nothing changed, refused before sending.
+// A device that stayed busy past its retries says so, whatever reason it carries besides; only a
+// run that sent something rereads its controller (and is noted as written outside the page's tree).
+TEST_F(PerformFrame, TheFrameDecidesTheResultFromWhatWasSent) {
+    using Effect = Core::WriteEffect;
     const auto marked = [](Core::OperationReturn result, void (*mark)(Core::OperationReturn&)) {
         mark(result);
         return result;
@@ -300,30 +320,99 @@ TEST_F(PerformFrame, TheFrameTakesBusyAndNothingWrittenFromTheResult) {
     struct Case {
         const char* what;
         Core::OperationReturn result;
+        bool sends;
+        Effect effect;
         std::string reason;
-        bool noted;
     };
     const Case cases[] = {
         {"stayed busy", marked(Core::OperationReturn::Failure(kReason), Core::MarkDeviceStayedBusy),
-         KVTCOMMON::kDeviceBusyFailureReason, true},
-        {"failed", Core::OperationReturn::Failure(kReason), kReason, true},
-        {"wrote nothing", marked(Core::OperationReturn(), Core::MarkWroteNothing), "", false},
-        {"wrote", Core::OperationReturn(), "", true},
+         true, Effect::Sent, KVTCOMMON::kDeviceBusyFailureReason},
+        {"failed after sending", Core::OperationReturn::Failure(kReason), true, Effect::Sent,
+         kReason},
+        {"failed before sending", Core::OperationReturn::Failure(kReason), false,
+         Effect::RefusedBeforeSending, kReason},
+        {"sent", Core::OperationReturn(), true, Effect::Sent, ""},
+        {"sent nothing, said nothing", Core::OperationReturn(), false, Effect::NothingChanged, ""},
+        {"sent nothing, said so", Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_NAME"), false,
+         Effect::NothingChanged, ""},
     };
     static_cast<void>(KVTCOMMON::TakeControllersWrittenElsewhere());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Core::DevicePtr controller(
-            new AnsweringController(OperationPtr(new AnsweringOperation(c.result))));
+            new AnsweringController(OperationPtr(new AnsweringOperation(c.result, c.sends))));
         KVTCOMMON::PerformRequest request;
         request.device = controller;
         request.operationName = "OPERATION_TEST_WRITE";
         const KVTCOMMON::PerformResult run = KVTCOMMON::OperationPerformer().Perform(request);
         EXPECT_TRUE(run.ran);
+        EXPECT_EQ(run.effect, c.effect);
+        EXPECT_EQ(Core::EffectOf(run.result), c.effect) << "stamped on the result";
         EXPECT_EQ(run.failureReason, c.reason);
-        const auto noted = KVTCOMMON::TakeControllersWrittenElsewhere();
-        EXPECT_EQ(noted.Size(), c.noted ? 1u : 0u);
+        EXPECT_EQ(KVTCOMMON::TakeControllersWrittenElsewhere().Size(), c.sends ? 1u : 0u)
+            << "reread after the run";
         KVTCOMMON::ReleaseControllerLock(controller);
+    }
+}
+
+// Words that say nothing was sent after a run that sent a write: a debug build ends there, a
+// release build drops them, so the result never says less was done than was.
+TEST_F(PerformFrame, WordsOfNothingChangedAfterASendAreNotLetStand) {
+    const auto run = [] {
+        const Core::DevicePtr controller(new AnsweringController(OperationPtr(
+            new AnsweringOperation(Core::NothingChanged("STR_NOTE_NOTHING_CHANGED_NAME"), true))));
+        KVTCOMMON::PerformRequest request;
+        request.device = controller;
+        request.operationName = "OPERATION_TEST_WRITE";
+        const KVTCOMMON::PerformResult result = KVTCOMMON::OperationPerformer().Perform(request);
+        KVTCOMMON::ReleaseControllerLock(controller);
+        return result;
+    };
+#ifndef NDEBUG
+    EXPECT_DEATH(run(), "OPERATION_TEST_WRITE said nothing was sent, and its run sent a write");
+#else
+    const KVTCOMMON::PerformResult sent = run();
+    EXPECT_EQ(sent.effect, Core::WriteEffect::Sent);
+    EXPECT_FALSE(Core::IsNothingChanged(sent.result));
+#endif
+}
+
+// What a run needs of a controller whose last read failed is the operation's to say: one that
+// needs that read is refused before it runs, naming the read that failed and when the controller
+// last answered; one that needs the controller only to answer (a logout) runs, as does a read.
+TEST_F(PerformFrame, AnUnreadControllerRunsWhatTheOperationSaysItNeeds) {
+    using Need = Core::DeviceOperation::ControllerNeed;
+    struct Case {
+        Need need;
+        bool runs;
+    };
+    for (const Case& c :
+         {Case{Need::LastRead, false}, Case{Need::Answer, true}, Case{Need::Nothing, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.need));
+        const Common::shared_ptr<AnsweringOperation> operation(
+            new AnsweringOperation(Core::OperationReturn(), true, c.need));
+        const Core::DevicePtr controller(new AnsweringController(operation));
+        Core::OperationReturn failed = Core::OperationReturn::Failure(kReasonOfTheFailedRead);
+        failed.SetAttributeFromString("ATTR_NAME_UNIQUE_ID", "AC:FRAME");
+        failed.SetAttributeFromString("ATTR_NAME_OPERATION_NAME",
+                                      "OPERATION_READ_ARRAY_CONTROLLER_INFO");
+        KVTCOMMON::NoteReadOutcomes(Core::OperationReturnList{failed});
+        KVTCOMMON::PerformRequest request;
+        request.device = controller;
+        request.operationName = "OPERATION_TEST_WRITE";
+        const KVTCOMMON::PerformResult run = KVTCOMMON::OperationPerformer().Perform(request);
+        KVTCOMMON::ForgetReadOutcomes();
+        KVTCOMMON::ReleaseControllerLock(controller);
+        EXPECT_EQ(operation->runs, c.runs ? 1 : 0);
+        if (c.runs) continue;
+        EXPECT_EQ(run.effect, Core::WriteEffect::RefusedBeforeSending);
+        EXPECT_EQ(run.failureReason,
+                  "ATTR_VALUE_OPERATION_FAILURE_REASON_CONTROLLER_NOT_READ|"
+                  "[OPERATION_READ_ARRAY_CONTROLLER_INFO]|[STR_CONTROLLER_NEVER_READ]");
+        Common::OutputStreamToBuffer out;
+        CMFacade(CLIPrinter(&out, true)).PrintOperationReturn(run.result);
+        EXPECT_NE(out.GetString().find("Array controller information"), std::string::npos)
+            << out.GetString();
     }
 }
 

@@ -375,7 +375,7 @@ TEST_F(CacheOnMachine, AcceleratedIoPathAndBack) {
                               ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
                             ArrayOf(0))
                         .IsSuccess());
-        EXPECT_EQ("C1 C0 50 51 50 51", Sent());
+        EXPECT_EQ("50 50 C1 C0 50 51 50 51", Sent());
         EXPECT_EQ((std::set<std::uint16_t>{0, 1}), DisabledVolumes());
         EXPECT_EQ(mask, MoreUnitFlags(0) & 0x28);
         EXPECT_EQ(mask, MoreUnitFlags(1) & 0x28);
@@ -389,7 +389,7 @@ TEST_F(CacheOnMachine, AcceleratedIoPathAndBack) {
                      {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
                     ArrayOf(0))
                 .IsSuccess());
-        EXPECT_EQ("50 51 50 51 C1 C0 C1", Sent());
+        EXPECT_EQ("50 50 50 51 50 51 C1 C0 C1", Sent());
         EXPECT_EQ(0, MoreUnitFlags(0) & 0x28);
         EXPECT_TRUE(DisabledVolumes().empty());
         Refresh();
@@ -399,8 +399,8 @@ TEST_F(CacheOnMachine, AcceleratedIoPathAndBack) {
 }
 
 // A request for how the array's drives are accelerated already sends nothing and says so:
-// independent with the controller cache they have, the I/O path they take. Independent with the
-// cache turned off is a change.
+// independent with the controller cache they have, the I/O path they take (each drive's
+// configuration read in the write first). Independent with the cache turned off is a change.
 TEST_F(CacheOnMachine, AccelerationTheDrivesHaveSendsNothing) {
     Begin();
     const struct {
@@ -411,21 +411,21 @@ TEST_F(CacheOnMachine, AccelerationTheDrivesHaveSendsNothing) {
         {"independent, the cache on as it is",
          {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
           {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
-         "C1"},
+         "50 50 C1"},
         {"independent, the cache off",
          {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
           {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}},
-         "C1 C0 C1"},
+         "50 50 C1 C0 C1"},
         {"independent, the cache off again",
          {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
           {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}},
-         "C1"},
+         "50 50 C1"},
         {"the I/O path",
          {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
-         "C1 50 51 50 51"},
+         "50 50 C1 50 51 50 51"},
         {"the I/O path again",
          {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}},
-         ""},
+         "50 50"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);

@@ -96,7 +96,8 @@ TEST_F(ControllerSettings, AdvancedParametersWriteOnlyWhatIsGivenAndCheckEveryth
     machine_->Log().Clear();
     const std::vector<std::uint8_t> before = Parameters();
     EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_MNP_DELAY, "2000"}}).IsSuccess());
-    EXPECT_EQ("64 62", Sent());
+    // The delay the controller holds is read in the write (72h) before it is set.
+    EXPECT_EQ("64 72 62", Sent());
     EXPECT_EQ(before, Parameters());
     std::uint16_t mnp = 0;
     machine_->Inspect([&](const sim::Hardware& hw) { mnp = hw.controllers[0]->mnpDelay; });
@@ -163,7 +164,7 @@ TEST_F(ControllerSettings, AnInvalidReadRequestSizeIsRefusedBeforeTheParametersA
                                     {ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE,
                                      ATTR_VALUE_PCIE_MAX_READ_REQUEST_SIZE_512}})
                     .IsSuccess());
-    EXPECT_EQ("64 63 62 63", Sent());
+    EXPECT_EQ("64 72 63 62 63", Sent());
     EXPECT_EQ(3, Parameters()[kMrrsOverrideAt]);
 }
 
@@ -186,7 +187,7 @@ TEST_F(ControllerSettings, SurfaceDelayAndParallelScansGoByTheirOwnCommand) {
         machine_->Log().Clear();
         EXPECT_TRUE(
             Perform(New<Op>(), {{ATTR_NAME_SURFACE_ANALYSIS_DELAY, row.seconds}}).IsSuccess());
-        EXPECT_EQ("64 60", Sent());
+        EXPECT_EQ("64 70 60", Sent());
         EXPECT_EQ(row.tenths, surface().first);
         Reenumerate();
         EXPECT_EQ(std::to_string(row.tenths), Attribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED));
@@ -202,7 +203,7 @@ TEST_F(ControllerSettings, SurfaceDelayAndParallelScansGoByTheirOwnCommand) {
     machine_->Log().Clear();
     EXPECT_TRUE(
         Perform(New<Op>(), {{ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT, "3"}}).IsSuccess());
-    EXPECT_EQ("64 60", Sent());
+    EXPECT_EQ("64 70 60", Sent());
     EXPECT_EQ((std::pair<std::uint16_t, std::uint8_t>{40, 3}), surface());
     Reenumerate();
     EXPECT_EQ("3", Attribute(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT));
@@ -246,14 +247,15 @@ TEST_F(ControllerSettings, TheSettingsTheControllerHasSendNothingAndSaySo) {
     const auto kept = Perform(New<Op>(), asOpened);
     EXPECT_TRUE(kept.IsSuccess());
     EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SETTINGS", Core::WhatWasDoneLine(kept));
-    EXPECT_EQ("64", Sent());
+    // The parameters and the surface analysis status, read in the write.
+    EXPECT_EQ("64 70", Sent());
 
     const struct {
         const char* name;
         const char* value;
         const char* sent;
-    } rows[] = {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_LOW, "64 63"},
-                {ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "50", "64 60"}};
+    } rows[] = {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_LOW, "64 70 63"},
+                {ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "50", "64 70 60"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Arguments changed = asOpened;
@@ -267,6 +269,91 @@ TEST_F(ControllerSettings, TheSettingsTheControllerHasSendNothingAndSaySo) {
         Reenumerate();
         asOpened = changed;
     }
+}
+
+// Another tool changes a setting behind the tree's back (the tree still shows the value asked
+// for): the write, judged against the controller read in it, sends the value; the same request
+// once the controller holds it again sends nothing and says so. The drive's name likewise.
+TEST_F(ControllerSettings, ASettingAnotherToolChangedIsWrittenThoughTheTreeShowsIt) {
+    using Op = Operations::WriteManageControllerParameters;
+    const struct {
+        const char* what;
+        std::function<void(sim::Controller&)> elsewhere;
+        Arguments asShown;
+        std::function<bool(const sim::Controller&)> holdsAsShown;
+    } rows[] = {
+        {"rebuild priority",
+         [](sim::Controller& c) { c.parameters.at(kRebuildPriorityAt) = 118; },
+         {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_LOW}},
+         [](const sim::Controller& c) { return c.parameters.at(kRebuildPriorityAt) == 0; }},
+        {"POST prompt timeout",
+         [](sim::Controller& c) { c.parameters.at(kPostPromptAt) = 30; },
+         {{ATTR_NAME_POST_PROMPT_TIMEOUT, "0"}},
+         [](const sim::Controller& c) { return c.parameters.at(kPostPromptAt) == 0; }},
+        {"drive write cache",
+         [](sim::Controller& c) { c.parameters.at(kDriveConfigurationAt) |= 0x01; },
+         {{ATTR_NAME_DRIVE_WRITE_CACHE, ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED}},
+         [](const sim::Controller& c) {
+             return (c.parameters.at(kDriveConfigurationAt) & 0x01) == 0;
+         }},
+        {"surface analysis delay",
+         [](sim::Controller& c) { c.surfaceDelay = 50; },
+         {{ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "30"}},
+         [](const sim::Controller& c) { return c.surfaceDelay == 30; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        StartWith({}, [](nlohmann::json& c) {
+            c["parameters"]["rebuildPriority"] = 0;
+            c["parameters"]["postPromptTimeout"] = 0;
+            c["parameters"]["surfaceDelay"] = 30;
+        });
+        // What the request asks is what the tree shows now.
+        for (const auto& [name, value] : row.asShown) {
+            if (name != ATTR_NAME_REBUILD_PRIORITY) {
+                ASSERT_EQ(value, Attribute(name.c_str()));
+            }
+        }
+        OnController("ctl", row.elsewhere);
+        std::uint64_t mark = machine_->Log().Mark();
+        const auto written = Perform(New<Op>(), row.asShown);
+        EXPECT_TRUE(written.IsSuccess()) << Status(written);
+        EXPECT_FALSE(Core::IsNothingChanged(written));
+        EXPECT_FALSE(machine_->Log().StateChangesSince(mark).empty());
+        bool holds = false;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { holds = row.holdsAsShown(*hw.controllers[0]); });
+        EXPECT_TRUE(holds);
+        mark = machine_->Log().Mark();
+        const auto kept = Perform(New<Op>(), row.asShown);
+        EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_SETTINGS", Core::WhatWasDoneLine(kept));
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    }
+
+    // The name: another tool labels the drive with the name asked for, then with another.
+    StartWith();
+    const Core::DevicePtr volume = Schema::FindLogicalDrives(controller_).Front();
+    const std::string shown = volume->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
+    const auto label = [&](const std::string& name) {
+        OnController("ctl",
+                     [&](sim::Controller& c) { c.logicalDrives.begin()->second.label = name; });
+    };
+    label("elsewhere");
+    std::uint64_t mark = machine_->Log().Mark();
+    const auto kept = Perform(New<Operations::WriteSetLogicalDriveName>(),
+                              {{ATTR_NAME_LOGICAL_DRIVE_NAME, "elsewhere"}}, volume);
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_NAME", Core::WhatWasDoneLine(kept));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    mark = machine_->Log().Mark();
+    const auto renamed = Perform(New<Operations::WriteSetLogicalDriveName>(),
+                                 {{ATTR_NAME_LOGICAL_DRIVE_NAME, shown}}, volume);
+    EXPECT_TRUE(renamed.IsSuccess()) << Status(renamed);
+    EXPECT_FALSE(Core::IsNothingChanged(renamed));
+    std::string held;
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        held = hw.controllers[0]->logicalDrives.begin()->second.label;
+    });
+    EXPECT_EQ(shown, held);
 }
 
 // A controller setting asked for again once the controller holds it: only the reads go out and
@@ -320,7 +407,7 @@ TEST_F(ControllerSettings, ARefusedCommandStopsTheSequenceAndIsReported) {
     const struct {
         std::uint8_t refused;
         const char* sent;
-    } rows[] = {{0x64, "64"}, {0x63, "64 63"}, {0x60, "64 63 60"}};
+    } rows[] = {{0x64, "64"}, {0x70, "64 70"}, {0x63, "64 70 63"}, {0x60, "64 70 63 60"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sent);
         StartWith();

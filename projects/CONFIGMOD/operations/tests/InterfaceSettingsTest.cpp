@@ -642,7 +642,8 @@ TEST_F(SepSettings, ModesAndZoningAreReadAndWrittenOnAConfigurableSep) {
     EXPECT_TRUE(Perform(New<Operations::WriteSetSEPConfigurationMode>(),
                         {{ATTR_NAME_CONFIGURATION_MODE, ATTR_VALUE_CONFIGURATION_MODE_5}}, sep)
                     .IsSuccess());
-    EXPECT_EQ("27 00 05 00 00 00 10 00 00 00", SentCdb());
+    // The stored mode read in the write first.
+    EXPECT_EQ("26 00 00 00 00 00 11 00 04 00 27 00 05 00 00 00 10 00 00 00", SentCdb());
     // The stored mode runs after the restart.
     machine_->Reboot();
     std::uint8_t running = 0;
@@ -680,7 +681,8 @@ TEST_F(SepSettings, ZoningShowsOnlyWhatTheSepTook) {
                     .IsSuccess());
     EXPECT_EQ(ATTR_VALUE_ENABLE_SEP_ZONING_TRUE,
               sep->GetAttributeString(ATTR_NAME_ENABLE_SEP_ZONING));
-    EXPECT_EQ("27 00 02 00 00 00 10 00 00 00", SentCdb());
+    // The zoning read in the write first.
+    EXPECT_EQ("26 00 00 00 00 00 11 00 02 00 27 00 02 00 00 00 10 00 00 00", SentCdb());
 }
 
 TEST_F(SepSettings, OnlyConfigurableModelsOfferThem) {

@@ -62,10 +62,11 @@ TEST_F(LogicalDriveName, TheNameItHasSendsNothingAndSaysSo) {
         const char* said;  // the nothing-changed line, "" when the label is written
         const char* sent;
     };
+    // The name the drive holds is read in the write (10h) first.
     const Row rows[] = {
-        {"", "STR_NOTE_NOTHING_CHANGED_NO_NAME", ""},
+        {"", "STR_NOTE_NOTHING_CHANGED_NO_NAME", "10"},
         {"data", "", "10 57"},
-        {"data", "STR_NOTE_NOTHING_CHANGED_NAME", ""},
+        {"data", "STR_NOTE_NOTHING_CHANGED_NAME", "10"},
         {"", "", "10 57"},
     };
     for (const Row& row : rows) {

@@ -14,6 +14,7 @@
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -120,13 +121,20 @@ TEST_F(ManagedSed, LocalEnableShowsEnabledWithItsIdentifierAndNoPassword) {
                               ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER));
     EXPECT_FALSE(
         controller_->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED));
-    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_ALREADY_ENABLED,
-              configtest::Reason(WriteEnableManagedSED().pFilterImpl()->Apply(controller_)));
+    // Asked again, the controller enabled (read in the write) sends nothing and says so.
+    std::uint64_t again = machine_->Log().Mark();
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_MANAGED_SED",
+              Core::WhatWasDoneLine(Run<WriteEnableManagedSED>(controller_, {})));
+    EXPECT_TRUE(SedWrites(again).empty());
 
-    // Disable gives it up again.
+    // Disable gives it up again; asked once more it sends nothing.
     EXPECT_TRUE(Run<WriteDisableManagedSED>(controller_, {}).IsSuccess());
     Reenumerate();
     EXPECT_FALSE(controller_->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED));
+    again = machine_->Log().Mark();
+    EXPECT_EQ("STR_NOTE_NOTHING_CHANGED_MANAGED_SED",
+              Core::WhatWasDoneLine(Run<WriteDisableManagedSED>(controller_, {})));
+    EXPECT_TRUE(SedWrites(again).empty());
 }
 
 TEST_F(ManagedSed, RemoteEnableSendsNoKeyMaterialAndBadArgumentsSendNothing) {

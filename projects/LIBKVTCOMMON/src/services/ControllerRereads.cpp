@@ -174,12 +174,17 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         }
         // The verify mode: the tree the replay left against a full reread of the same answers,
         // whose tree and record stand.
-        Core::SubtreeView tree = ControllerSubtree(controller);
+        // The write operations waiting for their evaluation are none of what the replay kept (a
+        // lookup evaluates them afresh): those evaluated are compared, evaluated in the full
+        // reread's tree as well.
+        Core::EvaluatedDevices evaluated;
+        Core::SubtreeView tree = ControllerSubtree(controller).AsEvaluated(&evaluated);
         Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
         const Common::Reuse::FieldTexts<5> keptTexts = Core::SubtreeFieldTexts(tree);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        Common::Reuse::Judge(use, Core::kSubtreeFields, keptTexts,
-                             Core::SubtreeFieldTexts(ControllerSubtree(controller)));
+        Common::Reuse::Judge(
+            use, Core::kSubtreeFields, keptTexts,
+            Core::SubtreeFieldTexts(ControllerSubtree(controller).EvaluatedAs(evaluated)));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
@@ -187,9 +192,12 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
 }
 
 ReadInFull::ReadInFull(const Core::DevicePtr& controller) {
-    if (!controller || !Common::Reuse::Verifying()) return;
-    controller_ = controller;
-    making_.emplace(NodeOf(*controller));
+    if (!controller) return;
+    making_.emplace([&] { return NodeOf(*controller); });
+    if (making_->Recording())
+        controller_ = controller;
+    else
+        making_.reset();
 }
 
 ReadInFull::~ReadInFull() {
@@ -200,11 +208,14 @@ ReadInFull::~ReadInFull() {
 }
 
 Common::Reuse::Made KeptBelow(const Core::DevicePtr& controller, Common::Reuse::Made made) {
-    if (!controller || !Common::Reuse::Verifying()) return made;
+    // Made only in the verify mode: else there is nothing to excuse.
+    if (!controller || made.device == nullptr) return made;
+    made.withinRequest = true;
     const std::shared_ptr<KeptReread> kept = RecordOf(controller);
     const std::lock_guard<Common::Synchronization::LeafMutex> lock(g_rereadsMutex);
-    if (kept->full.device == made.device && made.device != nullptr) {
+    if (kept->full.device == made.device) {
         made.byItself = kept->full.byItself;
+        made.outside = kept->full.outside;
         made.tainted = made.tainted || kept->full.tainted;
     }
     return made;
@@ -221,7 +232,7 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     // What the controller did by itself since the read alone began (a task moving on between it
     // and the full read) is its own.
     const Common::Reuse::Making making(
-        controller && Common::Reuse::Verifying() ? NodeOf(*controller) : std::string());
+        [&] { return controller ? NodeOf(*controller) : std::string(); });
     readAlone();
     if (!controller) return;
     // The tree below the controller is as its last full read left it: what excuses that read
@@ -232,16 +243,18 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
     Common::Reuse::FieldTexts<5> alone;
+    Core::EvaluatedDevices evaluated;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        Core::SubtreeView tree = ControllerSubtree(controller);
+        Core::SubtreeView tree = ControllerSubtree(controller).AsEvaluated(&evaluated);
         Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
         alone = Core::SubtreeFieldTexts(tree);
     }
     readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    Common::Reuse::Judge(use, Core::kSubtreeFields, alone,
-                         Core::SubtreeFieldTexts(ControllerSubtree(controller)));
+    Common::Reuse::Judge(
+        use, Core::kSubtreeFields, alone,
+        Core::SubtreeFieldTexts(ControllerSubtree(controller).EvaluatedAs(evaluated)));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {
@@ -250,9 +263,10 @@ void DiscoverAfresh(const Core::DevicePtr& root) {
     // them but a controller's enclosures (TopLevelOfDiscovery); then each is read in full once, as
     // a line's refresh reads it, so the tree is read once and the next line replays the record. The
     // record keeps every send the reread asked, those the cache answered from the reads just before
-    // included. The drives keep no decoding (that serves a reread that finds an answer changed,
-    // which then keeps its own), and the cache drops the reread's answers at once, as the next
-    // line's refresh would: the record has them.
+    // included. The drives keep what they decoded, as every line's refresh has them keep it: the
+    // first line after a write rereads the controller in full (its counter moved), and takes the
+    // drives' decodings again as the later lines do, where it decoded every drive anew. The cache
+    // drops the reread's answers at once, as the next line's refresh would: the record has them.
     ResetLibraryCaches(root);
     {
         TopLevelOfDiscovery topLevel(root);
@@ -261,6 +275,7 @@ void DiscoverAfresh(const Core::DevicePtr& root) {
     for (const Core::DevicePtr& top : TopLevelControllers(root)) {
         const Common::shared_ptr<Core::Device::TreeMutex> mutex = top->GetTreeMutex();
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
+        const Core::DecodedReadsKept decodings;
         KeepFullReread(top, *RecordOf(top), {});
         ResetLibraryCaches(top);
     }

@@ -10,8 +10,10 @@
 // record is used under its tree mutex, held for the whole call; one mutex guards the list.
 
 // In the verify mode (Common::Reuse) a replay that found every answer the same rereads in full as
-// well, handed those answers, and compares the tree it left with the full reread's
-// (Core::SubtreeFieldTexts); the full reread's tree and record stand.
+// well, handed those answers, and compares the tree it left with the full reread's field by field
+// as each keeps it (Core::SubtreeFieldTexts of Core::SubtreeView::AsEvaluated: write operations
+// waiting for their evaluation, which a lookup makes afresh, stay waiting; those evaluated in the
+// kept tree are evaluated in the fresh one); the full reread's tree and record stand.
 #pragma once
 
 #include <functional>
@@ -35,18 +37,19 @@ Core::OperationReturnList RereadControllerAfterWrite(
 
 // After a write of the controller's own settings: the controller read again alone by readAlone
 // (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
-// afresh by readInFull, and the two trees compared field by field (ControllerSubtree) as a reuse of
-// kind (what let the tree below stand: the write's reach, or a note of the console's writes); a
-// difference is excused by what excuses the read alone or the controller's last full read
-// (ReadInFull).
+// afresh by readInFull, and the two trees compared field by field as each keeps it (as above) as a
+// reuse of kind (what let the tree below stand: the write's reach, or a note of the console's
+// writes); a difference is excused by what excuses the read alone or the controller's last full
+// read (ReadInFull).
 void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull,
                            Common::Reuse::Kind kind = Common::Reuse::Kind::ControllerReadAlone);
 
 // What excuses a difference in the tree of controller as its last full read left it (ReadInFull):
-// made, of a read of the controller that began since, with that read's changes by itself taken
-// from the full read's start, and the full read's planted faults' answers added.
+// made, of a read of the controller that began since, with its changes by itself and outside this
+// process taken from the full read's start (its interval's), the full read's planted faults'
+// answers added, judged within the request (Made::withinRequest). Empty without the verify mode.
 Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller,
                               Common::Reuse::Made made);
 
@@ -78,9 +81,10 @@ private:
 // a line's refresh reads it, its record kept (KeptRereadOutcomes gives what it found).
 Common::shared_ptr<Core::Device> DiscoveredRoot(bool* readNow = nullptr);
 // That discovery of root: the controllers and adapters found and read, then each read in full by
-// the reread RereadController makes and keeps, so the tree is read once and the next line's
-// reread replays. A discovery of the whole tree could leave no record: its passes run each
-// filter before the device's own reads have set what it asks.
+// the reread RereadController makes and keeps (the drives' decodings kept too, as a line's
+// refresh keeps them), so the tree is read once and the next line's reread replays. A discovery
+// of the whole tree could leave no record: its passes run each filter before the device's own
+// reads have set what it asks.
 void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
 // What the last reread of controller that was kept gave back: the outcomes that did not
 // succeed, then its own entry; empty when none was kept.

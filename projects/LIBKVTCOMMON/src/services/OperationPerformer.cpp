@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -11,8 +14,10 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
@@ -25,7 +30,11 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/Reenumeration.h"
 #include "VELDMOD/core/src/ResultMarks.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
+#include "VELDMOD/core/src/WriteEffect.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace KVTCOMMON {
 
@@ -151,10 +160,44 @@ void DropArraysMadeInTreeAlone(const Common::shared_ptr<Core::Device>& controlle
     controller->Reenumerate(everything);
 }
 
-// The runs a controller whose last read did not read it refuses: its writes (a logout, which
-// only gives up a login, aside).
-bool RefusedUnread(const std::string& operationName) {
-    return operationName != kEncryptionLogoutOperation && IsWriteOperationName(operationName);
+// A run refused before anything was sent, for a reason the user can act on (a display text).
+PerformResult RefusedRun(const std::string& reason) {
+    PerformResult refused;
+    refused.outcome = PerformResult::Outcome::Failed;
+    refused.effect = Core::WriteEffect::RefusedBeforeSending;
+    refused.failureReason = reason;
+    refused.result = Core::RefusedBeforeSending(reason.c_str());
+    Core::StampWriteEffect(refused.result, refused.effect);
+    return refused;
+}
+
+// The operation's words against what the run sent: words that say nothing was sent after a run
+// that sent something end a debug build (the operation judged without the device, or claimed what
+// the device did not do); a release build drops them, so the result says no more than was done.
+void HoldWordsToWhatWasSent(Core::OperationReturn& result, Core::WriteEffect effect,
+                            const std::string& operationName) {
+    if (effect != Core::WriteEffect::Sent || !Core::IsNothingChanged(result)) return;
+#ifndef NDEBUG
+    std::fprintf(stderr, "%s said nothing was sent, and its run sent a write\n",
+                 operationName.c_str());
+    std::abort();
+#else
+    static_cast<void>(operationName);
+    result.RemoveAttribute(ATTR_NAME_OPERATION_NOTHING_CHANGED);
+#endif
+}
+
+// The arrays below the controller that a run left to go with the next reread: made in the tree
+// alone and given up again (their configuration marked changed, no logical drive below them).
+bool ArraysLeftToGo(const Common::shared_ptr<Core::Device>& controller) {
+    if (!controller || !controller->IsValid()) return false;
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+        *controller->GetTreeMutex());
+    for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it) {
+        const auto* array = dynamic_cast<const Schema::Array*>(it->Get());
+        if (array != nullptr && array->IsConfigurationChanged()) return true;
+    }
+    return false;
 }
 
 PerformResult NotRun(OperationAvailability::Kind kind, std::string reason = std::string()) {
@@ -202,11 +245,6 @@ bool ForgetArrayMadeInTreeAlone(const Common::shared_ptr<Core::Device>& array) {
     return true;
 }
 
-bool IsWriteOperationName(const std::string& operationName) {
-    return operationName.rfind("OPERATION_WRITE_", 0) == 0 ||
-           operationName.rfind("OPERATION_MANAGED_SED_", 0) == 0;
-}
-
 OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Device>& device,
                                             const std::string& operationName) {
     using Kind = OperationAvailability::Kind;
@@ -225,6 +263,28 @@ OperationAvailability CheckOperationOffered(const Common::shared_ptr<Core::Devic
     availability.reason = device->GetUnavailableOperation(operationName)
                               ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
     return availability;
+}
+
+Core::DeviceOperation::ControllerNeed ControllerNeedOf(
+    const Common::shared_ptr<Core::Device>& device, const std::string& operationName) {
+    // One the registry makes: an operation the device does not offer is asked all the same.
+    Common::shared_ptr<Core::DeviceOperation> operation =
+        Core::DeviceOperationRegistration::CreateOperation(operationName);
+    if (!operation && device) operation = device->GetOperation(operationName);
+    return operation ? operation->NeedOfController()
+                     : Core::DeviceOperation::ControllerNeed::Nothing;
+}
+
+UnreadVerdict JudgeAgainstUnreadController(const Common::shared_ptr<Core::Device>& device,
+                                           const std::string& operationName) {
+    using Need = Core::DeviceOperation::ControllerNeed;
+    UnreadVerdict verdict;
+    const std::optional<UnreadController> unread = LastReadFailure(FindOwningController(device));
+    if (!unread) return verdict;
+    const Need need = ControllerNeedOf(device, operationName);
+    if (need == Need::LastRead) verdict.refusal = NotReadRefusal(*unread);
+    verdict.runsAnyway = need == Need::Answer;
+    return verdict;
 }
 
 std::uint64_t InstanceNumberOf(const Common::shared_ptr<Core::Device>& device) {
@@ -324,10 +384,9 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     if (!device) return NotRun(Kind::DeviceGone);
     const ControllerRun controllerRun(device);
     if (!controllerRun.Taken()) {
-        PerformResult busy;
-        busy.outcome = PerformResult::Outcome::Failed;
-        busy.failureReason = controllerRun.BusyReason();
+        PerformResult busy = RefusedRun(controllerRun.BusyReason());
         busy.result = Core::OperationReturn::Failure(controllerRun.BusyReason());
+        Core::StampWriteEffect(busy.result, busy.effect);
         return busy;
     }
     if (!LockController(device)) {
@@ -338,22 +397,31 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     ReenumerateBefore(device);
     if (const Kind picked = CheckPickedDevice(device, request.picked); picked != Kind::Offered)
         return NotRun(picked);
-    // A write goes by what the controller's last read found: refused, nothing sent, when that read
-    // did not read it (the same answer the command line's target check gives).
-    if (RefusedUnread(request.operationName) && !LastReadAnswered(FindOwningController(device))) {
-        PerformResult unread;
-        unread.outcome = PerformResult::Outcome::Failed;
-        unread.failureReason = kControllerNotReadFailureReason;
-        unread.result = Core::OperationReturn::Failure(kControllerNotReadFailureReason);
-        return unread;
+    // What the run needs of its controller is the operation's to say: a write that goes by what the
+    // controller holds is refused, nothing sent, while the controller's last read did not read it
+    // (whatever the operation lists say of it: their filters judged what that read left).
+    const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
+    const UnreadVerdict unread = JudgeAgainstUnreadController(device, request.operationName);
+    if (!unread.refusal.empty()) return RefusedRun(unread.refusal);
+    Common::shared_ptr<Core::DeviceOperation> operation;
+    if (unread.runsAnyway) {
+        // It runs whatever the lists say: their filters judged what the failed read left.
+        operation = Core::DeviceOperationRegistration::CreateOperation(request.operationName);
+        if (operation)
+            operation->SetReenumerateContext(Core::DefaultReenumerateContext);
+        else
+            operation = device->NewOperation(request.operationName);
+    } else {
+        const OperationAvailability availability =
+            CheckOperationOffered(device, request.operationName);
+        if (availability.kind != Kind::Offered)
+            return NotRun(availability.kind, availability.reason);
+        operation = device->NewOperation(request.operationName);
     }
-    const OperationAvailability availability = CheckOperationOffered(device, request.operationName);
-    if (availability.kind != Kind::Offered) return NotRun(availability.kind, availability.reason);
+    // What the caller's form showed of the device still holds (nothing is sent otherwise).
     if (request.shownStillHolds)
         if (std::string changed = request.shownStillHolds(); !changed.empty())
             return NotRun(Kind::DeviceChanged, std::move(changed));
-    const Common::shared_ptr<Core::DeviceOperation> operation =
-        device->NewOperation(request.operationName);
     if (!operation) return NotRun(Kind::NoRecord);
     for (const auto& pair : request.values)
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, pair.first,
@@ -364,9 +432,15 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
     for (const auto& tagged : request.taggedValues)
         operation->SetAttribute(static_cast<Core::DeviceOperation::EnAction>(tagged.action),
                                 tagged.name, Core::AttributeValue(tagged.value));
+    // Under way for the verify mode from its first command until its reread is noted for the
+    // other trees (ReenumerateAfter): what another tree's request meets of it meanwhile is no
+    // stale reuse.
+    const Common::Reuse::OwnWrite underWay(
+        [&] { return controller ? ControllerNodePath(*controller) : std::string(); });
     PerformResult run;
     run.ran = true;
     WriteReach reach;
+    const std::uint64_t shape = Core::TreeShapeChanges();
     {
         const CommandCache::WriteReachRecorder recorder;
         run.result = device->PerformOperation(operation);
@@ -374,14 +448,28 @@ PerformResult OperationPerformer::Perform(const PerformRequest& request) {
         reach.controllerOwnSettings =
             recorder.Widest() == Interface::SysMod::Command::Changes::ControllerOwnSettings;
     }
+    // The result is the frame's to decide, from what the run sent.
+    run.effect = Core::JudgeWriteEffect(reach.sent, run.result);
+    HoldWordsToWhatWasSent(run.result, run.effect, request.operationName);
+    Core::StampWriteEffect(run.result, run.effect);
+    // A run that sent nothing may still have changed its tree alone: an array planned there, or
+    // one given up before it reached the controller.
+    reach.treeGrew = !reach.sent && Core::TreeShapeChanges() != shape;
+    reach.arraysLeftToGo = !reach.sent && ArraysLeftToGo(controller);
     NoteOperationReach(request.operationName, reach);
-    ReenumerateAfter(device, request.operationName, run.result,
-                     RereadAfterWrite(FindOwningController(device), reach, run.result));
+    const Reread reread = RereadAfterWrite(controller, reach);
+    ReenumerateAfter(device, request.operationName, run.result, reread);
+    // Nothing was read, and the device holds what it held: what this process holds may have
+    // changed all the same (a login given up), so the controller's operations are evaluated
+    // again when next looked up, reading nothing.
+    if (reread == Reread::Nothing && run.effect == Core::WriteEffect::NothingChanged &&
+        controller && controller->IsValid())
+        controller->ReenumerateUnchanged();
     if (!run.result.HasAttribute(ATTR_NAME_STATUS)) {
         run.outcome = PerformResult::Outcome::NoStatus;
     } else if (run.result.IsSuccess()) {
         run.outcome = PerformResult::Outcome::Succeeded;
-        if (Core::WroteNothing(run.result)) NoteWroteNothing(device);
+        if (run.effect == Core::WriteEffect::NothingChanged) NoteWroteNothing(device);
     } else {
         run.outcome = PerformResult::Outcome::Failed;
         // A device that stayed busy past the retries says so, not a communication error.
@@ -400,9 +488,9 @@ void OperationPerformer::ReenumerateBefore(const Common::shared_ptr<Core::Device
 void OperationPerformer::ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,
                                           const std::string&, const Core::OperationReturn& result,
                                           Reread reread) {
-    // A run that wrote nothing (an array made in this tree alone, which reaches the controller
-    // with its first logical drive; a check) leaves the controller with nothing new to show.
-    if (reread == Reread::Nothing) return;
+    // A run that sent nothing leaves the controller with nothing new to show (what it planned in
+    // this tree alone is in the tree already).
+    if (reread == Reread::Nothing || reread == Reread::TreeAlone) return;
     const Common::shared_ptr<Core::Device> controller = FindOwningController(device);
     if (!controller) return;
     // Everything below the controller is read again; a write operation is evaluated when a

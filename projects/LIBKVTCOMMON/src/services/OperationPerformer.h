@@ -19,7 +19,9 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTCOMMON/src/services/RereadAfterWrite.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace KVTCOMMON {
 
@@ -52,8 +54,24 @@ struct OperationAvailability {
     std::string reason;
 };
 
-// A write a user may ask for, told by its name: OPERATION_WRITE_* or OPERATION_MANAGED_SED_*.
-bool IsWriteOperationName(const std::string& operationName);
+// What a run of the named operation needs of the controller owning device, as the operation
+// says (Core::DeviceOperation::NeedOfController; an operation the device does not offer is asked
+// too): Nothing for a read, and for a name no operation carries.
+Core::DeviceOperation::ControllerNeed ControllerNeedOf(
+    const Common::shared_ptr<Core::Device>& device, const std::string& operationName);
+
+// An operation against the controller owning device when that controller's last read failed
+// (LastReadFailure, ControllerReadState.h), as the operation's need says: refusal, the display
+// text of why it is refused (ControllerNeed::LastRead: NotReadRefusal, naming the read), or
+// runsAnyway (ControllerNeed::Answer: it runs whatever the device's lists say, their filters
+// having judged what the failed read left). Neither while the last read answered. The frame and
+// the page ask it alike.
+struct UnreadVerdict {
+    std::string refusal;
+    bool runsAnyway = false;
+};
+UnreadVerdict JudgeAgainstUnreadController(const Common::shared_ptr<Core::Device>& device,
+                                           const std::string& operationName);
 
 // Decides once whether an operation is offered, for the page's build and run and the console alike
 // (refreshing the device's operation lists): when not, the device's unavailable-operation record
@@ -123,6 +141,9 @@ struct PerformResult {
     // The operation ran on the device (false: refused before, nothing sent: not run, the
     // controller locked or busy).
     bool ran = false;
+    // What the write did, the frame's verdict from what the run sent (stamped on result as well):
+    // a run refused before it ran sent nothing either.
+    Core::WriteEffect effect = Core::WriteEffect::RefusedBeforeSending;
     // NotRun: why.
     OperationAvailability availability;
     // What the operation answered (when it ran).
@@ -180,9 +201,11 @@ public:
     OperationPerformer(const OperationPerformer&) = delete;
     OperationPerformer& operator=(const OperationPerformer&) = delete;
 
-    // As the file's comment says; besides, a write (IsWriteOperationName, a logout aside) on a
-    // controller whose last read did not read it (ControllerReadState.h) is Failed with
-    // kControllerNotReadFailureReason before anything is sent.
+    // As the file's comment says; besides, an operation that needs its controller's last read
+    // (ControllerNeed::LastRead) on a controller whose last read did not read it
+    // (ControllerReadState.h) is Failed with NotReadRefusal before anything is sent. The effect
+    // is judged from what the run sent (Core::JudgeWriteEffect); a debug build ends when the
+    // result's words say nothing was sent and the run sent something. The reread follows it.
     PerformResult Perform(const PerformRequest& request);
 
 protected:
@@ -190,8 +213,8 @@ protected:
     // (AcquireControllerLock, held until released), nothing before the run, and after it the owning
     // controller read again as reread says (RereadAfterWrite, from what the run sent: in full with
     // writes evaluated when first looked up, or alone) and noted as written outside the page's tree
-    // (WritesElsewhere.h); neither for Reread::Nothing. The browser layer replaces them with its
-    // device manager's.
+    // (WritesElsewhere.h); neither for Reread::Nothing nor TreeAlone. The browser layer replaces
+    // them with its device manager's.
     virtual bool LockController(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateBefore(const Common::shared_ptr<Core::Device>& device);
     virtual void ReenumerateAfter(const Common::shared_ptr<Core::Device>& device,

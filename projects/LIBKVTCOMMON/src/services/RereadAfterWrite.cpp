@@ -18,7 +18,6 @@
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeText.h"
-#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace KVTCOMMON {
 
@@ -104,10 +103,13 @@ std::map<std::string, bool, std::less<>> g_operationReach;
 
 }  // namespace
 
-Reread RereadAfterWrite(const Common::shared_ptr<Core::Device>& controller, const WriteReach& reach,
-                        const Core::OperationReturn& result) {
-    if (Core::WroteNothing(result)) return Reread::Nothing;
-    if (controller && reach.sent && reach.controllerOwnSettings && !TaskRunsBelow(controller))
+Reread RereadAfterWrite(const Common::shared_ptr<Core::Device>& controller,
+                        const WriteReach& reach) {
+    if (!reach.sent)
+        return reach.arraysLeftToGo ? Reread::InFull
+               : reach.treeGrew     ? Reread::TreeAlone
+                                    : Reread::Nothing;
+    if (controller && reach.controllerOwnSettings && !TaskRunsBelow(controller))
         return Reread::ControllerAlone;
     return Reread::InFull;
 }

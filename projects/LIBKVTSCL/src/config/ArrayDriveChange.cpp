@@ -24,6 +24,7 @@
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/src/perform/ArrayState.h"
 #include "LIBKVTSCL/src/perform/AttributeValueWords.h"
+#include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "LIBKVTSCL/src/perform/Capabilities.h"
 #include "LIBKVTSCL/src/perform/CreateKeys.h"
 #include "LIBKVTSCL/src/perform/DeviceHeadings.h"
@@ -477,24 +478,18 @@ bool SelectNewDrives(StorageCLI& cli, DriveChange& change, const OperationPtr& o
     return true;
 }
 
-// Performs the change unless nothing changes; a refused move is tried once more as a
-// replacement, and spares= runs after a change that succeeded.
+// Performs the change; a refused move is tried once more as a replacement, and spares= runs after
+// a change that succeeded. The drives the array is on already are the move's to find, against
+// what the controller holds: it says nothing changed.
 void PerformDriveChange(StorageCLI& cli, const DriveChange& change, const OperationPtr& operation,
-                        const Core::DeviceList& selected) {
-    bool unchanged = !change.current.Empty() && selected.Size() == change.current.Size();
-    for (const Core::DevicePtr& drive : change.current)
-        unchanged = unchanged && ListsDevice(selected, drive);
-    if (unchanged) {
-        operation->ClearAttributes();
-        ReportDriveChangeError(cli, LookupText(STR_CLI_ARRAY_NO_CHANGES));
-        return;
-    }
+                        const Core::DeviceList&) {
     if (std::string(change.chosen) == kReplaceArray)
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, "ATTR_NAME_REPLACE_TYPE",
                                 Core::AttributeValue("ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY"));
     const Core::OperationReturn result = PerformChosenOperation(change.array, operation);
     operation->ClearAttributes();
     if (result.IsSuccess()) {
+        CMFacade(cli.Printer()).PrintWhatWasDone(result);
         if (change.sparesFlag && change.spareList != "none") cli.AddSpares(true, change.forced);
         return;
     }

@@ -76,20 +76,8 @@ void StorageCLI::SetBootController(Core::DevicePtr target) {
         PrintBootError(printer_, LookupText(KVTSCL_PRIVATE::STR_CLI_TARGET_MUST_BE_CONTROLLER));
         return;
     }
-    Core::DevicePtr current;
-    if (const Core::DevicePtr root = KVTCOMMON::DiscoveredRoot()) {
-        for (const Core::DevicePtr& controller : KVTSCL_PRIVATE::FindTargetDevices(
-                 root, {{"ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER}}))
-            if (controller->AttributeEquals("ATTR_NAME_IS_BOOT_CONTROLLER",
-                                            "ATTR_VALUE_IS_BOOT_CONTROLLER_TRUE")) {
-                current = controller;
-                break;
-            }
-    }
-    // The boot controller already: nothing to do.
-    if (current && (!current->IsValid() || current->GetAttributeString("ATTR_NAME_UNIQUE_ID") ==
-                                               target->GetAttributeString("ATTR_NAME_UNIQUE_ID")))
-        return;
+    // The controller that boots first already is the operation's to find, in the system ROM's
+    // variable read in the write: it says nothing changed.
     if (target->HasOperation(kSetBootControllerOperation)) {
         const Common::shared_ptr<Core::DeviceOperation> operation =
             target->GetOperation(kSetBootControllerOperation);

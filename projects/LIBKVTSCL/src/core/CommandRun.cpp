@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/SecretText.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/OperationPerformer.h"
@@ -101,6 +102,9 @@ bool RunParsed(const CLIPrinter& printer, const std::string& line) {
 
 std::int32_t RunCommandLine() {
     g_cliStatus = kStatusDone;
+    // The line reads each controller afresh: what the page's writes settled before it began is
+    // what it may show of them (the verify mode's excuse for one still under way).
+    Common::Reuse::LearnsOfWrites();
     // The line is taken: neither the line nor an answer stays behind in the bridge state.
     std::string typed;
     typed.swap(g_cliCommandText);

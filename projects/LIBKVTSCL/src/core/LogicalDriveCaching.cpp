@@ -111,7 +111,7 @@ bool StorageUTILS::SetLogicalDriveCaching(Common::shared_ptr<Core::Device> targe
                                        : Core::DeviceOperation::ACTION_RELATIVE_OFF,
                                 "ATTR_NAME_UNIQUE_ID", Core::AttributeValue(id));
         const Core::OperationReturn outcome = PerformChosenOperation(controller, operation);
-        if (!report.step || !outcome.IsSuccess() || !Core::IsNothingChanged(outcome))
+        if (!report.step || !outcome.IsSuccess() || !Core::SentNothing(outcome))
             facade.PrintOperationReturn(outcome);
         if (outcome.IsSuccess() && enable) {
             controller->Refresh();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/TextConversions.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/ControllerReadState.h"
 #include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSCL/src/base/Conversions.h"
@@ -608,16 +610,23 @@ void TargetResolver::AddCheckedControllers(const Core::DeviceList& candidates, b
             return;
         }
         // Every line reads its controller afresh, also right after the tree was first discovered
-        // (what kvt read before may have changed since), and a write never goes by what an earlier
-        // read left of a controller that did not answer.
-        if (refresh && !RefreshController(entry.first) && lockMode_) {
-            ReportError(KVTSCL_PRIVATE::FormatString(
-                KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
-                {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first)}));
-            controllers_.Clear();
-            targets_.Clear();
-            return;
-        }
+        // (what kvt read before may have changed since). A controller whose read failed is said
+        // so, with the read and when what is shown of it was read; a write never goes by what
+        // that earlier read left: the perform frame refuses each one that needs the controller
+        // read, and lets one run that gives up what this process holds (a logout).
+        if (refresh) RefreshController(entry.first);
+        if (const std::optional<KVTCOMMON::UnreadController> unread =
+                KVTCOMMON::LastReadFailure(entry.first))
+            printer_.PrintLine(
+                "\n" +
+                KVTSCL_PRIVATE::WrapText(
+                    KVTSCL_PRIVATE::FormatString(
+                        KVTSCL_PRIVATE::STR_CLI_CONTROLLER_UNREADABLE,
+                        {KVTSCL_PRIVATE::GetControllerDisplayName(entry.first),
+                         KVTSCL_PRIVATE::FormatDisplayText(unread->failedRead),
+                         KVTSCL_PRIVATE::FormatDisplayText(KVTCOMMON::LastAnsweredText(*unread))}),
+                    KVTSCL_PRIVATE::LookupText(KVTSCL_PRIVATE::STR_CLI_WARNING_PREFIX),
+                    KVTSCL_PRIVATE::kMessageWidth));
         accepted.PushBack(entry.first);
         controllers_.PushBack(entry.first);
     }

@@ -104,11 +104,12 @@ void PrintOnControllersAlone(
         if (entry.second || !entry.first || context.ReadInLine(entry.first.Get()) ||
             !entry.first->AttributeEquals("ATTR_NAME_TYPE", ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
             continue;
-        const Common::Reuse::Making making(Common::Reuse::Verifying()
-                                               ? KVTCOMMON::ControllerNodePath(*entry.first)
-                                               : std::string());
+        const Common::Reuse::Making making(
+            [&] { return KVTCOMMON::ControllerNodePath(*entry.first); });
         KVTSCL_PRIVATE::ReadControllerAlone(entry.first);
-        alone.push_back(Alone{&entry, making.Done()});
+        Common::Reuse::Made made = making.Done();
+        made.withinRequest = true;
+        alone.push_back(Alone{&entry, made});
     }
     for (const Alone& one : alone) {
         const Core::DevicePtr& controller = one.entry->first;

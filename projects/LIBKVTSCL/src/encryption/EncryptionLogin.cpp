@@ -13,6 +13,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "LIBKVTCOMMON/src/services/OperationPerformer.h"
 #include "LIBKVTCOMMON/src/services/OwningController.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -30,10 +31,12 @@
 #include "LIBKVTSCL/src/perform/CreateOpSupport.h"
 #include "LIBKVTSCL/src/perform/DeviceLookups.h"
 #include "LIBKVTSCL/src/perform/OptionKeys.h"
+#include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/src/text/CLIStringMapper.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -200,14 +203,18 @@ bool StorageCLI::LogoutEncryptionUser() {
         printer_.PrintError(LookupText(refusal), std::string(), 1);
         return false;
     }
-    if (!controller->HasOperation(kLogoutOperation)) {
+    // A controller whose last read failed is logged out of all the same: a logout gives up what
+    // kvt holds, whatever the operation lists that read left say.
+    const bool unread =
+        KVTCOMMON::JudgeAgainstUnreadController(controller, kLogoutOperation).runsAnyway;
+    if (!unread && !controller->HasOperation(kLogoutOperation)) {
         printer_.PrintOperationUnavailable(controller, kLogoutOperation);
         return false;
     }
-    const Core::OperationReturn outcome = CreateDetail::PerformWith(
-        controller, controller->GetOperation(kLogoutOperation), AttributePairs());
+    const Core::OperationReturn outcome =
+        PerformOperationNamed(controller, kLogoutOperation, AttributePairs());
     context_->facade.PrintOperationReturn(outcome);
-    CreateDetail::ReenumerateDevice(controller);
+    if (!Core::SentNothing(outcome)) CreateDetail::ReenumerateDevice(controller);
     return true;
 }
 

@@ -54,6 +54,7 @@
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -207,9 +208,14 @@ void StorageCLI::HandleEnableSedEncryption() {
         errors.Report(LookupText(STR_CLI_SED_CONTROLLER_ENCRYPTION_ON));
         return;
     }
-    const bool enabled = controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
-    if (on == enabled) {
-        errors.Report(LookupText(on ? STR_CLI_SED_ALREADY_ENABLED : STR_CLI_SED_ALREADY_DISABLED));
+    // The state the controller is in already is the operation's to judge, against the controller
+    // read in the write: asked to enable what the tree shows enabled, it runs before any question
+    // (without a key it sends nothing); a disable asks its own question first, its guard.
+    if (on && controller->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED") && !query) {
+        AttributePairs none;
+        const Core::OperationReturn outcome = PerformAndWipe(controller, kSedEnable, none);
+        if (!Core::SentNothing(outcome)) CreateDetail::ReenumerateDevice(controller);
+        context.facade.PrintOperationReturn(outcome);
         return;
     }
     const bool remote = mode == "off";
@@ -265,10 +271,10 @@ void StorageCLI::HandleEnableSedEncryption() {
     }
     const bool passwordSet = on && !remote && !password.Text().empty();
     const Core::OperationReturn outcome = PerformAndWipe(controller, operation, pairs);
-    CreateDetail::ReenumerateDevice(controller);
+    if (!Core::SentNothing(outcome)) CreateDetail::ReenumerateDevice(controller);
     // The operation was offered and ran: a refusal is the controller's, told as its own error
-    // rather than as the operation being unavailable.
-    if (!outcome.IsSuccess()) {
+    // rather than as the operation being unavailable; one that found the state asked for says so.
+    if (!outcome.IsSuccess() || Core::SentNothing(outcome)) {
         context.facade.PrintOperationReturn(outcome);
         return;
     }

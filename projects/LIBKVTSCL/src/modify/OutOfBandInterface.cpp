@@ -36,6 +36,7 @@
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 namespace {
 
@@ -117,7 +118,6 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr
 
     const bool mctp = word == "mctp";
     const bool protocol = mctp || word == "pbsi";
-    bool changed = false;
     if (protocol) {
         std::vector<OobSetting> settings = ProtocolSettings(words, mctp);
         // One query, the first of the chosen protocol's order (the address last).
@@ -135,18 +135,11 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr
             for (const OobSetting& setting : settings) {
                 const std::string active = AttributeKeyToCLIWord(
                     controller, controller->GetAttributeString(setting.active));
-                if (setting.value->empty())
-                    *setting.value = active;
-                else if (*setting.value != active)
-                    changed = true;
+                if (setting.value->empty()) *setting.value = active;
             }
-            const std::string activeAddress =
-                AddressAsHex(controller, "ATTR_NAME_OOB_I2C_ACTIVE_SLAVE_ADDRESS");
             if (words.i2caddress.empty()) {
-                digits = activeAddress;
+                digits = AddressAsHex(controller, "ATTR_NAME_OOB_I2C_ACTIVE_SLAVE_ADDRESS");
                 decimal = controller->GetAttributeString("ATTR_NAME_OOB_I2C_ACTIVE_SLAVE_ADDRESS");
-            } else if (digits != activeAddress) {
-                changed = true;
             }
         } else {
             bool complete = !words.i2caddress.empty();
@@ -172,7 +165,9 @@ void SetOutOfBandInterface(KVTSCL_PRIVATE::ModifyRun& run, const Core::DevicePtr
     // reset and disable carry the interface alone.
     const Core::OperationReturn result = PerformWithPairs(controller, kOobOperation, pairs);
     facade.PrintOperationReturn(result);
-    if (result.IsSuccess() && (word != current || changed))
+    // A reboot is due only after a write that was sent (the operation compares with what the
+    // controller holds, read in the write).
+    if (result.IsSuccess() && !Core::SentNothing(result))
         PrintRebootNotice(printer, STR_CLI_OOB_SWITCH_REBOOT_REQUIRED);
 }
 
@@ -198,13 +193,13 @@ void SetControllerI2CAddress(KVTSCL_PRIVATE::ModifyRun& run, const Core::DeviceP
                                std::string(), 1);
         return;
     }
-    // The address the controller has already: nothing to do.
-    if (AddressAsHex(controller, ATTR_NAME_CONTROLLER_I2C_ADDRESS) == digits) return;
+    // The operation compares the address with the one the controller holds, read in the write: a
+    // reboot is due only after a write that was sent, else it says why nothing changed.
     AttributePairs pairs;
     pairs.PushBack(
         Common::pair<std::string, std::string>(ATTR_NAME_CONTROLLER_I2C_ADDRESS, decimal));
     const Core::OperationReturn result = PerformWithPairs(controller, kI2COperation, pairs);
-    if (result.IsSuccess())
+    if (result.IsSuccess() && !Core::SentNothing(result))
         PrintRebootNotice(printer, STR_CLI_REBOOT_TO_APPLY_CHANGES);
     else
         run.context.facade.PrintOperationReturn(result);

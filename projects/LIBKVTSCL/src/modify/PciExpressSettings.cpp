@@ -121,7 +121,7 @@ void ModifyMaxReadRequestSize(ModifyRun& run) {
     Core::OperationReturn outcome = PerformChosenOperation(controller, operation);
     operation->ClearAttributes();
     // A size the controller turns out to hold already (read afresh) was not sent: no reboot due.
-    if (!outcome.IsSuccess() || Core::IsNothingChanged(outcome)) {
+    if (!outcome.IsSuccess() || Core::SentNothing(outcome)) {
         context.facade.PrintOperationReturn(outcome);
         return;
     }

@@ -196,7 +196,7 @@ void ModifyDiscoveryProtocol(ModifyRun& run) {
                                     "ATTR_NAME_TARGET_COUNT", Core::AttributeValue(count->value));
         Core::OperationReturn outcome = PerformChosenOperation(target, operation);
         operation->ClearAttributes();
-        if (!Core::IsNothingChanged(outcome)) {
+        if (!Core::SentNothing(outcome)) {
             if (once.allPorts)
                 printer.PrintLine(FormatString(STR_CLI_SETTING_ALL_PORTS_PROTOCOL, {word}));
             else
@@ -275,7 +275,7 @@ void ModifyPortPhyRateLimit(ModifyRun& run) {
                                 Core::AttributeValue(value));
         Core::OperationReturn outcome = PerformChosenOperation(target, operation);
         operation->ClearAttributes();
-        if (!Core::IsNothingChanged(outcome))
+        if (!Core::SentNothing(outcome))
             printer.PrintLine(
                 port ? FormatString(STR_CLI_SETTING_PORT_PHY_RATE,
                                     {target->GetAttributeString("ATTR_NAME_PORT_NAME"), word})

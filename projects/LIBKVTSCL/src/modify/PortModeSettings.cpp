@@ -186,7 +186,7 @@ void ModifyPortMode(ModifyRun& run) {
                  : FormatString(STR_CLI_SETTING_ALL_PORTS_MODE, {value});
         Core::OperationReturn outcome = PerformChosenOperation(target, operation);
         operation->ClearAttributes();
-        if (!Core::IsNothingChanged(outcome)) printer.PrintLine(setting);
+        if (!Core::SentNothing(outcome)) printer.PrintLine(setting);
         context.facade.PrintOperationReturn(outcome);
         if (outcome.IsSuccess()) continue;
         if (outcome.AttributeEquals("ATTR_NAME_OPERATION_FAILURE_REASON",

@@ -1,8 +1,8 @@
 // modify rebuildmode=automatic|manual|? and startrebuild: the controller's disable-automatic-
 // rebuild flag and the start of a rebuild by hand, on the first target only, through the
-// configuration module's OPERATION_WRITE_SET_REBUILD_MODE and OPERATION_WRITE_START_REBUILD. The
-// decision whether anything is to be sent rests on the mode the controller last published; a
-// controller already in the requested mode gets nothing.
+// configuration module's OPERATION_WRITE_SET_REBUILD_MODE and OPERATION_WRITE_START_REBUILD.
+// Whether anything is to be sent is the operation's to judge, against the mode the controller
+// holds, read in the write: one already in the requested mode gets nothing and the line says so.
 
 #include <string>
 
@@ -65,17 +65,10 @@ void ModifyRebuildMode(ModifyRun& run) {
         printer.PrintError(LookupText(STR_CLI_REBUILD_FLAG_NOT_CHANGEABLE), std::string(), 1);
         return;
     }
-    const bool toManual =
-        value == "manual" && controller->AttributeEquals(ATTR_NAME_CURRENT_REBUILD_MODE,
-                                                         ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC);
-    const bool toAutomatic =
-        value == "automatic" && controller->AttributeEquals(ATTR_NAME_CURRENT_REBUILD_MODE,
-                                                            ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL);
-    if (!toManual && !toAutomatic) return;
-    PerformRebuildOperation(
-        run, controller, kSetRebuildMode,
-        {{ATTR_NAME_CURRENT_REBUILD_MODE, toManual ? ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL
-                                                   : ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC}});
+    PerformRebuildOperation(run, controller, kSetRebuildMode,
+                            {{ATTR_NAME_CURRENT_REBUILD_MODE,
+                              value == "manual" ? ATTR_VALUE_CURRENT_REBUILD_MODE_MANUAL
+                                                : ATTR_VALUE_CURRENT_REBUILD_MODE_AUTOMATIC}});
 }
 
 void ModifyStartRebuild(ModifyRun& run) {

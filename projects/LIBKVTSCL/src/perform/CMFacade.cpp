@@ -40,10 +40,12 @@ void CMFacade::PrintOperationReturn(Core::OperationReturn outcome, const std::st
         PrintWhatWasDone(outcome);
         return;
     }
-    // A request the operation refused before it sent anything: its reason is what to act on.
+    // A request the operation refused before it sent anything: its reason is what to act on (and
+    // what the caller knows was done before it).
     if (Core::IsNothingChanged(outcome)) {
         printer.PrintError(KVTSCL_PRIVATE::FormatDisplayText(
-                               outcome.GetAttributeString(ATTR_NAME_OPERATION_NOTHING_CHANGED)),
+                               outcome.GetAttributeString(ATTR_NAME_OPERATION_NOTHING_CHANGED)) +
+                               (more.empty() ? "" : "\n" + more),
                            std::string(), 1);
         return;
     }

@@ -9,6 +9,7 @@
 #include "LIBKVTSCL/src/perform/CMFacade.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/WriteEffect.h"
 
 bool CPerformOp::Perform(Common::shared_ptr<Core::Device> /*device*/,
                          Common::shared_ptr<Core::DeviceOperation>& /*operation*/) {
@@ -27,28 +28,11 @@ void CPerformOp::RunForTarget(const KVTSCL_PRIVATE::TargetEntry& entry) {
     Run(entry.first);
 }
 
-namespace KVTSCL_PRIVATE {
+namespace {
 
-Core::OperationReturn PerformChosenOperation(
-    const Common::shared_ptr<Core::Device>& device,
-    const Common::shared_ptr<Core::DeviceOperation>& operation) {
-    if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
-    KVTCOMMON::PerformRequest request;
-    request.device = device;
-    request.operationName = operation->GetNameText();
-    for (auto it = operation->AttributesBegin(); it != operation->AttributesEnd(); ++it) {
-        const std::string value = it->second.second.ToString();
-        if (it->first == Core::DeviceOperation::ACTION_ABSOLUTE)
-            request.values.PushBack(
-                Common::pair<std::string, std::string>(it->second.first, value));
-        else if (it->first == Core::DeviceOperation::ACTION_SECOND_GROUP)
-            request.extraValues.PushBack(
-                Common::pair<std::string, std::string>(it->second.first, value));
-        else
-            request.taggedValues.push_back({it->first, it->second.first, value});
-    }
-    // The shared object keeps no argument: the run gets its own object with these values.
-    operation->ClearAttributes();
+// The run of one request through the frame, as PerformChosenOperation says.
+Core::OperationReturn PerformRequested(KVTCOMMON::PerformRequest& request) {
+    const Common::shared_ptr<Core::Device>& device = request.device;
     // The device as the command found it: one that a reenumeration replaced or renamed before the
     // run is not acted on.
     request.picked = KVTCOMMON::PickOf(device);
@@ -76,17 +60,56 @@ Core::OperationReturn PerformChosenOperation(
         case Outcome::Failed:
             return run.result;
         case Outcome::ControllerLocked:
-            return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
         case Outcome::NotRun:
             break;
     }
-    if (run.availability.kind == Kind::DeviceGone || run.availability.kind == Kind::DeviceChanged)
-        return Core::OperationReturn("ATTR_VALUE_STATUS_DEVICE_DELETED");
+    // Refused before the run: nothing was sent.
     Core::OperationReturn refused("ATTR_VALUE_STATUS_FAILURE");
-    if (!run.availability.reason.empty())
+    if (run.outcome == Outcome::NotRun &&
+        (run.availability.kind == Kind::DeviceGone || run.availability.kind == Kind::DeviceChanged))
+        refused = Core::OperationReturn("ATTR_VALUE_STATUS_DEVICE_DELETED");
+    else if (run.outcome == Outcome::NotRun && !run.availability.reason.empty())
         refused.SetAttributeFromString("ATTR_NAME_OPERATION_FAILURE_REASON",
                                        run.availability.reason);
+    Core::StampWriteEffect(refused, Core::WriteEffect::RefusedBeforeSending);
     return refused;
+}
+
+}  // namespace
+
+namespace KVTSCL_PRIVATE {
+
+Core::OperationReturn PerformChosenOperation(
+    const Common::shared_ptr<Core::Device>& device,
+    const Common::shared_ptr<Core::DeviceOperation>& operation) {
+    if (!operation) return Core::OperationReturn("ATTR_VALUE_STATUS_FAILURE");
+    KVTCOMMON::PerformRequest request;
+    request.device = device;
+    request.operationName = operation->GetNameText();
+    for (auto it = operation->AttributesBegin(); it != operation->AttributesEnd(); ++it) {
+        const std::string value = it->second.second.ToString();
+        if (it->first == Core::DeviceOperation::ACTION_ABSOLUTE)
+            request.values.PushBack(
+                Common::pair<std::string, std::string>(it->second.first, value));
+        else if (it->first == Core::DeviceOperation::ACTION_SECOND_GROUP)
+            request.extraValues.PushBack(
+                Common::pair<std::string, std::string>(it->second.first, value));
+        else
+            request.taggedValues.push_back({it->first, it->second.first, value});
+    }
+    // The shared object keeps no argument: the run gets its own object with these values.
+    operation->ClearAttributes();
+    return PerformRequested(request);
+}
+
+Core::OperationReturn PerformOperationNamed(const Common::shared_ptr<Core::Device>& device,
+                                            const std::string& operationName,
+                                            const AttributePairs& values) {
+    KVTCOMMON::PerformRequest request;
+    request.device = device;
+    request.operationName = operationName;
+    for (const auto& pair : values) request.values.PushBack(pair);
+    return PerformRequested(request);
 }
 
 }  // namespace KVTSCL_PRIVATE

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "LIBKVTSCL/src/base/CLIContainers.h"
@@ -52,5 +53,10 @@ namespace KVTSCL_PRIVATE {
 Core::OperationReturn PerformChosenOperation(
     const Common::shared_ptr<Core::Device>& device,
     const Common::shared_ptr<Core::DeviceOperation>& operation);
+// The same for the operation of that name with these values, whether or not device lists it (the
+// frame decides what it may run: a logout on a controller whose read failed).
+Core::OperationReturn PerformOperationNamed(const Common::shared_ptr<Core::Device>& device,
+                                            const std::string& operationName,
+                                            const AttributePairs& values);
 
 }  // namespace KVTSCL_PRIVATE

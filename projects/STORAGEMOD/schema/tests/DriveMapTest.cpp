@@ -121,6 +121,57 @@ TEST(DriveMap, BitsStayInsideTheCapacityAndCombineOverTheSmallerMap) {
     EXPECT_FALSE(narrow.SameBits(wider)) << "different sizes";
 }
 
+// Copies share their bytes until one writes, and empty maps share one block of zeros: whatever a
+// map is told to do, the other holders see none of it.
+TEST(DriveMap, CopiesShareTheirBytesUntilOneOfThemWrites) {
+    const PhysicalDriveMap empty(std::uint16_t{4096}), alsoEmpty(std::uint16_t{4096});
+    EXPECT_EQ(empty.GetBytes(), alsoEmpty.GetBytes()) << "one block of zeros";
+
+    PhysicalDriveMap map(std::uint16_t{4096});
+    map.SetBit(3);
+    map.SetBit(4000);
+    EXPECT_NE(empty.GetBytes(), map.GetBytes());
+    EXPECT_EQ(0u, empty.CountSetBits());
+    PhysicalDriveMap copy = map;
+    EXPECT_EQ(map.GetBytes(), copy.GetBytes());
+    // What changes nothing leaves the bytes shared; a change gives the copy its own.
+    copy.Or(empty);
+    copy.SetBit(3);
+    copy.ClearBit(9);
+    copy.And(map);
+    EXPECT_EQ(map.GetBytes(), copy.GetBytes());
+    copy.SetBit(5);
+    EXPECT_NE(map.GetBytes(), copy.GetBytes());
+    EXPECT_EQ((std::vector<std::uint64_t>{3, 4000}), Bits(map));
+    EXPECT_EQ((std::vector<std::uint64_t>{3, 5, 4000}), Bits(copy));
+    PhysicalDriveMap removed = map;
+    removed.Remove(copy);
+    EXPECT_EQ(0u, removed.CountSetBits());
+    EXPECT_EQ((std::vector<std::uint64_t>{3, 4000}), Bits(map));
+    PhysicalDriveMap cleared = map;
+    cleared.ClearBit(4000);
+    EXPECT_EQ((std::vector<std::uint64_t>{3}), Bits(cleared));
+    EXPECT_EQ((std::vector<std::uint64_t>{3, 4000}), Bits(map));
+
+    // Assignment and Reset share too; a reset copy leaves the original's bits.
+    PhysicalDriveMap assigned(std::uint16_t{4096});
+    assigned = map;
+    EXPECT_EQ(map.GetBytes(), assigned.GetBytes());
+    assigned.Reset();
+    EXPECT_EQ(empty.GetBytes(), assigned.GetBytes());
+    EXPECT_EQ(2u, map.CountSetBits());
+
+    // A per-drive array written through one copy leaves the other as it was.
+    Common::copy_ptr<_LOGICAL_DRIVE_STATUS> status;
+    Common::PutLe16({status.Bytes(), status.ByteSize()}, 1012, 1100);
+    const Maxima wide(32, 256);
+    LogicalDriveStatusSpareToReplaceArray entries(wide, status);
+    LogicalDriveStatusSpareToReplaceArray written = entries;
+    written.SetEntry(7, 0x55);
+    EXPECT_EQ(0x55u, written.Entry(7).value_or(0));
+    EXPECT_EQ(0u, entries.Entry(7).value_or(1));
+}
+
 // The byte-wise comparisons answer what the bit-by-bit comparison and a combined copy answer, over
 // random maps of the widths of the controllers, sparse or dense, of equal and unequal sizes (where
 // the bytes past the smaller map keep the first map's bits).

@@ -2,37 +2,75 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace Core {
 
-Capability::Capability() : kind_(ATTR_NAME_CAPABILITY) {}
+namespace {
 
-Capability::Capability(const char* kind) : kind_(kind) {}
+// The text of a node's kind, made once for all nodes.
+const std::string& CapabilityKindText(const char* kind) {
+    static const std::string* const plain = new std::string(ATTR_NAME_CAPABILITY);
+    static const std::string* const parameter = new std::string(ATTR_NAME_CAPABILITY_CLASS);
+    static const std::string* const instance = new std::string(ATTR_NAME_CAPABILITY_INSTANCE);
+    if (*parameter == kind) return *parameter;
+    if (*instance == kind) return *instance;
+    return *plain;
+}
+
+}  // namespace
+
+Capability::Capability() : kind_(&CapabilityKindText(ATTR_NAME_CAPABILITY)) {}
+
+Capability::Capability(const char* kind) : kind_(&CapabilityKindText(kind)) {}
+
+Capability::~Capability() = default;
+
+void Capability::IndexChild(const std::string& name, CapabilityList::iterator child) {
+    if ((*child)->HasAttribute(name))
+        index_->children.emplace((*child)->GetAttributeString(name), child);
+}
 
 void Capability::ReceiveCapability(Common::shared_ptr<Capability> child) {
     if (!child) return;
-    if (kind_ == ATTR_NAME_CAPABILITY_CLASS && child->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE) {
-        const std::string name = GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
+    if (*kind_ != ATTR_NAME_CAPABILITY_CLASS) {
+        children_.PushBack(child);
+        return;
+    }
+    const std::string name = GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
+    if (index_ == nullptr || index_->name != name) {
+        // The children received so far, by their value under this name.
+        index_ = std::make_unique<ValueIndex>();
+        index_->name = name;
+        for (auto it = children_.Begin(); it != children_.End(); ++it) IndexChild(name, it);
+    }
+    if (child->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE) {
         const std::string value = child->GetAttributeString(ATTR_NAME_CAPABILITY_INSTANCE);
         child->SetAttribute(name, AttributeValue(value));
         child->RemoveAttribute(ATTR_NAME_CAPABILITY_INSTANCE);
-        // A later instance of the same value replaces the earlier one.
-        for (auto it = children_.Begin(); it != children_.End();) {
-            if ((*it)->AttributeEquals(name, value))
-                it = children_.Erase(it);
-            else
-                ++it;
+        // A later instance of the same value replaces the earlier ones that still hold it.
+        auto [earlier, end] = index_->children.equal_range(value);
+        while (earlier != end) {
+            if ((*earlier->second)->AttributeEquals(name, value)) {
+                children_.Erase(earlier->second);
+                earlier = index_->children.erase(earlier);
+            } else {
+                ++earlier;
+            }
         }
     }
     children_.PushBack(child);
+    IndexChild(name, std::prev(children_.End()));
 }
 
 void Capability::RemoveCapability(Common::shared_ptr<Capability> child) {
     for (auto it = children_.Begin(); it != children_.End(); ++it)
         if (it->Get() == child.Get()) {
             children_.Erase(it);
+            // Made again at the next child received.
+            index_.reset();
             return;
         }
 }
@@ -131,10 +169,10 @@ std::string Capability::Line(int depth) const {
         // The indentation grows with each written attribute of the same node.
         for (int i = 0; i < depth; ++i) indentation += "   ";
         const char* label = "Unknown";
-        if (kind_ == ATTR_NAME_CAPABILITY_CLASS) {
+        if (*kind_ == ATTR_NAME_CAPABILITY_CLASS) {
             label = "Class";
             text += " ";
-        } else if (kind_ == ATTR_NAME_CAPABILITY_INSTANCE) {
+        } else if (*kind_ == ATTR_NAME_CAPABILITY_INSTANCE) {
             label = "Instance";
         }
         line += indentation + label + ": " + text;

@@ -3,14 +3,16 @@
 // parameter's argument name, instance type, cardinality, action, range), which hold instances
 // (Core::CapabilityInstance: an allowed value, possibly current and/or default), which may hold
 // classes that apply only when that instance is chosen. Adding an instance stores its value under
-// the class's argument name and replaces an earlier instance of the same value. Nodes own their
-// children by handle.
+// the class's argument name and replaces an earlier child received with the same value, in time
+// independent of the class's other children. Nodes own their children by handle.
 // ToText(step) gives the text form, indentation widened by step per level; the depth is a
 // parameter, so threads do not disturb each other.
 // Thread-safety: no locks; a tree belongs to the thread that asked for it.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -52,13 +54,15 @@ class Capability : public AttributePublisher, public AttributeSource, public Cap
 public:
     // Plain node: kind ATTR_NAME_CAPABILITY, no attributes, no children.
     Capability();
-    ~Capability() override = default;
+    ~Capability() override;
 
     // ATTR_NAME_CAPABILITY, ATTR_NAME_CAPABILITY_CLASS or ATTR_NAME_CAPABILITY_INSTANCE.
-    const std::string& GetKind() const { return kind_; }
+    const std::string& GetKind() const { return *kind_; }
 
     // An instance added to a class moves its value from ATTR_NAME_CAPABILITY_INSTANCE to the
-    // class's argument name and replaces every earlier child of that value; then child is appended.
+    // class's argument name and replaces every earlier child that held that value under it when it
+    // was received (and holds it still); then child is appended. A class keeps its children by
+    // that value, so a class of thousands of instances fills in linear time.
     void ReceiveCapability(Common::shared_ptr<Capability> child) override;
     void RemoveCapability(Common::shared_ptr<Capability> child) override;
 
@@ -87,14 +91,26 @@ public:
     std::string ToText(int step) const;
 
 protected:
+    // kind: ATTR_NAME_CAPABILITY_CLASS or ATTR_NAME_CAPABILITY_INSTANCE.
     explicit Capability(const char* kind);
 
 private:
     void AppendText(std::string& out, int step, int depth) const;
     std::string Line(int depth) const;
 
-    std::string kind_;
+    // A class's children by the text they held under its argument name when received (those
+    // holding it at all), for ReceiveCapability; made for that name, again when it changes, and
+    // dropped by RemoveCapability.
+    struct ValueIndex {
+        std::string name;
+        std::unordered_multimap<std::string, CapabilityList::iterator> children;
+    };
+    void IndexChild(const std::string& name, CapabilityList::iterator child);
+
+    // One of three texts every node of its kind shares (a form offers thousands of instances).
+    const std::string* kind_;
     CapabilityList children_;
+    std::unique_ptr<ValueIndex> index_;  // only a class that received children has one
 };
 
 // One parameter of an operation.

@@ -258,6 +258,13 @@ public:
     Common::shared_ptr<TreeMutex> GetTreeMutex() const { return mutex_; }
     // Write operations are waiting for their evaluation (deferred or undone).
     bool AreWriteOperationsPending();
+    // The operation lists as they stand, write operations waiting for their evaluation left
+    // waiting (what the tree keeps: a lookup evaluates those afresh); end as OperationsEnd and
+    // UnavailableOperationsEnd. Under the tree mutex.
+    OperationList::iterator ListedOperationsBegin() { return operations_.Begin(); }
+    UnavailableOperationList::iterator ListedUnavailableOperationsBegin() {
+        return unavailable_.Begin();
+    }
     // The share-parent-mutex flag (true unless a device class clears it).
     bool SharesParentMutex() const { return shareParentMutex_; }
     // Holds the device's tree mutex for its lifetime (DeviceInternal.h, for the core's own

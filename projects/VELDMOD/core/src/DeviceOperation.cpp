@@ -28,6 +28,10 @@ Common::shared_ptr<Filter> DeviceOperation::pFilterImpl() const {
     return SharedFilter<NullFilter>();
 }
 
+DeviceOperation::ControllerNeed DeviceOperation::NeedOfController() const {
+    return GetKind() == KIND_ON_REQUEST ? ControllerNeed::LastRead : ControllerNeed::Nothing;
+}
+
 std::string DeviceOperation::GetNameText() const {
     const char* name = GetName();
     return name ? std::string(name) : std::string();

@@ -75,6 +75,14 @@ public:
     // A new filter for the precondition; the base answers a Core::NullFilter.
     virtual Common::shared_ptr<Filter> pFilterImpl() const;
 
+    // What a run needs of the controller owning its device, which the write frame asks before it
+    // sends anything: Nothing; LastRead, the controller's last read read it (a change goes by what
+    // the controller holds); Answer, only that it answers (a write that gives up what this process
+    // holds, a logout, runs on a controller whose read failed). The base: LastRead for an operation
+    // a user asks for (KIND_ON_REQUEST), Nothing for the others; a read on request says Nothing.
+    enum class ControllerNeed { Nothing, LastRead, Answer };
+    virtual ControllerNeed NeedOfController() const;
+
     // The action mask given at construction.
     EnAction GetAction() const { return action_; }
     // GetName as std::string (empty for a null name).

@@ -1,10 +1,9 @@
 // What a run tells the frame that ran it, beside its status: a device that stayed busy past its
-// retries (set by the command layer when a command's I/O control ran out of them), a run that
-// wrote nothing to its controller (an array made in the tree alone, a check that only asks), so
-// nothing needs reading again, and a read whose failure leaves its device read (an optional one:
-// what it adds is a diagnostic extra no write needs). ReadsAnswered is the one answer, for every
-// road, of whether a reread read a device. Constants and inline helpers only; safe from any
-// thread.
+// retries (set by the command layer when a command's I/O control ran out of them), and a read
+// whose failure leaves its device read (an optional one: what it adds is a diagnostic extra no
+// write needs). Whether a write sent anything the frame learns from the command layer alone
+// (WriteEffect.h). ReadsAnswered is the one answer, for every road, of whether a reread read a
+// device. Constants and inline helpers only; safe from any thread.
 #pragma once
 
 #include <string_view>
@@ -13,7 +12,6 @@
 #include "VELDMOD/core/src/OperationReturn.h"
 
 inline constexpr char ATTR_NAME_DEVICE_STAYED_BUSY[] = "ATTR_NAME_DEVICE_STAYED_BUSY";
-inline constexpr char ATTR_NAME_OPERATION_WROTE_NOTHING[] = "ATTR_NAME_OPERATION_WROTE_NOTHING";
 inline constexpr char ATTR_NAME_OPTIONAL_READ[] = "ATTR_NAME_OPTIONAL_READ";
 
 namespace Core {
@@ -24,14 +22,6 @@ inline void MarkDeviceStayedBusy(OperationReturn& result) {
 
 inline bool DeviceStayedBusy(const OperationReturn& result) {
     return result.HasAttribute(ATTR_NAME_DEVICE_STAYED_BUSY);
-}
-
-inline void MarkWroteNothing(OperationReturn& result) {
-    result.SetAttributeFromString(ATTR_NAME_OPERATION_WROTE_NOTHING, "true");
-}
-
-inline bool WroteNothing(const OperationReturn& result) {
-    return result.HasAttribute(ATTR_NAME_OPERATION_WROTE_NOTHING);
 }
 
 inline void MarkOptionalRead(OperationReturn& result) {

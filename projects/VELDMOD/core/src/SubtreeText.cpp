@@ -33,26 +33,44 @@ void AppendAttributesText(std::string& text, const AttributeSource& source,
         text += indent + it->first + "=" + source.GetAttributeString(it->first) + "\n";
 }
 
-// Evaluates the write operations waiting for their evaluation, everywhere in the subtree: a filter
-// may publish attributes on another device than its own (its controller), which the text then
-// holds wherever it stands.
-void EvaluateOperationsBelow(const DevicePtr& device) {
-    device->OperationsBegin();
+// Evaluates the write operations waiting for their evaluation, everywhere in the subtree (or only
+// at the devices of only, by their paths below path): a filter may publish attributes on another
+// device than its own (its controller), which the text then holds wherever it stands.
+void EvaluateOperationsBelow(const DevicePtr& device, const EvaluatedDevices* only = nullptr,
+                             const std::string& path = {}) {
+    const std::string at = path + "/" + device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    if (only == nullptr || only->contains(at)) device->OperationsBegin();
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-        EvaluateOperationsBelow(*it);
+        EvaluateOperationsBelow(*it, only, at);
+}
+
+// Whether the view shows the write operations of device, at the path at (SubtreeView::Operations).
+bool ShowsWriteOperations(const SubtreeView& view, Device& device, const std::string& at) {
+    switch (view.operations) {
+        case SubtreeView::Operations::All:
+            return true;
+        case SubtreeView::Operations::AsEvaluated:
+            return !device.AreWriteOperationsPending();
+        case SubtreeView::Operations::EvaluatedAs:
+            break;
+    }
+    return view.shown != nullptr && view.shown->contains(at);
 }
 
 // The elements of one of the device's lists, a line each, in order (the list a test's stale value
-// made lose one without it).
+// made lose one without it); shown false, the operations lists as the passes made them (the reads),
+// without the write operations waiting for their evaluation.
 std::vector<std::string> ListLines(const SubtreeView& view, Device& device, std::size_t field,
-                                   const std::string& indent) {
+                                   const std::string& indent, bool shown) {
     std::vector<std::string> lines;
     if (field == kOffersText) {
-        for (auto it = device.OperationsBegin(); it != device.OperationsEnd(); ++it)
+        for (auto it = shown ? device.OperationsBegin() : device.ListedOperationsBegin();
+             it != device.OperationsEnd(); ++it)
             lines.push_back(indent + "offers " + (*it)->GetNameText() + "\n");
     } else if (field == kRefusalsText) {
-        for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd();
-             ++it) {
+        for (auto it = shown ? device.UnavailableOperationsBegin()
+                             : device.ListedUnavailableOperationsBegin();
+             it != device.UnavailableOperationsEnd(); ++it) {
             std::string refusal = indent + "refuses\n";
             AppendAttributesText(refusal, **it, indent + "  ");
             lines.push_back(std::move(refusal));
@@ -75,28 +93,35 @@ std::vector<std::string> ListLines(const SubtreeView& view, Device& device, std:
 }
 
 // The texts of device's subtree, field by field, with indent before each of its lines; what the
-// view does not show is left empty. Children stand in the order of their texts.
+// view does not show is left empty. Children stand in the order of their texts. path: the unique
+// ids of the path to the device's parent.
 Common::Reuse::FieldTexts<5> FieldTextsAt(const SubtreeView& view, Device& device,
-                                          const std::string& indent) {
+                                          const std::string& indent, const std::string& path) {
     Common::Reuse::FieldTexts<5> texts;
-    const std::string head =
-        indent + "device " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+    const std::string id = device.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    const std::string at = path + "/" + id;
+    const std::string head = indent + "device " + id + "\n";
     texts[kAttributesText] = head;
     AppendAttributesText(texts[kAttributesText], device, indent + "  ");
     texts[kDevicesText] = head;
-    if (view.shows == SubtreeView::Shows::Everything)
+    if (view.shows == SubtreeView::Shows::Everything) {
+        const bool shown = ShowsWriteOperations(view, device, at);
+        if (shown && view.found != nullptr) view.found->insert(at);
         for (std::size_t field = kOffersText; field <= kAssociationsText; ++field) {
-            std::vector<std::string> lines = ListLines(view, device, field, indent + "  ");
+            std::vector<std::string> lines = ListLines(view, device, field, indent + "  ", shown);
+            if (field == kOffersText && !shown)
+                lines.push_back(indent + "  write operations pending\n");
             std::sort(lines.begin(), lines.end());
             if (!lines.empty()) texts[field] = head;
             for (const std::string& line : lines) texts[field] += line;
         }
+    }
     if (view.shows == SubtreeView::Shows::Own) return texts;
     std::vector<Common::Reuse::FieldTexts<5>> children;
     std::size_t place = 0;
     const SubtreeView::Lost& lost = view.lost[LostOf(kDevicesText)];
     for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it, ++place) {
-        children.push_back(FieldTextsAt(view, **it, indent + "  "));
+        children.push_back(FieldTextsAt(view, **it, indent + "  ", at));
         if (lost.at == &device && lost.index == place) children.back()[kDevicesText].clear();
     }
     std::sort(children.begin(), children.end());
@@ -110,19 +135,21 @@ Common::Reuse::FieldTexts<5> FieldTextsAt(const SubtreeView& view, Device& devic
 // count; for the devices, the first device with children whose children have none, so that a
 // device below the top loses one where there is one.
 std::pair<Device*, std::size_t> FirstWithElements(const SubtreeView& view, Device& device,
-                                                  std::size_t field) {
+                                                  std::size_t field, const std::string& path) {
+    const std::string at = path + "/" + device.GetAttributeString(ATTR_NAME_UNIQUE_ID);
     std::size_t count = 0;
     if (field == kDevicesText) {
         for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it) ++count;
         if (count == 0) return {nullptr, 0};
         for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
-            if (const auto below = FirstWithElements(view, **it, field); below.first) return below;
+            if (const auto below = FirstWithElements(view, **it, field, at); below.first)
+                return below;
         return {&device, count};
     }
-    count = ListLines(view, device, field, {}).size();
+    count = ListLines(view, device, field, {}, ShowsWriteOperations(view, device, at)).size();
     if (count > 0) return {&device, count};
     for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
-        if (const auto below = FirstWithElements(view, **it, field); below.first) return below;
+        if (const auto below = FirstWithElements(view, **it, field, at); below.first) return below;
     return {nullptr, 0};
 }
 
@@ -133,7 +160,7 @@ bool LoseAsRendered(SubtreeView& view, const Common::Reuse::Stale& stale) {
     if (!view.device || (Field != kDevicesText && view.shows != SubtreeView::Shows::Everything) ||
         (Field == kDevicesText && view.shows == SubtreeView::Shows::Own))
         return false;
-    const auto [at, count] = FirstWithElements(view, *view.device, Field);
+    const auto [at, count] = FirstWithElements(view, *view.device, Field, {});
     if (at == nullptr) return false;
     view.lost[LostOf(Field)] = {at, stale.Lose(count)};
     return true;
@@ -176,8 +203,13 @@ const Common::Reuse::Fields<SubtreeView, 5> kSubtreeFields = {{
 
 Common::Reuse::FieldTexts<5> SubtreeFieldTexts(const SubtreeView& view) {
     if (!view.device) return {};
-    if (view.shows == SubtreeView::Shows::Everything) EvaluateOperationsBelow(view.device);
-    return FieldTextsAt(view, *view.device, "");
+    // Shown as evaluated, nothing is; read afresh beside such a tree, only what was there.
+    if (view.shows == SubtreeView::Shows::Everything &&
+        view.operations != SubtreeView::Operations::AsEvaluated)
+        EvaluateOperationsBelow(view.device, view.operations == SubtreeView::Operations::EvaluatedAs
+                                                 ? view.shown
+                                                 : nullptr);
+    return FieldTextsAt(view, *view.device, "", {});
 }
 
 void PutBack(SubtreeView& view) {

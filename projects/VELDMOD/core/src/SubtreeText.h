@@ -4,14 +4,17 @@
 // associations by member id, then its children's texts. The write operations of the whole subtree
 // are evaluated first (their filters may send and publish attributes). Members and children stand
 // in the order of their texts, so only what the subtree holds counts, not the order a reread added
-// it in. The verify mode compares a subtree field by field (kSubtreeFields, SubtreeFieldTexts) and
-// a set of attributes by its names and values (kAttributeFields). Call under the tree mutex.
+// it in. The verify mode compares a subtree field by field (kSubtreeFields, SubtreeFieldTexts), a
+// tree kept for a while as it stands (SubtreeView::AsEvaluated, EvaluatedAs: no write operation
+// waiting for its evaluation evaluated), and a set of attributes by its names and values
+// (kAttributeFields). Call under the tree mutex.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +30,10 @@ class AttributeSource;
 class Device;
 
 std::string SubtreeText(const DevicePtr& device);
+
+// The devices of a subtree whose write operations a view shows (SubtreeView::Operations), each by
+// the unique ids of the path to it from the subtree's device.
+using EvaluatedDevices = std::set<std::string>;
 
 // A set of attributes (a decoding, a merge, a read's result) as the verify mode compares a kept one
 // with a fresh one: its names (one gained or lost) and the values of the names both hold. A test's
@@ -65,13 +72,33 @@ constexpr Common::Reuse::Field<T> DeviceListField(std::string_view name) {
 // stale value changed in it.
 struct SubtreeView {
     enum class Shows : std::uint8_t { Everything, Attributes, Own };
-    explicit SubtreeView(DevicePtr shown, Shows what = Shows::Everything, std::string_view own = {})
-        : device(std::move(shown)), shows(what), ownAttribute(own) {}
+    explicit SubtreeView(DevicePtr top, Shows what = Shows::Everything, std::string_view own = {})
+        : device(std::move(top)), shows(what), ownAttribute(own) {}
     DevicePtr device;
     Shows shows = Shows::Everything;
     // The attribute of the device itself a read sets again, which a test's stale value changes
     // where the subtree holds no physical drive (whose status it changes then).
     std::string_view ownAttribute;
+    // Whose write operations a view showing everything shows. All: every device's, evaluated first
+    // (SubtreeText). AsEvaluated, a tree as it stands, nothing evaluated: a device whose write
+    // operations wait for their evaluation (which a lookup makes afresh, so nothing of them is
+    // kept) shows its lists without them, and "write operations pending"; the others are added to
+    // found, when given. EvaluatedAs, a subtree read afresh beside one shown so: the devices of
+    // shown are evaluated first and shown, every other device shown pending.
+    enum class Operations : std::uint8_t { All, AsEvaluated, EvaluatedAs };
+    Operations operations = Operations::All;
+    EvaluatedDevices* found = nullptr;
+    const EvaluatedDevices* shown = nullptr;
+    SubtreeView& AsEvaluated(EvaluatedDevices* evaluated) {
+        operations = Operations::AsEvaluated;
+        found = evaluated;
+        return *this;
+    }
+    SubtreeView& EvaluatedAs(const EvaluatedDevices& evaluated) {
+        operations = Operations::EvaluatedAs;
+        shown = &evaluated;
+        return *this;
+    }
     // Planted: the attribute changed in place and what it held (PutBack), and per field shown as
     // a list (offers, refusals, associations, devices) the device whose list lost an element and
     // the element's place in it, as the subtree is rendered.

@@ -102,6 +102,35 @@ TEST(Capability, InstanceAddedToClassTakesTheArgumentNameAndReplacesSameValue) {
     EXPECT_EQ(0u, plain.ChildCount());
 }
 
+// A class of many instances with values received again, and children removed between them, holds
+// each value's last instance, in the order the last instances came.
+TEST(Capability, ManyInstancesKeepEachValuesLastInArrivalOrder) {
+    shared_ptr<Capability> parameter = Class("ATTR_NAME_UNIQUE_ID");
+    std::vector<std::pair<std::string, const Capability*>> expected;
+    std::vector<shared_ptr<Capability>> received;
+    for (int i = 0; i < 600; ++i) {
+        if (i % 50 == 49) {
+            // A removal makes the class find its children again at the next one received.
+            const shared_ptr<Capability> gone = received[static_cast<std::size_t>(i / 3)];
+            parameter->RemoveCapability(gone);
+            std::erase_if(expected, [&](const auto& kept) { return kept.second == gone.Get(); });
+        }
+        const std::string value = "PD:" + std::to_string(i * 7 % 211);
+        received.push_back(Instance(value.c_str()));
+        CapabilitySubscriber::AddCapability(parameter, received.back());
+        std::erase_if(expected, [&](const auto& kept) { return kept.first == value; });
+        expected.emplace_back(value, received.back().Get());
+    }
+    ASSERT_EQ(expected.size(), parameter->ChildCount());
+    auto child = parameter->ChildrenBegin();
+    for (const auto& [value, node] : expected) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(node, child->Get());
+        EXPECT_EQ(value, (*child)->GetAttributeString("ATTR_NAME_UNIQUE_ID"));
+        ++child;
+    }
+}
+
 TEST(Capability, Lookups) {
     Capability root;
     shared_ptr<Capability> early = Class("ATTR_NAME_MODE");

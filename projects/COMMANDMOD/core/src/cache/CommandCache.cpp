@@ -580,8 +580,7 @@ const std::string& NodeOf(const DeviceAddress::Parsed& address) {
 
 // The answer's record of what excuses it (the verify mode's: made only in the mode).
 Common::Reuse::Made MadeOf(const Answer& answer, const DeviceAddress::Parsed& address) {
-    if (!Common::Reuse::Verifying()) return {};
-    return {Common::Reuse::DeviceOf(NodeOf(address)), answer.byItself, answer.tainted};
+    return Common::Reuse::Recorded(NodeOf(address), answer.byItself, answer.tainted);
 }
 
 // Keeps answer under key in entries. The verify mode's own reads (Common::Reuse::FreshRead) add
@@ -919,6 +918,10 @@ bool SendLogicalIO(const DeviceAddress::Parsed& address,
                    Interface::SysMod::Command::LogicalIORequest& request) {
     RecordUndeclared();
     return Lower().SendLogicalIO(address, request);
+}
+
+void RecordWriteBesideCommands() {
+    RecordUndeclared();
 }
 
 WriteReachRecorder::WriteReachRecorder() : outer_(t_reachRecorder) {

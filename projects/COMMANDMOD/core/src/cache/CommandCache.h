@@ -130,6 +130,10 @@ private:
     Interface::SysMod::Command::Changes widest_ = Interface::SysMod::Command::Changes::Everything;
 };
 
+// Records, for the recorder living on this thread, a write that reaches past the command layer (a
+// system ROM variable the host keeps): it may change everything.
+void RecordWriteBesideCommands();
+
 // Straight through (the ATA flags are accepted and not used).
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
              bool doNotCache);

@@ -1077,7 +1077,8 @@ TEST_F(CommandCacheTest, TheVerifyModeSendsWhatMemoryWouldAnswerAndReportsADiffe
 
 // The verify mode excuses a kept answer's difference only for its own controller: a task that
 // controller ran by itself since the answer was kept, or a planted fault that acted on the very
-// send that answered it. The same on another controller excuses nothing.
+// send that answered it. The same on another controller excuses nothing, nor does a change made
+// outside this process, which the answer's counter missed.
 TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController) {
     EnableCacheFor(kPath);
     EnableCacheFor(kOtherPath);
@@ -1105,6 +1106,9 @@ TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController)
          [] { Common::Reuse::NoteChangedByItself("ctl1"); }, false},
         {"another controller ran a task by itself", false,
          [] { Common::Reuse::NoteChangedByItself("ctl2"); }, true},
+        // Kept by its controller's counter, which no change outside this process moves: missed.
+        {"its controller was changed outside this process", false,
+         [] { Common::Reuse::NoteChangedOutside("ctl1"); }, true},
         {"a fault acted on its answer", true, [] {}, false},
         {"a fault acted on another controller's answer", false,
          [&] { send(kOtherPath, kept, true); }, true},

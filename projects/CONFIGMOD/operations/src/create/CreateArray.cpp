@@ -8,7 +8,6 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
-#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace Operations {
 
@@ -49,9 +48,8 @@ Common::shared_ptr<Core::Capability> WriteCreateArray::GetCapability(
 
 Core::OperationReturn WriteCreateArray::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    // The controller learns of the array with its first logical drive: it is sent nothing.
     CreateArray(result, device, static_cast<BMICDevice*>(&device));
-    // The controller learns of the array with its first logical drive: it was sent nothing.
-    if (result.IsSuccess()) Core::MarkWroteNothing(result);
     return result;
 }
 

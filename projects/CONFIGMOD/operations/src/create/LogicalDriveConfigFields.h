@@ -34,9 +34,22 @@ std::uint8_t ParityDistributionCode(const std::string& text);
 // bParityShiftFactor of an ATTR_VALUE_PARITY_SHIFT_* text (every 16 stripes for any other).
 std::uint8_t ParityShiftCode(const std::string& text);
 
-// Identify Logical Drive for the volume identifier, then Label Logical Drive with the name
-// (printable, 64 characters at most; other characters become blanks). Sends nothing on a result
-// that has already failed.
+// What Identify Logical Drive answers of a logical drive's label, read in the write (no kept
+// answer): the volume identifier the label carries and the label's printable text.
+struct HeldLabel {
+    std::uint8_t identifier[4] = {};
+    std::string label;
+};
+bool ReadHeldLabel(BMICDevice& transport, std::uint16_t number, HeldLabel& held,
+                   Core::OperationReturn& result);
+// The label text a drive holds once labelled with name: printable, 64 characters at most; other
+// characters become blanks.
+std::string LabelFor(const std::string& name);
+
+// Label Logical Drive with the name (as LabelFor) and the identifier held; the first form reads
+// it first (ReadHeldLabel). Sends nothing on a result that has already failed.
+void LabelLogicalDrive(BMICDevice& transport, std::uint16_t number, const HeldLabel& held,
+                       const std::string& name, Core::OperationReturn& result);
 void LabelLogicalDrive(BMICDevice& transport, std::uint16_t number, const std::string& name,
                        Core::OperationReturn& result);
 

@@ -239,6 +239,8 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_LOGOUT; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    // It gives up this process's login alone: a controller whose read failed is logged out too.
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Answer; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Common::shared_ptr<Core::Capability> GetCapability(
@@ -483,6 +485,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_REFRESH_SED_SECURITY_STATUS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;

@@ -48,6 +48,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_BMIC_DATA; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     Common::shared_ptr<Core::Capability> GetCapability(
         Common::shared_ptr<Core::Device> device) override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;

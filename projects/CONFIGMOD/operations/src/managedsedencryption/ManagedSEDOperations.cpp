@@ -4,18 +4,23 @@
 // Each body builds a ManagedSEDEncryption for its controller and sends at most one write (the
 // refresh one 1Fh per target); argument faults end a body before anything is sent.
 
+#include <optional>
 #include <string>
 
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDEncryption.h"
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -72,6 +77,19 @@ Core::FilterReturn SedFilterStart(const Core::DevicePtr& device, const Core::Dev
 
 void SedTest(Core::FilterReturn& answer, bool fails, const char* reason, const char* comment) {
     if (answer.IsAvailable() && fails) Fail(answer, reason, comment);
+}
+
+// Whether the controller manages its self-encrypting drives, as its identify data says, read in
+// the write; empty with the failure in result.
+std::optional<bool> SedManagingNow(Schema::ArrayController& controller,
+                                   Core::OperationReturn& result) {
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    if (!Held::ReadInWrite(identify, controller, result)) return std::nullopt;
+    const auto& data = identify.GetBuffer();
+    return (Schema::Field::Read(data.Bytes(), data.ByteSize(),
+                                StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER",
+                                                                   "dwManagedSEDModeStatus">()) &
+            0x01) != 0;
 }
 
 void SedRequireEnabled(Core::FilterReturn& answer, const Core::DevicePtr& controller) {
@@ -245,10 +263,8 @@ class WriteEnableManagedSEDFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         const Core::DevicePtr controller = SedControllerOf(device);
+        // A controller enabled already is the run's to find, against the controller read then.
         Core::FilterReturn answer = SedFilterStart(device, controller);
-        SedTest(answer, SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED),
-                ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_ALREADY_ENABLED,
-                "Controller Managed SED Encryption is already enabled");
         SedRequireNotBusy(answer, controller);
         SedTest(answer,
                 SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_FLASHED_UNSUPPORTED_FW),
@@ -265,8 +281,8 @@ class WriteDisableManagedSEDFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         const Core::DevicePtr controller = SedControllerOf(device);
+        // A controller disabled already is the run's to find, against the controller read then.
         Core::FilterReturn answer = SedFilterStart(device, controller);
-        SedRequireEnabled(answer, controller);
         SedRequireNotBusy(answer, controller);
         if (answer.IsAvailable() &&
             SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD) &&
@@ -575,6 +591,10 @@ Common::shared_ptr<Core::Capability> WriteEnableManagedSED::GetCapability(
 
 Core::OperationReturn WriteEnableManagedSED::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    const std::optional<bool> managing = SedManagingNow(device, result);
+    if (!managing) return result;
+    if (auto kept = Held::Unchanged(true, *managing, "STR_NOTE_NOTHING_CHANGED_MANAGED_SED"))
+        return *kept;
     ManagedSEDEncryption engine(device);
     if (!SedRequire(*this, ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, result)) return result;
     if (AttributeEquals(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
@@ -615,6 +635,10 @@ Common::shared_ptr<Core::Capability> WriteDisableManagedSED::GetCapability(
 
 Core::OperationReturn WriteDisableManagedSED::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    const std::optional<bool> managing = SedManagingNow(device, result);
+    if (!managing) return result;
+    if (auto kept = Held::Unchanged(false, *managing, "STR_NOTE_NOTHING_CHANGED_MANAGED_SED"))
+        return *kept;
     ManagedSEDEncryption(device).Disable(result);
     return result;
 }

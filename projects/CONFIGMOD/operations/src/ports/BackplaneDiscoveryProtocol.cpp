@@ -10,6 +10,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/ports/PortKeys.h"
@@ -316,7 +317,7 @@ void WriteNextRebootProtocol(Schema::ArrayController& controller, std::uint8_t c
     copy.Bytes()[entry] = code;
     copy.Bytes()[entry + 2] = width;
     // The protocol the port has for its next start already is not written again.
-    if (Settings::SameBytes(copy, sense.GetBuffer())) {
+    if (Held::Same(copy, sense.GetBuffer())) {
         result = Core::NothingChanged(Settings::kPortSettingKept);
         return;
     }

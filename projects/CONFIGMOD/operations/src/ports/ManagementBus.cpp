@@ -10,6 +10,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/ports/InterfaceKeys.h"
@@ -41,14 +42,6 @@ std::optional<std::uint8_t> ByteArgument(const Core::DeviceOperation& operation,
     const auto value = Settings::NumericArgument(operation, name, 0xFF, false, result);
     if (!value) return std::nullopt;
     return static_cast<std::uint8_t>(*value);
-}
-
-// A fresh sense (the command cache neither answers nor keeps it: the reply is written back).
-template <class Sense>
-bool SenseFresh(Sense& sense, Schema::ArrayController& controller, Core::OperationReturn& result) {
-    sense.SetBypassCache(true);
-    sense.SetDoNotCache(true);
-    return ExecuteAndReport(sense, &controller, result);
 }
 
 Common::shared_ptr<Core::Capability> NumberClass(const char* name, const std::string& value,
@@ -324,7 +317,7 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
     if (!result.IsSuccess()) return result;
 
     SenseI2CInfo sense;
-    if (!SenseFresh(sense, controller, result)) return result;
+    if (!Held::ReadInWrite(sense, controller, result)) return result;
     SetI2CInfo::Buffer info = sense.GetBuffer();
     const auto addressField = StructureCatalogue::CatalogueField<"I2C_INFO", "bSlaveAddress">();
     const auto configField = StructureCatalogue::CatalogueField<"I2C_INFO", "bConfiguration">();
@@ -334,8 +327,7 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
     if (stretch)
         config = *stretch ? (config | kI2CStretchBit) : (config & ~std::uint64_t{kI2CStretchBit});
     Field::Write(info.Bytes(), info.ByteSize(), configField, config);
-    if (Settings::SameBytes(info, sense.GetBuffer()))
-        return Core::NothingChanged(Settings::kSettingsKept);
+    if (auto kept = Held::Unchanged(info, sense.GetBuffer(), Settings::kSettingsKept)) return *kept;
     SetI2CInfo set(info);
     ExecuteAndReport(set, &controller, result);
     return result;
@@ -377,7 +369,7 @@ Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController& controller) {
     // The sense goes first; with nothing to set the operation then fails (a failed sense keeps
     // what it recorded).
     SenseMCTPInfo sense;
-    const bool sensed = SenseFresh(sense, controller, result);
+    const bool sensed = Held::ReadInWrite(sense, controller, result);
     if (!any) {
         result.SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
         result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
@@ -395,8 +387,7 @@ Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController& controller) {
     };
     for (std::size_t i = 0; i < std::size(places); ++i)
         if (values[i]) Field::Write(info.Bytes(), info.ByteSize(), places[i], *values[i]);
-    if (Settings::SameBytes(info, sense.GetBuffer()))
-        return Core::NothingChanged(Settings::kSettingsKept);
+    if (auto kept = Held::Unchanged(info, sense.GetBuffer(), Settings::kSettingsKept)) return *kept;
     SetMCTPInfo set(info);
     ExecuteAndReport(set, &controller, result);
     return result;
@@ -480,7 +471,7 @@ Core::OperationReturn WriteSetOOBMessageInterface::visit(Schema::ArrayController
     }
 
     SenseOOBMessageInterface sense;
-    if (!SenseFresh(sense, controller, result)) return result;
+    if (!Held::ReadInWrite(sense, controller, result)) return result;
     SetOOBMessageInterface::Buffer data = sense.GetBuffer();
     const auto interfaceField =
         StructureCatalogue::CatalogueField<"OOB_MESSAGE_INTERFACE", "bPendingInterface">();
@@ -532,8 +523,7 @@ Core::OperationReturn WriteSetOOBMessageInterface::visit(Schema::ArrayController
         if (address) write(addressField, *address);
     }
     // The interface pending already, with these options, is not written again.
-    if (Settings::SameBytes(data, sense.GetBuffer()))
-        return Core::NothingChanged(Settings::kSettingsKept);
+    if (auto kept = Held::Unchanged(data, sense.GetBuffer(), Settings::kSettingsKept)) return *kept;
     SetOOBMessageInterface set(data);
     ExecuteAndReport(set, &controller, result);
     return result;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/ports/InterfaceKeys.h"
@@ -108,8 +109,7 @@ Core::OperationReturn WritePCIeRelaxedOrdering::visit(Schema::ArrayController& c
                                                             "bPCIeRelaxedOrderingPending">(),
                          *pending);
     // The setting pending already is not written again.
-    if (Settings::SameBytes(parameters, sensed))
-        return Core::NothingChanged(Settings::kSettingsKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, Settings::kSettingsKept)) return *kept;
     Settings::SetParameters(controller, parameters, result);
     return result;
 }
@@ -162,8 +162,7 @@ Core::OperationReturn WriteManageExpanderScanDuration::visit(Schema::ArrayContro
         parameters,
         StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS", "wExpanderSpinupMinDuration">(),
         *value);
-    if (Settings::SameBytes(parameters, sensed))
-        return Core::NothingChanged(Settings::kSettingsKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, Settings::kSettingsKept)) return *kept;
     Settings::SetParameters(controller, parameters, result);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/ports/PortKeys.h"
 #include "CONFIGMOD/operations/src/ports/PortOperations.h"
@@ -363,7 +364,7 @@ Core::OperationReturn SetAllPortModes(Schema::ArrayController& controller,
         PropagateToLinkedPorts(*port, block, *n, code, result);
     }
     if (!result.IsSuccess()) return result;
-    if (SameBytes(block, sensed)) return Core::NothingChanged(kPortsSettingKept);
+    if (auto kept = Held::Unchanged(block, sensed, kPortsSettingKept)) return *kept;
     SetParameters(controller, block, result);
     for (const auto& port : ports) {
         if (!result.IsSuccess()) break;
@@ -395,7 +396,7 @@ Core::OperationReturn SetControllerHBAMode(Schema::ArrayController& controller,
         controller.IsAttributeTrue(ATTR_NAME_DRAVEL_MODE_SUPPORTED) ? 0x08 : 0x0C;
     WriteBits(block, Place::ControllerParameters<"bNVRAMFlags">(), mask,
               text == ATTR_VALUE_PORT_MODE_HBA);
-    if (SameBytes(block, sensed)) return Core::NothingChanged(kSettingsKept);
+    if (auto kept = Held::Unchanged(block, sensed, kSettingsKept)) return *kept;
     SetParameters(controller, block, result);
     return result;
 }
@@ -606,7 +607,7 @@ Core::OperationReturn WriteSetPortMode::visit(Schema::Port& port) {
     PropagateToLinkedPorts(port, block, *n, code, result);
     if (!result.IsSuccess()) return result;
     // The mode the port has pending already (its linked ports' with it) is not written again.
-    if (SameBytes(block, sensed)) return Core::NothingChanged(kPortSettingKept);
+    if (auto kept = Held::Unchanged(block, sensed, kPortSettingKept)) return *kept;
     SetParameters(*controller, block, result);
     RefreshPendingPortMode(*controller, port, *n, result);
     if (result.IsSuccess()) UpdatePortDriveTypes(port, code);

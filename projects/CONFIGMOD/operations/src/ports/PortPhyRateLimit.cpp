@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/ports/PortKeys.h"
 #include "CONFIGMOD/operations/src/ports/PortOperations.h"
@@ -178,7 +179,7 @@ Core::OperationReturn SetPortRate(const Core::DeviceOperation& operation, Schema
     if (!SenseParameters(*controller, parameters, result)) return result;
     const ParametersBuffer sensed = parameters;
     WriteField(parameters, kind.field(*connector), rate->code);
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kPortSettingKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kPortSettingKept)) return *kept;
     SetParameters(*controller, parameters, result);
     return result;
 }
@@ -218,7 +219,7 @@ Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::ArrayController& c
     for (const auto& port : Schema::FindPorts(controller.GetSelf()))
         if (const auto connector = port ? PortSettings::ConnectorIndex(*port) : std::nullopt)
             WriteField(parameters, SasField(*connector), rate->code);
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kPortsSettingKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kPortsSettingKept)) return *kept;
     SetParameters(controller, parameters, result);
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/EnclosureCommands.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/ports/InterfaceKeys.h"
 #include "CONFIGMOD/operations/src/ports/InterfaceSettingsSupport.h"
@@ -71,10 +72,12 @@ Common::shared_ptr<Core::Filter> NewFilter() {
     return Common::shared_ptr<Core::Filter>(new SepConfigurationFilter());
 }
 
-// The stored and running mode as the SEP reports them; false when the read failed.
-bool ReadModes(Schema::SEP& sep, std::uint8_t (&reply)[4], Core::OperationReturn& result) {
+// The stored and running mode as the SEP reports them; false when the read failed. In a write it
+// is read afresh (fresh).
+bool ReadModes(Schema::SEP& sep, std::uint8_t (&reply)[4], Core::OperationReturn& result,
+               bool fresh = false) {
     ::ReadSEPConfigurationMode read(reply);
-    return ExecuteAndReport(read, &sep, result);
+    return fresh ? Held::ReadInWrite(read, sep, result) : ExecuteAndReport(read, &sep, result);
 }
 
 void SetUnlessEmpty(Schema::SEP& sep, const char* name, const std::string& text) {
@@ -162,10 +165,10 @@ Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP& sep) {
     const auto mode =
         InterfaceSettings::ChooseCode(kModes, *this, ATTR_NAME_CONFIGURATION_MODE, result);
     if (!mode) return result;
-    // The mode the SEP keeps already is not written again.
-    if (*mode < kModeCount &&
-        sep.AttributeEquals(ATTR_NAME_NVRAM_CONFIGURATION_MODE, kModes[*mode].currentText))
-        return Core::NothingChanged(kSepSettingKept);
+    // The mode the SEP keeps already, read in the write, is not written again.
+    std::uint8_t reply[4] = {};
+    if (!ReadModes(sep, reply, result, true)) return result;
+    if (auto kept = Held::Unchanged(*mode, reply[0], kSepSettingKept)) return *kept;
     WriteSEPConfigurationMode write(*mode);
     ExecuteAndReport(write, &sep, result);
     return result;
@@ -202,9 +205,12 @@ Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP& sep) {
     const auto enable =
         InterfaceSettings::ChooseCode(kZoning, *this, ATTR_NAME_ENABLE_SEP_ZONING, result);
     if (!enable) return result;
-    if (sep.AttributeEquals(ATTR_NAME_ENABLE_SEP_ZONING,
-                            GetAttributeString(ATTR_NAME_ENABLE_SEP_ZONING)))
-        return Core::NothingChanged(kSepSettingKept);
+    // The zoning the SEP runs with, read in the write, is not written again.
+    std::uint8_t reply[2] = {};
+    ::ReadSEPZoning read(reply);
+    if (!Held::ReadInWrite(read, sep, result)) return result;
+    const std::uint8_t zoned = reply[0] == kZonedStored && reply[1] == 0 ? 1 : 0;
+    if (auto kept = Held::Unchanged(*enable, zoned, kSepSettingKept)) return *kept;
     ::WriteSEPZoning write(*enable);
     // The SEP shows the new zoning only once it has taken it.
     if (ExecuteAndReport(write, &sep, result))

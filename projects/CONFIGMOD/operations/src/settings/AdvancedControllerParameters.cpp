@@ -5,6 +5,7 @@
 
 #include "COMMON/src/CompilerQuirks.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
@@ -376,11 +377,20 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(
                        : 1);
         changed = true;
     }
-    // What the controller holds already is not written again: a form submitted as it opened
-    // sends nothing and says so.
-    changed = changed && !SameBytes(parameters, sensed);
-    const bool mnpChanged = checked.mnpDelay && c.GetAttributeString(ATTR_NAME_MNP_DELAY) !=
-                                                    std::to_string(*checked.mnpDelay);
+    // What the controller holds already, read in this write, is not written again: a form
+    // submitted as it opened sends nothing and says so.
+    changed = changed && !Held::Same(parameters, sensed);
+    bool mnpChanged = false;
+    if (checked.mnpDelay) {
+        SenseControllerCommand<SenseMNPStatusTrait> mnp;
+        if (!Held::ReadInWrite(mnp, controller, result)) return result;
+        const auto& status = mnp.GetBuffer();
+        mnpChanged =
+            !Held::Same(*checked.mnpDelay,
+                        static_cast<std::uint16_t>(Place::Read(
+                            status.Bytes(), status.ByteSize(),
+                            StructureCatalogue::CatalogueField<"MNP_STATUS", "wMNPDelay">())));
+    }
     const bool mrrsChanged =
         checked.readRequestSize &&
         *checked.readRequestSize !=

@@ -6,6 +6,7 @@
 
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/settings/CacheConfiguration.h"
@@ -535,7 +536,7 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
 
     // What the controller holds already is not written again: the form submitted as it opened
     // sends nothing and says so.
-    const bool cacheChanged = !Settings::SameBytes(
+    const bool cacheChanged = !Held::Same(
         status, writeMap ? HeldMapAsWritten(sense.GetBuffer(), controller) : sense.GetBuffer());
     if (result.IsSuccess() && cacheChanged) {
         CacheStatusSet set(status);
@@ -553,7 +554,7 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
                 StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS",
                                                    "dwBigBlockCacheLineBypassLimit">(),
                 *args.threshold);
-            thresholdChanged = !Settings::SameBytes(parameters, sensed);
+            thresholdChanged = !Held::Same(parameters, sensed);
             if (thresholdChanged) Settings::SetParameters(device, parameters, result);
         }
     }

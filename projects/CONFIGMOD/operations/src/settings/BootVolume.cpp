@@ -8,6 +8,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/maintenance/EraseOperations.h"
@@ -242,7 +243,7 @@ Core::OperationReturn WriteOwnIdentifier(const Core::DeviceOperation& operation,
     }
     const ParametersBuffer sensed = parameters;
     PutIdentifier(parameters, *offset, *bytes);
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kBootVolumesKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kBootVolumesKept)) return *kept;
     SetThrough(drive, parameters, result);
     return result;
 }
@@ -415,7 +416,7 @@ Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController& control
     if (primary) PutIdentifier(parameters, kPrimaryOffset, *primary);
     if (secondary) PutIdentifier(parameters, kSecondaryOffset, *secondary);
     // The volumes the controller boots from already are not written again.
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kBootVolumesKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kBootVolumesKept)) return *kept;
     SetThrough(controller, parameters, result);
     return result;
 }

@@ -1,4 +1,5 @@
 #include "CONFIGMOD/operations/src/settings/CacheConfiguration.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -175,7 +176,7 @@ Core::OperationReturn SetArrayAcceleratorForDrives(Common::shared_ptr<Core::Devi
         return result;
     }
     const CacheStatusBuffer held = HeldMapAsWritten(sense.GetBuffer(), controller);
-    if (Settings::SameBytes(status, held)) return result;
+    if (Held::Same(status, held)) return result;
     if (sent != nullptr) *sent = true;
     CacheStatusSet set(status);
     ExecuteAndReport(set, transport, result);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/settings/PredictiveSpareRebuild.h"
@@ -292,7 +293,7 @@ Core::OperationReturn WriteSetSanitizeLock::visit(Schema::ArrayController& contr
     const auto& policy = Place::ControllerParameters<"bSanitizePolicy">();
     WriteField(parameters, policy,
                (ReadField(parameters, policy) & 0x0F) | (std::uint64_t{lock->code} << 4));
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kSettingsKept)) return *kept;
     SetParameters(controller, parameters, result);
     return result;
 }
@@ -411,7 +412,7 @@ Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(Schema::ArrayContr
         }
         bytes[type] = policy;
     }
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kSettingsKept)) return *kept;
     SetParameters(controller, parameters, result);
     return result;
 }
@@ -461,7 +462,7 @@ Core::OperationReturn WriteSetHBAMode::visit(Schema::ArrayController& controller
     const ParametersBuffer sensed = parameters;
     WriteBits(parameters, Place::ControllerParameters<"bNVRAMFlags">(), smart ? 0x08 : 0x0C,
               enable);
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kSettingsKept)) return *kept;
     SetParameters(controller, parameters, result);
     return result;
 }

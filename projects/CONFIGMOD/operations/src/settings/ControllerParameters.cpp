@@ -2,6 +2,7 @@
 
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
@@ -10,6 +11,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "VELDMOD/core/src/WriteEffect.h"
 
 namespace Operations {
@@ -24,7 +26,6 @@ namespace Place = Schema::Field;
 constexpr std::uint64_t kMaxPostPromptTimeout = 255;
 constexpr std::uint64_t kMaxSurfaceDelayTenths = 300;
 constexpr std::uint64_t kMaxSurfaceDelaySeconds = 30;
-constexpr std::uint16_t kDefaultSurfaceDelayTenths = 30;
 constexpr std::uint8_t kDefaultPostPromptTimeout = 15;
 
 struct RebuildPriorityRow {
@@ -83,10 +84,12 @@ public:
     }
 };
 
-// The numbers the surface analysis command carries, checked before anything is sent.
+// The numbers the surface analysis command carries, checked before anything is sent: the delay in
+// tenths of a second (absent: the controller's own), the parallel scan count (0: the controller's
+// own).
 struct SurfaceArguments {
     bool send = false;
-    std::uint16_t delay = 0;
+    std::optional<std::uint16_t> delay;
     std::uint8_t parallel = 0;
 };
 
@@ -106,14 +109,6 @@ SurfaceArguments CheckSurfaceArguments(const Core::DeviceOperation& operation,
         if (const auto v = NumericArgument(operation, ATTR_NAME_SURFACE_ANALYSIS_DELAY,
                                            kMaxSurfaceDelaySeconds, true, result))
             surface.delay = static_cast<std::uint16_t>(*v * 10);
-    } else if (controller.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED)) {
-        // Only the count given: the controller's own delay goes with it.
-        surface.delay = controller.GetAttributeAsUInt16(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
-    } else if (controller.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
-        surface.delay = static_cast<std::uint16_t>(
-            controller.GetAttributeAsUInt16(ATTR_NAME_SURFACE_ANALYSIS_DELAY) * 10);
-    } else {
-        surface.delay = kDefaultSurfaceDelayTenths;
     }
     if (count) {
         const auto given = NumericArgument(operation, ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT,
@@ -130,20 +125,23 @@ SurfaceArguments CheckSurfaceArguments(const Core::DeviceOperation& operation,
     return surface;
 }
 
-// The controller runs with that delay and parallel count already (a count of 0 keeps its own).
-bool KeepsSurfaceSettings(const Core::Device& controller, const SurfaceArguments& surface) {
-    std::uint64_t tenths = 0;
-    if (controller.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED))
-        tenths = controller.GetAttributeAsUInt16(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
-    else if (controller.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY))
-        tenths =
-            std::uint64_t{controller.GetAttributeAsUInt16(ATTR_NAME_SURFACE_ANALYSIS_DELAY)} * 10;
-    else
-        return false;
-    return surface.delay == tenths &&
-           (surface.parallel == 0 ||
-            surface.parallel ==
-                controller.GetAttributeAsUInt16(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT));
+// The surface analysis settings the controller runs with, read in the write: whether the surface
+// command asked for would change them (a delay not given is the controller's own).
+bool SurfaceSettingsChange(Schema::ArrayController& controller, SurfaceArguments& surface,
+                           Core::OperationReturn& result) {
+    static constexpr char kSurface[] = "SURFACE_STATUS";
+    SenseControllerCommand<SenseSurfaceStatusTrait> read;
+    if (!Held::ReadInWrite(read, controller, result)) return false;
+    const auto& status = read.GetBuffer();
+    const auto heldDelay = static_cast<std::uint16_t>(
+        Schema::Field::Read(status.Bytes(), status.ByteSize(),
+                            StructureCatalogue::CatalogueField<kSurface, "wSurfaceDelay">()));
+    const auto heldScans = static_cast<std::uint8_t>(Schema::Field::Read(
+        status.Bytes(), status.ByteSize(),
+        StructureCatalogue::CatalogueField<kSurface, "bCurrentParallelScanLimit">()));
+    if (!surface.delay) surface.delay = heldDelay;
+    return !Held::Same(*surface.delay, heldDelay) ||
+           (surface.parallel != 0 && !Held::Same(surface.parallel, heldScans));
 }
 
 void AddChoice(const Common::shared_ptr<Core::Capability>& root, const char* name,
@@ -298,62 +296,54 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
     if (result.IsSuccess()) surface = CheckSurfaceArguments(*this, c, result);
     if (!result.IsSuccess()) return result;
 
-    ParametersBuffer parameters;
-    if (!SenseParameters(controller, parameters, result)) return result;
-    // A setting given as the controller has it is not written again: a form submitted as it
-    // opened sends nothing and says so.
-    const auto changes = [&](const char* name) {
-        return given(name) && text(name) != c.GetAttributeString(name);
-    };
-    if (postTimeout && c.HasAttribute(ATTR_NAME_POST_PROMPT_TIMEOUT) &&
-        *postTimeout == c.GetAttributeAsUInt64(ATTR_NAME_POST_PROMPT_TIMEOUT))
-        postTimeout.reset();
-    bool changed = false;
-    if (postTimeout) {
+    ParametersBuffer held;
+    if (!SenseParameters(controller, held, result)) return result;
+    // Every setting given is written into the block the controller holds, read just now: one
+    // given as the controller has it leaves its bytes as they are, whatever the tree shows.
+    ParametersBuffer parameters = held;
+    if (postTimeout)
         WriteField(parameters, Place::ControllerParameters<"bPOSTPromptTimeout">(), *postTimeout);
-        changed = true;
-    }
-    if (changes(ATTR_NAME_EXPAND_PRIORITY)) {
-        WriteField(parameters, Place::ControllerParameters<"bExpandPriority">(),
-                   ExpandPriorityByte(text(ATTR_NAME_EXPAND_PRIORITY)));
-        changed = true;
-    }
-    if (changes(ATTR_NAME_REBUILD_PRIORITY)) {
-        WriteField(parameters, Place::ControllerParameters<"bRebuildPriority">(),
-                   RebuildPriorityByte(text(ATTR_NAME_REBUILD_PRIORITY), HasRapidRebuild(c)));
-        changed = true;
-    }
-    if (changes(ATTR_NAME_DRIVE_WRITE_CACHE)) {
+    // A priority stands for several bytes: one the byte held reads as (decoded as the controller
+    // read decodes it, for a configured controller) keeps that byte.
+    const bool rapid = HasRapidRebuild(c);
+    const auto& expand = Place::ControllerParameters<"bExpandPriority">();
+    const std::uint8_t heldExpand = static_cast<std::uint8_t>(ReadField(held, expand));
+    if (given(ATTR_NAME_EXPAND_PRIORITY) &&
+        !Held::Same(text(ATTR_NAME_EXPAND_PRIORITY), ExpandPriorityText(1, &heldExpand)))
+        WriteField(parameters, expand, ExpandPriorityByte(text(ATTR_NAME_EXPAND_PRIORITY)));
+    const auto& rebuild = Place::ControllerParameters<"bRebuildPriority">();
+    const std::uint8_t heldRebuild = static_cast<std::uint8_t>(ReadField(held, rebuild));
+    if (given(ATTR_NAME_REBUILD_PRIORITY) &&
+        !Held::Same(text(ATTR_NAME_REBUILD_PRIORITY), RebuildPriorityText(rapid, 1, &heldRebuild)))
+        WriteField(parameters, rebuild,
+                   RebuildPriorityByte(text(ATTR_NAME_REBUILD_PRIORITY), rapid));
+    if (given(ATTR_NAME_DRIVE_WRITE_CACHE))
         WriteBits(parameters, Place::ControllerParameters<"bDriveConfigurationFlags">(), 0x01,
                   text(ATTR_NAME_DRIVE_WRITE_CACHE) == ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED);
-        changed = true;
-    }
     const auto& nvram = Place::ControllerParameters<"dwMoreNVRAMFlags">();
-    if (changes(ATTR_NAME_RIGHT_PHYS_ENABLED) && SwitchesRightPhys(c)) {
+    if (given(ATTR_NAME_RIGHT_PHYS_ENABLED) && SwitchesRightPhys(c))
         WriteBits(parameters, nvram, 0x20,
                   text(ATTR_NAME_RIGHT_PHYS_ENABLED) == ATTR_VALUE_RIGHT_PHYS_ENABLED_TRUE);
-        changed = true;
-    }
     // The bit tells the controller not to look, as the controller read publishes it.
-    if (changes(ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT) &&
-        c.IsAttributeTrue(ATTR_NAME_LOOK_FOR_SPARES_DURING_LOAD_SWITCH_SUPPORTED)) {
+    if (given(ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT) &&
+        c.IsAttributeTrue(ATTR_NAME_LOOK_FOR_SPARES_DURING_LOAD_SWITCH_SUPPORTED))
         WriteBits(parameters, nvram, 0x200,
                   text(ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT) ==
                       ATTR_VALUE_LOOK_FOR_MISSING_SPARES_AT_BOOT_FALSE);
-        changed = true;
-    }
-    if (changes(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) &&
-        c.IsAttributeTrue(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT_SUPPORTED)) {
+    if (given(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) &&
+        c.IsAttributeTrue(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT_SUPPORTED))
         WriteBits(
             parameters, nvram, 0x4000,
             text(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) != ATTR_VALUE_NOTIFY_DRIVER_ON_EVENT_FALSE);
-        changed = true;
-    }
     // The fields above are the controller's own: no device below it shows them.
-    surface.send = surface.send && !KeepsSurfaceSettings(c, surface);
+    const bool changed = !Held::Same(parameters, held);
+    if (surface.send) {
+        surface.send = SurfaceSettingsChange(controller, surface, result);
+        if (!result.IsSuccess()) return result;
+    }
     if (!changed && !surface.send) return Core::NothingChanged(kSettingsKept);
     if (changed) SetOwnParameters(controller, parameters, result);
-    if (surface.send) SendSurfaceDelay(controller, surface.delay, surface.parallel, result);
+    if (surface.send) SendSurfaceDelay(controller, *surface.delay, surface.parallel, result);
     return result;
 }
 

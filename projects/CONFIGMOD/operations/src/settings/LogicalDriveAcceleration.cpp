@@ -2,9 +2,11 @@
 // for every drive, the controller cache off for them) or independently, with the controller cache
 // on or off as asked. A request for how they are accelerated already sends nothing and says so.
 
+#include <optional>
 #include <vector>
 
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
@@ -138,6 +140,27 @@ void WriteBypassBits(const Core::DevicePtr& controller, Schema::ArrayController&
     }
 }
 
+// Which of the drives take the accelerated path, as their configurations say, read in the write:
+// all of them, and any of them. Empty when a read failed (its failure in result).
+struct HeldAcceleration {
+    bool all = true;
+    bool any = false;
+};
+std::optional<HeldAcceleration> ReadHeldAcceleration(Schema::ArrayController& transport,
+                                                     const Common::list<std::uint16_t>& drives,
+                                                     Core::OperationReturn& result) {
+    HeldAcceleration held;
+    for (const std::uint16_t n : drives) {
+        AccelerationSense sense(n);
+        if (!Held::ReadInWrite(sense, transport, result)) return std::nullopt;
+        const bool accelerated =
+            (GetConfigField<"bMoreUnitFlags">(sense.GetBuffer()) & kIoBypass) != 0;
+        held.all = held.all && accelerated;
+        held.any = held.any || accelerated;
+    }
+    return held;
+}
+
 // After a failure: the configurations written go back as they were, newest first, and the
 // controller cache map back to what the last discovery showed. Their own failures are not
 // reported over the first one.
@@ -208,7 +231,6 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_ACCELERATION_MODE);
         return result;
     }
-    const bool accelerated = IsAccelerated(array);
     bool bypass = false;
     if (AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
                         ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH)) {
@@ -228,20 +250,23 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
             cachedPrimary || drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                                     ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
     }
-    // The accelerated path the drives take already: nothing to send.
-    if (bypass && accelerated) {
-        array.SetAccelerationMode(1);
-        return Core::NothingChanged(kAccelerationKept);
+    // Ending the pairs of cached primaries would drop their dirty write-back data: refused.
+    if (bypass && cachedPrimary)
+        return Core::OperationReturn::WithReason(
+            ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_OPERATION_FAILURE_REASON_CACHED_PRIMARY_VOLUME);
+    // The path the drives take, as the controller holds their configurations now.
+    const std::optional<HeldAcceleration> held = ReadHeldAcceleration(*transport, drives, result);
+    if (!held) return result;
+    const bool accelerated = held->any;
+    // The accelerated path every drive takes already: nothing to send.
+    if (bypass) {
+        if (auto kept = Held::Unchanged(true, held->all, kAccelerationKept)) {
+            array.SetAccelerationMode(1);
+            return *kept;
+        }
     }
     std::vector<WrittenConfig> written;
     if (bypass) {
-        // Ending the pairs of cached primaries would drop their dirty write-back data: refused.
-        if (cachedPrimary) {
-            result = Core::OperationReturn::WithReason(
-                ATTR_VALUE_STATUS_FAILED,
-                ATTR_VALUE_OPERATION_FAILURE_REASON_CACHED_PRIMARY_VOLUME);
-            return result;
-        }
         result = SetArrayAcceleratorForDrives(controller, false, drives);
         if (!result.IsSuccess()) return result;
         WriteBypassBits(controller, *transport, drives, true, written, result);
@@ -259,9 +284,9 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
             return result;
         }
         // Independent already, with the controller cache as asked: nothing was sent.
-        if (!accelerated && !cacheSent) {
+        if (auto kept = Held::Unchanged(false, accelerated || cacheSent, kAccelerationKept)) {
             array.SetAccelerationMode(0);
-            return Core::NothingChanged(kAccelerationKept);
+            return *kept;
         }
         AdjustCacheRatioToLimits(controller, *transport, result);
     }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
@@ -73,12 +74,16 @@ Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive& driv
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_LOGICAL_DRIVE_NAME);
         return result;
     }
-    // The name the drive has (none, for an empty one) is not written again.
+    // The name the drive holds (none, for an empty one), read in the write, is not written again.
     const std::string name = GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
-    if (name == drive.GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME))
-        return Core::NothingChanged(name.empty() ? "STR_NOTE_NOTHING_CHANGED_NO_NAME"
-                                                 : "STR_NOTE_NOTHING_CHANGED_NAME");
-    LabelLogicalDrive(drive, Schema::GetDriveNumber(drive), name, result);
+    const std::uint16_t number = Schema::GetDriveNumber(drive);
+    HeldLabel held;
+    if (!ReadHeldLabel(drive, number, held, result)) return result;
+    if (auto kept = Held::Unchanged(
+            LabelFor(name), held.label,
+            name.empty() ? "STR_NOTE_NOTHING_CHANGED_NO_NAME" : "STR_NOTE_NOTHING_CHANGED_NAME"))
+        return *kept;
+    LabelLogicalDrive(drive, number, held, name, result);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
 #include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
@@ -80,7 +81,7 @@ Core::OperationReturn WriteSetRebuildMode::visit(Schema::ArrayController& contro
             ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_OPERATION_FAILURE_REASON_REBUILD_MODE_FIXED);
     const ParametersBuffer sensed = parameters;
     WriteBits(parameters, flags, kAutomaticRebuildDisabled, manual);
-    if (SameBytes(parameters, sensed)) return Core::NothingChanged(kSettingsKept);
+    if (auto kept = Held::Unchanged(parameters, sensed, kSettingsKept)) return *kept;
     SetParameters(controller, parameters, result);
     return result;
 }

@@ -7,6 +7,7 @@
 
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 
@@ -145,10 +146,7 @@ bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& para
                      Core::OperationReturn& result) {
     if (!result.IsSuccess()) return false;
     ParametersSense sense;
-    sense.SetBypassCache(true);
-    // Nor is the reply kept: a stale copy of the block must never be written back.
-    sense.SetDoNotCache(true);
-    if (!ExecuteAndReport(sense, &controller, result)) return false;
+    if (!Held::ReadInWrite(sense, controller, result)) return false;
     parameters = sense.GetBuffer();
     return true;
 }

@@ -5,9 +5,8 @@
 //   digits there.
 // - NumericArgument / LeadingNumericArgument: a refused text, or a value above `maximum` without
 //   `clamp`, makes the result ARGUMENT_INVALID naming it; with clamp it becomes maximum.
-// - SenseParameters: CONTROLLER_PARAMETERS read fresh, its failure in result; false when nothing
-//   usable was read. SameBytes: a block to write is the one its sense read (send nothing then).
-// No state; the caller holds the controller.
+// - SenseParameters: CONTROLLER_PARAMETERS read in the write (Held::ReadInWrite), its failure in
+//   result; false when nothing usable was read. No state; the caller holds the controller.
 #pragma once
 
 #include <cstdint>
@@ -74,16 +73,6 @@ void SetOwnParameters(Schema::ArrayController& controller, const ParametersBuffe
 inline constexpr const char* kSettingsKept = STR_NOTE_NOTHING_CHANGED_SETTINGS;
 inline constexpr const char* kPortSettingKept = STR_NOTE_NOTHING_CHANGED_PORT;
 inline constexpr const char* kPortsSettingKept = STR_NOTE_NOTHING_CHANGED_PORTS;
-
-// A write that equals what was read changes nothing: it sends nothing and says so (kSettingsKept
-// ...), so a form submitted as it opened sends nothing.
-template <class Written, class Sensed>
-bool SameBytes(const Written& written, const Sensed& sensed) {
-    return written.ByteSize() == sensed.ByteSize() &&
-           (written.ByteSize() == 0 ||
-            std::memcmp(written.Bytes(), sensed.Bytes(),
-                        static_cast<std::size_t>(written.ByteSize())) == 0);
-}
 
 // The byte of a catalogued CONTROLLER_PARAMETERS field (0 outside the buffer) and its write.
 std::uint64_t ReadField(const ParametersBuffer& parameters,

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
@@ -126,6 +128,14 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& con
         static_cast<std::uint8_t>(std::atoi(controller.GetAttributeString(ATTR_NAME_SLOT).c_str()));
     unsigned int subsystem = 0;
     Common::ParseUInt32(subsystem, controller.GetAttributeString(ATTR_NAME_SUBSYSTEM_ID));
+    // The order as the variable holds it now: the controller that boots first already is not
+    // written again.
+    Table::ReloadControllerOrder();
+    if (auto kept = Held::Unchanged(true, Table::IsFirstBootController(slot, subsystem),
+                                    "STR_NOTE_NOTHING_CHANGED_BOOT_CONTROLLER"))
+        return *kept;
+    // Each variable written below is a write past the command layer.
+    CommandCache::RecordWriteBesideCommands();
     if (Table::FindBootControllerRecord(slot, subsystem) < 0) {
         if (!controller.HasAttribute(ATTR_NAME_PCI_BUS) ||
             !controller.HasAttribute(ATTR_NAME_PCI_FUNCTION))
@@ -174,6 +184,7 @@ Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&) {
     if (!HasAttribute(ATTR_NAME_BOOT_DEVICE_ORDER))
         return Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_MISSING);
     // A name no entry has, or a failed write, stays a failure.
+    CommandCache::RecordWriteBesideCommands();
     return Core::OperationReturn(
         SystemRomBootTable::SetFirstBootDevice(GetAttributeString(ATTR_NAME_BOOT_DEVICE_ORDER))
             ? ATTR_VALUE_STATUS_SUCCESS
@@ -213,6 +224,7 @@ Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&) {
     const std::string text = GetAttributeString(ATTR_NAME_ZKHRAC);
     for (const CacheRow& row : kCacheRows) {
         if (text != row.text) continue;
+        CommandCache::RecordWriteBesideCommands();
         return Core::OperationReturn(Interface::SysMod::WriteEV(kSplitReadCache, &row.code, 1)
                                          ? ATTR_VALUE_STATUS_SUCCESS
                                          : ATTR_VALUE_STATUS_FAILURE);

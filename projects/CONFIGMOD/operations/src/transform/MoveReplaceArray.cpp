@@ -5,10 +5,14 @@
 // replace moves all the array's logical drives onto an empty array of as many drives, existing or
 // made of the named drives.
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
 #include "CONFIGMOD/operations/src/create/BootVolumes.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
@@ -22,6 +26,7 @@
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -33,6 +38,24 @@ namespace {
 using RelocateCapability = Common::shared_ptr<Core::Capability>;
 using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
+
+// The controller indexes of the drives the array's data lies on, as its first logical drive's
+// configuration says, read in the write; empty with the failure in result.
+std::optional<std::set<std::uint64_t>> HeldDataDrives(Schema::Array& array,
+                                                      Core::OperationReturn& result) {
+    const Core::DevicePtr self = array.GetSelf();
+    auto* controller = dynamic_cast<BMICDevice*>(Schema::FindOwningController(self).Get());
+    const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(self);
+    if (!controller || drives.Empty()) return std::set<std::uint64_t>();
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(
+        Schema::GetDriveNumber(**drives.Begin()));
+    if (!Held::ReadInWrite(sense, array, result)) return std::nullopt;
+    const LogicalDriveConfigDataDriveMap data(*controller, sense.GetBuffer());
+    std::set<std::uint64_t> held;
+    for (std::uint64_t i = 0; i < data.BitCapacity(); ++i)
+        if (data.IsBitSet(i)) held.insert(i);
+    return held;
+}
 
 // The drives class that moving the array offers under the root, or the root's reason when it
 // offers none.
@@ -297,6 +320,21 @@ Core::OperationReturn WriteMoveArray::visit(Schema::Array& array) {
     if (distinct.size() != array.GetDataDriveMap().CountSetBits())
         return Core::OperationReturn::Failure(
             ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+    // The drives the array is on already, as the controller holds it now: nothing to move.
+    std::set<std::uint64_t> chosen;
+    for (const std::string& id : distinct) {
+        Core::DeviceFinder finder(Schema::FindOwningController(array.GetSelf()));
+        finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+        const auto* drive = dynamic_cast<Schema::PhysicalDrive*>(
+            finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN).Get());
+        if (drive != nullptr) chosen.insert(drive->GetDriveMapIndex());
+    }
+    Core::OperationReturn read(ATTR_VALUE_STATUS_SUCCESS);
+    const std::optional<std::set<std::uint64_t>> held = HeldDataDrives(array, read);
+    if (!held) return read;
+    if (chosen.size() == distinct.size())
+        if (auto kept = Held::Unchanged(chosen, *held, "STR_NOTE_NOTHING_CHANGED_MOVE"))
+            return *kept;
     Common::shared_ptr<WriteManageDataDrives> manage(new WriteManageDataDrives());
     manage->SetAttribute(8, ATTR_NAME_TRANSFORMATION_TYPE,
                          Core::AttributeValue(TransformationType()));

@@ -16,6 +16,7 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/HeldAlready.h"
 #include "CONFIGMOD/operations/src/create/BootVolumes.h"
 #include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
@@ -164,12 +165,14 @@ std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& 
 
 // Fills one drives class with the candidates the rule lets serve the array: its own spares
 // (preselected unless smaller than its drives) whatever their type, other drives only by the rule.
+// With firstOnly it stops at the first one offered: whether any is.
 std::uint16_t AddSpareCandidates(const TransformDeviceList& candidates,
                                  const TransformCapability& drives, const SpareSettings& s,
                                  const Core::DevicePtr& array, const Core::DevicePtr& controller,
-                                 bool dedicated) {
+                                 bool dedicated, bool firstOnly) {
     std::uint16_t count = 0;
     for (const auto& drive : candidates) {
+        if (firstOnly && count != 0) break;
         auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.Get());
         if (!physical) continue;
         const char* unfit = UnfitReason(s.rule, *drive);
@@ -214,11 +217,60 @@ std::uint16_t AddSpareCandidates(const TransformDeviceList& candidates,
     return count;
 }
 
+// The operation's capability on array (GetCapability); with firstOnly each drives class holds its
+// first drive only: what the filter needs to know whether any drive is offered, without making
+// the whole offer of a controller of a thousand free drives.
+TransformCapability SpareCapabilityOf(const Core::DevicePtr& array, bool firstOnly) {
+    TransformCapability root(new Core::Capability());
+    auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
+    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
+    if (!schemaArray || !controller) return root;
+    const TransformDeviceList candidates = SpareDriveCandidates(array, controller);
+    SpareSettings s;
+    s.rule = SpareRuleOf(array, controller);
+    s.spareMap = PhysicalDriveMap::CopyFrom(schemaArray->GetSpareDriveMap());
+    s.roaming = SpareRoamingSupported(controller);
+    if (!s.roaming) {
+        const TransformCapability drives = NewDriveIdClass(0, 0, 0);
+        if (AddSpareCandidates(candidates, drives, s, array, controller, true, firstOnly) != 0)
+            Core::CapabilitySubscriber::AddCapability(root, drives);
+        return root;
+    }
+    const TransformCapability mode = NewTransformTypeClass(ATTR_NAME_SPARE_REBUILD_MODE);
+    const bool isRoaming =
+        array->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+    const TransformCapability dedicatedMode =
+        NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED, true, !isRoaming);
+    const TransformCapability roamingMode =
+        NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING, false, isRoaming);
+    const TransformCapability dedicatedDrives = NewDriveIdClass(0, 0, 0);
+    const std::uint16_t dedicatedCount =
+        AddSpareCandidates(candidates, dedicatedDrives, s, array, controller, true, firstOnly);
+    if (dedicatedCount != 0) {
+        Core::CapabilitySubscriber::AddCapability(dedicatedMode, dedicatedDrives);
+        Core::CapabilitySubscriber::AddCapability(mode, dedicatedMode);
+    }
+    std::uint16_t roamingCount = 0;
+    Core::DeviceFinder raid0(array);
+    raid0.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    raid0.AddAttribute(ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_0));
+    if (s.rule.predictive || schemaArray->GetLogicalDriveMap().IsEmpty() ||
+        !raid0.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
+        const TransformCapability roamingDrives = NewDriveIdClass(0, 0, 0);
+        roamingCount =
+            AddSpareCandidates(candidates, roamingDrives, s, array, controller, false, firstOnly);
+        if (roamingCount != 0) {
+            Core::CapabilitySubscriber::AddCapability(roamingMode, roamingDrives);
+            Core::CapabilitySubscriber::AddCapability(mode, roamingMode);
+        }
+    }
+    if (dedicatedCount != 0 || roamingCount != 0)
+        Core::CapabilitySubscriber::AddCapability(root, mode);
+    return root;
+}
+
 class WriteManageSpareDriveFilter : public Core::Filter {
 public:
-    explicit WriteManageSpareDriveFilter(const WriteManageSpareDrive* operation)
-        : operation_(operation) {}
-
     Core::FilterReturn Apply(Core::DevicePtr array) override {
         Core::FilterReturn answer;
         const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
@@ -270,8 +322,8 @@ public:
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         Chain(answer, FilterArrayLDStatus(), array);
         if (!answer.IsAvailable()) return answer;
-        const auto capability =
-            const_cast<WriteManageSpareDrive*>(operation_)->GetCapability(array);
+        // Whether it offers any drive: the offer made up to its first drive of each kind.
+        const auto capability = SpareCapabilityOf(array, true);
         if (!capability || capability->ChildCount() == 0)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
         else if (!schemaArray->GetActiveSpareDriveMap().IsEmpty())
@@ -280,9 +332,6 @@ public:
         Chain(answer, FilterAbnormalVolumeState(), array);
         return answer;
     }
-
-private:
-    const WriteManageSpareDrive* operation_;
 };
 
 // The logical drives given their new spares, each with its configuration as sensed before.
@@ -306,9 +355,9 @@ void WriteSpareConfiguration(Schema::Array& array, const Core::DevicePtr& contro
                              std::uint32_t effectiveMode, Core::OperationReturn& result,
                              SpareOriginals& written, bool& held) {
     SpareConfigSense sense(number);
-    sense.SetBypassCache(true);
     held = false;
-    if (!ExecuteAndReport(sense, &array, result)) return;
+    // The spares it holds are judged against the configuration read in this write.
+    if (!Held::ReadInWrite(sense, array, result)) return;
     Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
     const Schema::LogicalDrive::ConfigBuffer original = config;
     held = HoldsSpares(transport, original, spares, roaming, effectiveMode);
@@ -371,6 +420,11 @@ TransformCapability OfferedSpares(const TransformCapability& capability, bool ro
 
 }  // namespace
 
+Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
+    Common::shared_ptr<Core::Device> array) {
+    return SpareCapabilityOf(array, false);
+}
+
 TransformDeviceList SpareDriveCandidates(const Core::DevicePtr& array,
                                          const Core::DevicePtr& controller) {
     const std::string blockSize = array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
@@ -428,56 +482,7 @@ WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(7) {}
 WriteManageSpareDrive::~WriteManageSpareDrive() = default;
 
 Common::shared_ptr<Core::Filter> WriteManageSpareDrive::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new WriteManageSpareDriveFilter(this));
-}
-
-Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
-    Common::shared_ptr<Core::Device> array) {
-    TransformCapability root(new Core::Capability());
-    auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    const Core::DevicePtr controller = array ? Schema::FindOwningController(array) : array;
-    if (!schemaArray || !controller) return root;
-    const TransformDeviceList candidates = SpareDriveCandidates(array, controller);
-    SpareSettings s;
-    s.rule = SpareRuleOf(array, controller);
-    s.spareMap = PhysicalDriveMap::CopyFrom(schemaArray->GetSpareDriveMap());
-    s.roaming = SpareRoamingSupported(controller);
-    if (!s.roaming) {
-        const TransformCapability drives = NewDriveIdClass(0, 0, 0);
-        if (AddSpareCandidates(candidates, drives, s, array, controller, true) != 0)
-            Core::CapabilitySubscriber::AddCapability(root, drives);
-        return root;
-    }
-    const TransformCapability mode = NewTransformTypeClass(ATTR_NAME_SPARE_REBUILD_MODE);
-    const bool isRoaming =
-        array->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
-    const TransformCapability dedicatedMode =
-        NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED, true, !isRoaming);
-    const TransformCapability roamingMode =
-        NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING, false, isRoaming);
-    const TransformCapability dedicatedDrives = NewDriveIdClass(0, 0, 0);
-    const std::uint16_t dedicatedCount =
-        AddSpareCandidates(candidates, dedicatedDrives, s, array, controller, true);
-    if (dedicatedCount != 0) {
-        Core::CapabilitySubscriber::AddCapability(dedicatedMode, dedicatedDrives);
-        Core::CapabilitySubscriber::AddCapability(mode, dedicatedMode);
-    }
-    std::uint16_t roamingCount = 0;
-    Core::DeviceFinder raid0(array);
-    raid0.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    raid0.AddAttribute(ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_0));
-    if (s.rule.predictive || schemaArray->GetLogicalDriveMap().IsEmpty() ||
-        !raid0.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
-        const TransformCapability roamingDrives = NewDriveIdClass(0, 0, 0);
-        roamingCount = AddSpareCandidates(candidates, roamingDrives, s, array, controller, false);
-        if (roamingCount != 0) {
-            Core::CapabilitySubscriber::AddCapability(roamingMode, roamingDrives);
-            Core::CapabilitySubscriber::AddCapability(mode, roamingMode);
-        }
-    }
-    if (dedicatedCount != 0 || roamingCount != 0)
-        Core::CapabilitySubscriber::AddCapability(root, mode);
-    return root;
+    return Common::shared_ptr<Core::Filter>(new WriteManageSpareDriveFilter());
 }
 
 Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
@@ -558,8 +563,10 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
                                     result, written, held);
             if (held) ++kept;
         }
-        if (result.IsSuccess() && total != 0 && kept == total)
-            return Core::NothingChanged(STR_NOTE_NOTHING_CHANGED_SPARES);
+        // Every logical drive held the spares asked for: nothing was sent.
+        if (result.IsSuccess() && total != 0)
+            if (auto unchanged = Held::Unchanged(kept, total, STR_NOTE_NOTHING_CHANGED_SPARES))
+                return *unchanged;
         if (!result.IsSuccess() && !written.empty())
             UndoSpareConfiguration(schemaArray, written, total, result);
         if (!result.IsSuccess()) {

@@ -13,7 +13,6 @@
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Filter.h"
-#include "VELDMOD/core/src/ResultMarks.h"
 
 namespace Operations {
 
@@ -207,8 +206,6 @@ Core::OperationReturn WriteFlashArrayControllerFirmware::visit(Schema::ArrayCont
         AbortOFA(device, result);
     else
         SoftResetOFA(device, result);
-    // A validation only asks: whatever it answers, the controller holds what it held.
-    if (cmd == ATTR_VALUE_CMD_OFA_VALIDATE) Core::MarkWroteNothing(result);
     return result;
 }
 

@@ -32,6 +32,7 @@ public:
 
     const char* GetName() const override { return "OPERATION_READ_LINK_ERRORS"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& controller) override;

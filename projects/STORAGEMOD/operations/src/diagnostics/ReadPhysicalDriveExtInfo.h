@@ -25,6 +25,7 @@ public:
 
     const char* GetName() const override { return "OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::PhysicalDrive& drive) override;

@@ -163,11 +163,11 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
     std::shared_ptr<const LogicalDriveMaps> known = memo.Served();
     if (!known) {
         auto read = std::make_shared<LogicalDriveMaps>(transport);
-        const Common::Reuse::Making making(
-            Common::Reuse::Verifying() && !key.empty()
-                ? DeviceAddress::Parsed(key.substr(key.find('\n') + 1))
-                      .Field(DeviceAddress::kNodePath)
-                : std::string());
+        const Common::Reuse::Making making([&] {
+            return key.empty() ? std::string()
+                               : DeviceAddress::Parsed(key.substr(key.find('\n') + 1))
+                                     .Field(DeviceAddress::kNodePath);
+        });
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
         read->made = making.Done();
         known = memo.Made(std::move(read), !key.empty(), kLogicalDriveMapsFields);
@@ -460,8 +460,11 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
             table.AddByIndex(formed, *controller, index, 0);
         const std::string& address = reported && !reported->empty() ? *reported : formed;
 
-        auto* drive = new Schema::PhysicalDrive(address, number, inputs.driveType, 0);
-        const Common::shared_ptr<Core::Device> handle(drive);
+        // The drive and its count in one allocation.
+        const auto made =
+            std::make_shared<Schema::PhysicalDrive>(address, number, inputs.driveType, 0);
+        Schema::PhysicalDrive* const drive = made.get();
+        const Common::shared_ptr<Core::Device> handle(made);
         if (inputs.transient)
             drive->SetAttribute(ATTR_NAME_TRANSIENT_DATA_DRIVE,
                                 Core::AttributeValue(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE));

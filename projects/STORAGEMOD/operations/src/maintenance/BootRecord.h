@@ -43,6 +43,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_BOOT_RECORD; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& drive) override;
 };

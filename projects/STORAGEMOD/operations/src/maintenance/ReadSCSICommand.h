@@ -25,6 +25,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_SCSI_COMMAND; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     Core::OperationReturn visit(Core::Device& device) override;
 

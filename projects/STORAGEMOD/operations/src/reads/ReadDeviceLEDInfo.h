@@ -23,6 +23,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_DEVICE_LED_INFO; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;

@@ -32,6 +32,7 @@ public:
 
     const char* GetName() const override { return OPERATION_REQUERY_PHYSICAL_DEVICE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    ControllerNeed NeedOfController() const override { return ControllerNeed::Nothing; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::SEP& device) override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
@@ -17,6 +19,28 @@ static_assert(std::is_same_v<_PHYSICAL_DRIVE_STATUS, IdentifyPhysicalDriveTrait:
 static_assert(
     std::is_same_v<_LOGICAL_DRIVE_CONFIG, SenseLogicalDriveConfigurationTrait::Structure>);
 
+DriveMap::MapBytes::MapBytes(std::uint64_t byteSize) : byteSize_(byteSize) {
+    // Made once and never let go: maps live in statics' trees too.
+    static const auto* const zeros =
+        new std::shared_ptr<std::uint8_t[]>(new std::uint8_t[kSharedZeros]());
+    if (byteSize <= kSharedZeros) {
+        data_ = *zeros;
+        return;
+    }
+    data_.reset(new std::uint8_t[static_cast<std::size_t>(byteSize)]());
+}
+
+std::uint8_t* DriveMap::MapBytes::Writable() {
+    // Another holder (a copy, the shared zeros): this map takes bytes of its own first.
+    if (data_.use_count() != 1) {
+        std::shared_ptr<std::uint8_t[]> own(new std::uint8_t[static_cast<std::size_t>(byteSize_)]);
+        if (byteSize_ != 0)
+            std::memcpy(own.get(), data_.get(), static_cast<std::size_t>(byteSize_));
+        data_ = std::move(own);
+    }
+    return data_.get();
+}
+
 DriveMap::DriveMap() : bitmap_(std::uint64_t{0}) {}
 
 DriveMap::DriveMap(std::uint64_t size) : bitmap_(size), size_(size) {}
@@ -28,7 +52,7 @@ std::uint64_t DriveMap::BitCapacity() const {
 }
 
 void DriveMap::Reset() {
-    bitmap_ = Common::copy_ptr<std::uint8_t>(size_);
+    bitmap_ = MapBytes(size_);
 }
 
 std::uint64_t DriveMap::CountSetBits() const {
@@ -99,15 +123,15 @@ std::uint64_t DriveMap::NextSetBit(std::uint64_t from) const {
 }
 
 void DriveMap::SetBit(std::uint64_t index) {
-    if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
-    bitmap_.Get()[index / 8] =
-        static_cast<std::uint8_t>(bitmap_.Get()[index / 8] | (1u << (index % 8)));
+    if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize() || IsBitSet(index)) return;
+    std::uint8_t* bytes = bitmap_.Writable();
+    bytes[index / 8] = static_cast<std::uint8_t>(bytes[index / 8] | (1u << (index % 8)));
 }
 
 void DriveMap::ClearBit(std::uint64_t index) {
-    if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
-    bitmap_.Get()[index / 8] =
-        static_cast<std::uint8_t>(bitmap_.Get()[index / 8] & ~(1u << (index % 8)));
+    if (!IsBitSet(index)) return;
+    std::uint8_t* bytes = bitmap_.Writable();
+    bytes[index / 8] = static_cast<std::uint8_t>(bytes[index / 8] & ~(1u << (index % 8)));
 }
 
 bool DriveMap::ResolvePlace(const std::uint8_t* structure, std::uint64_t length,
@@ -130,8 +154,10 @@ bool DriveMap::ReadFromStructure(const std::uint8_t* structure, std::uint64_t le
     Reset();
     std::uint64_t place = 0;
     if (!ResolvePlace(structure, length, place)) return false;
-    // A word copy of a little-endian integer moves the same bytes in the same order.
-    if (size_ != 0) std::memcpy(bitmap_.Get(), structure + place, static_cast<std::size_t>(size_));
+    // A word copy of a little-endian integer moves the same bytes in the same order; an empty map
+    // keeps the shared zeros.
+    if (size_ != 0 && !AllClear(structure + place, size_))
+        std::memcpy(bitmap_.Writable(), structure + place, static_cast<std::size_t>(size_));
     return true;
 }
 
@@ -154,10 +180,14 @@ template <class Op>
 void DriveMap::Combine(const DriveMap& other, Op op) {
     const std::uint64_t n =
         std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
-    std::uint8_t* bytes = bitmap_.Get();
+    const std::uint8_t* bytes = bitmap_.Get();
     const std::uint8_t* others = other.bitmap_.Get();
-    for (std::uint64_t i = 0; i < n; ++i)
-        bytes[i] = static_cast<std::uint8_t>(op(bytes[i], others[i]));
+    // Bytes of its own only for a change: maps are mostly combined with empty ones.
+    std::uint64_t i = 0;
+    while (i < n && static_cast<std::uint8_t>(op(bytes[i], others[i])) == bytes[i]) ++i;
+    if (i == n) return;
+    std::uint8_t* own = bitmap_.Writable();
+    for (; i < n; ++i) own[i] = static_cast<std::uint8_t>(op(own[i], others[i]));
 }
 
 void DriveMap::Or(const DriveMap& other) {
@@ -217,9 +247,10 @@ void DriveMap::SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_
 
 void DriveMap::FitBytes() {
     if (bitmap_.ByteSize() == size_) return;
-    Common::copy_ptr<std::uint8_t> fitted(size_);
+    MapBytes fitted(size_);
     const std::uint64_t n = std::min(size_, bitmap_.ByteSize());
-    if (n != 0) std::memcpy(fitted.Get(), bitmap_.Get(), static_cast<std::size_t>(n));
+    if (n != 0 && !AllClear(bitmap_.Get(), n))
+        std::memcpy(fitted.Writable(), bitmap_.Get(), static_cast<std::size_t>(n));
     bitmap_ = fitted;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
@@ -89,13 +90,32 @@ protected:
     bool WriteAtPlace(std::uint8_t* structure, std::uint64_t length) const;
     // Copies every field from other (bytes and place).
     void CopyMapFrom(const DriveMap& other) { DriveMap::operator=(other); }
+    // The bytes to be written in place: this map's own from now on.
+    std::uint8_t* WritableBytes() { return bitmap_.Writable(); }
 
 private:
     // Each byte of the map becomes op(byte, other's byte), over the smaller size.
     template <class Op>
     void Combine(const DriveMap& other, Op op);
 
-    Common::copy_ptr<std::uint8_t> bitmap_;
+    // ByteSize() bytes, shared with copies until written (Writable) and, while all zero, with
+    // every other map of no more than kSharedZeros bytes: a 4096-drive controller's map is 512
+    // bytes, and the arrays, their records and each logical drive's decoding hold several, most
+    // of them empty.
+    class MapBytes {
+    public:
+        explicit MapBytes(std::uint64_t byteSize);
+        const std::uint8_t* Get() const { return data_.get(); }
+        std::uint64_t ByteSize() const { return byteSize_; }
+        std::uint8_t* Writable();
+
+    private:
+        static constexpr std::uint64_t kSharedZeros = 8192;
+        std::shared_ptr<std::uint8_t[]> data_;
+        std::uint64_t byteSize_ = 0;
+    };
+
+    MapBytes bitmap_;
     std::uint64_t location_ = 0;
     std::uint64_t size_ = 0;
     std::uint8_t wordCopy_ = 1;
@@ -421,8 +441,8 @@ public:
     // Sets entry n (nothing beyond the capacity).
     void SetEntry(std::uint64_t n, std::uint64_t value) {
         if (n >= Capacity()) return;
-        Schema::Field::Write(const_cast<std::uint8_t*>(this->GetBytes()), this->GetSize(),
-                             n * EntryWidth(), EntryWidth(), value);
+        Schema::Field::Write(this->WritableBytes(), this->GetSize(), n * EntryWidth(), EntryWidth(),
+                             value);
     }
     // The reply held the array's place.
     bool IsRead() const { return read_; }

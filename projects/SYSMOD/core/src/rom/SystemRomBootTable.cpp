@@ -177,6 +177,13 @@ void SystemRomBootTable::LoadControllerOrder() {
     s.controllerLoaded = true;
 }
 
+void SystemRomBootTable::ReloadControllerOrder() {
+    State& s = S();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    s.controllerLoaded = false;
+    LoadControllerOrder();
+}
+
 void SystemRomBootTable::StoreControllerOrder() {
     State& s = S();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);

@@ -59,8 +59,10 @@ public:
     static bool SetFirstBootDevice(const std::string& name);
     // Moves IPL-order slot `p` to the front.
     static void MoveIplOrderEntryToFront(int p);
-    // Loads the boot-controller order unless loaded.
+    // Loads the boot-controller order unless loaded; Reload reads it again (a write goes by what
+    // the variable holds now, whoever wrote it).
     static void LoadControllerOrder();
+    static void ReloadControllerOrder();
     // Writes the boot-controller order and reloads it.
     static void StoreControllerOrder();
     // True when record 0 names the controller (slot's low byte, identifier).

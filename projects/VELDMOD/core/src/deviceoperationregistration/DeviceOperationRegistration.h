@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
@@ -25,12 +26,13 @@ public:
     virtual Common::shared_ptr<Core::DeviceOperation> Create() const = 0;
 };
 
-// Creator of operation class T (built with T's default constructor).
+// Creator of operation class T (built with T's default constructor), the object and its count in
+// one allocation: every device keeps its own objects of the operations it offers.
 template <class T>
 class DeviceOperationCreator : public DeviceOperationCreatorBase {
 public:
     Common::shared_ptr<Core::DeviceOperation> Create() const override {
-        return Common::shared_ptr<Core::DeviceOperation>(new T());
+        return Common::shared_ptr<Core::DeviceOperation>(std::make_shared<T>());
     }
 };
 
