@@ -13,7 +13,7 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMON/src/CompilerQuirks.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -79,17 +79,11 @@ struct TopLevelMade {
 };
 TopLevelMade g_topLevelMade;
 
-// A device's own entries as text (its subtree aside), for the verify mode's check of the top level.
-std::string OwnEntriesText(const Core::Device& device) {
-    std::string text = "device " + device.GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
-    for (auto it = device.AttributesBegin(); it != device.AttributesEnd(); ++it)
-        text += "  " + it->first + "=" + device.GetAttributeString(it->first) + "\n";
-    return text;
-}
-
-// A device's own entries, or its subtree's, as text.
-std::string EntriesText(const Core::DevicePtr& device, bool own) {
-    return own ? OwnEntriesText(*device) : Core::SubtreeAttributesText(device);
+// A device's own entries (the top level's check), or its subtree's, as the verify mode compares
+// them field by field.
+Core::SubtreeView EntriesOf(const Core::DevicePtr& device, bool own) {
+    return KVTCOMMON::ControllerSubtree(
+        device, own ? Core::SubtreeView::Shows::Own : Core::SubtreeView::Shows::Attributes);
 }
 
 // The device whose subtree a copy of the page's tree holds (CopiesBelowCopied), beside the root's
@@ -106,48 +100,13 @@ bool CopiesBelowCopied(Core::Device& device) {
     return below;
 }
 
-// A test's stale value in the page's tree (Common::Reuse::PlantStale), put back once judged: the
-// status of the device's first physical drive, or the device's own serial number (own, or
-// without drives), given a text no read gives it.
-class StaleInTree {
-public:
-    StaleInTree(const Core::DevicePtr& device, bool own) {
-        if (!own) {
-            Core::DeviceFinder finder(device);
-            finder.AddAttribute(ATTR_NAME_TYPE,
-                                Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-            target_ = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-            name_ = ATTR_NAME_STATUS;
-        }
-        if (!target_) {
-            target_ = device;
-            name_ = "ATTR_NAME_CONTROLLER_SERIAL_NUMBER";
-        }
-        if (const Core::AttributeValue* value = target_->FindAttribute(name_)) was_ = *value;
-        Core::SpoilAttribute(*target_, name_);
-    }
-    ~StaleInTree() {
-        if (was_)
-            target_->SetAttribute(name_, *was_);
-        else
-            target_->RemoveAttribute(name_);
-    }
-    StaleInTree(const StaleInTree&) = delete;
-    StaleInTree& operator=(const StaleInTree&) = delete;
-
-private:
-    Core::DevicePtr target_;
-    std::string name_;
-    std::optional<Core::AttributeValue> was_;
-};
-
 // What the last copy read afresh of a device held (JudgeAgainstCopy), and the tree generation it
 // was read at: while no tree changed since, it stands for a copy read again.
 struct CopyRead {
     const Core::Device* device = nullptr;
     bool own = false;
     std::uint64_t generation = 0;
-    std::string fresh;
+    Common::Reuse::FieldTexts<5> fresh;
 };
 std::vector<CopyRead> g_copyReads;
 
@@ -171,14 +130,15 @@ void JudgeAgainstCopy(Common::Reuse::Use& use, const Core::DevicePtr& root,
     }
     const bool stands = read->generation == generation && generation != 0;
     const std::string id = UniqueIdOf(device);
-    std::optional<StaleInTree> stale;
-    std::string kept;
+    // A test's stale value is put back once judged: the page's tree stays as it is.
+    Core::SubtreeView tree = EntriesOf(device, own);
+    Common::Reuse::FieldTexts<5> kept;
     Core::DevicePtr copied;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
             *device->GetTreeMutex());
-        if (use.TakesStale()) stale.emplace(device, own);
-        kept = EntriesText(device, own);
+        Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
+        kept = Core::SubtreeFieldTexts(tree);
         if (!stands) {
             t_copied = device.Get();
             copied = root->CloneTree(&CopiesBelowCopied);
@@ -193,18 +153,18 @@ void JudgeAgainstCopy(Common::Reuse::Use& use, const Core::DevicePtr& root,
             copy = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         }
         if (copy) copy->Reenumerate(predicate);
-        read->fresh.clear();
+        read->fresh = {};
         if (copy) {
             const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
                 *copy->GetTreeMutex());
-            read->fresh = EntriesText(copy, own);
+            read->fresh = Core::SubtreeFieldTexts(EntriesOf(copy, own));
         }
         read->generation = generation;
     }
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
         *device->GetTreeMutex());
-    stale.reset();
-    use.Judge(kept, read->fresh);
+    Core::PutBack(tree);
+    Common::Reuse::Judge(use, Core::kSubtreeFields, kept, read->fresh);
 }
 
 // The children the top-level reenumeration keeps: none of an array controller or HBA.
@@ -338,6 +298,40 @@ void EnterId(_SALDeviceManager::MasterIdTable& table, const std::string& id,
              const std::string& masterId) {
     EnterEntry(table, id, masterId, std::equal_to<std::string>());
 }
+
+// A device's entries in the manager's tables, as the verify mode compares those a visit made with
+// those it enters again: whether its id names it (its handle), and its master id. A test's stale
+// value takes the handle from the table and changes the master id, which entering sets again.
+struct VisitedEntries {
+    _SALDeviceManager::DeviceTable* devices;
+    _SALDeviceManager::MasterIdTable* masterIds;
+    const Core::Device* device;
+    std::string id;
+};
+
+const Common::Reuse::Fields<VisitedEntries, 2> kVisitedEntriesFields = {{
+    {"handle", nullptr,
+     [](const VisitedEntries& entries, std::string& text) {
+         const auto handle = entries.devices->find(entries.id);
+         text += entries.id + (handle == entries.devices->end()         ? " no handle\n"
+                               : handle->second.Get() == entries.device ? " this device\n"
+                                                                        : " another device\n");
+     },
+     [](VisitedEntries& entries, const Common::Reuse::Stale&) {
+         return entries.devices->erase(entries.id) == 1;
+     }},
+    {"master", nullptr,
+     [](const VisitedEntries& entries, std::string& text) {
+         const auto master = entries.masterIds->find(entries.id);
+         text += entries.id + " master " +
+                 (master != entries.masterIds->end() ? master->second : "none") + "\n";
+     },
+     [](VisitedEntries& entries, const Common::Reuse::Stale& stale) {
+         std::string& master = (*entries.masterIds)[entries.id];
+         stale.Change(master);
+         return true;
+     }},
+}};
 
 }  // namespace
 
@@ -834,27 +828,18 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         const VisitedDevice* const parentSeen = visited_.Find(seen->parent);
         return parentSeen != nullptr && parentSeen->master == seen->master;
     };
-    // The device's entries in the tables, for the verify mode.
-    const auto entriesOf = [this, &device](const std::string& of) {
-        const auto handle = devices_.find(of);
-        const auto masterId = masterIds_.find(of);
-        return of +
-               (handle == devices_.end()               ? " no handle"
-                : handle->second.Get() == device.Get() ? " this device"
-                                                       : " another device") +
-               " master " + (masterId != masterIds_.end() ? masterId->second : "none");
-    };
-    std::string kept;
+    VisitedEntries entries{&devices_, &masterIds_, device.Get(), {}};
+    Common::Reuse::FieldTexts<2> kept;
     // Made from the tree alone: nothing excuses a difference.
     std::optional<Common::Reuse::Use> use;
     if (entered()) {
         use.emplace(Common::Reuse::Kind::VisitedDevice, Common::Reuse::Made{},
                     [&] { return UniqueIdOf(device); });
         if (use->Serves()) return;
-        // A test's stale value: the device's master entry changed, which entering it sets again.
-        if (use->TakesStale()) masterIds_.insert_or_assign(use->Which(), "stale");
         // Entered afresh below, then compared.
-        kept = entriesOf(use->Which());
+        entries.id = use->Which();
+        Common::Reuse::Plant(*use, kVisitedEntriesFields, entries);
+        kept = Common::Reuse::Texts(kVisitedEntriesFields, entries);
     }
     const Core::DevicePtr parent = device->GetParent();
     const VisitedDevice* const parentSeen = parent ? visited_.Find(parent.Get()) : nullptr;
@@ -897,7 +882,11 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         *seen = std::move(entry);
     else
         visited_.Enter(device.Get()) = std::move(entry);
-    if (use) use->Judge(kept, entriesOf(id));
+    if (use) {
+        entries.id = id;
+        Common::Reuse::Judge(*use, kVisitedEntriesFields, kept,
+                             Common::Reuse::Texts(kVisitedEntriesFields, entries));
+    }
 }
 
 _SALDeviceManager::VisitedDevice* _SALDeviceManager::VisitedTable::Find(

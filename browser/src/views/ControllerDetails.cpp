@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
@@ -230,15 +230,6 @@ struct ManufacturingRead {
     Common::Reuse::Made made;
 };
 
-// A read's result as text, without the time the run took.
-std::string ManufacturingText(const Core::OperationReturn& result) {
-    std::string text;
-    for (auto it = result.AttributesBegin(); it != result.AttributesEnd(); ++it)
-        if (it->first != ATTR_NAME_PERFORM_TIME)
-            text += it->first + "=" + result.GetAttributeString(it->first) + "\n";
-    return text;
-}
-
 Core::OperationReturn ReadManufacturingRecord(
     const Core::DevicePtr& controller, const Common::shared_ptr<Core::DeviceOperation>& operation) {
     // The table's lock is held for the table alone: the counter and the reads take the tree's.
@@ -256,13 +247,15 @@ Core::OperationReturn ReadManufacturingRecord(
     if (known) {
         // A read of what the controller was made with, which no task of its own changes: only a
         // planted fault's answer excuses a difference.
-        const Core::OperationReturn result = Common::Reuse::Reused(
-            Common::Reuse::Kind::ManufacturingRecord, known->made,
-            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); }, known->result,
-            [&] { return controller->PerformOperation(operation); }, ManufacturingText,
-            [](Core::OperationReturn& stale) {
-                Core::SpoilAttribute(stale, ATTR_NAME_MANUFACTURING_SERIAL_NUMBER);
-            });
+        Common::Reuse::Use use(Common::Reuse::Kind::ManufacturingRecord, known->made,
+                               [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
+        if (use.Serves()) return known->result;
+        Common::Reuse::Plant(use, Core::kResultAttributeFields,
+                             static_cast<Core::AttributeSource&>(known->result));
+        const Core::OperationReturn result = controller->PerformOperation(operation);
+        Common::Reuse::Judge(use, Core::kResultAttributeFields,
+                             static_cast<const Core::AttributeSource&>(known->result),
+                             static_cast<const Core::AttributeSource&>(result));
         std::lock_guard<Common::Synchronization::LeafMutex> lock(mutex);
         const auto found = reads->find(controller.Get());
         if (found != reads->end()) found->second.result = result;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "COMMON/src/AttributeValue.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeText.h"
 #include "VELDMOD/core/src/Device.h"
@@ -151,19 +151,73 @@ struct SubtreeMessages {
 };
 thread_local std::vector<SubtreeMessages>* g_subtreeMessages = nullptr;
 
-// The device manager's entries of every device below device, for the verify mode: each id, whether
-// it names that device, and its master id.
-void AppendRegisteredBelow(std::string& text, Core::Device& device) {
-    const KVTSAL_PRIVATE::_SALDeviceManager& manager = KVTSAL_PRIVATE::Globals().deviceManager;
+// The device manager's entries of every device below a device, as the verify mode compares those
+// a walk registered with those it registers again: for each id whether it names that device (its
+// handle), and its master id. A test's stale value changes both in the manager, at the first
+// device two levels below (else one), which registering it sets again.
+struct RegisteredBelow {
+    KVTSAL_PRIVATE::_SALDeviceManager* manager;
+    Core::Device* device;
+};
+
+template <class Append>
+void AppendBelow(const RegisteredBelow& below, Core::Device& device, std::string& text,
+                 Append append) {
     for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it) {
         if (!*it) continue;
-        const std::string childId = (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        text += childId +
-                (manager.FindDevice(childId).Get() == it->Get() ? " this device" : " another") +
-                " master " + manager.GetRegisteredMasterId(childId) + "\n";
-        AppendRegisteredBelow(text, **it);
+        append(*below.manager, *it, (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), text);
+        AppendBelow(below, **it, text, append);
     }
 }
+
+// The first device two levels below device, else its first child; null when it has none.
+Core::DevicePtr DeepestFirstBelow(Core::Device& device) {
+    Core::DevicePtr first;
+    for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it) {
+        if (!*it) continue;
+        if (!first) first = *it;
+        for (auto child = (*it)->ChildrenBegin(); child != (*it)->ChildrenEnd(); ++child)
+            if (*child) return *child;
+    }
+    return first;
+}
+
+const Common::Reuse::Fields<RegisteredBelow, 2> kRegisteredFields = {{
+    {"handles", nullptr,
+     [](const RegisteredBelow& below, std::string& text) {
+         AppendBelow(below, *below.device, text,
+                     [](const KVTSAL_PRIVATE::_SALDeviceManager& manager,
+                        const Core::DevicePtr& child, const std::string& id, std::string& out) {
+                         out += id + (manager.FindDevice(id).Get() == child.Get() ? " this device\n"
+                                                                                  : " another\n");
+                     });
+     },
+     [](RegisteredBelow& below, const Common::Reuse::Stale&) {
+         const Core::DevicePtr at = DeepestFirstBelow(*below.device);
+         if (!at) return false;
+         const std::string id = at->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+         below.manager->AddChildDevice(id, below.device->GetSelf(),
+                                       below.manager->GetRegisteredMasterId(id));
+         return true;
+     }},
+    {"masters", nullptr,
+     [](const RegisteredBelow& below, std::string& text) {
+         AppendBelow(below, *below.device, text,
+                     [](const KVTSAL_PRIVATE::_SALDeviceManager& manager, const Core::DevicePtr&,
+                        const std::string& id, std::string& out) {
+                         out += id + " master " + manager.GetRegisteredMasterId(id) + "\n";
+                     });
+     },
+     [](RegisteredBelow& below, const Common::Reuse::Stale& stale) {
+         const Core::DevicePtr at = DeepestFirstBelow(*below.device);
+         if (!at) return false;
+         const std::string id = at->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+         std::string master = below.manager->GetRegisteredMasterId(id);
+         stale.Change(master);
+         below.manager->AddChildDevice(id, below.manager->FindDevice(id), master);
+         return true;
+     }},
+}};
 
 }  // namespace
 
@@ -200,26 +254,20 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
         use.emplace(Common::Reuse::Kind::RegisteredSubtree, Common::Reuse::Made{},
                     [&] { return id; });
     const bool verifying = use && !use->Serves();
-    std::string entries;
-    // A test's stale value: a child's master entry changed, which registering it sets again.
-    if (verifying && use->TakesStale())
-        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-            if (*it) {
-                manager.AddChildDevice((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), *it,
-                                       "stale");
-                break;
-            }
-    if (verifying) AppendRegisteredBelow(entries, *device);
+    RegisteredBelow below{&manager, device.Get()};
+    Common::Reuse::FieldTexts<2> entries;
+    if (verifying) {
+        Common::Reuse::Plant(*use, kRegisteredFields, below);
+        entries = Common::Reuse::Texts(kRegisteredFields, below);
+    }
     const bool registers = children && (!registered || verifying);
     BuildStatusMessagesWithMaster(
         id, device, set, children, master,
         master ? master->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string(), registers);
     if (registers) manager.NoteSubtreeRegistered(id, *device);
-    if (verifying) {
-        std::string fresh;
-        AppendRegisteredBelow(fresh, *device);
-        use->Judge(entries, fresh);
-    }
+    if (verifying)
+        Common::Reuse::Judge(*use, kRegisteredFields, entries,
+                             Common::Reuse::Texts(kRegisteredFields, below));
     if (kept) g_subtreeMessages->push_back(SubtreeMessages{id, device, set});
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -66,24 +67,37 @@ std::atomic<bool> g_fatal{true};
 std::array<std::atomic<std::uint64_t>, kKinds> g_differences{};
 
 // A place in the program (its file and line: the file name is one of its literals) that takes a
-// kept value of a kind.
+// kept value of a kind, and the field of it taken stale.
 struct Place {
     std::size_t kind;
+    std::string field;
     std::string_view file;
     std::uint_least32_t line;
     bool operator==(const Place&) const = default;
 };
 
-// The stale values planted (PlantStale) and the places that took one: a place takes each plant
-// of its kind once. Read without the mutex while nothing is planted (every use in the mode asks).
+// The stale values planted (PlantStale) and the places that took one: a place takes each field of
+// each plant of its kind once. Read without the mutex while nothing is planted (every use in the
+// mode asks). The counts by field, of the fields taken stale and of the differences found, are
+// kept here too: both are counted only where a test planted or a difference is found.
 struct Plants {
     // A table: a use asks under the lock of the value it keeps.
     Common::Synchronization::TableMutex mutex;
-    std::array<bool, kKinds> planted{};
+    std::array<const Stale*, kKinds> planted{};
     std::vector<Place> taken;
     std::array<std::uint64_t, kKinds> spoiled{};
+    // By FieldKey.
+    std::map<std::string, std::uint64_t> spoiledByField;
+    std::map<std::string, std::uint64_t> differencesByField;
+    std::map<std::string, Blinding> blinded;
 };
+
+// A kind's field as the keys of the counts by field name it.
+std::string FieldKey(std::size_t kind, std::string_view field) {
+    return std::to_string(kind) + ":" + std::string(field);
+}
 std::atomic<bool> g_anyPlanted{false};
+std::atomic<bool> g_anyBlinded{false};
 
 Plants& ThePlants() {
     static Plants* plants = new Plants();
@@ -360,27 +374,54 @@ void Use::Note(Kind kind, std::string_view which) {
                      which.data());
 }
 
-bool Use::TakesStale(std::source_location at) {
+const Stale* Use::Planted() const {
+    if (Serves() || !g_anyPlanted.load(std::memory_order_acquire)) return nullptr;
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    return plants.planted[static_cast<std::size_t>(kind_) % kKinds];
+}
+
+bool Use::Takes(std::string_view field, std::source_location at) const {
     if (Serves() || !g_anyPlanted.load(std::memory_order_acquire)) return false;
+    if (Blinded(field) == Blinding::Dropped) return false;
     Plants& plants = ThePlants();
     const auto kind = static_cast<std::size_t>(kind_) % kKinds;
     std::lock_guard lock(plants.mutex);
-    if (!plants.planted[kind]) return false;
-    const Place place{kind, at.file_name(), at.line()};
-    if (std::find(plants.taken.begin(), plants.taken.end(), place) != plants.taken.end())
-        return false;
-    plants.taken.push_back(place);
+    if (plants.planted[kind] == nullptr) return false;
+    const Place place{kind, std::string(field), at.file_name(), at.line()};
+    return std::find(plants.taken.begin(), plants.taken.end(), place) == plants.taken.end();
+}
+
+void Use::Took(std::string_view field, std::source_location at) const {
+    Plants& plants = ThePlants();
+    const auto kind = static_cast<std::size_t>(kind_) % kKinds;
+    std::lock_guard lock(plants.mutex);
+    plants.taken.push_back(Place{kind, std::string(field), at.file_name(), at.line()});
     ++plants.spoiled[kind];
-    return true;
+    ++plants.spoiledByField[FieldKey(kind, field)];
+}
+
+Blinding Use::Blinded(std::string_view field) const {
+    if (!g_anyBlinded.load(std::memory_order_acquire)) return Blinding::None;
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    const auto found =
+        plants.blinded.find(FieldKey(static_cast<std::size_t>(kind_) % kKinds, field));
+    return found == plants.blinded.end() ? Blinding::None : found->second;
 }
 
 bool Use::Judge(std::string_view kept, std::string_view fresh) {
     fresh_.reset();
+    return JudgeField({}, kept, fresh);
+}
+
+bool Use::JudgeField(std::string_view field, std::string_view kept, std::string_view fresh) {
     const auto at = static_cast<std::size_t>(kind_) % kKinds;
     if (kept == fresh) return true;
     std::size_t same = 0;
     while (same < kept.size() && same < fresh.size() && kept[same] == fresh[same]) ++same;
     const std::string line = "kvt: reused " + std::string(KindName(kind_)) + " of " + which_ +
+                             (field.empty() ? std::string() : " (its " + std::string(field) + ")") +
                              " differs from a fresh read: kept \"" +
                              std::string(LineAt(kept, same)) + "\", fresh \"" +
                              std::string(LineAt(fresh, same)) + "\"";
@@ -389,6 +430,11 @@ bool Use::Judge(std::string_view kept, std::string_view fresh) {
         return false;
     }
     g_differences[at].fetch_add(1, std::memory_order_relaxed);
+    if (!field.empty()) {
+        Plants& plants = ThePlants();
+        std::lock_guard lock(plants.mutex);
+        ++plants.differencesByField[FieldKey(at, field)];
+    }
     std::fprintf(stderr, "%s\n", line.c_str());
     DebugLog::Write(DebugLog::CategoryGeneral, line.c_str(), true, true);
     // Past the destructors, but the files that would stop the next run are still removed.
@@ -396,17 +442,17 @@ bool Use::Judge(std::string_view kept, std::string_view fresh) {
     return false;
 }
 
-void PlantStale(Kind kind) {
+void PlantStale(Kind kind, const Stale& stale) {
     Plants& plants = ThePlants();
     std::lock_guard lock(plants.mutex);
-    plants.planted[static_cast<std::size_t>(kind) % kKinds] = true;
+    plants.planted[static_cast<std::size_t>(kind) % kKinds] = &stale;
     g_anyPlanted.store(true, std::memory_order_release);
 }
 
 void ClearPlants() {
     Plants& plants = ThePlants();
     std::lock_guard lock(plants.mutex);
-    plants.planted.fill(false);
+    plants.planted.fill(nullptr);
     plants.taken.clear();
     g_anyPlanted.store(false, std::memory_order_release);
 }
@@ -415,6 +461,36 @@ std::uint64_t Spoiled(Kind kind) {
     Plants& plants = ThePlants();
     std::lock_guard lock(plants.mutex);
     return plants.spoiled[static_cast<std::size_t>(kind) % kKinds];
+}
+
+std::uint64_t Spoiled(Kind kind, std::string_view field) {
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    const auto found =
+        plants.spoiledByField.find(FieldKey(static_cast<std::size_t>(kind) % kKinds, field));
+    return found == plants.spoiledByField.end() ? 0 : found->second;
+}
+
+std::uint64_t Differences(Kind kind, std::string_view field) {
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    const auto found =
+        plants.differencesByField.find(FieldKey(static_cast<std::size_t>(kind) % kKinds, field));
+    return found == plants.differencesByField.end() ? 0 : found->second;
+}
+
+void Blind(Kind kind, std::string_view field, Blinding how) {
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    plants.blinded[FieldKey(static_cast<std::size_t>(kind) % kKinds, field)] = how;
+    g_anyBlinded.store(true, std::memory_order_release);
+}
+
+void ClearBlinds() {
+    Plants& plants = ThePlants();
+    std::lock_guard lock(plants.mutex);
+    plants.blinded.clear();
+    g_anyBlinded.store(false, std::memory_order_release);
 }
 
 }  // namespace Common::Reuse

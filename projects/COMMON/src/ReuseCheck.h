@@ -1,9 +1,9 @@
 // What is reused of an earlier read, and the verify mode's check of it. Every reuse of a kept value
-// (a kind, one per row of COMMANDMOD/core/src/cache/CACHES.md) goes through Use or Reused: it
-// writes "Reused <kind>: <which>" to the debug log (category reenumeration), which switches no
-// reuse off; with the mode on (KVT_VERIFY_REUSE=1, or SetVerifying) it computes afresh what the
-// kept value stands for, compares (as values where it can; renders both only when they differ),
-// and goes on with the fresh value. A difference is written with its first differing line to
+// (a kind, one per row of COMMANDMOD/core/src/cache/CACHES.md) goes through Use (or Reused,
+// ReuseFields.h): it writes "Reused <kind>: <which>" to the debug log (category reenumeration),
+// which switches no reuse off; with the mode on (KVT_VERIFY_REUSE=1, or SetVerifying) it computes
+// afresh what the kept value stands for, compares it field by field (ReuseFields.h) and goes on
+// with the fresh value. A difference is written with its field and first differing line to
 // standard error and the debug log, counted, and ends the process (kExitCode) unless a test said
 // otherwise (SetFatal). Excused, logged and not counted, is only what the kept value's Made record
 // excuses, each for its own device alone (Made below). Only this file's classes ask whether the
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <source_location>
@@ -169,10 +170,30 @@ public:
 };
 bool InFreshRead();
 
+// What a test plants in a kept value's field (PlantStale), by the field's shape: the seam tests
+// fill, so that no stale value is written in product code. Each field of a kept value's list
+// (ReuseFields.h) takes its stale value through one of these.
+class Stale {
+public:
+    virtual ~Stale() = default;
+    virtual void Change(bool& flag) const = 0;
+    virtual void Change(std::uint64_t& number) const = 0;
+    // A text, or bytes held as one.
+    virtual void Change(std::string& text) const = 0;
+    // A list of size elements (size > 0) loses one: the index of the element it loses.
+    virtual std::size_t Lose(std::size_t size) const = 0;
+};
+
+// A test's blinding of one field of a kind (Blind), as a one-line mutant of the field's list
+// would: the field dropped from the list, its comparison finding no difference, or its rendering
+// showing nothing. The kinds' test must then fail (scripts/blind-reuse-checks.py).
+enum class Blinding : std::uint8_t { None, Dropped, NeverDiffers, RenderedAlike };
+
 // One reuse of a value kept under made. Serves: the mode is off, the kept value serves. Else the
-// caller takes the kept value through Kept (or TakesStale, for one changed in place), computes
-// afresh (under the FreshRead the Use holds until Judge) and hands Judge both, or both renderings;
-// it goes on with the fresh value. which() gives the text of what is reused.
+// caller plants a test's stale value in it through its fields' list (Plant, ReuseFields.h),
+// computes afresh (under the FreshRead the Use holds until it is judged) and has both judged,
+// field by field (Judge there); it goes on with the fresh value. which() gives the text of what is
+// reused.
 class Use {
 public:
     template <class Which>
@@ -185,33 +206,22 @@ public:
     }
     bool Serves() const { return !fresh_.has_value(); }
     const std::string& Which() const { return which_; }
-    // The kept value as the mode compares it, where it is kept: the first time this place (at)
-    // takes one while a stale value is planted for the kind (PlantStale), spoil changes it there:
-    // a change no validity of the kind saw, which its fresh computation, comparison and rendering
-    // must find (the caller then keeps the fresh value in its place). Only where the kept value is
-    // not served.
-    template <class T, class Spoil>
-    T& Kept(T& kept, Spoil&& spoil, std::source_location at = std::source_location::current()) {
-        if (TakesStale(at)) std::forward<Spoil>(spoil)(kept);
-        return kept;
-    }
-    // The same decision for a kept value the caller changes itself (a tree): true once per place
-    // and plant, when the caller is to change it before it is rendered.
-    bool TakesStale(std::source_location at = std::source_location::current());
+    // The stale value a test planted for the kind (PlantStale), where the kept value is not
+    // served; else null.
+    const Stale* Planted() const;
+    // Whether the place at still takes the plant in field (each place takes each field of a plant
+    // once), and that it took it (counted: Spoiled).
+    bool Takes(std::string_view field, std::source_location at) const;
+    void Took(std::string_view field, std::source_location at) const;
+    // How a test blinded field (None but in a blinding's run).
+    Blinding Blinded(std::string_view field) const;
+    // Ends the fresh read: what the caller does from now on is no longer the mode's own read.
+    void EndFresh() { fresh_.reset(); }
     // True when the renderings are the same; else reports the difference (above). Ends the fresh
     // read.
     bool Judge(std::string_view kept, std::string_view fresh);
-    // The same, rendering only on a difference: same says whether the values are equal (equal
-    // values render alike); keptText() and freshText() render them when they are not, to find the
-    // first differing line.
-    template <class KeptText, class FreshText>
-    bool Judge(bool same, KeptText&& keptText, FreshText&& freshText) {
-        if (same) {
-            fresh_.reset();
-            return true;
-        }
-        return Judge(std::string_view(keptText()), std::string_view(freshText()));
-    }
+    // The same of one field of a list: the difference named by the field and counted for it.
+    bool JudgeField(std::string_view field, std::string_view kept, std::string_view fresh);
 
 private:
     static bool On();
@@ -224,30 +234,18 @@ private:
     std::optional<FreshRead> fresh_;
 };
 
-// The whole of a reuse where the fresh value is computed by a call: kept with the mode off, else
-// fresh(), judged against kept (taken through Use::Kept: spoil changes it when a stale value is
-// planted) by render's texts of both (rendered only when T's == finds them unequal), and answered:
-// the caller keeps the answer in kept's place.
-template <class T, class Which, class Fresh, class Render, class Spoil>
-T Reused(Kind kind, const Made& made, Which&& which, T& kept, Fresh&& fresh, Render&& render,
-         Spoil&& spoil, std::source_location at = std::source_location::current()) {
-    Use use(kind, made, std::forward<Which>(which));
-    if (use.Serves()) return kept;
-    use.Kept(kept, std::forward<Spoil>(spoil), at);
-    T now = std::forward<Fresh>(fresh)();
-    if constexpr (std::equality_comparable<T>)
-        use.Judge(
-            kept == now, [&] { return render(kept); }, [&] { return render(now); });
-    else
-        use.Judge(render(kept), render(now));
-    return now;
-}
-
 // A test's plant: from now until ClearPlants, each place that takes a kept value of kind in the
-// mode (Use::Kept, Use::TakesStale) takes it stale once. Spoiled: the kept values of kind taken
-// stale so far; each should be counted as a difference (Differences) unless its record excuses it.
-void PlantStale(Kind kind);
+// mode takes stale in each field of its list (Plant), once per field. Spoiled: the fields of kind
+// taken stale so far (of all fields, or of one); each should be counted as a difference
+// (Differences) unless its record excuses it. stale outlives the plant.
+void PlantStale(Kind kind, const Stale& stale);
 void ClearPlants();
 std::uint64_t Spoiled(Kind kind);
+std::uint64_t Spoiled(Kind kind, std::string_view field);
+std::uint64_t Differences(Kind kind, std::string_view field);
+
+// A test's blinding of a field of kind's lists, until ClearBlinds.
+void Blind(Kind kind, std::string_view field, Blinding how);
+void ClearBlinds();
 
 }  // namespace Common::Reuse

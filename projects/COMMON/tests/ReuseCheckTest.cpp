@@ -1,4 +1,4 @@
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 
 #include <gtest/gtest.h>
 
@@ -54,18 +54,16 @@ TEST(ReuseCheck, TheKeptValueServesWithTheModeOffAndTheFreshOneWithItOn) {
         ++made;
         return 2;
     };
-    const auto text = [](int value) { return std::to_string(value); };
     const auto which = [] { return std::string("AC:3134319683"); };
-    const auto spoil = [](int& value) { ++value; };
+    const Common::Reuse::Fields<int, 1> fields = {
+        {Common::Reuse::NumberField<int, Common::Reuse::kWhole>("value")}};
     int kept = 1;
     Common::Reuse::SetFatal(false);
-    EXPECT_EQ(1,
-              Common::Reuse::Reused(Kind::ControllerReread, {}, which, kept, fresh, text, spoil));
+    EXPECT_EQ(1, Common::Reuse::Reused(Kind::ControllerReread, {}, which, kept, fresh, fields));
     EXPECT_EQ(0, made);
     Common::Reuse::SetVerifying(true);
     const std::uint64_t before = Common::Reuse::Differences(Kind::ControllerReread);
-    EXPECT_EQ(2,
-              Common::Reuse::Reused(Kind::ControllerReread, {}, which, kept, fresh, text, spoil));
+    EXPECT_EQ(2, Common::Reuse::Reused(Kind::ControllerReread, {}, which, kept, fresh, fields));
     EXPECT_EQ(1, made);
     EXPECT_EQ(before + 1, Common::Reuse::Differences(Kind::ControllerReread));
     Common::Reuse::SetVerifying(false);
@@ -85,63 +83,158 @@ TEST(ReuseCheck, WhatIsReusedIsNamedOnlyWhenSomethingReadsIt) {
     EXPECT_EQ(0, named);
 }
 
-// Equal values are not rendered; unequal ones are, and reported by their rendering.
-TEST(ReuseCheck, ValuesAreRenderedOnlyWhenTheyDiffer) {
+// A kept value of two fields, each rendering counted.
+struct TwoFields {
+    int a = 0;
+    std::string b;
+};
+int g_rendered = 0;
+
+const Common::Reuse::Fields<TwoFields, 2> kTwoFields = {{
+    {"a", [](const TwoFields& x, const TwoFields& y) { return x.a == y.a; },
+     [](const TwoFields& v, std::string& text) {
+         ++g_rendered;
+         text += v.a < 0 ? "negative" : std::to_string(v.a);
+     },
+     [](TwoFields& kept, const Common::Reuse::Stale& stale) {
+         std::uint64_t number = static_cast<std::uint64_t>(kept.a);
+         stale.Change(number);
+         kept.a = static_cast<int>(number);
+         return true;
+     }},
+    {"b", [](const TwoFields& x, const TwoFields& y) { return x.b == y.b; },
+     [](const TwoFields& v, std::string& text) {
+         ++g_rendered;
+         text += v.b;
+     },
+     // Nothing to change in an empty text: a later value takes the plant.
+     [](TwoFields& kept, const Common::Reuse::Stale& stale) {
+         if (kept.b.empty()) return false;
+         stale.Change(kept.b);
+         return true;
+     }},
+}};
+
+// What the tests plant: a number one more, a text marked.
+class TestStale final : public Common::Reuse::Stale {
+public:
+    void Change(bool& flag) const override { flag = !flag; }
+    void Change(std::uint64_t& number) const override { ++number; }
+    void Change(std::string& text) const override { text += " (stale)"; }
+    std::size_t Lose(std::size_t size) const override { return size - 1; }
+};
+
+bool JudgedFields(const TwoFields& kept, const TwoFields& fresh) {
+    Common::Reuse::Use use(Kind::DriveRead, {}, [] { return std::string("drive 1"); });
+    return Common::Reuse::Judge(use, kTwoFields, kept, fresh);
+}
+
+// A kept value is judged field by field: equal fields are not rendered; an unequal one is, and is
+// a difference of its own, counted under its name, unless it renders alike.
+TEST(ReuseCheck, AKeptValueIsJudgedFieldByField) {
     Common::Reuse::SetVerifying(true);
     Common::Reuse::SetFatal(false);
-    int rendered = 0;
-    const auto judged = [&](bool same, std::string kept, std::string fresh) {
-        Common::Reuse::Use use(Kind::DriveRead, {}, [] { return std::string("drive 1"); });
-        return use.Judge(
-            same,
-            [&] {
-                ++rendered;
-                return kept;
-            },
-            [&] {
-                ++rendered;
-                return fresh;
-            });
-    };
     const std::uint64_t before = Common::Reuse::Differences(Kind::DriveRead);
-    EXPECT_TRUE(judged(true, "a", "a"));
-    EXPECT_EQ(0, rendered);
-    EXPECT_TRUE(judged(false, "a", "a")) << "unequal values rendered alike are the same";
-    EXPECT_FALSE(judged(false, "a", "b"));
-    EXPECT_EQ(4, rendered);
-    EXPECT_EQ(before + 1, Common::Reuse::Differences(Kind::DriveRead));
+    const std::uint64_t a = Common::Reuse::Differences(Kind::DriveRead, "a");
+    const std::uint64_t b = Common::Reuse::Differences(Kind::DriveRead, "b");
+    g_rendered = 0;
+    EXPECT_TRUE(JudgedFields({1, "x"}, {1, "x"}));
+    EXPECT_EQ(0, g_rendered);
+    EXPECT_TRUE(JudgedFields({-1, "x"}, {-2, "x"})) << "unequal values rendered alike are the same";
+    EXPECT_EQ(2, g_rendered);
+    EXPECT_FALSE(JudgedFields({1, "x"}, {1, "y"}));
+    EXPECT_EQ(4, g_rendered) << "only the field that differs is rendered";
+    EXPECT_FALSE(JudgedFields({1, "x"}, {2, "y"}));
+    EXPECT_EQ(before + 3, Common::Reuse::Differences(Kind::DriveRead));
+    EXPECT_EQ(a + 1, Common::Reuse::Differences(Kind::DriveRead, "a"));
+    EXPECT_EQ(b + 2, Common::Reuse::Differences(Kind::DriveRead, "b"));
+    EXPECT_EXIT(
+        {
+            Common::Reuse::SetFatal(true);
+            JudgedFields({1, "x"}, {1, "y"});
+        },
+        ::testing::ExitedWithCode(Common::Reuse::kExitCode),
+        "reused drive read of drive 1 \\(its b\\) differs from a fresh read: kept \"x\", fresh "
+        "\"y\"");
     Common::Reuse::SetFatal(true);
     Common::Reuse::SetVerifying(false);
 }
 
-// A planted stale value changes the kept value itself, once at each place that takes one of its
-// kind while it is planted, and only in the mode: the caller's own comparison then finds it.
-TEST(ReuseCheck, APlantedStaleValueChangesTheKeptValueOnceAtEachPlace) {
+// A planted stale value changes each field of the kept value itself, once at each place that
+// takes one of its kind while it is planted, and only in the mode; a field that holds nothing to
+// change is planted in a later value the place takes.
+TEST(ReuseCheck, APlantedStaleValueChangesEachFieldOnceAtEachPlace) {
     Common::Reuse::SetFatal(false);
-    const auto flip = [](bool& value) { value = !value; };
-    const auto taken = [&](bool verifying) {
+    const TestStale stale;
+    const auto taken = [&](bool verifying, std::string firstText = "x") {
         Common::Reuse::SetVerifying(verifying);
-        bool first = true, second = true;
+        std::vector<TwoFields> values;
         for (int time = 0; time < 2; ++time) {
+            TwoFields first{1, time == 0 ? firstText : "x"}, second{1, "x"};
             Common::Reuse::Use one(Kind::HeldArray, {}, [] { return std::string("array A"); });
-            if (!one.Serves()) one.Kept(first, flip);
+            if (!one.Serves()) Common::Reuse::Plant(one, kTwoFields, first);
             Common::Reuse::Use other(Kind::HeldArray, {}, [] { return std::string("array B"); });
-            if (!other.Serves()) other.Kept(second, flip);
+            if (!other.Serves()) Common::Reuse::Plant(other, kTwoFields, second);
+            values.push_back(first);
+            values.push_back(second);
         }
-        return std::make_pair(first, second);
+        std::string text;
+        for (const TwoFields& value : values) text += std::to_string(value.a) + value.b + ";";
+        return text;
     };
-    const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::HeldArray);
-    Common::Reuse::PlantStale(Kind::HeldArray);
-    EXPECT_EQ(std::make_pair(true, true), taken(false)) << "the mode off serves the kept value";
-    EXPECT_EQ(std::make_pair(false, false), taken(true)) << "once at each place, not twice";
-    EXPECT_EQ(spoiled + 2, Common::Reuse::Spoiled(Kind::HeldArray));
-    EXPECT_EQ(std::make_pair(true, true), taken(true)) << "each place took this plant";
+    const std::uint64_t a = Common::Reuse::Spoiled(Kind::HeldArray, "a");
+    const std::uint64_t b = Common::Reuse::Spoiled(Kind::HeldArray, "b");
+    Common::Reuse::PlantStale(Kind::HeldArray, stale);
+    EXPECT_EQ("1x;1x;1x;1x;", taken(false)) << "the mode off serves the kept value";
+    EXPECT_EQ("2x (stale);2x (stale);1x;1x;", taken(true)) << "once at each place, not twice";
+    EXPECT_EQ(a + 2, Common::Reuse::Spoiled(Kind::HeldArray, "a"));
+    EXPECT_EQ(b + 2, Common::Reuse::Spoiled(Kind::HeldArray, "b"));
+    EXPECT_EQ("1x;1x;1x;1x;", taken(true)) << "each place took this plant";
     Common::Reuse::ClearPlants();
-    Common::Reuse::PlantStale(Kind::DriveRead);
-    EXPECT_EQ(std::make_pair(true, true), taken(true)) << "another kind's plant";
+    Common::Reuse::PlantStale(Kind::HeldArray, stale);
+    EXPECT_EQ("2;2x (stale);1x (stale);1x;", taken(true, ""))
+        << "an empty text takes the plant in the place's next value";
+    Common::Reuse::ClearPlants();
+    Common::Reuse::PlantStale(Kind::DriveRead, stale);
+    EXPECT_EQ("1x;1x;1x;1x;", taken(true)) << "another kind's plant";
     Common::Reuse::ClearPlants();
     Common::Reuse::SetVerifying(false);
     Common::Reuse::SetFatal(true);
+}
+
+// A test's blinding of one field acts as the one-line mutants of the field's list would: dropped,
+// the field is neither planted nor judged; never differing, it is planted and never counted;
+// rendered alike, it is compared and found alike. Other fields and kinds are judged as ever.
+TEST(ReuseCheck, ABlindedFieldIsJudgedAsItsMutantWouldBe) {
+    Common::Reuse::SetVerifying(true);
+    Common::Reuse::SetFatal(false);
+    const TestStale stale;
+    const struct {
+        Common::Reuse::Blinding how;
+        std::uint64_t spoiled, counted;
+    } blindings[] = {{Common::Reuse::Blinding::None, 1, 1},
+                     {Common::Reuse::Blinding::Dropped, 0, 0},
+                     {Common::Reuse::Blinding::NeverDiffers, 1, 0},
+                     {Common::Reuse::Blinding::RenderedAlike, 1, 0}};
+    for (const auto& blinding : blindings) {
+        SCOPED_TRACE(static_cast<int>(blinding.how));
+        Common::Reuse::Blind(Kind::SummaryShare, "b", blinding.how);
+        const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::SummaryShare, "b");
+        const std::uint64_t counted = Common::Reuse::Differences(Kind::SummaryShare, "b");
+        const std::uint64_t other = Common::Reuse::Differences(Kind::SummaryShare, "a");
+        Common::Reuse::PlantStale(Kind::SummaryShare, stale);
+        TwoFields kept{1, "x"};
+        Common::Reuse::Use use(Kind::SummaryShare, {}, [] { return std::string("drive 2"); });
+        Common::Reuse::Plant(use, kTwoFields, kept);
+        Common::Reuse::Judge(use, kTwoFields, kept, TwoFields{1, "x"});
+        Common::Reuse::ClearPlants();
+        EXPECT_EQ(spoiled + blinding.spoiled, Common::Reuse::Spoiled(Kind::SummaryShare, "b"));
+        EXPECT_EQ(counted + blinding.counted, Common::Reuse::Differences(Kind::SummaryShare, "b"));
+        EXPECT_EQ(other + 1, Common::Reuse::Differences(Kind::SummaryShare, "a"));
+    }
+    Common::Reuse::ClearBlinds();
+    Common::Reuse::SetFatal(true);
+    Common::Reuse::SetVerifying(false);
 }
 
 // A difference is excused only by the kept value's own record: a change its own device made by

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
@@ -378,6 +378,16 @@ std::string CachedReplyLines(const std::string& reply) {
     return lines;
 }
 
+// A reply as the verify mode compares a kept one with one built again.
+const Common::Reuse::Fields<std::string, 1> kCachedReplyFields = {{
+    {"reply", [](const std::string& kept, const std::string& fresh) { return kept == fresh; },
+     [](const std::string& reply, std::string& text) { text += CachedReplyLines(reply); },
+     [](std::string& kept, const Common::Reuse::Stale& stale) {
+         stale.Change(kept);
+         return true;
+     }},
+}};
+
 // What a cached reply answers, for the reuse check: the command and its parameters' values (ids,
 // levels and type names).
 std::string CachedReplyWhich(const Call& call) {
@@ -401,14 +411,9 @@ bool CachedResult(Call& call, int logCode, const std::function<std::string()>& b
             call.ResultText(*lookup.reply);
             return true;
         }
-        use.Kept(lookup.reply, [](std::shared_ptr<const std::string>& reply) {
-            // A test's stale value: a member the page never sent.
-            reply = std::make_shared<const std::string>(*reply + "\n\"stale\" : \"\"");
-        });
+        Common::Reuse::PlantInCopy(use, kCachedReplyFields, lookup.reply);
         std::string fresh = build();
-        use.Judge(
-            *lookup.reply == fresh, [&] { return CachedReplyLines(*lookup.reply); },
-            [&] { return CachedReplyLines(fresh); });
+        Common::Reuse::Judge(use, kCachedReplyFields, *lookup.reply, fresh);
         call.ResultText(fresh);
         cache.Keep(lookup, std::move(fresh));
         return true;

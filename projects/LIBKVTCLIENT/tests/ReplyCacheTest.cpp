@@ -280,8 +280,8 @@ TEST_F(CachedRepliesOnDefaultMachine, TheVerifyModeBuildsEveryHitAgainAndFailsOn
             std::exit(0);
         },
         ::testing::ExitedWithCode(Common::Reuse::kExitCode),
-        "reused page reply of GetDeviceDetails AC:[^ ]+ 2 differs from a fresh read: kept "
-        "\"\\[\\[\"GUI_PLANTED\",\"");
+        "reused page reply of GetDeviceDetails AC:[^ ]+ 2 \\(its reply\\) differs from a fresh "
+        "read: kept \"\\[\\[\"GUI_PLANTED\",\"");
 }
 
 // After each kind of change the next request answers what a build answers now, never the reply

@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 
 namespace KVTCOMMON {
@@ -358,6 +358,26 @@ BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePa
     return result;
 }
 
+namespace {
+
+// What a lookup answers, as the verify mode compares the missing name kept with a lookup made.
+const Common::Reuse::Fields<BeneathFile, 4> kBeneathFileFields = {{
+    {"kind",
+     [](const BeneathFile& kept, const BeneathFile& fresh) { return kept.kind == fresh.kind; },
+     [](const BeneathFile& file, std::string& text) { text += KindText(file.kind); },
+     [](BeneathFile& kept, const Common::Reuse::Stale& stale) {
+         bool missing = kept.kind == BeneathKind::Missing;
+         stale.Change(missing);
+         kept.kind = missing ? BeneathKind::Missing : BeneathKind::File;
+         return true;
+     }},
+    Common::Reuse::NumberField<BeneathFile, &BeneathFile::error>("error"),
+    Common::Reuse::TextField<BeneathFile, &BeneathFile::content>("content"),
+    Common::Reuse::NumberField<BeneathFile, &BeneathFile::modifiedTime>("modified time"),
+}};
+
+}  // namespace
+
 BeneathFile LookBeneath(const std::string& folder, const std::string& relativePath) {
     // A name directly in the folder; other paths pass folders the watch does not see into.
     if (relativePath.empty() || relativePath == "." || relativePath == ".." ||
@@ -368,17 +388,12 @@ BeneathFile LookBeneath(const std::string& folder, const std::string& relativePa
     if (kept.Known(folder, relativePath, generation)) {
         Common::Reuse::Use use(Common::Reuse::Kind::MissingFile, {},
                                [&] { return folder + "/" + relativePath; });
-        if (use.Serves()) {
-            BeneathFile missing;
-            missing.error = ENOENT;
-            return missing;
-        }
-        BeneathKind missing = BeneathKind::Missing;
-        use.Kept(missing, [](BeneathKind& stale) { stale = BeneathKind::File; });
+        BeneathFile missing;
+        missing.error = ENOENT;
+        if (use.Serves()) return missing;
+        Common::Reuse::Plant(use, kBeneathFileFields, missing);
         BeneathFile fresh = ReadBeneath(folder, relativePath);
-        use.Judge(
-            fresh.kind == missing, [&] { return std::string(KindText(missing)); },
-            [&] { return std::string(KindText(fresh.kind)); });
+        Common::Reuse::Judge(use, kBeneathFileFields, missing, fresh);
         return fresh;
     }
     BeneathFile file = ReadBeneath(folder, relativePath);

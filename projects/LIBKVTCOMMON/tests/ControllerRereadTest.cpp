@@ -380,8 +380,8 @@ TEST_F(ControllerReread, TheVerifyModeRereadsAReplayInFullAndFailsOnATreeChanged
             std::exit(0);
         },
         ::testing::ExitedWithCode(Common::Reuse::kExitCode),
-        "reused controller reread of AC:[^ ]+ differs from a fresh read: kept \" *"
-        "ATTR_NAME_PLANTED=not what the controller says\"");
+        "reused controller reread of AC:[^ ]+ \\(its refusals\\) differs from a fresh read: kept "
+        "\" *ATTR_NAME_PLANTED=not what the controller says\"");
 }
 
 // The device below controller of that unique id; empty when there is none.
@@ -472,7 +472,12 @@ TEST_F(ControllerReread, TheVerifyModeReadsInFullAfterTheControllerAloneAndFinds
         EXPECT_EQ(0u, Common::Reuse::Differences());
         machine_->Modify([](sim::Hardware& hw) { DriveAt(hw, "1I:1:2")->failed = true; });
         KVTCOMMON::RereadControllerAlone(controller, alone, inFull);
-        EXPECT_EQ(1u, Common::Reuse::Differences());
+        // Each field the failure shows in is a difference of its own.
+        const Common::Reuse::Kind kind = Common::Reuse::Kind::ControllerReadAlone;
+        EXPECT_EQ(1u, Common::Reuse::Differences(kind, "attributes"));
+        EXPECT_EQ(1u, Common::Reuse::Differences(kind, "offers"));
+        EXPECT_EQ(1u, Common::Reuse::Differences(kind, "refusals"));
+        EXPECT_EQ(3u, Common::Reuse::Differences());
         KVTCOMMON::ForgetControllerRereads();
     });
 }

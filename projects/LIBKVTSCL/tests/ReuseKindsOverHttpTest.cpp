@@ -1,14 +1,21 @@
-// Every kind of reuse goes through the verify mode's one check, and the check finds a stale value:
-// a row per kind plants one behind it (Common::Reuse::PlantStale: the kept value itself changed
-// where the reuse takes it, behind whatever its validity watched) and has the page or the console
-// reach a reuse of that kind, whose own fresh computation, comparison and rendering must count
-// each value planted as a difference. The rows run in order on one console, each after the ones
-// above it, on a machine the console and the page both work on.
+// Every kind of reuse goes through the verify mode's one check, and the check finds a stale value
+// in each field of what it keeps: a row per kind plants one behind it (Common::Reuse::PlantStale:
+// each field of the kept value changed where the reuse takes it, behind whatever its validity
+// watched) and has the page or the console reach a reuse of that kind, whose own fresh
+// computation, comparison and rendering must count each field planted as a difference of its
+// own. Each row names the fields of its kind's lists: a field left out of a list (or out of its
+// comparison or rendering) is never planted or never counted, and a field the row does not name
+// is planted beyond the count. The rows run in order on one console, each after the ones above
+// it, on a machine the console and the page both work on. KVT_REUSE_BLIND (kind/field/how, ';'
+// between) blinds fields as their one-line mutants would (scripts/blind-reuse-checks.py): the
+// rows must then fail at each, "[field kind/field]" in the failure.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -16,6 +23,7 @@
 #include <vector>
 
 #include "COMMON/src/ReuseCheck.h"
+#include "COMMON/tests/StaleValues.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
@@ -33,11 +41,39 @@ constexpr char kKindsMachine[] = "projects/LIBKVTSCL/tests/configs/write-sweep.j
 constexpr char kKindsController[] = "AC:3134319683";
 constexpr char kKindsSettingsOperation[] = "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS";
 
+// The fields of the kinds' lists.
+const std::vector<std::string> kAnswerFields = {"data", "sense", "SCSI status", "command status"};
+const std::vector<std::string> kAttributeFields = {"attribute values", "attribute names"};
+const std::vector<std::string> kSubtreeFields = {"attributes", "offers", "refusals", "associations",
+                                                 "devices"};
+const std::vector<std::string> kPageTreeFields = {"attributes", "devices"};
+
+// The blindings KVT_REUSE_BLIND asks for: kind/field/how (dropped, never-differs,
+// rendered-alike), ';' between.
+void BlindAsAsked() {
+    const char* asked = std::getenv("KVT_REUSE_BLIND");
+    if (asked == nullptr) return;
+    const std::regex blinding("([^/;]+)/([^/;]+)/([a-z-]+)");
+    const std::string text(asked);
+    for (std::sregex_iterator it(text.begin(), text.end(), blinding), end; it != end; ++it) {
+        const std::string how = (*it)[3];
+        const Common::Reuse::Blinding as = how == "dropped" ? Common::Reuse::Blinding::Dropped
+                                           : how == "never-differs"
+                                               ? Common::Reuse::Blinding::NeverDiffers
+                                               : Common::Reuse::Blinding::RenderedAlike;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(Kind::kCount); ++k)
+            if (Common::Reuse::KindName(static_cast<Kind>(k)) == (*it)[1].str())
+                Common::Reuse::Blind(static_cast<Kind>(k), (*it)[2].str(), as);
+    }
+}
+
 TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
     kvt::test::InFreshProcess([] {
         kvt_test::WorkingFolder working;
         Common::Reuse::SetVerifying(true);
         Common::Reuse::SetFatal(false);
+        BlindAsAsked();
+        const commontest::StaleValues stale;
         kvt_test::ConsoleOverHttp console(kKindsMachine);
         const auto lines = [&](std::vector<const char*> typed) {
             return [&console, typed] {
@@ -104,86 +140,139 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
             Kind kind;
             const char* what;
             std::function<void()> reaches;
-            // The places of the kind the row reaches, each planted once.
+            // The fields of the kind's lists the row plants in.
+            std::vector<std::string> fields;
+            // The places of the kind the row reaches, each planted once in each of its fields.
             std::uint64_t places = 1;
         } rows[] = {
-            {Kind::CommandAnswer, "the first line", lines({"ctrl slot=3 show config detail"})},
-            {Kind::TypeWalk, "a line", lines({"ctrl slot=3 show config detail"})},
+            {Kind::CommandAnswer, "the first line", lines({"ctrl slot=3 show config detail"}),
+             kAnswerFields},
+            {Kind::TypeWalk,
+             "a line",
+             lines({"ctrl slot=3 show config detail"}),
+             {"devices reached"}},
             {Kind::ControllerReadAlone, "a write of the controller's settings",
-             lines({"ctrl slot=3 modify rebuildpriority=low"})},
-            {Kind::ControllerReread, "a line after it", lines({"ctrl slot=3 show config detail"})},
-            {Kind::ControllerShownAlone, "the controllers shown", lines({"ctrl all show"})},
+             lines({"ctrl slot=3 modify rebuildpriority=low"}), kSubtreeFields},
+            {Kind::ControllerReread, "a line after it", lines({"ctrl slot=3 show config detail"}),
+             kSubtreeFields},
+            {Kind::ControllerShownAlone,
+             "the controllers shown",
+             lines({"ctrl all show"}),
+             {"printout"}},
             // A write's full reread decodes afresh; the next one takes what the drives kept.
             {Kind::DriveRead, "a line after a write and its reread",
-             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"})},
-            {Kind::Phys, "a line after a write and its reread",
-             lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"})},
+             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"}),
+             kAttributeFields},
+            {Kind::Phys,
+             "a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"}),
+             {"PHY attribute values", "PHY attribute names"}},
             {Kind::DriveMerge, "a line after a write and its reread",
-             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"})},
-            {Kind::LogicalDriveDecoding, "a line after a write and its reread",
-             lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"})},
+             lines({"ctrl slot=3 modify rebuildpriority=high", "ctrl slot=3 show config detail"}),
+             kAttributeFields},
+            {Kind::LogicalDriveDecoding,
+             "a line after a write and its reread",
+             lines({"ctrl slot=3 modify rebuildpriority=low", "ctrl slot=3 show config detail"}),
+             {"member", "data drives", "spare drives", "logical drives", "array data drives",
+              "transient drives", "array spares", "active spares", "failed drives",
+              "spare activation", "acceleration"}},
             // The type of each array held, and the attributes of the arrays found again.
-            {Kind::HeldArray, "a quick configuration",
-             lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}), 2},
+            {Kind::HeldArray,
+             "a quick configuration",
+             lines({"ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
+             {"array type", "attributes"}},
             {Kind::HeldAnswer, "a quick configuration",
              lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
-                    "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"})},
-            {Kind::SummaryShare, "a quick configuration",
+                    "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
+             kAnswerFields},
+            {Kind::SummaryShare,
+             "a quick configuration",
              lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
-                    "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"})},
-            {Kind::DriveText, "the drives shown twice",
-             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"})},
-            {Kind::VisitedDevice, "the page's selection",
-             pages({{"SelectDevice", kKindsController}})},
-            {Kind::TaskWalk, "the page's settings written twice", pageSettings},
-            {Kind::PageReply, "the status page twice",
+                    "ctrl slot=3 create type=arrayr0 drives=1I:1:5,1I:1:6"}),
+             {"kind", "encrypted", "flag"}},
+            {Kind::DriveText,
+             "the drives shown twice",
+             lines({"ctrl slot=3 pd all show", "ctrl slot=3 pd all show"}),
+             {"text"}},
+            {Kind::VisitedDevice,
+             "the page's selection",
+             pages({{"SelectDevice", kKindsController}}),
+             {"handle", "master"}},
+            {Kind::TaskWalk, "the page's settings written twice", pageSettings, {"task"}},
+            {Kind::PageReply,
+             "the status page twice",
              pages({{"GetDeviceDetails", kKindsController, "0"},
-                    {"GetDeviceDetails", kKindsController, "0"}})},
-            {Kind::RegisteredSubtree, "the status page twice",
+                    {"GetDeviceDetails", kKindsController, "0"}}),
+             {"reply"}},
+            {Kind::RegisteredSubtree,
+             "the status page twice",
              pages({{"GetDeviceDetails", kKindsController, "0"},
-                    {"GetDeviceDetails", kKindsController, "0"}})},
-            {Kind::MissingFile, "a page's missing file twice",
-             pages({{"GetDeviceDetails", kKindsController, "0"}})},
+                    {"GetDeviceDetails", kKindsController, "0"}}),
+             {"handles", "masters"}},
+            {Kind::MissingFile,
+             "a page's missing file twice",
+             pages({{"GetDeviceDetails", kKindsController, "0"}}),
+             {"kind", "error", "content", "modified time"}},
             {Kind::ManufacturingRecord, "the details page twice",
              pages({{"GetDeviceDetails", kKindsController, "3"},
-                    {"GetDeviceDetails", kKindsController, "3"}})},
+                    {"GetDeviceDetails", kKindsController, "3"}}),
+             kAttributeFields},
             // The master's tree and the root's top level within their intervals, each judged
             // against a copy read afresh (one place: the master's, taken first).
             {Kind::PageTreeInterval, "the page's selections again",
              pages({{"SelectDevice", kKindsController},
                     {"SelectDevice", "MR:0"},
                     {"SelectDevice", "MR:0"},
-                    {"SelectDevice", kKindsController}})},
+                    {"SelectDevice", kKindsController}}),
+             kPageTreeFields},
             // The page's writes above leave the priority high.
             {Kind::ConsoleWriteNote, "the settings page after the console's write",
-             consoleThenPage("ctrl slot=3 modify rebuildpriority=medium", false)},
+             consoleThenPage("ctrl slot=3 modify rebuildpriority=medium", false), kSubtreeFields},
             {Kind::OperationReach, "the settings page submitted after the console's write",
-             consoleThenPage("ctrl slot=3 modify rebuildpriority=high", true)},
-            {Kind::AssociationIndex, "a report", report},
-            {Kind::ReportDeviceCount, "a report", report},
+             consoleThenPage("ctrl slot=3 modify rebuildpriority=high", true), kPageTreeFields},
+            {Kind::AssociationIndex, "a report", report, {"device found"}},
+            {Kind::ReportDeviceCount, "a report", report, {"count"}},
             // The logical-drive maps and the physical device table of the discovery and the array
             // drives by map index of the arrays' reads in the lines, the spare and unassigned
             // drives of the spare filters of the report's two redundant arrays.
-            {Kind::PassMemo, "the lines and a report",
+            {Kind::PassMemo,
+             "the lines and a report",
              [&] {
                  lines({"ctrl slot=3 array c delete forced", "ctrl slot=3 array b delete forced",
                         "ctrl slot=3 create type=ld drives=1I:1:5,1I:1:6 raid=1"})();
                  report();
              },
-             4},
+             {"data drives", "spare drives", "active spares", "drives before the transformation",
+              "reported devices", "array drives by index", "spare and unassigned drives"}},
         };
         std::vector<bool> seen(static_cast<std::size_t>(Kind::kCount));
         for (const auto& row : rows) {
-            SCOPED_TRACE(std::string(Common::Reuse::KindName(row.kind)) + ": " + row.what);
-            const std::uint64_t counted = Common::Reuse::Differences(row.kind);
-            const std::uint64_t spoiled = Common::Reuse::Spoiled(row.kind);
-            Common::Reuse::PlantStale(row.kind);
+            const std::string kind(Common::Reuse::KindName(row.kind));
+            SCOPED_TRACE(kind + ": " + row.what);
+            // The row's fields, for the blindings to choose from.
+            std::string listed;
+            for (const std::string& field : row.fields)
+                listed += (listed.empty() ? "" : "|") + field;
+            std::printf("[fields %s: %s]\n", kind.c_str(), listed.c_str());
+            std::vector<std::uint64_t> counted, spoiled;
+            for (const std::string& field : row.fields) {
+                counted.push_back(Common::Reuse::Differences(row.kind, field));
+                spoiled.push_back(Common::Reuse::Spoiled(row.kind, field));
+            }
+            const std::uint64_t spoiledAll = Common::Reuse::Spoiled(row.kind);
+            Common::Reuse::PlantStale(row.kind, stale);
             row.reaches();
             Common::Reuse::ClearPlants();
-            EXPECT_EQ(spoiled + row.places, Common::Reuse::Spoiled(row.kind))
-                << "places that took a stale value";
-            EXPECT_EQ(counted + row.places, Common::Reuse::Differences(row.kind))
-                << "stale values counted";
+            for (std::size_t f = 0; f < row.fields.size(); ++f) {
+                const std::string named = "[field " + kind + "/" + row.fields[f] + "]";
+                EXPECT_EQ(spoiled[f] + row.places, Common::Reuse::Spoiled(row.kind, row.fields[f]))
+                    << "places that took a stale value " << named;
+                EXPECT_EQ(counted[f] + row.places,
+                          Common::Reuse::Differences(row.kind, row.fields[f]))
+                    << "stale values counted " << named;
+            }
+            EXPECT_EQ(spoiledAll + row.places * row.fields.size(), Common::Reuse::Spoiled(row.kind))
+                << "fields planted that the row does not name";
             seen[static_cast<std::size_t>(row.kind)] = true;
         }
         for (std::size_t k = 0; k < seen.size(); ++k)
@@ -193,6 +282,7 @@ TEST(ReuseKindsOverHttp, AStaleValuePlantedBehindEachKindIsCounted) {
         for (std::size_t k = 0; k < seen.size(); ++k)
             spoiledAll += Common::Reuse::Spoiled(static_cast<Kind>(k));
         EXPECT_EQ(spoiledAll, Common::Reuse::Differences());
+        Common::Reuse::ClearBlinds();
     });
 }
 
@@ -205,6 +295,7 @@ TEST(ReuseKindsOverHttp, AFaultOnOneControllerExcusesNoStaleValueOnAnother) {
         kvt_test::WorkingFolder working;
         Common::Reuse::SetVerifying(true);
         Common::Reuse::SetFatal(false);
+        const commontest::StaleValues stale;
         kvt_test::ConsoleOverHttp console;
         console.Type("ctrl all show");
         for (const char* faulted : {"ctl1", "ctl2"}) {
@@ -213,7 +304,7 @@ TEST(ReuseKindsOverHttp, AFaultOnOneControllerExcusesNoStaleValueOnAnother) {
             console.Machine().Inject(sim::Fault::Busy(1).OnAdapter(faulted).OnBmic(0x11));
             const std::uint64_t counted = Common::Reuse::Differences(Kind::ControllerShownAlone);
             const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::ControllerShownAlone);
-            Common::Reuse::PlantStale(Kind::ControllerShownAlone);
+            Common::Reuse::PlantStale(Kind::ControllerShownAlone, stale);
             EXPECT_EQ(0, console.Type("ctrl all show"));
             Common::Reuse::ClearPlants();
             console.Machine().ClearFaults();
@@ -234,6 +325,7 @@ TEST(ReuseKindsOverHttp, AFaultInTheTopLevelReadExcusesNoStaleValueOnAnotherCont
         kvt_test::WorkingFolder working;
         Common::Reuse::SetVerifying(true);
         Common::Reuse::SetFatal(false);
+        const commontest::StaleValues stale;
         kvt_test::ConsoleOverHttp console;
         for (const char* faulted : {"ctl1", "ctl2"}) {
             SCOPED_TRACE(faulted);
@@ -249,7 +341,7 @@ TEST(ReuseKindsOverHttp, AFaultInTheTopLevelReadExcusesNoStaleValueOnAnotherCont
             ASSERT_TRUE(acted) << "the fault did not act in the top-level read";
             const std::uint64_t counted = Common::Reuse::Differences(Kind::PageTreeInterval);
             const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::PageTreeInterval);
-            Common::Reuse::PlantStale(Kind::PageTreeInterval);
+            Common::Reuse::PlantStale(Kind::PageTreeInterval, stale);
             console.Request("SelectDevice", {"MR:0"});
             Common::Reuse::ClearPlants();
             EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::PageTreeInterval));
@@ -278,6 +370,7 @@ TEST(ReuseKindsOverHttp, ATaskOnOneControllerExcusesNoStaleValueOnAnother) {
                 kvt_test::WorkingFolder working;
                 Common::Reuse::SetVerifying(true);
                 Common::Reuse::SetFatal(false);
+                const commontest::StaleValues stale;
                 kvt_test::ConsoleOverHttp console(
                     kvt_test::kDefaultMachine, [running](sim::Hardware& hw) {
                         sim::Controller& controller = ControllerInSlot(hw, running);
@@ -292,7 +385,7 @@ TEST(ReuseKindsOverHttp, ATaskOnOneControllerExcusesNoStaleValueOnAnother) {
                     Common::Reuse::Differences(Kind::ControllerShownAlone);
                 const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::ControllerShownAlone);
                 console.Clock().Advance(std::chrono::seconds(1));
-                Common::Reuse::PlantStale(Kind::ControllerShownAlone);
+                Common::Reuse::PlantStale(Kind::ControllerShownAlone, stale);
                 EXPECT_EQ(0, console.Type("ctrl all show"));
                 Common::Reuse::ClearPlants();
                 EXPECT_EQ(spoiled + 1, Common::Reuse::Spoiled(Kind::ControllerShownAlone));

@@ -29,6 +29,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/tests/StaleValues.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
@@ -126,7 +127,7 @@ struct VerifyingConsole {
     // Past the page's intervals: its next selection reads the controller again.
     void NewInterval() { console->Clock().Advance(std::chrono::seconds(11)); }
     // The page selects slot 3's controller: the number of differences of its kept tree counted and
-    // of stale values it took (when planted).
+    // of stale values it took (when planted), each a field's (kPlantedFields of a plant).
     struct Judged {
         std::uint64_t counted = 0;
         std::uint64_t spoiled = 0;
@@ -134,7 +135,8 @@ struct VerifyingConsole {
     Judged SelectSlotThree(bool planted = false) {
         const std::uint64_t counted = Common::Reuse::Differences(Kind::PageTreeInterval);
         const std::uint64_t spoiled = Common::Reuse::Spoiled(Kind::PageTreeInterval);
-        if (planted) Common::Reuse::PlantStale(Kind::PageTreeInterval);
+        const commontest::StaleValues stale;
+        if (planted) Common::Reuse::PlantStale(Kind::PageTreeInterval, stale);
         EXPECT_NE(console->Request("SelectDevice", {kExcusesSlotThree}).find("\"True\""),
                   std::string::npos);
         if (planted) Common::Reuse::ClearPlants();
@@ -158,6 +160,9 @@ struct VerifyingConsole {
 
 constexpr char kUnderWay[] = "a write of this process's own to its device was under way";
 constexpr char kChangedOutside[] = "changed outside this process within its interval";
+// The fields of the page's kept tree a plant takes and a fresh read then finds different: the
+// devices' attributes and which devices it holds.
+constexpr std::uint64_t kPlantedFields = 2;
 
 // The console labels slot 3's (or slot 4's) first logical drive while the page's request judges its
 // tree of slot 3 kept within its interval: the write under way at the page's fresh read, or noted
@@ -178,7 +183,8 @@ TEST(VerifyModeExcusesOverHttp, AConsoleWriteUnderWayExcusesItsControllerForThat
         } rows[] = {
             {"under way at the page's fresh read", 3, HoldingDeviceIo::Hold::Write, false, 0},
             {"noted after the page's request began", 3, HoldingDeviceIo::Hold::FreshRead, false, 0},
-            {"under way on another controller", 4, HoldingDeviceIo::Hold::Write, true, 1},
+            {"under way on another controller", 4, HoldingDeviceIo::Hold::Write, true,
+             kPlantedFields},
         };
         int labels = 0;
         std::uint64_t expected = 0;
@@ -205,15 +211,15 @@ TEST(VerifyModeExcusesOverHttp, AConsoleWriteUnderWayExcusesItsControllerForThat
                 page.join();
             }
             EXPECT_EQ(row.counted, judged.counted);
-            EXPECT_EQ(row.planted ? 1u : 0u, judged.spoiled);
+            EXPECT_EQ(row.planted ? kPlantedFields : 0u, judged.spoiled);
             EXPECT_EQ(row.slot == 3 ? 1u : 0u, v.ExcusesNaming(kUnderWay))
                 << "the label's difference excused";
             // The next request takes the console's note and reads the controller again (slot 3),
             // the one after it judges a stale value planted on its kept tree.
             v.SelectSlotThree();
-            EXPECT_EQ(1u, v.SelectSlotThree(true).counted)
+            EXPECT_EQ(kPlantedFields, v.SelectSlotThree(true).counted)
                 << "a stale value planted after the write settled";
-            expected += row.counted + 1;
+            expected += row.counted + kPlantedFields;
         }
         EXPECT_EQ(expected, Common::Reuse::Differences()) << "nothing else counted";
     });
@@ -410,8 +416,8 @@ TEST(VerifyModeExcusesOverHttp, ThePageAndTheConsoleSideBySideCountOnlyWhatWasPl
             static_cast<unsigned long long>(counted));
         v.SelectSlotThree();
         const VerifyingConsole::Judged last = v.SelectSlotThree(true);
-        EXPECT_EQ(1u, last.spoiled);
-        EXPECT_EQ(1u, last.counted) << "a stale value planted once the roads stopped";
+        EXPECT_EQ(kPlantedFields, last.spoiled);
+        EXPECT_EQ(kPlantedFields, last.counted) << "a stale value planted once the roads stopped";
         EXPECT_EQ(counted + last.counted, Common::Reuse::Differences()) << "nothing else counted";
     });
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
@@ -187,6 +187,23 @@ private:
     std::map<std::string, Entries> byNames_;
 };
 
+// The device an index found, as the verify mode compares it with the search's: the same device,
+// shown by its id; a test's stale value loses it.
+const Common::Reuse::Fields<Core::DevicePtr, 1> kAssociationIndexFields = {{
+    {"device found",
+     [](const Core::DevicePtr& kept, const Core::DevicePtr& fresh) {
+         return kept.Get() == fresh.Get();
+     },
+     [](const Core::DevicePtr& found, std::string& text) {
+         text += found ? found->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string("none");
+     },
+     [](Core::DevicePtr& kept, const Common::Reuse::Stale&) {
+         if (!kept) return false;
+         kept.Reset();
+         return true;
+     }},
+}};
+
 }  // namespace
 
 std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeValue>& association,
@@ -214,11 +231,7 @@ std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeV
         };
         found = Common::Reuse::Reused(
             Common::Reuse::Kind::AssociationIndex, {}, [&] { return idOf(found); }, found, search,
-            idOf,
-            [&](Core::DevicePtr& stale) {
-                // A test's stale value: the controller taken for the device, or none for it.
-                stale = stale.Get() == root.Get() ? Core::DevicePtr() : root;
-            });
+            kAssociationIndexFields);
     }
     if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
         return std::string();

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <optional>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/Version.h"
@@ -71,6 +71,11 @@ void AddHeaderEntry(const PropertyHandle& root, const std::string& id, const std
     entry->SetAttribute("value", value);
     root->AdoptChild(entry);
 }
+
+// A run's count of its devices as the verify mode compares a kept one with one counted again.
+const Common::Reuse::Fields<int, 1> kReportCountFields = {{
+    Common::Reuse::NumberField<int, Common::Reuse::kWhole>("count"),
+}};
 
 }  // namespace
 
@@ -216,15 +221,14 @@ bool CReportGenerator::ReportState(int reachedValue) {
 int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
                                          const std::string& selection) const {
     if (!device) return 0;
-    const bool kept = IsCountKept(device, selection);
     // Counted in the tree alone: nothing excuses a difference.
     std::optional<Common::Reuse::Use> use;
-    if (kept)
+    if (IsCountKept(device, selection))
         use.emplace(Common::Reuse::Kind::ReportDeviceCount, Common::Reuse::Made{},
                     [&] { return selection; });
     if (use && use->Serves()) return countMemo_.count;
-    // A test's stale value: one device more than the run counted.
-    if (use) use->Kept(countMemo_.count, [](int& stale) { ++stale; });
+    int kept = countMemo_.count;
+    if (use) Common::Reuse::Plant(*use, kReportCountFields, kept);
     const std::uint64_t shape = Core::TreeShapeChanges();
     int count = 0;
     {
@@ -234,7 +238,7 @@ int CReportGenerator::CountReportDevices(const Core::DevicePtr& device,
         count = CountDevicesBelow(*device, IsTopLevel(device), selection);
     }
     // The verify mode counts what the memo would answer again.
-    if (use) use->Judge(std::to_string(countMemo_.count), std::to_string(count));
+    if (use) Common::Reuse::Judge(*use, kReportCountFields, kept, count);
     countMemo_ = CountMemo{device.Get(), selection, shape, count};
     lastCountWalk_ = std::chrono::steady_clock::now();
     return count;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
@@ -177,11 +177,14 @@ Core::OperationReturnList RereadController(const Core::DevicePtr& controller) {
         // The write operations waiting for their evaluation are none of what the replay kept (a
         // lookup evaluates them afresh): those evaluated are compared, evaluated in the full
         // reread's tree as well.
-        if (use.TakesStale()) SpoilBelow(*controller);
         Core::EvaluatedDevices evaluated;
-        const std::string keptText = Core::SubtreeTextAsEvaluated(controller, &evaluated);
+        Core::SubtreeView tree = ControllerSubtree(controller).AsEvaluated(&evaluated);
+        Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
+        const Common::Reuse::FieldTexts<5> keptTexts = Core::SubtreeFieldTexts(tree);
         Core::OperationReturnList outcomes = KeepFullReread(controller, *kept, std::move(asked));
-        use.Judge(keptText, Core::SubtreeTextEvaluatedAs(controller, evaluated));
+        Common::Reuse::Judge(
+            use, Core::kSubtreeFields, keptTexts,
+            Core::SubtreeFieldTexts(ControllerSubtree(controller).EvaluatedAs(evaluated)));
         return outcomes;
     }
     // A full reread, handed out the answers the replay fetched.
@@ -218,13 +221,9 @@ Common::Reuse::Made KeptBelow(const Core::DevicePtr& controller, Common::Reuse::
     return made;
 }
 
-void SpoilBelow(Core::Device& controller) {
-    Core::DeviceFinder finder(controller.GetSelf());
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-    if (const Core::DevicePtr drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
-        Core::SpoilAttribute(*drive, ATTR_NAME_STATUS);
-    else
-        Core::SpoilAttribute(controller, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
+Core::SubtreeView ControllerSubtree(const Common::shared_ptr<Core::Device>& controller,
+                                    Core::SubtreeView::Shows shows) {
+    return Core::SubtreeView(controller, shows, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
 }
 
 void RereadControllerAlone(const Core::DevicePtr& controller,
@@ -243,16 +242,19 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
                            [&] { return controller->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use.Serves()) return;
     const Common::shared_ptr<Core::Device::TreeMutex> mutex = controller->GetTreeMutex();
-    std::string alone;
+    Common::Reuse::FieldTexts<5> alone;
     Core::EvaluatedDevices evaluated;
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-        if (use.TakesStale()) SpoilBelow(*controller);
-        alone = Core::SubtreeTextAsEvaluated(controller, &evaluated);
+        Core::SubtreeView tree = ControllerSubtree(controller).AsEvaluated(&evaluated);
+        Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
+        alone = Core::SubtreeFieldTexts(tree);
     }
     readInFull();
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
-    use.Judge(alone, Core::SubtreeTextEvaluatedAs(controller, evaluated));
+    Common::Reuse::Judge(
+        use, Core::kSubtreeFields, alone,
+        Core::SubtreeFieldTexts(ControllerSubtree(controller).EvaluatedAs(evaluated)));
 }
 
 void DiscoverAfresh(const Core::DevicePtr& root) {

@@ -10,9 +10,10 @@
 // record is used under its tree mutex, held for the whole call; one mutex guards the list.
 
 // In the verify mode (Common::Reuse) a replay that found every answer the same rereads in full as
-// well, handed those answers, and compares the tree it left with the full reread's as each keeps
-// it (Core::SubtreeTextAsEvaluated: write operations waiting for their evaluation, which a lookup
-// makes afresh, stay waiting); the full reread's tree and record stand.
+// well, handed those answers, and compares the tree it left with the full reread's field by field
+// as each keeps it (Core::SubtreeFieldTexts of Core::SubtreeView::AsEvaluated: write operations
+// waiting for their evaluation, which a lookup makes afresh, stay waiting; those evaluated in the
+// kept tree are evaluated in the fresh one); the full reread's tree and record stand.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 
 namespace KVTCOMMON {
 
@@ -35,10 +37,10 @@ Core::OperationReturnList RereadControllerAfterWrite(
 
 // After a write of the controller's own settings: the controller read again alone by readAlone
 // (ControllerAlonePredicate: nothing below it changed). In the verify mode it is then read in full
-// afresh by readInFull, and the two trees as each keeps it (as above) compared as a reuse of
-// kind (what let the tree below stand: the write's reach, or a note of the console's writes); a
-// difference is excused by what excuses the read alone or the controller's last full read
-// (ReadInFull).
+// afresh by readInFull, and the two trees compared field by field as each keeps it (as above) as a
+// reuse of kind (what let the tree below stand: the write's reach, or a note of the console's
+// writes); a difference is excused by what excuses the read alone or the controller's last full
+// read (ReadInFull).
 void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
                            const std::function<void()>& readAlone,
                            const std::function<void()>& readInFull,
@@ -51,10 +53,13 @@ void RereadControllerAlone(const Common::shared_ptr<Core::Device>& controller,
 Common::Reuse::Made KeptBelow(const Common::shared_ptr<Core::Device>& controller,
                               Common::Reuse::Made made);
 
-// A controller's tree made stale for a test of the verify mode (Common::Reuse::PlantStale): the
-// status of its first physical drive (else the controller's serial number) given a text no read
-// gives it, which a full read of the controller sets again. Under its tree mutex.
-void SpoilBelow(Core::Device& controller);
+// A controller's tree as the verify mode compares it field by field (Core::kSubtreeFields) with
+// itself read again: what shows shows of it, a test's stale value changing the status of its first
+// physical drive in place (else the controller's serial number), which a read of the controller
+// sets again. Rendered under its tree mutex.
+Core::SubtreeView ControllerSubtree(
+    const Common::shared_ptr<Core::Device>& controller,
+    Core::SubtreeView::Shows shows = Core::SubtreeView::Shows::Everything);
 
 // Alive around each full read of controller (every road's): in the verify mode, the record of
 // what excuses the tree it leaves, which a read of the controller alone then keeps below it.

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -114,6 +114,16 @@ Reread RereadAfterWrite(const Common::shared_ptr<Core::Device>& controller,
     return Reread::InFull;
 }
 
+// A walk's finding as the verify mode compares a kept one with a fresh one.
+const Common::Reuse::Fields<bool, 1> kTaskWalkFields = {{
+    {"task", [](const bool& kept, const bool& fresh) { return kept == fresh; },
+     [](const bool& task, std::string& text) { text += task ? "a task" : "no task"; },
+     [](bool& kept, const Common::Reuse::Stale& stale) {
+         stale.Change(kept);
+         return true;
+     }},
+}};
+
 bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return false;
     const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> tree(
@@ -137,8 +147,7 @@ bool TaskRunsBelow(const Common::shared_ptr<Core::Device>& controller) {
                     kept->met = std::move(walk.met);
                     return walk.task;
                 },
-                [](bool task) { return std::string(task ? "a task" : "no task"); },
-                [](bool& stale) { stale = !stale; });
+                kTaskWalkFields);
             return kept->task;
         }
         g_taskWalks.erase(kept);

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
+#include "LIBKVTCOMMON/src/services/ControllerRereads.h"
 #include "LIBKVTSCL/src/base/ErrorState.h"
 #include "LIBKVTSCL/src/config/InformationShows.h"
 #include "LIBKVTSCL/src/core/ContextKeys.h"
@@ -78,6 +79,12 @@ void RefreshOnce(const StorageUTILS& context, KVTSCL_PRIVATE::TargetEntry& entry
     entry.second = true;
 }
 
+// A controller shown alone as the verify mode compares its printout with one after a refresh: a
+// test's stale value changes the controller's serial number in place, which its reads set again.
+const Common::Reuse::Fields<Core::SubtreeView, 1> kShownAloneFields = {{
+    {"printout", nullptr, nullptr, Core::ChangeInPlace},
+}};
+
 // Prints what print shows of targets once the controllers among them that this line has not read
 // are read alone (ReadControllerAlone): the views of their own state, which a full refresh would
 // print alike. Each is a reuse of its own: in the verify mode each such controller's printout is
@@ -112,15 +119,16 @@ void PrintOnControllersAlone(
         if (use.Serves()) continue;
         KVTSCL_PRIVATE::TargetList own;
         own.PushBack(*one.entry);
-        // A test's stale value: the controller's serial number, which its reads set again.
-        if (use.TakesStale())
-            Core::SpoilAttribute(*controller, "ATTR_NAME_CONTROLLER_SERIAL_NUMBER");
+        Core::SubtreeView shown =
+            KVTCOMMON::ControllerSubtree(controller, Core::SubtreeView::Shows::Own);
+        Common::Reuse::Plant(use, kShownAloneFields, shown);
         Common::OutputStreamToBuffer kept;
         print(CLIPrinter(&kept, true), own);
         KVTSCL_PRIVATE::RefreshTargetDevice(controller);
         Common::OutputStreamToBuffer full;
         print(CLIPrinter(&full, true), own);
-        use.Judge(kept.GetString(), full.GetString());
+        Common::Reuse::Judge(use, kShownAloneFields, Common::Reuse::FieldTexts<1>{kept.GetString()},
+                             Common::Reuse::FieldTexts<1>{full.GetString()});
     }
     print(printer, targets);
 }

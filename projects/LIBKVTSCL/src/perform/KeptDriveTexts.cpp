@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/services/ChangeCounters.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
@@ -189,6 +189,15 @@ const char* KeptDriveTextName(KeptDriveText which) {
 
 }  // namespace
 
+namespace {
+
+// A kept text of a drive as the verify mode compares it with one made again.
+const Common::Reuse::Fields<std::string, 1> kDriveTextFields = {{
+    Common::Reuse::TextField<std::string, Common::Reuse::kWhole>("text"),
+}};
+
+}  // namespace
+
 void AppendDriveText(std::string& out, Core::Device& drive, KeptDriveText which,
                      Core::CallRef<void(std::string&)> make) {
     const std::size_t start = out.size();
@@ -202,10 +211,10 @@ void AppendDriveText(std::string& out, Core::Device& drive, KeptDriveText which,
     });
     if (use.Serves()) return;
     std::string kept = out.substr(start);
-    use.Kept(kept, [](std::string& text) { text += " (stale)"; });
+    Common::Reuse::Plant(use, kDriveTextFields, kept);
     out.resize(start);
     MakeDriveText(out, start, drive, which, make);
-    use.Judge(kept, std::string_view(out).substr(start));
+    Common::Reuse::Judge(use, kDriveTextFields, kept, out.substr(start));
 }
 
 }  // namespace KVTSCL_PRIVATE

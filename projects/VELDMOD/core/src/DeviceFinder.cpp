@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceInternal.h"
@@ -470,6 +470,28 @@ std::string ReachedText(const TypeSnapshot::List& list, Device& start) {
     return text;
 }
 
+// A walk of a type as the verify mode compares a kept one with a fresh one: the devices of its
+// list that its start still reaches. A test's stale value loses one of the list.
+struct WalkOf {
+    std::shared_ptr<const TypeSnapshot::List> list;
+    Device* start;
+};
+
+const Common::Reuse::Fields<WalkOf, 1> kTypeWalkFields = {{
+    {"devices reached",
+     [](const WalkOf& kept, const WalkOf& fresh) {
+         return Reached(*kept.list, *kept.start) == Reached(*fresh.list, *fresh.start);
+     },
+     [](const WalkOf& walk, std::string& text) { text += ReachedText(*walk.list, *walk.start); },
+     [](WalkOf& kept, const Common::Reuse::Stale& stale) {
+         if (kept.list->empty()) return false;
+         auto lost = std::make_shared<TypeSnapshot::List>(*kept.list);
+         lost->erase(lost->begin() + static_cast<std::ptrdiff_t>(stale.Lose(lost->size())));
+         kept.list = std::move(lost);
+         return true;
+     }},
+}};
+
 }  // namespace
 
 std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_ptr<Device>& start,
@@ -508,21 +530,15 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
     Common::Reuse::Use use(Common::Reuse::Kind::TypeWalk, {},
                            [&] { return type + " below " + start->GetUniqueId(); });
     if (use.Serves()) return entry->second.list;
-    std::shared_ptr<const List>& kept = use.Kept(entry->second.list, [&](auto& list) {
-        // A test's stale value: the start taken for a device of the type.
-        auto stale = std::make_shared<List>(*list);
-        stale->push_back(start);
-        list = std::move(stale);
-    });
-    std::shared_ptr<const List> walked = FindTypeList(start, type);
-    const bool same = Reached(*kept, *start) == Reached(*walked, *start);
-    if (use.Judge(
-            same, [&] { return ReachedText(*kept, *start); },
-            [&] { return ReachedText(*walked, *start); }))
-        return kept;
+    std::shared_ptr<const List>& kept = entry->second.list;
+    WalkOf keptWalk{kept, start.Get()};
+    Common::Reuse::Plant(use, kTypeWalkFields, keptWalk);
+    if (keptWalk.list != kept) kept = keptWalk.list;
+    const WalkOf walked{FindTypeList(start, type), start.Get()};
+    if (Common::Reuse::Judge(use, kTypeWalkFields, keptWalk, walked)) return kept;
     // The walk's list stands for the type from now on.
-    kept = walked;
-    return walked;
+    kept = walked.list;
+    return walked.list;
 }
 
 void PassMemo::Keep(const std::string& key, const Common::shared_ptr<Device>& owner,

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 
 namespace Core {
 
@@ -73,8 +73,8 @@ public:
     // value kept under the count now for which stands(value) holds. Every value kept goes out
     // through the verify mode's check (Common::Reuse, kind pass memo; T's member made says what
     // excuses it): Served() is that value with the mode off; else null, and the caller makes a
-    // value and hands it to Made, which in the mode compares it with the kept one (by text; spoil
-    // changes the kept one where a stale value is planted), keeps it when keep, and answers it.
+    // value and hands it to Made, which in the mode compares it with the kept one by T's fields
+    // (a test's stale value planted in a copy of the kept one), keeps it when keep, and answers it.
     // Nothing is kept without a scope.
     template <class T>
     class Reuse {
@@ -92,13 +92,13 @@ public:
             if (use_->Serves()) served_ = kept_;
         }
         const std::shared_ptr<const T>& Served() const { return served_; }
-        template <class Text, class Spoil>
-        std::shared_ptr<const T> Made(std::shared_ptr<const T> made, bool keep, Text&& text,
-                                      Spoil&& spoil,
+        template <std::size_t N>
+        std::shared_ptr<const T> Made(std::shared_ptr<const T> made, bool keep,
+                                      const Common::Reuse::Fields<T, N>& fields,
                                       std::source_location at = std::source_location::current()) {
             if (kept_ && use_) {
-                use_->Kept(kept_, std::forward<Spoil>(spoil), at);
-                use_->Judge(text(*kept_), text(*made));
+                Common::Reuse::PlantInCopy(*use_, fields, kept_, at);
+                Common::Reuse::Judge(*use_, fields, *kept_, *made);
             }
             if (keep) Keep(key_, owner_, made, now_);
             return made;

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
+#include "COMMON/tests/StaleValues.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -275,6 +276,9 @@ struct Memoed {
     Common::Reuse::Made made;
 };
 
+const Common::Reuse::Fields<Memoed, 1> kMemoedFields = {
+    {Common::Reuse::NumberField<Memoed, &Memoed::value>("value")}};
+
 // What the memo serves under key, owner and the count now (0: nothing); when nothing, keep (not 0)
 // is made and kept. stands: whether a kept value may stand for the one made now.
 int Memo(const std::string& key, std::uint64_t now, int keep = 0, bool stands = true,
@@ -282,13 +286,7 @@ int Memo(const std::string& key, std::uint64_t now, int keep = 0, bool stands = 
     Core::PassMemo::Reuse<Memoed> memo(
         key, owner, now, [&](const Memoed&) { return stands; }, [&] { return key; });
     if (memo.Served()) return memo.Served()->value;
-    if (keep != 0)
-        memo.Made(
-            std::make_shared<const Memoed>(Memoed{keep, {}}), true,
-            [](const Memoed& made) { return std::to_string(made.value); },
-            [](std::shared_ptr<const Memoed>& kept) {
-                kept = std::make_shared<const Memoed>(Memoed{kept->value + 100, {}});
-            });
+    if (keep != 0) memo.Made(std::make_shared<const Memoed>(Memoed{keep, {}}), true, kMemoedFields);
     return 0;
 }
 
@@ -332,7 +330,8 @@ TEST(PassMemo, TheVerifyModeMakesAKeptValueAgainAndCompares) {
     const std::uint64_t before = Common::Reuse::Differences(Common::Reuse::Kind::PassMemo);
     EXPECT_EQ(0, Memo("k", 5, 2)) << "made again";
     EXPECT_EQ(before, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));
-    Common::Reuse::PlantStale(Common::Reuse::Kind::PassMemo);
+    const commontest::StaleValues stale;
+    Common::Reuse::PlantStale(Common::Reuse::Kind::PassMemo, stale);
     EXPECT_EQ(0, Memo("k", 5, 2));
     Common::Reuse::ClearPlants();
     EXPECT_EQ(before + 1, Common::Reuse::Differences(Common::Reuse::Kind::PassMemo));

@@ -11,7 +11,7 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
@@ -91,6 +91,10 @@ PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
 // What a pass keeps of a controller's table; the number index is made at the first lookup of
 // any table made from it.
 struct PhysicalDeviceTable::Known {
+    Known() = default;
+    // A copy (one a test plants a stale value in) makes its own index at its first lookup.
+    Known(const Known& other) : devices(other.devices), made(other.made) {}
+    Known& operator=(const Known&) = delete;
     PhysicalDeviceMap devices;
     // Each reported address with its device number, in joined order and then stably by number:
     // the last of a number is the one a lookup answers. Points into devices, which stays as made.
@@ -99,6 +103,31 @@ struct PhysicalDeviceTable::Known {
     // What the verify mode excuses in it: a planted fault's answer it was made from.
     Common::Reuse::Made made;
 };
+
+// A table as the verify mode compares a kept one with a fresh one: the addresses reported, a line
+// per kind; a test's stale value loses one.
+namespace {
+
+using KnownTable = PhysicalDeviceTable::Known;
+
+const Common::Reuse::Fields<KnownTable, 1> kKnownTableFields = {{
+    {"reported devices",
+     [](const KnownTable& kept, const KnownTable& fresh) {
+         return DevicesText(kept.devices) == DevicesText(fresh.devices);
+     },
+     [](const KnownTable& table, std::string& text) { text += DevicesText(table.devices); },
+     [](KnownTable& kept, const Common::Reuse::Stale& stale) {
+         for (auto& [kind, list] : kept.devices)
+             if (!list.Empty()) {
+                 list.Erase(
+                     std::next(list.Begin(), static_cast<std::ptrdiff_t>(stale.Lose(list.Size()))));
+                 return true;
+             }
+         return false;
+     }},
+}};
+
+}  // namespace
 
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     // The controller and each of its boxes and enclosures build a table in the same pass: the
@@ -139,16 +168,7 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
         }
     }
     made->made = making.Done();
-    known_ = memo.Made(
-        std::move(made), answered_, [](const Known& table) { return DevicesText(table.devices); },
-        [](std::shared_ptr<const Known>& table) {
-            // A test's stale value: an address the controller does not report.
-            auto stale = std::make_shared<Known>();
-            stale->devices = table->devices;
-            stale->devices[0].PushBack("stale");
-            stale->made = table->made;
-            table = std::move(stale);
-        });
+    known_ = memo.Made(std::move(made), answered_, kKnownTableFields);
 }
 
 PhysicalDeviceTable::List& PhysicalDeviceTable::Own(std::uint8_t kind) {

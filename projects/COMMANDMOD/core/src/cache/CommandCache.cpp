@@ -17,7 +17,7 @@
 
 #include "COMMANDMOD/core/src/cache/PackedBytes.h"
 #include "COMMON/src/DebugLog.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
@@ -473,46 +473,105 @@ std::vector<std::uint8_t> AnswerBytes(const Answer& answer, std::uint32_t length
     return bytes;
 }
 
-// The command status as AnswerText gives it: 0 for every status that succeeds.
+// The command status as a request of length is handed it: 0 for every status that succeeds (an
+// exact answer, an underrun, an overrun where the answer kept is longer: Serve).
 std::uint16_t StatusAsHanded(const Answer& answer, std::uint32_t length) {
     const std::uint16_t status = answer.data.Length() == length ? answer.commandStatus : 3;
     return status == 2 || status == 3 ? 0 : status;
 }
 
-// An answer as the verify mode compares a kept one with a fresh one: the length bytes of data a
-// request of that length is handed (32 to a line), its sense, its SCSI status and its command
-// status as the request is handed it (Serve: an overrun where the answer kept is longer), the
-// statuses that succeed (an exact answer, an underrun, an overrun) alike.
-std::string AnswerText(const Answer& answer, std::uint32_t length) {
-    const std::vector<std::uint8_t> bytes = AnswerBytes(answer, length);
-    std::string text;
-    char hex[32];
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (at % 32 == 0) {
-            std::snprintf(hex, sizeof hex, "%s%05zX:", at == 0 ? "" : "\n", at);
-            text += hex;
-        }
-        std::snprintf(hex, sizeof hex, " %02X", bytes[at]);
-        text += hex;
-    }
-    text += "\nsense";
-    for (const char byte : answer.sense) {
-        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(byte));
-        text += hex;
-    }
-    text += "\nSCSI status " + std::to_string(answer.scsiStatus);
-    const std::uint16_t status = StatusAsHanded(answer, length);
-    text += "\ncommand status " + (status == 0 ? std::string("success") : std::to_string(status));
-    return text;
+// An answer as a request of length is handed it: what the verify mode compares of a kept answer
+// and a fresh one (kAnswerFields).
+struct HandedAnswer {
+    Answer answer;
+    std::uint32_t length = 0;
+};
+
+void AppendHex(std::string& text, std::uint8_t byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    text += ' ';
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
 }
 
-// Whether AnswerText renders the two alike, without rendering them.
-bool SameAnswer(const Answer& kept, const Answer& fresh, std::uint32_t length) {
-    if (kept.sense != fresh.sense || kept.scsiStatus != fresh.scsiStatus ||
-        StatusAsHanded(kept, length) != StatusAsHanded(fresh, length))
-        return false;
-    return kept.data == fresh.data || AnswerBytes(kept, length) == AnswerBytes(fresh, length);
+// The length bytes of data a request of that length is handed, 32 to a line.
+void HandedDataText(const HandedAnswer& handed, std::string& text) {
+    const std::vector<std::uint8_t> bytes = AnswerBytes(handed.answer, handed.length);
+    char offset[24];
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (at % 32 == 0) {
+            std::snprintf(offset, sizeof offset, "%s%05zX:", at == 0 ? "" : "\n", at);
+            text += offset;
+        }
+        AppendHex(text, bytes[at]);
+    }
+    text += "\n";
 }
+
+// A kept answer's data changed where the request is handed it, its length kept.
+bool PlantInHandedData(HandedAnswer& kept, const Common::Reuse::Stale& stale) {
+    const std::size_t length = kept.answer.data.Length();
+    if (length == 0 || kept.length == 0) return false;
+    std::string bytes(length, '\0');
+    kept.answer.data.Unpack(reinterpret_cast<std::uint8_t*>(bytes.data()), length, false);
+    stale.Change(bytes);
+    bytes.resize(length);
+    kept.answer.data = PackedBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), length);
+    return true;
+}
+
+// The fields of an answer as handed: its data, its sense, its SCSI status, its command status.
+constexpr Common::Reuse::Fields<HandedAnswer, 4> kAnswerFields = {{
+    {"data",
+     [](const HandedAnswer& kept, const HandedAnswer& fresh) {
+         return kept.answer.data == fresh.answer.data ||
+                AnswerBytes(kept.answer, kept.length) == AnswerBytes(fresh.answer, fresh.length);
+     },
+     HandedDataText, PlantInHandedData},
+    {"sense",
+     [](const HandedAnswer& kept, const HandedAnswer& fresh) {
+         return kept.answer.sense == fresh.answer.sense;
+     },
+     [](const HandedAnswer& handed, std::string& text) {
+         for (const char byte : handed.answer.sense)
+             AppendHex(text, static_cast<std::uint8_t>(byte));
+         text += "\n";
+     },
+     [](HandedAnswer& kept, const Common::Reuse::Stale& stale) {
+         stale.Change(kept.answer.sense);
+         return true;
+     }},
+    {"SCSI status",
+     [](const HandedAnswer& kept, const HandedAnswer& fresh) {
+         return kept.answer.scsiStatus == fresh.answer.scsiStatus;
+     },
+     [](const HandedAnswer& handed, std::string& text) {
+         text += std::to_string(handed.answer.scsiStatus) + "\n";
+     },
+     [](HandedAnswer& kept, const Common::Reuse::Stale& stale) {
+         std::uint64_t status = kept.answer.scsiStatus;
+         stale.Change(status);
+         kept.answer.scsiStatus = static_cast<std::uint8_t>(status);
+         return true;
+     }},
+    {"command status",
+     [](const HandedAnswer& kept, const HandedAnswer& fresh) {
+         return StatusAsHanded(kept.answer, kept.length) ==
+                StatusAsHanded(fresh.answer, fresh.length);
+     },
+     [](const HandedAnswer& handed, std::string& text) {
+         const std::uint16_t status = StatusAsHanded(handed.answer, handed.length);
+         text += (status == 0 ? std::string("success") : std::to_string(status)) + "\n";
+     },
+     // An answer of another length than the request's is handed as an overrun, whatever it says.
+     [](HandedAnswer& kept, const Common::Reuse::Stale& stale) {
+         if (kept.answer.data.Length() != kept.length) return false;
+         std::uint64_t status = StatusAsHanded(kept.answer, kept.length);
+         stale.Change(status);
+         kept.answer.commandStatus = static_cast<std::uint16_t>(status);
+         return true;
+     }},
+}};
 
 // The controller node's path: the device whose changes by itself the verify mode excuses in an
 // answer kept of it.
@@ -537,19 +596,6 @@ void KeepAnswer(Entries& entries, const Key& key, Answer&& answer) {
     if (const auto it = entries.find(key); it != entries.end()) it->second = std::move(answer);
 }
 
-// A kept answer made stale for the verify mode's test (Common::Reuse::PlantStale): its first byte
-// of data changed, or its SCSI status where it has none.
-void SpoilAnswer(Answer& answer) {
-    std::vector<std::uint8_t> bytes(answer.data.Length());
-    if (bytes.empty()) {
-        answer.scsiStatus = static_cast<std::uint8_t>(answer.scsiStatus ^ 0x01);
-        return;
-    }
-    answer.data.Unpack(bytes.data(), bytes.size(), false);
-    bytes[0] = static_cast<std::uint8_t>(bytes[0] ^ 0xFF);
-    answer.data = PackedBytes(bytes.data(), bytes.size());
-}
-
 // Records in answer what it was made under.
 void Record(Answer& answer, const Common::Reuse::Making& making) {
     const Common::Reuse::Made made = making.Done();
@@ -561,18 +607,17 @@ void Record(Answer& answer, const Common::Reuse::Making& making) {
 // request (sent with the sizes supplied); without an answer to compare, the fresh read just ends.
 template <class Reads>
 void CompareWithDevice(std::optional<Common::Reuse::Use>& use,
-                       const typename Reads::Request& request, bool answered, const Answer& kept,
-                       std::uint32_t suppliedLength, std::uint32_t suppliedSense,
-                       const Expected* expected) {
+                       const typename Reads::Request& request, bool answered,
+                       const HandedAnswer& kept, std::uint32_t suppliedLength,
+                       std::uint32_t suppliedSense, const Expected* expected) {
     if (!use) return;
     if (!answered) {
         use.reset();
         return;
     }
-    const Answer fresh = Capture(request, suppliedLength, suppliedSense, expected);
-    use->Judge(
-        SameAnswer(kept, fresh, suppliedLength), [&] { return AnswerText(kept, suppliedLength); },
-        [&] { return AnswerText(fresh, suppliedLength); });
+    const HandedAnswer fresh{Capture(request, suppliedLength, suppliedSense, expected),
+                             suppliedLength};
+    Common::Reuse::Judge(*use, kAnswerFields, kept, fresh);
 }
 
 // The send below the cache. With expected, the buffers, which hold anything, are cleared first
@@ -611,11 +656,11 @@ template <class Reads>
 bool ServeOrVerify(const Answer& kept, const DeviceAddress::Parsed& address,
                    typename Reads::Request& request, Expected* expected, bool zeroed,
                    PackedBytes* answered, Common::Reuse::Kind kind,
-                   std::optional<Common::Reuse::Use>& use, std::optional<Answer>& verifying) {
+                   std::optional<Common::Reuse::Use>& use, std::optional<HandedAnswer>& verifying) {
     use.emplace(kind, MadeOf(kept, address), [&] { return Reads::Describe(address, request); });
     if (!use->Serves()) {
-        verifying = kept;
-        use->Kept(*verifying, SpoilAnswer);
+        verifying = HandedAnswer{kept, request.length};
+        Common::Reuse::Plant(*use, kAnswerFields, *verifying);
         return false;
     }
     use.reset();
@@ -649,7 +694,7 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
     const std::string& key = address.ControllerPath();
     std::uint64_t generation = 0;
     decltype(Reads::Key(address, request)) entryKey{};
-    std::optional<Answer> verifying;
+    std::optional<HandedAnswer> verifying;
     std::optional<Common::Reuse::Use> use;
     {
         std::lock_guard lock(cache.mutex);
@@ -698,7 +743,7 @@ bool SendHolding(const DeviceAddress::Parsed& address, BMICRequest& request, boo
     std::uint64_t generation = 0;
     std::uint64_t count = 0;
     std::uint64_t entryKey = 0;
-    std::optional<Answer> verifying;
+    std::optional<HandedAnswer> verifying;
     std::optional<Common::Reuse::Use> use;
     if (!bypass && !request.secret) {
         std::lock_guard lock(cache.mutex);

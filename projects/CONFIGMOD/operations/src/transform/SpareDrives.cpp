@@ -40,6 +40,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/PartlyDone.h"
+#include "VELDMOD/core/src/SubtreeText.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/WriteEffect.h"
 
@@ -141,12 +142,10 @@ struct SpareDriveIndex {
     Common::Reuse::Made made;
 };
 
-std::string SpareDriveIndexText(const SpareDriveIndex& index) {
-    std::string text;
-    for (const Core::DevicePtr& drive : index.spareOrUnassigned)
-        text += drive->GetUniqueId() + "\n";
-    return text;
-}
+const Common::Reuse::Fields<SpareDriveIndex, 1> kSpareDriveIndexFields = {{
+    Core::DeviceListField<SpareDriveIndex, &SpareDriveIndex::spareOrUnassigned>(
+        "spare and unassigned drives"),
+}};
 
 std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& controller) {
     auto drives = Core::TypeSnapshot::Of(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
@@ -161,13 +160,7 @@ std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const Core::DevicePtr& 
             Schema::IsUnassignedDrive(drive))
             index->spareOrUnassigned.push_back(drive);
     index->drives = std::move(drives);
-    return memo.Made(std::move(index), true, SpareDriveIndexText,
-                     [&](std::shared_ptr<const SpareDriveIndex>& known) {
-                         // A test's stale value: the controller itself taken for a drive.
-                         auto stale = std::make_shared<SpareDriveIndex>(*known);
-                         stale->spareOrUnassigned.push_back(controller);
-                         known = std::move(stale);
-                     });
+    return memo.Made(std::move(index), true, kSpareDriveIndexFields);
 }
 
 // Fills one drives class with the candidates the rule lets serve the array: its own spares

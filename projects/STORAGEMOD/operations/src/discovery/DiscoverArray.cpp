@@ -16,7 +16,7 @@
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
 #include "COMMON/src/CrossCast.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -25,6 +25,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveHolders.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/array/DriveMapFields.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -342,25 +343,38 @@ bool DecodeLogicalDrive(Schema::ArrayController& controller, std::uint16_t k,
     return read;
 }
 
-// The set bits of a map, as the verify mode compares decodings.
-std::string BitsText(const DriveMap& map) {
-    std::string text;
-    for (std::uint64_t bit = 0; bit < map.BitCapacity(); ++bit)
-        if (map.IsBitSet(bit)) text += " " + std::to_string(bit);
-    return text;
+// What a decoding gives a discovery, field by field.
+const Common::Reuse::Fields<DecodedLogicalDrive, 11> kDecodingFields = {
+    {Common::Reuse::FlagField<DecodedLogicalDrive, &DecodedLogicalDrive::member>("member"),
+     DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::data>("data drives"),
+     DriveMapField<DecodedLogicalDrive, &DecodedLogicalDrive::spares>("spare drives"),
+     DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {return d.record.logicalDrives;
+}  // namespace
+> ("logical drives"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.data;
 }
-
-// What a decoding gives a discovery, as text.
-std::string DecodingText(const DecodedLogicalDrive& d) {
-    if (!d.member) return "not a member\n";
-    const ArrayInfo& r = d.record;
-    return "data" + BitsText(d.data) + "\nspares" + BitsText(d.spares) + "\nlogical drives" +
-           BitsText(r.logicalDrives) + "\narray data" + BitsText(r.data) + "\ntransient" +
-           BitsText(r.transient) + "\narray spares" + BitsText(r.spares) + "\nactive spares" +
-           BitsText(r.activeSpares) + "\nfailed" + BitsText(r.failed) + "\nspare activation " +
-           std::to_string(r.spareActivationMode) + "\nacceleration " +
-           std::to_string(r.acceleration) + "\n";
+> ("array data drives"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.transient;
 }
+> ("transient drives"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.spares;
+}
+> ("array spares"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.activeSpares;
+}
+> ("active spares"), DriveMapField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.failed;
+}
+> ("failed drives"), Common::Reuse::NumberField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.spareActivationMode;
+}
+> ("spare activation"), Common::Reuse::NumberField < DecodedLogicalDrive, [](auto& d) -> auto& {
+    return d.record.acceleration;
+}
+> ("acceleration"),
+}  // namespace Operations
+}
+;
 
 // Reads logical drive k into findings. The decoding kept for it (last) is taken again while the
 // logical drive's change count is the one it was decoded under and a resend of its reads answers
@@ -384,12 +398,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& pa
     if (reused)
         use.emplace(Common::Reuse::Kind::LogicalDriveDecoding, last->made,
                     [&] { return "logical drive " + std::to_string(k) + " of " + path; });
-    if (use && !use->Serves())
-        use->Kept(last, [](std::shared_ptr<const DecodedLogicalDrive>& decoding) {
-            auto stale = std::make_shared<DecodedLogicalDrive>(*decoding);
-            stale->member = !stale->member;
-            decoding = std::move(stale);
-        });
+    if (use && !use->Serves()) Common::Reuse::PlantInCopy(*use, kDecodingFields, last);
     if (!use || !use->Serves()) {
         auto now = std::make_shared<DecodedLogicalDrive>(controller);
         now->rapidParityInitialization = findings.rapidParityInitialization;
@@ -404,7 +413,7 @@ bool ReadLogicalDrive(Schema::ArrayController& controller, const std::string& pa
         }
         if (!read) return false;
         now->made = making.Done();
-        if (use) use->Judge(DecodingText(*last), DecodingText(*now));
+        if (use) Common::Reuse::Judge(*use, kDecodingFields, *last, *now);
         // Only a decoding whose commands all went as they should is taken again.
         keep = now->journal.fit && result.SameAttributes(before);
         decoded = std::move(now);
@@ -446,14 +455,26 @@ struct KeptDiscovery {
 
 namespace {
 
-// A held array's claim made stale for a test of the verify mode (Common::Reuse::PlantStale).
-void FlipHeld(bool& held) {
-    held = !held;
-}
-
-std::string HeldTypeText(bool array) {
-    return array ? ATTR_VALUE_TYPE_ARRAY : "another type";
-}
+// What a held array's claim says: that its type is the array type, that its type, number and
+// spare rebuild mode attributes are those found.
+const Common::Reuse::Fields<bool, 1> kHeldTypeFields = {{
+    {"array type", [](const bool& kept, const bool& fresh) { return kept == fresh; },
+     [](const bool& array, std::string& text) {
+         text += array ? ATTR_VALUE_TYPE_ARRAY : "another type";
+     },
+     [](bool& kept, const Common::Reuse::Stale& stale) {
+         stale.Change(kept);
+         return true;
+     }},
+}};
+const Common::Reuse::Fields<bool, 1> kHeldAttributesFields = {{
+    {"attributes", [](const bool& kept, const bool& fresh) { return kept == fresh; },
+     [](const bool& held, std::string& text) { text += held ? "held" : "differ"; },
+     [](bool& kept, const Common::Reuse::Stale& stale) {
+         stale.Change(kept);
+         return true;
+     }},
+}};
 
 // The array's entries are those it had when held found it holding its number: its type is the
 // array type. Never while a read log is open (it keeps the lookups made).
@@ -466,11 +487,9 @@ bool KnownArrayType(Schema::Array& array, const HeldArrays& held) {
                            [&] { return "type of " + array.GetUniqueId(); });
     if (use.Serves()) return true;
     bool arrayType = true;
-    use.Kept(arrayType, FlipHeld);
+    Common::Reuse::Plant(use, kHeldTypeFields, arrayType);
     const bool fresh = array.AttributeEquals(ATTR_NAME_TYPE, TypeKey(), ATTR_VALUE_TYPE_ARRAY);
-    use.Judge(
-        arrayType == fresh, [&] { return HeldTypeText(arrayType); },
-        [&] { return HeldTypeText(fresh); });
+    Common::Reuse::Judge(use, kHeldTypeFields, arrayType, fresh);
     return true;
 }
 
@@ -543,10 +562,8 @@ bool HoldsAttributes(Schema::Array& array, std::uint16_t number, std::uint32_t s
         (mode == nullptr || array.AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, modeKey, mode));
     if (use) {
         bool kept = true;
-        use->Kept(kept, FlipHeld);
-        use->Judge(
-            kept == holds, [&] { return std::string(kept ? "held" : "differ"); },
-            [&] { return std::string(holds ? "held" : "differ"); });
+        Common::Reuse::Plant(*use, kHeldAttributesFields, kept);
+        Common::Reuse::Judge(*use, kHeldAttributesFields, kept, holds);
     }
     if (!holds) return false;
     now = {stamp, spareMode};

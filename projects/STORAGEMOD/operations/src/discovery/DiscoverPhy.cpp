@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "COMMON/src/CrossCast.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -128,16 +128,65 @@ bool KeepFound(const FoundPhys& last, Core::Device& device, const PhyReport& rep
     return true;
 }
 
-// The attributes of the PHY children phys of device, in order, as text (a missing one as such).
-std::string PhysText(Core::Device& device, const std::vector<const Core::Device*>& phys) {
-    std::string text;
-    for (const Core::Device* phy : phys) {
-        const Core::Device* child = ChildObject(device, phy);
-        text += child ? AttributesText(*child) : std::string("gone\n");
+// The PHY children a record names of a device, as the verify mode compares those kept with those
+// a reply's PHYs leave (kPhysFields): their attributes, in order, a missing one as such.
+struct PhysOf {
+    Core::Device* device;
+    const std::vector<const Core::Device*>* phys;
+};
+
+template <class Append>
+void PhysText(const PhysOf& of, std::string& text, Append append) {
+    for (const Core::Device* phy : *of.phys) {
+        const Core::Device* child = ChildObject(*of.device, phy);
+        if (child)
+            append(*child, text);
+        else
+            text += "gone\n";
         text += "--\n";
     }
-    return text;
 }
+
+// The first PHY, where it is attached: receiving the reply's PHYs sets its status and the type of
+// the device attached again. A test's stale value changes the one and loses the other, both or
+// neither (the texts of its values show its names too).
+Core::Device* FirstAttachedPhy(const PhysOf& of) {
+    Core::Device* child = of.phys->empty() ? nullptr : ChildObject(*of.device, of.phys->front());
+    return child && child->HasAttribute(ATTR_NAME_STATUS) &&
+                   child->HasAttribute(ATTR_NAME_ATTACHED_DEVICE_TYPE)
+               ? child
+               : nullptr;
+}
+
+// The values' plant comes first: the names' then finds the PHY it changed.
+const Common::Reuse::Fields<PhysOf, 2> kPhysFields = {{
+    {"PHY attribute values", nullptr,
+     [](const PhysOf& of, std::string& text) {
+         PhysText(of, text, [](const Core::Device& phy, std::string& out) {
+             for (auto it = phy.AttributesBegin(); it != phy.AttributesEnd(); ++it)
+                 out += it->first + "=" + it->second.ToString() + "\n";
+         });
+     },
+     [](PhysOf& of, const Common::Reuse::Stale& stale) {
+         Core::Device* phy = FirstAttachedPhy(of);
+         if (phy == nullptr) return false;
+         std::string status = phy->GetAttributeString(ATTR_NAME_STATUS);
+         stale.Change(status);
+         phy->SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(status));
+         return true;
+     }},
+    {"PHY attribute names", nullptr,
+     [](const PhysOf& of, std::string& text) {
+         PhysText(of, text, [](const Core::Device& phy, std::string& out) {
+             for (auto it = phy.AttributesBegin(); it != phy.AttributesEnd(); ++it)
+                 out += it->first + "\n";
+         });
+     },
+     [](PhysOf& of, const Common::Reuse::Stale&) {
+         Core::Device* phy = FirstAttachedPhy(of);
+         return phy != nullptr && phy->RemoveAttribute(ATTR_NAME_ATTACHED_DEVICE_TYPE) == 1;
+     }},
+}};
 
 // The record of a discovery that received the PHYs of received (in order): the children they
 // became are those of the same PHY number. Null when one is missing, or when the device does not
@@ -219,7 +268,8 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
     // rereads come again soon; one made serves any later discovery.
     const bool mayKeep = kept && Core::DecodedReadsKept::Open();
     const bool reused = kept && last && KeepFound(*last, device, report);
-    std::string keptText;
+    PhysOf of{&device, last ? &last->phys : nullptr};
+    Common::Reuse::FieldTexts<2> keptTexts;
     std::optional<Common::Reuse::Use> use;
     if (reused) {
         use.emplace(Common::Reuse::Kind::Phys, last->made, [&] { return device.GetUniqueId(); });
@@ -227,12 +277,8 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
             *kept = last;
             return result;
         }
-        // A test's stale value (Common::Reuse::PlantStale): a PHY's status changed in the tree,
-        // which receiving the reply's PHYs sets again.
-        if (!last->phys.empty() && use->TakesStale())
-            for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
-                if (it->Get() == last->phys.front()) Core::SpoilAttribute(**it, ATTR_NAME_STATUS);
-        keptText = PhysText(device, last->phys);
+        Common::Reuse::Plant(*use, kPhysFields, of);
+        keptTexts = Common::Reuse::Texts(kPhysFields, of);
     }
     // Each PHY's id begins with the device's, which receiving them leaves as it is.
     const Schema::ParentIdKept parentId(device);
@@ -261,7 +307,8 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
         device.ReceiveDevice(handle);
         if (mayKeep) received.push_back(handle);
     }
-    if (use) use->Judge(keptText, PhysText(device, last->phys));
+    if (use)
+        Common::Reuse::Judge(*use, kPhysFields, keptTexts, Common::Reuse::Texts(kPhysFields, of));
     if (mayKeep) {
         *kept = TakeFound(device, report, received, making.Done());
     }

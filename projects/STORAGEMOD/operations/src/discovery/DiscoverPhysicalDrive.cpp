@@ -14,7 +14,7 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -22,6 +22,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/array/DriveMapFields.h"
 #include "STORAGEMOD/schema/src/common/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -145,16 +146,13 @@ std::string LogicalDriveMapsKey(BMICDevice& transport) {
 }
 
 // The maps as the verify mode compares kept ones with fresh ones.
-std::string MapsText(const LogicalDriveMaps& maps) {
-    std::string text;
-    for (const PhysicalDriveMap* map :
-         {&maps.data, &maps.spare, &maps.activeSpare, &maps.preTransformation}) {
-        for (std::uint64_t bit = 0; bit < map->BitCapacity(); ++bit)
-            if (map->IsBitSet(bit)) text += " " + std::to_string(bit);
-        text += "\n";
-    }
-    return text;
-}
+const Common::Reuse::Fields<LogicalDriveMaps, 4> kLogicalDriveMapsFields = {{
+    DriveMapField<LogicalDriveMaps, &LogicalDriveMaps::data>("data drives"),
+    DriveMapField<LogicalDriveMaps, &LogicalDriveMaps::spare>("spare drives"),
+    DriveMapField<LogicalDriveMaps, &LogicalDriveMaps::activeSpare>("active spares"),
+    DriveMapField<LogicalDriveMaps, &LogicalDriveMaps::preTransformation>(
+        "drives before the transformation"),
+}};
 
 bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
                              Core::OperationReturn& result) {
@@ -172,16 +170,7 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
         });
         if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
         read->made = making.Done();
-        known = memo.Made(std::move(read), !key.empty(), MapsText,
-                          [](std::shared_ptr<const LogicalDriveMaps>& kept) {
-                              // A test's stale value: a data drive no logical drive has.
-                              auto stale = std::make_shared<LogicalDriveMaps>(*kept);
-                              if (stale->data.IsBitSet(0))
-                                  stale->data.ClearBit(0);
-                              else
-                                  stale->data.SetBit(0);
-                              kept = std::move(stale);
-                          });
+        known = memo.Made(std::move(read), !key.empty(), kLogicalDriveMapsFields);
     }
     maps.data.Or(known->data);
     maps.spare.Or(known->spare);
@@ -319,11 +308,7 @@ bool TakeStandingMerge(Core::Device& visited, Schema::PhysicalDrive* known,
                 [&] { return known->GetAttributeString(ATTR_NAME_UNIQUE_ID); });
     if (use->Serves()) return KeepRefoundDrive(visited, *known, standing, adapter);
     verified = RereadState::Drive(*known).found;
-    use->Kept(verified, [](std::shared_ptr<const FoundDrive>& found) {
-        auto stale = std::make_shared<FoundDrive>(*found);
-        Core::SpoilAttribute(stale->merged);
-        found = std::move(stale);
-    });
+    Common::Reuse::PlantInCopy(*use, Core::kAttributeFields, verified, &FoundDrive::merged);
     return false;
 }
 
@@ -335,10 +320,8 @@ void KeepDriveMerge(Schema::PhysicalDrive* drive, const FoundInputs& inputs,
                     const Common::Reuse::Making& making) {
     if (drive == nullptr) return;
     if (verified && use)
-        use->Judge(
-            SameAttributes(verified->merged, *drive),
-            [&] { return AttributesText(verified->merged); },
-            [&] { return AttributesText(*drive); });
+        Common::Reuse::Judge(*use, Core::kAttributeFields, verified->merged,
+                             static_cast<const Core::AttributeSource&>(*drive));
     std::shared_ptr<const FoundDrive>& kept = RereadState::Drive(*drive).found;
     if (!Core::DecodedReadsKept::Open()) {
         kept.reset();

@@ -552,6 +552,25 @@ std::string ArrayDrivesText(const ArrayDrivesByIndex& index) {
     return text;
 }
 
+// A test's stale value: the index loses a drive.
+bool LoseIndexedDrive(ArrayDrivesByIndex& kept, const Common::Reuse::Stale& stale) {
+    if (kept.drives.empty()) return false;
+    const std::size_t lost = stale.Lose(kept.drives.size());
+    kept.drives.erase(kept.drives.begin() + static_cast<std::ptrdiff_t>(lost));
+    for (std::uint32_t& start : kept.start)
+        if (start > lost) --start;
+    return true;
+}
+
+const Common::Reuse::Fields<ArrayDrivesByIndex, 1> kArrayDrivesFields = {{
+    {"array drives by index",
+     [](const ArrayDrivesByIndex& kept, const ArrayDrivesByIndex& fresh) {
+         return kept.start == fresh.start && kept.drives == fresh.drives;
+     },
+     [](const ArrayDrivesByIndex& index, std::string& text) { text += ArrayDrivesText(index); },
+     LoseIndexedDrive},
+}};
+
 std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     const Core::DevicePtr& adapter, const std::shared_ptr<const Core::TypeSnapshot::List>& drives) {
     Core::PassMemo::Reuse<ArrayDrivesByIndex> memo(
@@ -577,13 +596,7 @@ std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
     std::vector<std::uint32_t> next(index->start.begin(), index->start.end() - 1);
     for (const auto& [at, drive] : found) index->drives[next[at]++] = drive;
     index->list = drives;
-    return memo.Made(std::move(index), true, ArrayDrivesText,
-                     [](std::shared_ptr<const ArrayDrivesByIndex>& known) {
-                         // A test's stale value: the last index without its drives.
-                         auto stale = std::make_shared<ArrayDrivesByIndex>(*known);
-                         if (!stale->start.empty()) stale->start.back() = stale->start.front();
-                         known = std::move(stale);
-                     });
+    return memo.Made(std::move(index), true, kArrayDrivesFields);
 }
 
 // Some data drive of the array's adapter (ATTR_VALUE_DRIVE_TYPE_* type) in the array's map

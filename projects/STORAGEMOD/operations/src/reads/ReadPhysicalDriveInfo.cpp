@@ -8,7 +8,7 @@
 
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/RISReader.h"
 #include "STORAGEMOD/operations/src/maintenance/Sanitize.h"
@@ -591,11 +591,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
             kept = last;
             return Succeeded();
         }
-        use->Kept(last, [](std::shared_ptr<const DecodedDrive>& decoded) {
-            auto stale = std::make_shared<DecodedDrive>(*decoded);
-            Core::SpoilAttribute(stale->after);
-            decoded = std::move(stale);
-        });
+        Common::Reuse::PlantInCopy(*use, Core::kAttributeFields, last, &DecodedDrive::after);
     }
     // The decoding's context (with its identify buffer) is made for a decoding only.
     PhysicalDriveReadContext c(device);
@@ -625,9 +621,8 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     }
     ReleaseSpareEntries(device, stamp);
     if (use)
-        use->Judge(
-            SameAttributes(last->after, device), [&] { return AttributesText(last->after); },
-            [&] { return AttributesText(device); });
+        Common::Reuse::Judge(*use, Core::kAttributeFields, last->after,
+                             static_cast<const Core::AttributeSource&>(device));
     if (Core::DecodedReadsKept::Open() && complete && now->journal.fit && ReadsAround(*now) &&
         SameDrive(*now, device) && SameAround(*now, parent, c.arrayController)) {
         now->after = device;

@@ -64,19 +64,4 @@ DriveRereadState& RereadState::Drive(const Core::Device& drive) {
     return states.byDrive[&drive];
 }
 
-std::string AttributesText(const Core::AttributeSource& attributes) {
-    std::string text;
-    for (auto it = attributes.AttributesBegin(); it != attributes.AttributesEnd(); ++it)
-        text += it->first + "=" + it->second.ToString() + "\n";
-    return text;
-}
-
-bool SameAttributes(const Core::AttributeSource& a, const Core::AttributeSource& b) {
-    auto x = a.AttributesBegin();
-    auto y = b.AttributesBegin();
-    for (; x != a.AttributesEnd() && y != b.AttributesEnd(); ++x, ++y)
-        if (x->first != y->first || !x->second.Equals(y->second)) return false;
-    return x == a.AttributesEnd() && y == b.AttributesEnd();
-}
-
 }  // namespace Operations

@@ -44,10 +44,4 @@ public:
     std::shared_ptr<const KeptDiscovery> arrays;
 };
 
-// Attributes as text, a line each in their order, for the verify mode's comparison of
-// what a kept record sets with what a fresh decoding sets.
-std::string AttributesText(const Core::AttributeSource& attributes);
-// Whether AttributesText renders the two alike, without rendering them.
-bool SameAttributes(const Core::AttributeSource& a, const Core::AttributeSource& b);
-
 }  // namespace Operations

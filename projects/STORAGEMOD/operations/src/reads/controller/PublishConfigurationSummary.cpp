@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "COMMON/src/ReuseCheck.h"
+#include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
@@ -72,10 +72,11 @@ struct SummaryShare {
 
 using SummaryKept = std::vector<std::pair<std::uint64_t, SummaryShare>>;
 
-std::string ShareText(const SummaryShare& share) {
-    return "kind " + std::to_string(share.kind) + ", encrypted " + std::to_string(share.encrypted) +
-           ", flag " + std::to_string(share.flag);
-}
+const Common::Reuse::Fields<SummaryShare, 3> kShareFields = {{
+    Common::Reuse::NumberField<SummaryShare, &SummaryShare::kind>("kind"),
+    Common::Reuse::FlagField<SummaryShare, &SummaryShare::encrypted>("encrypted"),
+    Common::Reuse::FlagField<SummaryShare, &SummaryShare::flag>("flag"),
+}};
 
 struct SummaryKeptOnThread {
     int open = 0;
@@ -117,7 +118,7 @@ public:
                 share = Common::Reuse::Reused(
                     Common::Reuse::Kind::SummaryShare, {},
                     [&] { return device.GetAttributeString(ATTR_NAME_UNIQUE_ID); }, share, read,
-                    ShareText, [](SummaryShare& stale) { stale.flag = !stale.flag; });
+                    kShareFields);
                 kept_->push_back(last_[at]);
                 return share;
             }
