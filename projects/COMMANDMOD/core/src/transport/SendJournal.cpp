@@ -301,43 +301,45 @@ bool SealableSecret(const R&) {
 
 }  // namespace
 
+// A reread keeps thousands of entries: the small members stand together, with no padding between
+// them.
 class Entry {
 public:
     // Shared by the entries of one address (SharedJournalAddress).
     std::shared_ptr<const DeviceAddress::Parsed> address;
-    bool bypass = false;
-    bool doNotCache = false;
-    // The request's kind (kKindOf).
-    std::uint8_t kind = 0;
-    std::array<std::uint32_t, 2> capacity{};
     // Everything the device is asked but the address: kind, flags, the request's fields as asked
     // (AskedOf makes the request again from them), then its command bytes (cdbSize) and the data
     // it sends to the device (sentSize, nothing for a read) at the end, where a resend takes them
     // from (CdbBytes, SentBytes): a reread keeps thousands of entries, so none keeps a request.
     std::string question;
+    std::array<std::uint32_t, 2> capacity{};
     std::uint32_t sentSize = 0;
+    bool bypass = false;
+    bool doNotCache = false;
+    // The request's kind (kKindOf).
+    std::uint8_t kind = 0;
     std::uint8_t cdbSize = 0;
 
     bool result = false;
-    // The request's fields as answered, empty when they are the fields asked (mostly: a read moves
+    // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
+    // memory that is none equal without comparing it.
+    bool quietSecond = false;
+    // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
+    // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
+    // tap that asked (or the replay that fetched) them is open, to be handed out (Forget).
+    bool secret = false;
+    std::uint64_t digest = 0;
+
+    // The request's fields as answered, null when they are the fields asked (mostly: a read moves
     // what it asked and succeeds), and the answer as compared: its head (HeadOf: the result, then
     // the fields), the first buffer's capacity[0] bytes packed (a read's answer is mostly zeros)
     // and the second's capacity[1] bytes as they came (a sense, an ATA request's output
     // registers: a few bytes). data is mutable for Forget and for a resend that found the same
     // bytes in memory under another packing, which it takes (Resent): the entries asking one read
     // come to share the cache's, and a later resend finds them equal without comparing bytes.
-    std::string answeredFields;
+    std::shared_ptr<const std::string> answeredFields;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
-    // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
-    // memory that is none equal without comparing it.
-    bool quietSecond = false;
-
-    // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
-    // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
-    // tap that asked (or the replay that fetched) them is open, to be handed out (Forget).
-    bool secret = false;
-    std::uint64_t digest = 0;
 };
 
 namespace {
@@ -356,7 +358,7 @@ constexpr std::size_t kAskedFieldsAt = 3;
 
 // The fields of the request as answered (PutFields).
 const char* AnsweredFields(const Entry& e) {
-    return e.answeredFields.empty() ? e.question.data() + kAskedFieldsAt : e.answeredFields.data();
+    return e.answeredFields ? e.answeredFields->data() : e.question.data() + kAskedFieldsAt;
 }
 
 // The request as asked and as answered, its pointers null.
@@ -535,9 +537,9 @@ struct Access {
         HeadBytes fields;
         PutFields(fields, r);
         if (std::memcmp(fields.bytes, e.question.data() + kAskedFieldsAt, fields.size) == 0)
-            e.answeredFields.clear();
+            e.answeredFields.reset();
         else
-            e.answeredFields.assign(fields.bytes, fields.size);
+            e.answeredFields = std::make_shared<const std::string>(fields.bytes, fields.size);
         // A secret read's bytes are packed apart: only they are wiped when the tap forgets them.
         if (e.capacity[0] == 0)
             e.data = CommandCache::PackedBytes();
