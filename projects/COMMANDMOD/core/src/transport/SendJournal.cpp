@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -299,6 +300,60 @@ bool SealableSecret(const R&) {
     return false;
 }
 
+// An entry's question: in place up to kInPlace bytes (every read's), else on the heap. A reread
+// keeps thousands of entries, and a question of its own allocation cost each a block.
+class JournalQuestion {
+public:
+    static constexpr std::size_t kInPlace = 44;
+
+    JournalQuestion() noexcept = default;
+    JournalQuestion(const JournalQuestion& other) { append(other.data(), other.size_); }
+    JournalQuestion& operator=(const JournalQuestion& other) {
+        if (this != &other) {
+            clear();
+            append(other.data(), other.size_);
+        }
+        return *this;
+    }
+    ~JournalQuestion() { clear(); }
+
+    const char* data() const noexcept { return size_ <= kInPlace ? bytes_ : Far(); }
+    std::size_t size() const noexcept { return size_; }
+    std::string_view view() const noexcept { return {data(), size_}; }
+    bool operator==(const JournalQuestion& other) const noexcept { return view() == other.view(); }
+
+    void clear() noexcept {
+        if (size_ > kInPlace) delete[] Far();
+        size_ = 0;
+    }
+    void append(const char* from, std::size_t n) {
+        const std::size_t total = size_ + n;
+        if (total <= kInPlace) {
+            std::memcpy(bytes_ + size_, from, n);
+            size_ = static_cast<std::uint32_t>(total);
+            return;
+        }
+        char* grown = new char[total];
+        std::memcpy(grown, data(), size_);
+        std::memcpy(grown + size_, from, n);
+        clear();
+        std::memcpy(bytes_, &grown, sizeof grown);
+        size_ = static_cast<std::uint32_t>(total);
+    }
+
+private:
+    char* Far() const noexcept {
+        char* far = nullptr;
+        std::memcpy(&far, bytes_, sizeof far);
+        return far;
+    }
+
+    // The bytes, or past kInPlace the address of the heap's.
+    char bytes_[kInPlace];
+    std::uint32_t size_ = 0;
+};
+static_assert(sizeof(char*) <= JournalQuestion::kInPlace);
+
 }  // namespace
 
 // A reread keeps thousands of entries: the small members stand together, with no padding between
@@ -311,7 +366,7 @@ public:
     // (AskedOf makes the request again from them), then its command bytes (cdbSize) and the data
     // it sends to the device (sentSize, nothing for a read) at the end, where a resend takes them
     // from (CdbBytes, SentBytes): a reread keeps thousands of entries, so none keeps a request.
-    std::string question;
+    JournalQuestion question;
     std::array<std::uint32_t, 2> capacity{};
     std::uint32_t sentSize = 0;
     bool bypass = false;
@@ -433,7 +488,7 @@ std::shared_ptr<const DeviceAddress::Parsed> SharedJournalAddress(
 thread_local std::unordered_map<std::uint64_t, std::shared_ptr<const Step>> t_tapSends;
 
 std::uint64_t TapSendKey(const Entry& e) {
-    return std::hash<std::string>()(e.question) ^
+    return std::hash<std::string_view>()(e.question.view()) ^
            (reinterpret_cast<std::uintptr_t>(e.address.get()) * 0x9E3779B97F4A7C15ull);
 }
 
