@@ -377,7 +377,8 @@ public:
 
     bool result = false;
     // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
-    // memory that is none equal without comparing it.
+    // memory that is none equal without comparing it. Then second is kept empty unless the read
+    // is secret (its bytes are digested and wiped): SecondBytes stands for it.
     bool quietSecond = false;
     // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
     // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
@@ -398,6 +399,18 @@ public:
 };
 
 namespace {
+
+// The longest quiet second buffer kept as none.
+constexpr std::size_t kMostQuietSecond = 256;
+
+// The second buffer's kept bytes: a quiet one kept as none reads as zeros.
+const char* SecondBytes(const Entry& e) {
+    static constexpr char kZeros[kMostQuietSecond] = {};
+    return e.second.empty() && e.quietSecond ? kZeros : e.second.data();
+}
+std::string_view SecondView(const Entry& e) {
+    return {SecondBytes(e), e.second.empty() && e.quietSecond ? e.capacity[1] : e.second.size()};
+}
 
 const std::uint8_t* SentBytes(const Entry& e) {
     return reinterpret_cast<const std::uint8_t*>(e.question.data() + e.question.size() -
@@ -441,7 +454,7 @@ bool SameHeadBytes(const HeadBytes& a, const HeadBytes& b) {
 // Whether two entries of one question answered alike.
 bool SameJournalAnswer(const Entry& a, const Entry& b) {
     if (a.secret != b.secret || !SameHeadBytes(HeadOf(a), HeadOf(b))) return false;
-    return a.secret ? a.digest == b.digest : a.data == b.data && a.second == b.second;
+    return a.secret ? a.digest == b.digest : a.data == b.data && SecondView(a) == SecondView(b);
 }
 
 }  // namespace
@@ -606,6 +619,12 @@ struct Access {
                         regions[1].data ? e.capacity[1] : 0);
         const auto* second = reinterpret_cast<const std::uint8_t*>(e.second.data());
         e.quietSecond = CommandCache::AllZero(second, second + e.second.size());
+        // A sense that says nothing takes no block (most of a reread's); a secret read's is
+        // digested as it came.
+        if (e.quietSecond && !MaySendSecret(r) && e.second.size() <= kMostQuietSecond) {
+            e.second.clear();
+            e.second.shrink_to_fit();
+        }
     }
 
     template <class R>
@@ -621,7 +640,7 @@ struct Access {
     // Writes the kept bytes to the buffers.
     static void Unpack(const Entry& s, const Regions& regions) {
         if (s.capacity[0] != 0) s.data.Unpack(regions[0].data, s.capacity[0], false);
-        if (s.capacity[1] != 0) std::memcpy(regions[1].data, s.second.data(), s.capacity[1]);
+        if (s.capacity[1] != 0) std::memcpy(regions[1].data, SecondBytes(s), s.capacity[1]);
     }
 
     // A secret read's answer as a tap keeps it: its digest, the bytes only until the tap forgets
@@ -773,7 +792,7 @@ struct Access {
         CommandCache::Expected expected;
         if (kept.capacity[0] != 0) expected.packed = &kept.data;
         if (kept.capacity[1] != 0)
-            expected.sense = reinterpret_cast<const std::uint8_t*>(kept.second.data());
+            expected.sense = reinterpret_cast<const std::uint8_t*>(SecondBytes(kept));
         expected.quietSense = kept.quietSecond;
         CommandCache::PackedBytes answered;
         const bool result = read ? SendAgain(*kept.address, request, kept.bypass, kept.doNotCache,
@@ -792,7 +811,7 @@ struct Access {
                 SameHead(kept, request, result) &&
                 (kept.capacity[0] == 0 || kept.data.Same(regions[0].data, kept.capacity[0])) &&
                 (kept.capacity[1] == 0 ||
-                 std::memcmp(regions[1].data, kept.second.data(), kept.capacity[1]) == 0);
+                 std::memcmp(regions[1].data, SecondBytes(kept), kept.capacity[1]) == 0);
             if (same) return true;
         }
         // The changed answer shares the cache's packing: a later resend of it is found equal to
