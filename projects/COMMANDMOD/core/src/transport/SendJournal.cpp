@@ -326,7 +326,9 @@ public:
         if (size_ > kInPlace) delete[] Far();
         size_ = 0;
     }
+    // from may be null when n is 0 (a request without command bytes).
     void append(const char* from, std::size_t n) {
+        if (n == 0) return;
         const std::size_t total = size_ + n;
         if (total <= kInPlace) {
             std::memcpy(bytes_ + size_, from, n);
