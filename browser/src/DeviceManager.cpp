@@ -1,11 +1,13 @@
 #include "browser/src/DeviceManager.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -260,16 +262,6 @@ _SALDeviceManager& TheManager() {
     return Globals().deviceManager;
 }
 
-// The tables say which device an id names, so the pages' answers depend on them: a change is noted
-// as a change of the tree (Core::NoteTreeChange); entering what is already there is none.
-template <class Table, class Value, class Same>
-void EnterEntry(Table& table, const std::string& id, const Value& value, Same same) {
-    auto it = table.find(id);
-    if (it != table.end() && same(it->second, value)) return;
-    table.insert_or_assign(id, value);
-    Core::NoteTreeChange();
-}
-
 // The parent as GetParent finds it, without making its handle (a search of the grandparent's
 // children); none for a device marked deleted.
 const Core::Device* ParentAddressOf(Core::Device& device) {
@@ -282,29 +274,51 @@ const Core::Device* ParentAddressOf(Core::Device& device) {
     return found;
 }
 
+// The tables say which device an id names, so the pages' answers depend on them: a change is noted
+// as a change of the tree (Core::NoteTreeChange); entering what is already there is none.
+
 // Answers the device the entry held before when another one was there (its address only: the
 // entry no longer holds it).
 const Core::Device* EnterHandle(_SALDeviceManager::DeviceTable& table, const std::string& id,
                                 const Core::DevicePtr& device) {
-    const auto it = table.find(id);
-    if (it != table.end() && it->second.Get() == device.Get()) return nullptr;
-    const Core::Device* replaced = it != table.end() ? it->second.Get() : nullptr;
-    table.insert_or_assign(it, id, device);
+    auto it = table.find(id);
+    const bool held = it != table.end() && it->second.held;
+    if (held && it->second.device.Get() == device.Get()) return nullptr;
+    const Core::Device* replaced = held ? it->second.device.Get() : nullptr;
+    if (it == table.end()) it = table.try_emplace(id).first;
+    it->second.device = device;
+    it->second.held = true;
     Core::NoteTreeChange();
     return replaced;
 }
 
-void EnterId(_SALDeviceManager::MasterIdTable& table, const std::string& id,
-             const std::string& masterId) {
-    EnterEntry(table, id, masterId, std::equal_to<std::string>());
+// The text masterId, shared with the entries entered for it lately: a registering walk enters the
+// same few controller ids for thousands of devices.
+std::shared_ptr<const std::string> SharedMasterIdText(const std::string& masterId) {
+    thread_local std::array<std::shared_ptr<const std::string>, 8> recent;
+    thread_local std::size_t next = 0;
+    for (const auto& held : recent)
+        if (held && *held == masterId) return held;
+    auto made = std::make_shared<const std::string>(masterId);
+    recent[next] = made;
+    next = (next + 1) % recent.size();
+    return made;
 }
 
-// A device's entries in the manager's tables, as the verify mode compares those a visit made with
+void EnterId(_SALDeviceManager::DeviceTable& table, const std::string& id,
+             const std::string& masterId) {
+    auto it = table.find(id);
+    if (it != table.end() && it->second.masterId && *it->second.masterId == masterId) return;
+    if (it == table.end()) it = table.try_emplace(id).first;
+    it->second.masterId = SharedMasterIdText(masterId);
+    Core::NoteTreeChange();
+}
+
+// A device's entry in the manager's table, as the verify mode compares those a visit made with
 // those it enters again: whether its id names it (its handle), and its master id. A test's stale
-// value takes the handle from the table and changes the master id, which entering sets again.
+// value takes the handle from the entry and changes the master id, which entering sets again.
 struct VisitedEntries {
     _SALDeviceManager::DeviceTable* devices;
-    _SALDeviceManager::MasterIdTable* masterIds;
     const Core::Device* device;
     std::string id;
 };
@@ -312,23 +326,34 @@ struct VisitedEntries {
 const Common::Reuse::Fields<VisitedEntries, 2> kVisitedEntriesFields = {{
     {"handle", nullptr,
      [](const VisitedEntries& entries, std::string& text) {
-         const auto handle = entries.devices->find(entries.id);
-         text += entries.id + (handle == entries.devices->end()         ? " no handle\n"
-                               : handle->second.Get() == entries.device ? " this device\n"
-                                                                        : " another device\n");
+         const auto entry = entries.devices->find(entries.id);
+         const bool held = entry != entries.devices->end() && entry->second.held;
+         text +=
+             entries.id + (!held                                          ? " no handle\n"
+                           : entry->second.device.Get() == entries.device ? " this device\n"
+                                                                          : " another device\n");
      },
      [](VisitedEntries& entries, const Common::Reuse::Stale&) {
-         return entries.devices->erase(entries.id) == 1;
+         const auto entry = entries.devices->find(entries.id);
+         if (entry == entries.devices->end() || !entry->second.held) return false;
+         entry->second.device = {};
+         entry->second.held = false;
+         return true;
      }},
     {"master", nullptr,
      [](const VisitedEntries& entries, std::string& text) {
-         const auto master = entries.masterIds->find(entries.id);
-         text += entries.id + " master " +
-                 (master != entries.masterIds->end() ? master->second : "none") + "\n";
+         const auto entry = entries.devices->find(entries.id);
+         text +=
+             entries.id + " master " +
+             (entry != entries.devices->end() && entry->second.masterId ? *entry->second.masterId
+                                                                        : std::string("none")) +
+             "\n";
      },
      [](VisitedEntries& entries, const Common::Reuse::Stale& stale) {
-         std::string& master = (*entries.masterIds)[entries.id];
+         auto& held = (*entries.devices)[entries.id].masterId;
+         std::string master = held ? *held : std::string();
          stale.Change(master);
+         held = std::make_shared<const std::string>(std::move(master));
          return true;
      }},
 }};
@@ -346,23 +371,24 @@ std::string _SALDeviceManager::GetMasterDeviceId() const {
 }
 
 Core::DevicePtr _SALDeviceManager::FindDevice(const std::string& id) const {
-    auto it = devices_.find(id);
-    if (it != devices_.end()) return it->second;
-    auto master = masterIds_.find(id);
-    if (master == masterIds_.end()) return Core::DevicePtr();
-    it = devices_.find(master->second);
-    return it != devices_.end() ? it->second : Core::DevicePtr();
+    const auto it = devices_.find(id);
+    if (it == devices_.end()) return Core::DevicePtr();
+    if (it->second.held) return it->second.device;
+    if (!it->second.masterId) return Core::DevicePtr();
+    const auto master = devices_.find(*it->second.masterId);
+    return master != devices_.end() && master->second.held ? master->second.device
+                                                           : Core::DevicePtr();
 }
 
 void _SALDeviceManager::AddDevice(const std::string& id, Core::DevicePtr device) {
     EnterHandle(devices_, id, device);
-    EnterId(masterIds_, id, UniqueIdOf(GetMasterDeviceOf(device)));
+    EnterId(devices_, id, UniqueIdOf(GetMasterDeviceOf(device)));
 }
 
 void _SALDeviceManager::AddChildDevice(const std::string& id, const Core::DevicePtr& child,
                                        const std::string& masterId) {
     EnterHandle(devices_, id, child);
-    EnterId(masterIds_, id, masterId);
+    EnterId(devices_, id, masterId);
 }
 
 bool _SALDeviceManager::SubtreeRegistered(const std::string& id, const Core::Device& device) const {
@@ -405,12 +431,12 @@ Core::DevicePtr _SALDeviceManager::GetMasterDeviceOf(Core::DevicePtr device) {
 }
 
 std::string _SALDeviceManager::GetRegisteredMasterId(const std::string& id) const {
-    auto it = masterIds_.find(id);
-    return it != masterIds_.end() ? it->second : std::string();
+    const auto it = devices_.find(id);
+    return it != devices_.end() && it->second.masterId ? *it->second.masterId : std::string();
 }
 
 void _SALDeviceManager::AddMasterId(const std::string& id, const std::string& masterId) {
-    EnterId(masterIds_, id, masterId);
+    EnterId(devices_, id, masterId);
 }
 
 bool _SALDeviceManager::SelectDevice(const std::string& id) {
@@ -496,9 +522,9 @@ bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
     Common::list<Core::DevicePtr> devices;
     for (const std::string& id : distinct) {
         auto it = devices_.find(id);
-        if (it == devices_.end() || !it->second) return false;
-        if (!master_ || GetMasterDeviceOf(it->second).Get() != master_.Get()) return false;
-        devices.PushBack(it->second);
+        if (it == devices_.end() || !it->second.device) return false;
+        if (!master_ || GetMasterDeviceOf(it->second.device).Get() != master_.Get()) return false;
+        devices.PushBack(it->second.device);
     }
     Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     bool same = selected.Size() == distinct.Size();
@@ -723,11 +749,12 @@ void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
     const Common::vector<std::string>& selected = Globals().SelectedDeviceIds;
     if (selected.Size() != 1) return;
     auto it = devices_.find(selected[0]);
-    if (it == devices_.end() || !it->second) return;
-    if (!it->second->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT)) return;
+    if (it == devices_.end() || !it->second.device) return;
+    const Core::DevicePtr named = it->second.device;
+    if (!named->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT)) return;
     if (typeName == KVTSAL::kTypeQuorvexController || typeName == KVTSAL::kTypeHostBusAdapter)
         return;
-    ReenumerateWithCallback(it->second);
+    ReenumerateWithCallback(named);
 }
 
 void _SALDeviceManager::ReenumerateTopLevelDevices() {
@@ -828,7 +855,7 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
         const VisitedDevice* const parentSeen = visited_.Find(seen->parent);
         return parentSeen != nullptr && parentSeen->master == seen->master;
     };
-    VisitedEntries entries{&devices_, &masterIds_, device.Get(), {}};
+    VisitedEntries entries{&devices_, device.Get(), {}};
     Common::Reuse::FieldTexts<2> kept;
     // Made from the tree alone: nothing excuses a difference.
     std::optional<Common::Reuse::Use> use;
@@ -875,7 +902,7 @@ void _SALDeviceManager::RegisterVisited(const Core::DevicePtr& device) {
             }
         }
     }
-    EnterId(masterIds_, id, master >= 0 ? visitedMasters_[master].id : id);
+    EnterId(devices_, id, master >= 0 ? visitedMasters_[master].id : id);
     const std::uint64_t changes = master >= 0 ? visitedMasters_[master].counter.Count() : 0;
     VisitedDevice entry{device, master, stamp, changes, parent.Get(), source};
     if (seen != nullptr)
@@ -1042,7 +1069,7 @@ void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {
 }
 
 void _SALDeviceManager::Forget(const std::string& id) {
-    if (masterIds_.erase(id) + devices_.erase(id) != 0) Core::NoteTreeChange();
+    if (devices_.erase(id) != 0) Core::NoteTreeChange();
 }
 
 void _SALDeviceManager::Drop(Core::DevicePtr& entry) {
@@ -1053,14 +1080,12 @@ void _SALDeviceManager::Drop(Core::DevicePtr& entry) {
 
 void _SALDeviceManager::DropAllButRoot() {
     for (auto& entry : devices_)
-        if (entry.first != KVTSAL::kRootId) Drop(entry.second);
+        if (entry.first != KVTSAL::kRootId) Drop(entry.second.device);
 }
 
 void _SALDeviceManager::DropDevicesOf(const std::string& masterId) {
-    for (auto& entry : devices_) {
-        auto master = masterIds_.find(entry.first);
-        if (master != masterIds_.end() && master->second == masterId) Drop(entry.second);
-    }
+    for (auto& entry : devices_)
+        if (entry.second.masterId && *entry.second.masterId == masterId) Drop(entry.second.device);
 }
 
 bool _SALDeviceManager::PerformIfOffered(Core::DevicePtr device, const char* operationName) {

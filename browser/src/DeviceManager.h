@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -171,13 +172,19 @@ private:
 public:
     // Hashed: a details page registers every device below the device again, and a lookup by id
     // in an ordered table compared the long ids a dozen times over.
-    using DeviceTable = std::unordered_map<std::string, Core::DevicePtr>;
-    using MasterIdTable = std::unordered_map<std::string, std::string>;
+    // What an id names: the device's handle (held: a handle was entered, null once dropped) and
+    // its master's id (null: none entered), in one entry, since every registered device has both.
+    // Every device below a controller names that controller's id: the entries share its text.
+    struct DeviceEntry {
+        Core::DevicePtr device;
+        std::shared_ptr<const std::string> masterId;
+        bool held = false;
+    };
+    using DeviceTable = std::unordered_map<std::string, DeviceEntry>;
 
 private:
     Core::DevicePtr root_;
     DeviceTable devices_;
-    MasterIdTable masterIds_;
     Core::DevicePtr master_;
     bool erasePending_ = false;
     bool busRescanFlag_ = false;

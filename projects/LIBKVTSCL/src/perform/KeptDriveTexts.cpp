@@ -22,12 +22,12 @@ namespace {
 
 using Read = Core::AttributeReadLog::Read;
 
-// A lookup of the making on the drive (its name, key, what it found), with the place among the
-// drive's entries where it found its entry (entries keep their places while a drive keeps its
-// attributes). Kept for two texts of every drive shown: no more than a check needs.
+// A lookup of the making on the drive (its name, what it found), with the place among the drive's
+// entries where it found its entry (entries keep their places while a drive keeps its
+// attributes). Kept for two texts of every drive shown: no more than a check needs (the name's
+// key is made again on the rare check that does not find the entry at its place).
 struct KeptRead {
     const std::string* name;  // interned
-    std::uint64_t key;
     Core::AttributeValue value;
     std::uint32_t at = 0;
     bool present = false;
@@ -68,7 +68,8 @@ bool ReadHolds(const Core::Device& drive, KeptRead& kept,
         const Core::AttributeEntry& entry = first[static_cast<std::ptrdiff_t>(kept.at)];
         if (&entry.first == kept.name) return same(entry.second);
     }
-    const Core::AttributeValue* value = drive.FindAttribute(*kept.name, kept.key);
+    const Core::AttributeValue* value =
+        drive.FindAttribute(*kept.name, Core::AttributeNameKey(*kept.name));
     if ((value != nullptr) != kept.present) return false;
     if (!value) return true;
     kept.at = static_cast<std::uint32_t>(PlaceOf(first, value));
@@ -168,7 +169,7 @@ void DriveTextMaking::Keep(KeptDriveText which, std::string_view text) {
     for (const Read& read : reads) {
         const Core::AttributeValue* value =
             read.present ? drive_.FindAttribute(*read.name, read.key) : nullptr;
-        kept.push_back(KeptRead{read.name, read.key, read.value,
+        kept.push_back(KeptRead{read.name, read.value,
                                 static_cast<std::uint32_t>(value ? PlaceOf(first, value) : 0),
                                 read.present});
     }

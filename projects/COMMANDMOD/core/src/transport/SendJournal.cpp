@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -299,48 +300,119 @@ bool SealableSecret(const R&) {
     return false;
 }
 
+// An entry's question: in place up to kInPlace bytes (every read's), else on the heap. A reread
+// keeps thousands of entries, and a question of its own allocation cost each a block.
+class JournalQuestion {
+public:
+    static constexpr std::size_t kInPlace = 44;
+
+    JournalQuestion() noexcept = default;
+    JournalQuestion(const JournalQuestion& other) { append(other.data(), other.size_); }
+    JournalQuestion& operator=(const JournalQuestion& other) {
+        if (this != &other) {
+            clear();
+            append(other.data(), other.size_);
+        }
+        return *this;
+    }
+    ~JournalQuestion() { clear(); }
+
+    const char* data() const noexcept { return size_ <= kInPlace ? bytes_ : Far(); }
+    std::size_t size() const noexcept { return size_; }
+    std::string_view view() const noexcept { return {data(), size_}; }
+    bool operator==(const JournalQuestion& other) const noexcept { return view() == other.view(); }
+
+    void clear() noexcept {
+        if (size_ > kInPlace) delete[] Far();
+        size_ = 0;
+    }
+    // from may be null when n is 0 (a request without command bytes).
+    void append(const char* from, std::size_t n) {
+        if (n == 0) return;
+        const std::size_t total = size_ + n;
+        if (total <= kInPlace) {
+            std::memcpy(bytes_ + size_, from, n);
+            size_ = static_cast<std::uint32_t>(total);
+            return;
+        }
+        char* grown = new char[total];
+        std::memcpy(grown, data(), size_);
+        std::memcpy(grown + size_, from, n);
+        clear();
+        std::memcpy(bytes_, &grown, sizeof grown);
+        size_ = static_cast<std::uint32_t>(total);
+    }
+
+private:
+    char* Far() const noexcept {
+        char* far = nullptr;
+        std::memcpy(&far, bytes_, sizeof far);
+        return far;
+    }
+
+    // The bytes, or past kInPlace the address of the heap's.
+    char bytes_[kInPlace];
+    std::uint32_t size_ = 0;
+};
+static_assert(sizeof(char*) <= JournalQuestion::kInPlace);
+
 }  // namespace
 
+// A reread keeps thousands of entries: the small members stand together, with no padding between
+// them.
 class Entry {
 public:
     // Shared by the entries of one address (SharedJournalAddress).
     std::shared_ptr<const DeviceAddress::Parsed> address;
-    bool bypass = false;
-    bool doNotCache = false;
-    // The request's kind (kKindOf).
-    std::uint8_t kind = 0;
-    std::array<std::uint32_t, 2> capacity{};
     // Everything the device is asked but the address: kind, flags, the request's fields as asked
     // (AskedOf makes the request again from them), then its command bytes (cdbSize) and the data
     // it sends to the device (sentSize, nothing for a read) at the end, where a resend takes them
     // from (CdbBytes, SentBytes): a reread keeps thousands of entries, so none keeps a request.
-    std::string question;
+    JournalQuestion question;
+    std::array<std::uint32_t, 2> capacity{};
     std::uint32_t sentSize = 0;
+    bool bypass = false;
+    bool doNotCache = false;
+    // The request's kind (kKindOf).
+    std::uint8_t kind = 0;
     std::uint8_t cdbSize = 0;
 
     bool result = false;
-    // The request's fields as answered, empty when they are the fields asked (mostly: a read moves
+    // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
+    // memory that is none equal without comparing it. Then second is kept empty unless the read
+    // is secret (its bytes are digested and wiped): SecondBytes stands for it.
+    bool quietSecond = false;
+    // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
+    // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
+    // tap that asked (or the replay that fetched) them is open, to be handed out (Forget).
+    bool secret = false;
+    std::uint64_t digest = 0;
+
+    // The request's fields as answered, null when they are the fields asked (mostly: a read moves
     // what it asked and succeeds), and the answer as compared: its head (HeadOf: the result, then
     // the fields), the first buffer's capacity[0] bytes packed (a read's answer is mostly zeros)
     // and the second's capacity[1] bytes as they came (a sense, an ATA request's output
     // registers: a few bytes). data is mutable for Forget and for a resend that found the same
     // bytes in memory under another packing, which it takes (Resent): the entries asking one read
     // come to share the cache's, and a later resend finds them equal without comparing bytes.
-    std::string answeredFields;
+    std::shared_ptr<const std::string> answeredFields;
     mutable CommandCache::PackedBytes data;
     mutable std::string second;
-    // second holds zeros only (a sense that says nothing, mostly): a resend finds a sense from
-    // memory that is none equal without comparing it.
-    bool quietSecond = false;
-
-    // A read flagged secret (a tap keeps it, no journal does): compared by its head and a keyed
-    // digest of its buffers' bytes (SecretDigest); data and second hold the bytes only while the
-    // tap that asked (or the replay that fetched) them is open, to be handed out (Forget).
-    bool secret = false;
-    std::uint64_t digest = 0;
 };
 
 namespace {
+
+// The longest quiet second buffer kept as none.
+constexpr std::size_t kMostQuietSecond = 256;
+
+// The second buffer's kept bytes: a quiet one kept as none reads as zeros.
+const char* SecondBytes(const Entry& e) {
+    static constexpr char kZeros[kMostQuietSecond] = {};
+    return e.second.empty() && e.quietSecond ? kZeros : e.second.data();
+}
+std::string_view SecondView(const Entry& e) {
+    return {SecondBytes(e), e.second.empty() && e.quietSecond ? e.capacity[1] : e.second.size()};
+}
 
 const std::uint8_t* SentBytes(const Entry& e) {
     return reinterpret_cast<const std::uint8_t*>(e.question.data() + e.question.size() -
@@ -356,7 +428,7 @@ constexpr std::size_t kAskedFieldsAt = 3;
 
 // The fields of the request as answered (PutFields).
 const char* AnsweredFields(const Entry& e) {
-    return e.answeredFields.empty() ? e.question.data() + kAskedFieldsAt : e.answeredFields.data();
+    return e.answeredFields ? e.answeredFields->data() : e.question.data() + kAskedFieldsAt;
 }
 
 // The request as asked and as answered, its pointers null.
@@ -384,7 +456,7 @@ bool SameHeadBytes(const HeadBytes& a, const HeadBytes& b) {
 // Whether two entries of one question answered alike.
 bool SameJournalAnswer(const Entry& a, const Entry& b) {
     if (a.secret != b.secret || !SameHeadBytes(HeadOf(a), HeadOf(b))) return false;
-    return a.secret ? a.digest == b.digest : a.data == b.data && a.second == b.second;
+    return a.secret ? a.digest == b.digest : a.data == b.data && SecondView(a) == SecondView(b);
 }
 
 }  // namespace
@@ -431,7 +503,7 @@ std::shared_ptr<const DeviceAddress::Parsed> SharedJournalAddress(
 thread_local std::unordered_map<std::uint64_t, std::shared_ptr<const Step>> t_tapSends;
 
 std::uint64_t TapSendKey(const Entry& e) {
-    return std::hash<std::string>()(e.question) ^
+    return std::hash<std::string_view>()(e.question.view()) ^
            (reinterpret_cast<std::uintptr_t>(e.address.get()) * 0x9E3779B97F4A7C15ull);
 }
 
@@ -535,9 +607,9 @@ struct Access {
         HeadBytes fields;
         PutFields(fields, r);
         if (std::memcmp(fields.bytes, e.question.data() + kAskedFieldsAt, fields.size) == 0)
-            e.answeredFields.clear();
+            e.answeredFields.reset();
         else
-            e.answeredFields.assign(fields.bytes, fields.size);
+            e.answeredFields = std::make_shared<const std::string>(fields.bytes, fields.size);
         // A secret read's bytes are packed apart: only they are wiped when the tap forgets them.
         if (e.capacity[0] == 0)
             e.data = CommandCache::PackedBytes();
@@ -549,6 +621,12 @@ struct Access {
                         regions[1].data ? e.capacity[1] : 0);
         const auto* second = reinterpret_cast<const std::uint8_t*>(e.second.data());
         e.quietSecond = CommandCache::AllZero(second, second + e.second.size());
+        // A sense that says nothing takes no block (most of a reread's); a secret read's is
+        // digested as it came.
+        if (e.quietSecond && !MaySendSecret(r) && e.second.size() <= kMostQuietSecond) {
+            e.second.clear();
+            e.second.shrink_to_fit();
+        }
     }
 
     template <class R>
@@ -564,7 +642,7 @@ struct Access {
     // Writes the kept bytes to the buffers.
     static void Unpack(const Entry& s, const Regions& regions) {
         if (s.capacity[0] != 0) s.data.Unpack(regions[0].data, s.capacity[0], false);
-        if (s.capacity[1] != 0) std::memcpy(regions[1].data, s.second.data(), s.capacity[1]);
+        if (s.capacity[1] != 0) std::memcpy(regions[1].data, SecondBytes(s), s.capacity[1]);
     }
 
     // A secret read's answer as a tap keeps it: its digest, the bytes only until the tap forgets
@@ -716,7 +794,7 @@ struct Access {
         CommandCache::Expected expected;
         if (kept.capacity[0] != 0) expected.packed = &kept.data;
         if (kept.capacity[1] != 0)
-            expected.sense = reinterpret_cast<const std::uint8_t*>(kept.second.data());
+            expected.sense = reinterpret_cast<const std::uint8_t*>(SecondBytes(kept));
         expected.quietSense = kept.quietSecond;
         CommandCache::PackedBytes answered;
         const bool result = read ? SendAgain(*kept.address, request, kept.bypass, kept.doNotCache,
@@ -735,7 +813,7 @@ struct Access {
                 SameHead(kept, request, result) &&
                 (kept.capacity[0] == 0 || kept.data.Same(regions[0].data, kept.capacity[0])) &&
                 (kept.capacity[1] == 0 ||
-                 std::memcmp(regions[1].data, kept.second.data(), kept.capacity[1]) == 0);
+                 std::memcmp(regions[1].data, SecondBytes(kept), kept.capacity[1]) == 0);
             if (same) return true;
         }
         // The changed answer shares the cache's packing: a later resend of it is found equal to
