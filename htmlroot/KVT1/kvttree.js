@@ -235,7 +235,21 @@
         }
     }
 
-    async function loadTree() {
+    // One listing of the tree at a time: a listing begun while another ran cleared the tree under
+    // it, and a reload then found the controllers it was to open again half listed, or listed
+    // twice. Each waits for the one before.
+    let treeTurn = Promise.resolve();
+    function inTreeTurn(work) {
+        const run = treeTurn.then(work);
+        treeTurn = run.catch(() => {});
+        return run;
+    }
+
+    function loadTree() {
+        return inTreeTurn(listTree);
+    }
+
+    async function listTree() {
         loaders.clear();
         const tree = clear(byId('tree'));
         const list = el('ul');
@@ -296,15 +310,17 @@
 
     // The tree listed again as the server now sees it, the controllers that were open opened
     // again, without a reload of the page.
-    async function reloadTree() {
-        const open = Array.from(document.querySelectorAll('#tree > ul > li'))
-            .filter((item) => {
-                const list = item.querySelector(':scope > ul');
-                return list && list.dataset.expanded && !list.hidden;
-            })
-            .map((item) => item.querySelector(':scope > button[data-device]').dataset.device);
-        await loadTree();
-        for (const id of open) if (loaders.has(id)) await loaders.get(id)();
+    function reloadTree() {
+        return inTreeTurn(async () => {
+            const open = Array.from(document.querySelectorAll('#tree > ul > li'))
+                .filter((item) => {
+                    const list = item.querySelector(':scope > ul');
+                    return list && list.dataset.expanded && !list.hidden;
+                })
+                .map((item) => item.querySelector(':scope > button[data-device]').dataset.device);
+            await listTree();
+            for (const id of open) if (loaders.has(id)) await loaders.get(id)();
+        });
     }
 
     // After a write: the tree and the details of the device the result names (else the one
