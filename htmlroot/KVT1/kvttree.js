@@ -249,9 +249,11 @@
         return inTreeTurn(listTree);
     }
 
+    // The tree holds data-loaded only while it is listed whole.
     async function listTree() {
         loaders.clear();
         const tree = clear(byId('tree'));
+        delete tree.dataset.loaded;
         const list = el('ul');
         tree.appendChild(list);
         const types = (await result('EnumerateAvailableDeviceTypes')) || [];
