@@ -134,16 +134,19 @@ TEST(SecretMaskingOverHttp, NoSecretShowsWhateverJoinsIt) {
 TEST(SecretMaskingOverHttp, NoSecretShowsOnALineOfItsOwn) {
     struct Run {
         std::vector<std::string> lines;
-        // Every line's echo is asked for before the first line begins.
-        bool queued = false;
+        // When the page's echo is asked for: before each line begins, every one before the
+        // first begins, or the last line's after it began (its request overtaken by the line's).
+        enum class Echo { Before, Queued, After } order = Echo::Before;
     };
     const std::vector<Run> runs = {
         {{"ctrl slot=3 login user=crypto password=", "{S}"}},
-        {{"pasword=", "{S}"}, true},
+        {{"pasword=", "{S}"}, Run::Echo::Queued},
         {{"ctrl slot=3 login user=crypto", "{S}"}},
         {{"ctrl slot=3 login user=crypto password", "{S}"}},
         {{"ctrl slot=3 setrecoveryparams question=pet", "{S}"}},
-        {{"ctrl slot=3 login user=crypto password=", "{S}"}, true},
+        {{"ctrl slot=3 login user=crypto password=", "{S}"}, Run::Echo::Queued},
+        {{"ctrl slot=3 login user=crypto password=", "{S}"}, Run::Echo::After},
+        {{"ctrl slot=3 login user=crypto", "{S}"}, Run::Echo::After},
         {{"help login {S}"}},
         {{"help\tctrl slot=3 login user=crypto {S}"}},
         {{"ctrl slot=3 login user=crypto ld={S}"}},
@@ -161,17 +164,21 @@ TEST(SecretMaskingOverHttp, NoSecretShowsOnALineOfItsOwn) {
                 return nlohmann::json::parse(console.Request("EchoCLICommand", {line}))
                     .value("Echo", "");
             };
-            if (runs[n].queued)
+            const bool queued = runs[n].order == Run::Echo::Queued;
+            if (queued)
                 for (const std::string& line : runs[n].lines)
                     echoes.push_back(echo(WithSecret(line, secret)));
             bool asking = false;
             for (std::size_t k = 0; k < runs[n].lines.size(); ++k) {
                 const std::string line = WithSecret(runs[n].lines[k], secret);
                 SCOPED_TRACE(line);
-                const std::string pageEcho = runs[n].queued ? echoes[k] : echo(line);
+                const bool late =
+                    runs[n].order == Run::Echo::After && k + 1 == runs[n].lines.size();
+                std::string pageEcho = queued ? echoes[k] : late ? std::string() : echo(line);
                 if (asking) console.Send("AbortCLICommand", "ARUserDeclined", "(declined)");
                 const kvt_test::ConsoleOverHttp::Reply reply =
-                    console.Send("BeginCLICommand", line, pageEcho);
+                    console.Send("BeginCLICommand", line, late ? "(echo after)" : pageEcho);
+                if (late) pageEcho = echo(line);
                 EXPECT_EQ(nlohmann::json::parse(reply.body).value("Echo", ""), pageEcho);
                 for (const std::string& part : {secret, "Zr" + number, "Wq" + number}) {
                     EXPECT_EQ(Lower(pageEcho).find(Lower(part)), std::string::npos) << pageEcho;

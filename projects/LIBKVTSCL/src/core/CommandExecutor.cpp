@@ -92,6 +92,9 @@ public:
     // Lines echoed (EchoCLICommand) that left a secret out and have not begun yet: a line typed
     // behind one, echoed before it runs, may be its secret.
     std::size_t echoedLeavingSecretOut_ = 0;
+    // The last line began where a secret was wanted: its own echo, asked for as it was typed, may
+    // come only after it began (the page's two requests race), and is judged as it was typed.
+    bool begunWhereSecretWanted_ = false;
     // The open question has gone out to the browser.
     bool questionHandedOut_ = false;
     // The open question's number (empty: none), its kind and the error code of its command when
@@ -210,6 +213,7 @@ void RunJob(SCLCommandExecutor& executor, std::unique_lock<ExecutorMutex>& lock,
         executor.lineWindow_ = window;
         executor.output_.BeginLine(window);
         g_cliLineWhereSecretWanted = executor.secretWanted_;
+        executor.begunWhereSecretWanted_ = executor.secretWanted_;
         executor.secretWanted_ = LeavesSecretOut(text);
         if (executor.secretWanted_ && executor.echoedLeavingSecretOut_ > 0)
             --executor.echoedLeavingSecretOut_;
@@ -470,6 +474,7 @@ void ConsoleSessionChanged(const std::string& owner) {
     // What another window's lines wanted is not this one's to type.
     executor.secretWanted_ = false;
     executor.echoedLeavingSecretOut_ = 0;
+    executor.begunWhereSecretWanted_ = false;
     if (executor.runner_) {
         executor.seamQuestion_ = false;
         executor.openId_.clear();
@@ -496,7 +501,8 @@ std::string ConsoleEcho(const std::string& line, EchoMoment moment) {
         std::size_t echoed = executor.echoedLeavingSecretOut_;
         // The line's own echo as it was typed is among those counted: it comes not before itself.
         if (moment == EchoMoment::Begun && leavesOut && echoed > 0) --echoed;
-        wanted = executor.secretWanted_ || echoed > 0;
+        wanted = executor.secretWanted_ || echoed > 0 ||
+                 (moment == EchoMoment::Typed && executor.begunWhereSecretWanted_);
         if (moment == EchoMoment::Typed && leavesOut) ++executor.echoedLeavingSecretOut_;
     }
     // Typed where a secret is wanted, a line that opens with no word of the engine's may be the
