@@ -8,6 +8,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {
@@ -50,6 +51,18 @@ private:
 };
 
 namespace Internal {
+
+// A read or discovery no reenumeration pass runs (its action mask has neither the top-down nor the
+// bottom-up bits): it runs only when asked for. A device makes no object of its own for one until
+// a lookup asks for it (GetOperation): its list holds the class's prototype in its place, which
+// only names it there. A prototype is shared by every device and thread: it is never run, given
+// arguments or a context.
+inline bool RunsOnRequestOnly(const DeviceOperation& operation) {
+    const int kind = operation.GetKind();
+    if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) return false;
+    return (operation.GetAction() &
+            (DeviceOperation::PASS_TOP_DOWN | DeviceOperation::PASS_BOTTOM_UP)) == 0;
+}
 
 // The answer of an operation or a reenumeration that cannot reach its device (no longer in a
 // tree): ATTR_VALUE_STATUS_DEVICE_DELETED when it was deleted, else

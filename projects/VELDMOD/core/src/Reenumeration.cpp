@@ -214,6 +214,8 @@ struct PassStep {
     // As the pass's policy is asked with it (an object and its prototype share class, action and
     // name).
     std::string name;
+    // No pass runs it (Internal::RunsOnRequestOnly).
+    bool onRequestOnly = false;
 };
 using PassSteps = std::vector<PassStep>;
 
@@ -276,7 +278,8 @@ private:
                                      (action & DeviceOperation::PASS_ASSOCIATION);
             const bool bottomUp = read && (action & DeviceOperation::PASS_BOTTOM_UP);
             if (!topDown && !association) continue;
-            const PassStep step{prototype, kind, prototype->GetNameText()};
+            const PassStep step{prototype, kind, prototype->GetNameText(),
+                                Internal::RunsOnRequestOnly(*prototype)};
             if (topDown) steps->topDown.push_back(step);
             if (association) steps->association.push_back(step);
             if (bottomUp) steps->bottomUp.push_back(step);
@@ -622,11 +625,21 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     for (const PassStep& step : steps->topDown) {
         const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
         const int kind = step.kind;
-        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
+        // A read no pass runs is listed by its prototype unless a lookup made the device's own
+        // object already (Internal::RunsOnRequestOnly): most devices never run it. Its filter is
+        // asked of the prototype, which a filter only reads.
+        const bool standIn =
+            step.onRequestOnly && FindOwnOperation(prototype.Get()) == ownOperations_.size();
+        const Common::shared_ptr<DeviceOperation> operation =
+            standIn ? prototype : OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         if (!answer.IsAvailable()) {
             DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, std::move(answer));
+            continue;
+        }
+        if (standIn) {
+            operations.PushBack(operation);
             continue;
         }
         KeepOwnOperation(prototype, operation);
