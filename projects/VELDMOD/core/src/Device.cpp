@@ -517,11 +517,11 @@ bool Device::HasOperation(const std::string& operationName) {
 Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& operationName) {
     TreeLock lock(*this);
     const bool ownObject = !std::exchange(t_deviceLookupOnlyAsks, false);
-    // A read that runs only on request is listed by its class's prototype until its first
-    // lookup (Internal::RunsOnRequestOnly): the lookup makes the device's own object, which takes
-    // the prototype's place in the list (a listing of a thousand drives makes none).
+    // A read listed by its class's prototype (Internal::ListedByPrototype) has its own object
+    // made at its first lookup, which takes the prototype's place in the list (a listing of a
+    // thousand drives makes none).
     const auto answer = [&](Common::shared_ptr<DeviceOperation>& listed) {
-        if (!ownObject || !Internal::RunsOnRequestOnly(*listed)) return listed;
+        if (!ownObject || !Internal::ListedByPrototype(*listed)) return listed;
         for (const auto& prototype : Prototypes()) {
             if (prototype.Get() != listed.Get()) continue;
             const Common::shared_ptr<DeviceOperation> object = OperationObject(prototype);
