@@ -543,6 +543,9 @@ private:
 // run's archive; with these, each file is done about when it is rendered.
 constexpr unsigned kPageDeflaters = 4;
 constexpr unsigned kOutputDeflaters = 2;
+// Their chunks: with more threads more chunks are out at once, and half the deflater's usual size
+// keeps the run's peak memory about where it was with fewer threads, for no more processor time.
+constexpr std::size_t kReportChunk = 128 * 1024;
 
 // A report file written and deflated on a thread of its own, while the run goes on.
 using PendingEntry = std::future<std::unique_ptr<DeflatedEntry>>;
@@ -561,7 +564,7 @@ PendingEntry DeflateAside(const std::function<std::unique_ptr<DeflatedEntry>()>&
 // archive's text filter takes the writer's bytes in batches.
 PendingEntry DeflateOutput(int format) {
     return DeflateAside([format]() -> std::unique_ptr<DeflatedEntry> {
-        auto entry = std::make_unique<ChunkedDeflater>(kOutputDeflaters);
+        auto entry = std::make_unique<ChunkedDeflater>(kOutputDeflaters, kReportChunk);
         {
             ArchiveTextStream text(*entry, format == kFormatXML ? kXMLDeclaration : "", "", "");
             BatchingStream batches(text);
@@ -579,7 +582,7 @@ PendingEntry DeflateOutput(int format) {
 // from AddFile's, its plain bytes are the same.
 PendingEntry DeflatePage() {
     return DeflateAside([]() -> std::unique_ptr<DeflatedEntry> {
-        auto entry = std::make_unique<ChunkedDeflater>(kPageDeflaters);
+        auto entry = std::make_unique<ChunkedDeflater>(kPageDeflaters, kReportChunk);
         const std::string_view head = ViewerHead(), tail = ViewerTail();
         entry->Write(head.data(), head.size());
         {
