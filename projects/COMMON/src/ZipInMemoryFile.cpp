@@ -284,10 +284,11 @@ struct ChunkedDeflater::Stream {
             return false;
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
         z_.avail_in = static_cast<uInt>(input.size());
-        // The bound and a flush's few bytes are room enough as a rule; a pass that fills the
-        // output may have more to give. The room is the stream's, made once: the chunk keeps
-        // only the deflated bytes.
-        const std::size_t room = static_cast<std::size_t>(deflateBound(&z_, z_.avail_in)) + 64;
+        // A quarter of the input is room enough for text as a rule (a report file deflates to a
+        // twentieth of its bytes or less); a pass that fills the output may have more to give, and
+        // the room doubles. The room is the stream's, made once: the chunk keeps only the deflated
+        // bytes. The bound itself would be a chunk's size again on every deflating thread.
+        const std::size_t room = input.size() / 4 + 64;
         if (room_.size() < room) room_.resize(room);
         std::size_t have = 0;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -357,7 +358,9 @@ struct ChunkedDeflater::Shared {
 
 ChunkedDeflater::ChunkedDeflater(unsigned threads, std::size_t chunk)
     : chunk_(std::max<std::size_t>(chunk, 1)),
-      keep_(2 * std::max(threads, 1u)),
+      // One for each thread and one waiting: each chunk out holds its input, and a writer
+      // faster than the threads gains nothing from more.
+      keep_(std::max(threads, 1u) + 1),
       shared_(std::make_unique<Shared>()) {
     crc_ = Crc32Start();
     adler_ = Adler32Start();

@@ -436,10 +436,10 @@ private:
     std::size_t used_ = 0;
 };
 
-// Hands the bytes written to it on to a stream (an entry's deflater, or the archive's text filter
-// before one) on a thread of its own, in batches, so that a report file is written and deflated
-// side by side (the deflated bytes do not depend on how the input is cut). The writer's many
-// short writes are copies into room the batch has. Without a thread the bytes go on at once.
+// Hands the bytes written to it on to a stream (the tree dump's deflater) on a thread of its own,
+// in batches, so that the dump is written and deflated side by side (the deflated bytes do not
+// depend on how the input is cut). The writer's many short writes are copies into room the batch
+// has. Without a thread the bytes go on at once.
 class DeflatingPipe : public Common::OutputStream {
 public:
     explicit DeflatingPipe(Common::OutputStream& target) : target_(target) {
@@ -537,6 +537,16 @@ private:
     std::thread thread_;
 };
 
+// Threads deflating the viewer page's chunks, and each of the other report files': with fewer,
+// the 1,000-drive report's page (35 MB) takes longer to deflate than to render, and the text and
+// XML files (22 and 32 MB) longer in one stream than the page in chunks, so deflating ended the
+// run's archive; with these, each file is done about when it is rendered.
+constexpr unsigned kPageDeflaters = 4;
+constexpr unsigned kOutputDeflaters = 2;
+// Their chunks: with more threads more chunks are out at once, and half the deflater's usual size
+// keeps the run's peak memory about where it was with fewer threads, for no more processor time.
+constexpr std::size_t kReportChunk = 128 * 1024;
+
 // A report file written and deflated on a thread of its own, while the run goes on.
 using PendingEntry = std::future<std::unique_ptr<DeflatedEntry>>;
 
@@ -549,16 +559,17 @@ PendingEntry DeflateAside(const std::function<std::unique_ptr<DeflatedEntry>()>&
     }
 }
 
-// One format of the current tree as GetOutput gives it. The archive's text filter takes the
-// writer's bytes in the pipe's batches, on the deflating thread.
+// One format of the current tree as GetOutput gives it, deflated in chunks beside its writer as
+// the page is (its deflated bytes differ from AddFile's, its plain bytes are the same); the
+// archive's text filter takes the writer's bytes in batches.
 PendingEntry DeflateOutput(int format) {
     return DeflateAside([format]() -> std::unique_ptr<DeflatedEntry> {
-        auto entry = std::make_unique<EntryDeflater>();
+        auto entry = std::make_unique<ChunkedDeflater>(kOutputDeflaters, kReportChunk);
         {
             ArchiveTextStream text(*entry, format == kFormatXML ? kXMLDeclaration : "", "", "");
-            DeflatingPipe pipe(text);
-            CReportGenerator::WriteOutput(format, pipe);
-            pipe.Close();
+            BatchingStream batches(text);
+            CReportGenerator::WriteOutput(format, batches);
+            batches.Flush();
             text.Finish();
         }
         entry->Finish();
@@ -566,12 +577,12 @@ PendingEntry DeflateOutput(int format) {
     });
 }
 
-// The viewer page with the HTML report, deflated in chunks on two threads beside its writer (the
+// The viewer page with the HTML report, deflated in chunks on threads beside its writer (the
 // largest file, whose deflating would otherwise end the run alone); its deflated bytes then differ
 // from AddFile's, its plain bytes are the same.
 PendingEntry DeflatePage() {
     return DeflateAside([]() -> std::unique_ptr<DeflatedEntry> {
-        auto entry = std::make_unique<ChunkedDeflater>();
+        auto entry = std::make_unique<ChunkedDeflater>(kPageDeflaters, kReportChunk);
         const std::string_view head = ViewerHead(), tail = ViewerTail();
         entry->Write(head.data(), head.size());
         {

@@ -19,6 +19,7 @@
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "platform/src/Clock.h"
+#include "platform/src/FreeMemory.h"
 #include "platform/src/Services.h"
 
 namespace KVTSDL_PRIVATE {
@@ -292,6 +293,9 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
 
     const PropertyHandle report = MakeReportNode(ssdWear ? "SSDWearGaugeReport" : "ZORReport");
     SetReportRoot(report, ssdWear);
+    // The previous run's tree is let go (unless a rendering still holds it): its memory, spread
+    // over the section workers' arenas, goes back to the system before this run builds its own.
+    Platform::ReturnFreeMemory();
     SetSSDWear(ssdWear);
     AddHeaderEntry(report, versionLabel, versionText);
     AddHeaderEntry(report, "Diagnostic Module Version", KVTCOMMON::GetVersionString());
@@ -340,6 +344,9 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
         }
         worker = nullptr;
         sections.Finish();
+        // The section workers have ended: what their arenas hold free goes back before the
+        // archive's writers and deflaters start.
+        Platform::ReturnFreeMemory();
     }
     SetCurrentDevice(Core::DevicePtr());
     return ReportState(reached);
@@ -517,6 +524,8 @@ void SDReportHelper::RunBody(Run run) {
     const bool goOn = generator.Generate(this, run.selection, run.thisOnly, run.ssdWear, run.root);
     generated_ = true;
     if (goOn && run.writeArchive) WriteArchive(run, stamp);
+    // The archive's rendering and deflating buffers, freed on threads that have ended.
+    Platform::ReturnFreeMemory();
     {
         std::lock_guard<Common::Synchronization::BesideRouterMutex> lock(runMutex_);
         running_ = false;
