@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one kind of build into build/<kind>:
-#   release  optimised, no tests
+#   release  optimised (-O2), no tests
 #   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer (the tests AddressSanitizer
 #            alone, see KVT_TEST_COMPILE_OPTIONS in CMakeLists.txt), tests (the CI build)
 #   tsan     Debug (-Og) with ThreadSanitizer, tests
@@ -14,7 +14,11 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 werror=${KVT_WERROR:-OFF}
 case "$kind" in
-  release) opts=(-DCMAKE_BUILD_TYPE=Release -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
+  # -O2 in place of CMake's default -O3 for Release: a tenth less processor time from clean, which
+  # CI pays on every run; what -O3 adds, more inlining and loop vectorisation, buys little in code
+  # that mostly parses, formats and waits on its devices and its peers.
+  release) opts=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+                 -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
   # Line tables are all a sanitizer report needs; full debug info costs build time. The libraries
   # at -Og compile in half the time -O1 takes (which inlines, and so multiplies, the sanitizers'
   # checks) and run the tests a sixth slower than at -O1, still far faster than unoptimised. The

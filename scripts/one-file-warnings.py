@@ -3,7 +3,7 @@
 the flags of a build tree that may compile in unity batches (CI's), and fails on any warning.
 
 A unity batch compiles up to 64 files as one translation unit: what GCC inlines, and so what its
-flow-dependent warnings find (-Wmaybe-uninitialized at -O3 above all), depends on the whole batch,
+flow-dependent warnings find (-Wmaybe-uninitialized above all), depends on the whole batch,
 so a file can warn alone and not in its batch. A whole build one file at a time costs what the
 unity build saves; the files a change touched cost seconds each. Each is compiled with the flags of
 its batch (its target's), the object thrown away.

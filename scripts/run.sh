@@ -14,7 +14,7 @@ bash "$root/scripts/setup.sh" --run
 . "$root/scripts/jobs.sh"
 jobs=$(kvt_jobs)
 
-# A clean build compiles every file once, at about this many processor seconds a step (-O3, one
+# A clean build compiles every file once, at about this many processor seconds a step (-O2, one
 # file a step; measured here with 2 jobs). Later runs rebuild only what changed.
 seconds_per_step=2
 bash "$root/scripts/build.sh" release --configure-only

@@ -1,5 +1,6 @@
 #include "sim/src/os/Smbios.h"
 
+#include <algorithm>
 #include <string>
 
 #include "COMMON/src/ByteOrder.h"
@@ -119,12 +120,14 @@ std::vector<std::uint8_t> EncodeSmbiosTable(const Hardware& hw) {
     Structure end(127, 4, handle++);
     end.AppendTo(table);
 
-    std::vector<std::uint8_t> block(8, 0);
+    // The table is copied into a block sized for both, not inserted after the 8-byte header: GCC 12
+    // at -O2 takes the insert's move into an 8-byte vector for a write past its end.
+    const auto length = static_cast<std::uint32_t>(table.size());
+    std::vector<std::uint8_t> block(8 + table.size(), 0);
     block[1] = info.major;
     block[2] = info.minor;
-    const auto length = static_cast<std::uint32_t>(table.size());
     Common::PutLe32(block, 4, length);
-    block.insert(block.end(), table.begin(), table.end());
+    std::copy(table.begin(), table.end(), block.begin() + 8);
     return block;
 }
 
