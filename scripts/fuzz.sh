@@ -5,7 +5,9 @@
 # KVT_FUZZ_RUNS (default 1,300,000, about a minute of one processor here), the query parser
 # KVT_FUZZ_QUERY_RUNS (default 460,000, about 10 s); fails on any finding, and when a fuzzer has not
 # done its runs within KVT_FUZZ_LIMIT seconds (default none: a fuzzer left a sliver of a busy
-# machine takes longer, and an input that hangs fails on its own 10 s). --build-only builds them
+# machine takes longer, and an input that hangs fails on its own KVT_FUZZ_TIMEOUT seconds, default
+# 10; scripts/test.sh gives more, since a unit run at the lowest priority beside a full machine may
+# get no processor for longer than that). --build-only builds them
 # and stops; naming `request` or `query` runs that one alone (scripts/test.sh runs them beside other work, at a low
 # priority, on what it leaves idle).
 set -euo pipefail
@@ -23,8 +25,9 @@ run() {
   local corpus="$work/$1" log="$build/$1.log"
   mkdir -p "$corpus"
   cp "$root/projects/LIBKVTCLIENT/fuzz/$2/"* "$corpus/"
-  "$build/$1" -runs="$3" -max_total_time="${KVT_FUZZ_LIMIT:-0}" -max_len="$4" -timeout=10 \
-    -artifact_prefix="$build/$1-" -print_final_stats=1 "$corpus" 2>"$log" || {
+  "$build/$1" -runs="$3" -max_total_time="${KVT_FUZZ_LIMIT:-0}" -max_len="$4" \
+    -timeout="${KVT_FUZZ_TIMEOUT:-10}" -artifact_prefix="$build/$1-" -print_final_stats=1 \
+    "$corpus" 2>"$log" || {
     tail -n 60 "$log" >&2
     return 1
   }

@@ -292,7 +292,8 @@ bash "$root/scripts/build.sh" asan --target kvt_htmlroot -j "$jobs"
 #   a file);
 # - the ThreadSanitizer build (its test executables hold only the tests run under it, see
 #   THREAD_TESTS in cmake/KvtModule.cmake) and its tests;
-# - the fuzz targets and their fixed number of runs, at the lowest priority until the shell waits.
+# - the fuzz targets and their fixed number of runs, at the lowest priority until the shell waits
+#   (so a unit has 120 s, not 10, before it counts as a hang: starved, one may wait that long).
 release="KVT_TEST_PROGRAM='$root/build/release/bin/kvt' KVT_E2E_REQUIRED=1 KVT_E2E_SCREENS=0"
 beside \
   "release build" "nice -n 10 bash '$root/scripts/build.sh' release --target kvt_launcher kvt_bench -j $jobs" \
@@ -306,7 +307,7 @@ beside \
   "tsan tests" "tsan_tests $jobs"
 beside \
   "fuzz build" "nice -n 19 bash '$root/scripts/fuzz.sh' --build-only" \
-  "fuzz" "nice -n 19 bash '$root/scripts/fuzz.sh'"
+  "fuzz" "KVT_FUZZ_TIMEOUT=\${KVT_FUZZ_TIMEOUT:-120} nice -n 19 bash '$root/scripts/fuzz.sh'"
 
 stage "asan build"
 nice -n 5 bash "$root/scripts/build.sh" asan -j "$jobs"
