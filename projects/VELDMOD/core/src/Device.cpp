@@ -41,6 +41,21 @@ bool HasName(const DeviceOperation& operation, const std::string& name) {
     return own ? name == own : name.empty();
 }
 
+// Set for the one GetOperation call of a lookup that only asks (HasOperation, NewOperation,
+// CreateOperations): a read listed by its class's prototype is answered as listed, with no object
+// of the device's own made for it. The call takes the flag at once, so the lookups of the filters
+// it runs make their objects as ever.
+thread_local bool t_deviceLookupOnlyAsks = false;
+
+// The device's GetOperation through lookup, asking only (t_deviceLookupOnlyAsks).
+template <class Lookup>
+auto AskWithoutOwnObject(Lookup lookup) {
+    t_deviceLookupOnlyAsks = true;
+    auto answer = lookup();
+    t_deviceLookupOnlyAsks = false;
+    return answer;
+}
+
 }  // namespace
 
 namespace Internal {
@@ -496,11 +511,28 @@ OperationList::iterator Device::OperationsEnd() {
 }
 
 bool Device::HasOperation(const std::string& operationName) {
-    return static_cast<bool>(GetOperation(operationName));
+    return static_cast<bool>(AskWithoutOwnObject([&] { return GetOperation(operationName); }));
 }
 
 Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& operationName) {
     TreeLock lock(*this);
+    const bool ownObject = !std::exchange(t_deviceLookupOnlyAsks, false);
+    // A read listed by its class's prototype (Internal::ListedByPrototype) has its own object
+    // made at its first lookup, which takes the prototype's place in the list (a listing of a
+    // thousand drives makes none).
+    const auto answer = [&](Common::shared_ptr<DeviceOperation>& listed) {
+        if (!ownObject || !Internal::ListedByPrototype(*listed)) return listed;
+        for (const auto& prototype : Prototypes()) {
+            if (prototype.Get() != listed.Get()) continue;
+            const Common::shared_ptr<DeviceOperation> object = OperationObject(prototype);
+            KeepOwnOperation(prototype, object);
+            if (object.Get() != prototype.Get())
+                object->SetReenumerateContext(DefaultReenumerateContext);
+            listed = object;
+            break;
+        }
+        return listed;
+    };
     // While the write operations wait for their evaluation, a lookup asks only what it needs: the
     // filter of the one write operation of that name, or none for another name (the evaluation
     // only appends write operations). A report asking for a few operations of every device
@@ -518,8 +550,8 @@ Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& oper
                 break;
             }
         if (!write) {
-            for (const auto& operation : operations_)
-                if (operation && HasName(*operation, operationName)) return operation;
+            for (auto& operation : operations_)
+                if (operation && HasName(*operation, operationName)) return answer(operation);
             return Common::shared_ptr<DeviceOperation>();
         }
         const Common::shared_ptr<DeviceOperation> operation = OperationObject(write);
@@ -540,8 +572,8 @@ Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& oper
         return operation;
     }
     RunPendingWriteEvaluation();
-    for (const auto& operation : operations_)
-        if (operation && HasName(*operation, operationName)) return operation;
+    for (auto& operation : operations_)
+        if (operation && HasName(*operation, operationName)) return answer(operation);
     return Common::shared_ptr<DeviceOperation>();
 }
 
@@ -579,7 +611,10 @@ Common::shared_ptr<const AttributeSource> Device::FindUnavailableRecord(
 
 Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& operationName) {
     TreeLock lock(*this);
-    Common::shared_ptr<DeviceOperation> listed = GetOperation(operationName);
+    // A fresh object is made from what is listed: a read's prototype serves as well as the
+    // device's own object, which is not made for it.
+    Common::shared_ptr<DeviceOperation> listed =
+        AskWithoutOwnObject([&] { return GetOperation(operationName); });
     if (!listed) return listed;
     Common::shared_ptr<DeviceOperation> fresh = DeviceOperationRegistration::CreateLike(listed);
     if (!fresh) return listed;
@@ -800,7 +835,8 @@ void Device::CreateOperations() {
             if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY)
                 continue;
             const std::string name = prototype->GetNameText();
-            if (Common::shared_ptr<DeviceOperation> listed = GetOperation(name))
+            if (Common::shared_ptr<DeviceOperation> listed =
+                    AskWithoutOwnObject([&] { return GetOperation(name); }))
                 operations.PushBack(listed);
             else if (Common::shared_ptr<const AttributeSource> record = FindUnavailableRecord(name))
                 records.PushBack(record);

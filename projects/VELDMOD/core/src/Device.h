@@ -230,7 +230,11 @@ public:
     DeviceAssociationList::iterator RemoveAssociation(
         Common::shared_ptr<DeviceAssociation> association) override;
 
-    // Runnable operations (pending write evaluation first, except OperationsEnd).
+    // Runnable operations (pending write evaluation first, except OperationsEnd). A read that
+    // keeps no object on the device (one run only on request, or of a class that holds nothing
+    // between runs) is listed by its class's prototype, shared by every device, until
+    // GetOperation makes the device's own: name it or ask its capability, run it through
+    // GetOperation or NewOperation.
     OperationList::iterator OperationsBegin() override;
     OperationList::iterator OperationsEnd() override;
     bool HasOperation(const std::string& operationName) override;
@@ -249,7 +253,8 @@ public:
     // caller running an operation on request takes one (or holds the tree mutex from setting the
     // arguments to reading the result), since the device's own objects, made from its class's
     // prototypes when first listed or run, are shared by every caller of that device; an operation
-    // its filter refuses keeps no object, nor does an association operation (see AssociationPass).
+    // its filter refuses keeps no object, nor does an association operation (see AssociationPass)
+    // or a read listed by its prototype until its first GetOperation (OperationsBegin).
     Common::shared_ptr<DeviceOperation> NewOperation(const std::string& operationName);
     // Deep copy of the subtree: attributes and shape, one new mutex, no associations or operations.
     // With copiesChildren, the children of a device it answers false for are left out.

@@ -6,8 +6,11 @@
 #pragma once
 
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/CrossCast.h"
 #include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/HoldsNothingBetweenRuns.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Core {
@@ -50,6 +53,27 @@ private:
 };
 
 namespace Internal {
+
+// A read or discovery no reenumeration pass runs (its action mask has neither the top-down nor the
+// bottom-up bits): it runs only when asked for.
+inline bool RunsOnRequestOnly(const DeviceOperation& operation) {
+    const int kind = operation.GetKind();
+    if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) return false;
+    return (operation.GetAction() &
+            (DeviceOperation::PASS_TOP_DOWN | DeviceOperation::PASS_BOTTOM_UP)) == 0;
+}
+
+// A read or discovery a device makes no object of its own for until a lookup asks for it
+// (GetOperation): one that runs only on request, or one of a class that holds nothing between
+// runs (HoldsNothingBetweenRuns), which a pass runs through an object of its thread. Its list
+// holds the class's prototype in its place, which only names it there. A prototype is shared by
+// every device and thread: it is never run, given arguments or a context.
+inline bool ListedByPrototype(DeviceOperation& operation) {
+    if (RunsOnRequestOnly(operation)) return true;
+    const int kind = operation.GetKind();
+    return (kind == DeviceOperation::KIND_READ || kind == DeviceOperation::KIND_DISCOVERY) &&
+           Common::CachedCrossCast<HoldsNothingBetweenRuns>(operation) != nullptr;
+}
 
 // The answer of an operation or a reenumeration that cannot reach its device (no longer in a
 // tree): ATTR_VALUE_STATUS_DEVICE_DELETED when it was deleted, else

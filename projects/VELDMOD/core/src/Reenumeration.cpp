@@ -214,6 +214,8 @@ struct PassStep {
     // As the pass's policy is asked with it (an object and its prototype share class, action and
     // name).
     std::string name;
+    // Listed by its prototype, no object kept on the device (Internal::ListedByPrototype).
+    bool byPrototype = false;
 };
 using PassSteps = std::vector<PassStep>;
 
@@ -276,7 +278,8 @@ private:
                                      (action & DeviceOperation::PASS_ASSOCIATION);
             const bool bottomUp = read && (action & DeviceOperation::PASS_BOTTOM_UP);
             if (!topDown && !association) continue;
-            const PassStep step{prototype, kind, prototype->GetNameText()};
+            const PassStep step{prototype, kind, prototype->GetNameText(),
+                                Internal::ListedByPrototype(*prototype)};
             if (topDown) steps->topDown.push_back(step);
             if (association) steps->association.push_back(step);
             if (bottomUp) steps->bottomUp.push_back(step);
@@ -602,6 +605,36 @@ void Device::NoteLinkers(ClearedLinks& links) {
     }
 }
 
+namespace {
+
+// An association object holds nothing between runs (a run clears its arguments), nor does a read
+// or discovery of a class that says so (HoldsNothingBetweenRuns): one object of each such class
+// serves every device this thread's passes reach, rather than one kept on every device. One still
+// held elsewhere (by a run that started an association pass inside it) is not handed out again: a
+// fresh one takes its place. The prototype is held, so its address names no other class later.
+Common::shared_ptr<DeviceOperation> SparePassObject(
+    const Common::shared_ptr<DeviceOperation>& prototype) {
+    struct Spare {
+        Common::shared_ptr<DeviceOperation> prototype;
+        Common::shared_ptr<DeviceOperation> object;
+    };
+    thread_local std::vector<Spare> spares;
+    Spare* slot = nullptr;
+    for (Spare& spare : spares)
+        if (spare.prototype.Get() == prototype.Get()) slot = &spare;
+    if (slot && slot->object.UseCount() == 1) return slot->object;
+    Common::shared_ptr<DeviceOperation> fresh = DeviceOperationRegistration::CreateLike(prototype);
+    // An operation put on the list without a creator can only be shared.
+    if (!fresh) return prototype;
+    if (slot)
+        slot->object = fresh;
+    else
+        spares.push_back(Spare{prototype, fresh});
+    return fresh;
+}
+
+}  // namespace
+
 void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                          const Common::shared_ptr<ReenumerateContext>& context,
                          OperationReturnList& results) {
@@ -622,27 +655,36 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     for (const PassStep& step : steps->topDown) {
         const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
         const int kind = step.kind;
-        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
+        // A read listed by its prototype has no object on the device unless a lookup made one
+        // (Internal::ListedByPrototype): its filter is asked of the prototype, which a filter only
+        // reads, and a run goes through this thread's object of its class.
+        const bool standIn =
+            step.byPrototype && FindOwnOperation(prototype.Get()) == ownOperations_.size();
+        const Common::shared_ptr<DeviceOperation> operation =
+            standIn ? prototype : OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         if (!answer.IsAvailable()) {
             DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, std::move(answer));
             continue;
         }
-        KeepOwnOperation(prototype, operation);
+        if (!standIn) KeepOwnOperation(prototype, operation);
         if (operation->GetAction() & DeviceOperation::PASS_TOP_DOWN) {
             const bool run = kind == DeviceOperation::KIND_READ
                                  ? policy.ShouldReadDevice(self, step.name)
                                  : policy.ShouldReadChildren(self, step.name);
             if (run) {
-                operation->SetReenumerateContext(context);
-                OperationReturn result = PerformOperation(operation);
+                const Common::shared_ptr<DeviceOperation> runner =
+                    standIn ? SparePassObject(prototype) : operation;
+                runner->SetReenumerateContext(context);
+                OperationReturn result = PerformOperation(runner);
                 if (kind == DeviceOperation::KIND_DISCOVERY && !result.IsSuccess())
                     discoveryFailed = true;
                 results.PushBack(std::move(result));
+                runner->SetReenumerateContext(DefaultReenumerateContext);
             }
         }
-        operation->SetReenumerateContext(DefaultReenumerateContext);
+        if (!standIn) operation->SetReenumerateContext(DefaultReenumerateContext);
         operations.PushBack(operation);
     }
 
@@ -670,36 +712,6 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         results);
 }
 
-namespace {
-
-// An association object holds nothing between runs (a run clears its arguments): one object of
-// each association class serves every device this thread's passes reach, rather than one kept on
-// every device. One still held elsewhere (by a run that started an association pass inside it) is
-// not handed out again: a fresh one takes its place. The prototype is held, so its address names
-// no other class later.
-Common::shared_ptr<DeviceOperation> SpareAssociationObject(
-    const Common::shared_ptr<DeviceOperation>& prototype) {
-    struct Spare {
-        Common::shared_ptr<DeviceOperation> prototype;
-        Common::shared_ptr<DeviceOperation> object;
-    };
-    thread_local std::vector<Spare> spares;
-    Spare* slot = nullptr;
-    for (Spare& spare : spares)
-        if (spare.prototype.Get() == prototype.Get()) slot = &spare;
-    if (slot && slot->object.UseCount() == 1) return slot->object;
-    Common::shared_ptr<DeviceOperation> fresh = DeviceOperationRegistration::CreateLike(prototype);
-    // An operation put on the list without a creator can only be shared.
-    if (!fresh) return prototype;
-    if (slot)
-        slot->object = fresh;
-    else
-        spares.push_back(Spare{prototype, fresh});
-    return fresh;
-}
-
-}  // namespace
-
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                              OperationReturnList& results) {
     TreeLock lock(*this);
@@ -721,7 +733,7 @@ void Device::RunOwnAssociations(const Common::shared_ptr<Device>& self,
     for (const PassStep& step : steps->association) {
         const Common::shared_ptr<DeviceOperation>& prototype = step.prototype;
         if (!policy.ShouldAssociate(self, step.name)) continue;
-        const Common::shared_ptr<DeviceOperation> operation = SpareAssociationObject(prototype);
+        const Common::shared_ptr<DeviceOperation> operation = SparePassObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         if (answer.IsAvailable()) {
             if (!keeps) results.PushBack(PerformOperation(operation));
@@ -772,8 +784,12 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
         // outside a run; an object and its prototype share class, action and name).
         if (!policy.ShouldReadDevice(self, read.name)) continue;
         // A read the top-down pass refused has no object on the device: it is asked (and run,
-        // when its filter lets it now) through a fresh one.
-        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
+        // when its filter lets it now) through a fresh one, or this thread's for a read listed
+        // by its prototype.
+        const Common::shared_ptr<DeviceOperation> operation =
+            read.byPrototype && FindOwnOperation(prototype.Get()) == ownOperations_.size()
+                ? SparePassObject(prototype)
+                : OperationObject(prototype);
         if (!ApplyFilter(*operation, self).IsAvailable()) continue;
         operation->SetReenumerateContext(context);
         results.PushBack(PerformOperation(operation));

@@ -194,6 +194,59 @@ TEST_F(Reenumeration, DevicesHaveTheirOwnOperationObjects) {
         << "a device keeps its objects across reenumerations";
 }
 
+// A read that runs only on request, or one of a class that holds nothing between runs, keeps no
+// object on each device: the class's prototype stands in for it in the lists until a lookup makes
+// the device's own, which then stays.
+TEST_F(Reenumeration, AReadListedByItsPrototypeGetsTheDevicesOwnObjectOnlyWhenLookedUp) {
+    for (const char* name : {kReadOnDemandDrive, kReadDrive}) {
+        SCOPED_TRACE(name);
+        root_ = Schema::ModRoot::Create();
+        const bool runsInPasses = std::string(name) == kReadDrive;
+        const auto runsOfIt = [name] {
+            const Strings events = Hardware::Get().TakeEvents();
+            return std::count_if(events.begin(), events.end(), [name](const std::string& event) {
+                return event.rfind(std::string(name) + "@", 0) == 0;
+            });
+        };
+        Hardware::Get().TakeEvents();
+        ReenumerateAll();
+        EXPECT_EQ(runsInPasses ? 2 : 0, runsOfIt()) << "once on each drive, or never";
+        const shared_ptr<Device> first = Key("c0d0");
+        const shared_ptr<Device> second = Key("c0d1");
+        const auto listed = [name](Device& device) -> const Core::DeviceOperation* {
+            for (auto it = device.OperationsBegin(); it != device.OperationsEnd(); ++it)
+                if ((*it)->GetNameText() == name) return it->Get();
+            return nullptr;
+        };
+        const Core::DeviceOperation* prototype = listed(*first);
+        ASSERT_NE(nullptr, prototype);
+        EXPECT_EQ(prototype, listed(*second));
+
+        EXPECT_TRUE(first->HasOperation(name));
+        const shared_ptr<Core::DeviceOperation> fresh = first->NewOperation(name);
+        ASSERT_TRUE(fresh);
+        EXPECT_NE(prototype, fresh.Get());
+        first->CreateOperations();
+        EXPECT_EQ(prototype, listed(*first)) << "asking makes no object of the device's own";
+
+        const shared_ptr<Core::DeviceOperation> own = first->GetOperation(name);
+        ASSERT_TRUE(own);
+        EXPECT_NE(prototype, own.Get());
+        EXPECT_NE(fresh.Get(), own.Get());
+        EXPECT_EQ(own.Get(), listed(*first)) << "it takes the prototype's place";
+        EXPECT_EQ(prototype, listed(*second));
+        Hardware::Get().TakeEvents();
+        EXPECT_TRUE(first->PerformOperation(own).IsSuccess());
+        EXPECT_EQ(Strings{std::string(name) + "@c0d0"}, Hardware::Get().TakeEvents());
+
+        ReenumerateAll();
+        EXPECT_EQ(runsInPasses ? 2 : 0, runsOfIt());
+        EXPECT_EQ(own.Get(), first->GetOperation(name).Get()) << "kept across reenumerations";
+        EXPECT_EQ(own.Get(), listed(*first));
+        EXPECT_EQ(prototype, listed(*second));
+    }
+}
+
 // Dropping the object of a refused operation must leave the device's other objects found.
 TEST_F(Reenumeration, AnOperationRefusedAndLetInAgainLeavesTheOtherObjectsKept) {
     ReenumerateAll();

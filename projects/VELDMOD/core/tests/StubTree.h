@@ -13,7 +13,8 @@
 //   server:     read, write
 //   controller: discovery, read, bottom-up read (mask 15), association, write
 //   adapter:    discovery, read
-//   drive:      read, on-demand read (mask 0), association, write
+//   drive:      read (of a class that holds nothing between runs), on-demand read (mask 0),
+//               association, write
 //
 // Thread-safety: Hardware guards its script and log with its own mutex (innermost); the operations
 // run under the tree mutex like any other.
@@ -32,6 +33,7 @@
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/HoldsNothingBetweenRuns.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -337,6 +339,10 @@ public:
     }
 };
 
+// Read, of a class that holds nothing between runs (a pass runs it through its thread's object).
+template <class Kind>
+class SpareRead : public Read<Kind>, public Core::HoldsNothingBetweenRuns {};
+
 // Sets ATTR_NAME_STUB_MODE from its argument; the value ATTR_VALUE_STUB_MODE_FAIL fails.
 template <class Kind>
 class Write : public StubOperation<Kind>, public Core::CapabilityPublisher {
@@ -433,7 +439,7 @@ inline void RegisterStubOperations() {
         DeviceOperationRegistration::Declare<StubAdapter, Discover<AdapterKind>>(adapter, true);
         DeviceOperationRegistration::Declare<StubAdapter, Read<AdapterKind>>(adapter, true);
         const std::string drive = "ATTR_VALUE_TYPE_STUB_DRIVE";
-        DeviceOperationRegistration::Declare<StubDrive, Read<DriveKind>>(drive, true);
+        DeviceOperationRegistration::Declare<StubDrive, SpareRead<DriveKind>>(drive, true);
         DeviceOperationRegistration::Declare<StubDrive, Read<DriveKind, 0>>(drive, true);
         DeviceOperationRegistration::Declare<StubDrive, Associate<DriveKind>>(drive, true);
         DeviceOperationRegistration::Declare<StubDrive, Write<DriveKind>>(drive, true);

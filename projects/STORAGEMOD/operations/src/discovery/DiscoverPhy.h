@@ -5,7 +5,8 @@
 // (PCIe generations for an NVMe device), attached type and index.
 // Discovery (kind 2, action mask 7, top-down); filter WriteDiscoverPhyFilter; serves
 // Schema::Expander, PhysicalDrive, SEP and TapeDrive only (others PERFORM_NOT_REACHABLE). One
-// thread at a time, under the device's tree mutex.
+// thread at a time, under the device's tree mutex. It holds nothing between runs (what it keeps
+// of a drive is the drive's RereadState): Core::HoldsNothingBetweenRuns.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/HoldsNothingBetweenRuns.h"
 
 namespace Operations {
 
@@ -23,7 +25,8 @@ class DiscoverPhy : public Schema::VisitorExpander,
                     public Schema::VisitorPhysicalDrive,
                     public Schema::VisitorSEP,
                     public Schema::VisitorTapeDrive,
-                    public Core::DeviceOperation {
+                    public Core::DeviceOperation,
+                    public Core::HoldsNothingBetweenRuns {
 public:
     // Action mask 7.
     DiscoverPhy();

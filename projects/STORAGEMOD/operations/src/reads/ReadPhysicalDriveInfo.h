@@ -6,16 +6,20 @@
 // answers success whatever they give (a failed identify sets ATTR_VALUE_STATUS_FAILED on the
 // drive); a drive with no owning controller or adapter answers FAILURE and sends nothing.
 // A read (kind 0, action mask 7, top-down); serves PhysicalDrive only (others
-// PERFORM_NOT_REACHABLE). Under the device's tree mutex.
+// PERFORM_NOT_REACHABLE). Under the device's tree mutex. It holds nothing between runs
+// (Core::HoldsNothingBetweenRuns).
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/HoldsNothingBetweenRuns.h"
 
 namespace Operations {
 
-class ReadPhysicalDriveInfo : public Schema::VisitorPhysicalDrive, public Core::DeviceOperation {
+class ReadPhysicalDriveInfo : public Schema::VisitorPhysicalDrive,
+                              public Core::DeviceOperation,
+                              public Core::HoldsNothingBetweenRuns {
 public:
     // Action mask 7.
     ReadPhysicalDriveInfo();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "COMMON/src/Synchronization.h"
+#include "VELDMOD/core/src/Reenumeration.h"
 
 namespace Core {
 
@@ -86,6 +87,20 @@ bool DeviceOperationRegistration::AddPair(const std::string& typeName,
     return tables.pairs.emplace(typeName, operationName).second;
 }
 
+namespace {
+
+// A prototype for a class's list. A device may list it in place of an object of its own (a read
+// that no pass runs, say), so it holds the default context as a device's objects do outside a
+// run; it is set here, before any thread shares it.
+Common::shared_ptr<DeviceOperation> NewRegistryPrototype(
+    const DeviceOperationCreatorBase& creator) {
+    Common::shared_ptr<DeviceOperation> prototype = creator.Create();
+    if (prototype) prototype->SetReenumerateContext(DefaultReenumerateContext);
+    return prototype;
+}
+
+}  // namespace
+
 void DeviceOperationRegistration::AddCreator(const std::string& typeName,
                                              Common::shared_ptr<DeviceOperationCreatorBase> creator,
                                              bool prototype) {
@@ -95,7 +110,7 @@ void DeviceOperationRegistration::AddCreator(const std::string& typeName,
     const std::string operationName = NameOf(creator->Create());
     if (!AddPair(typeName, operationName)) return;
     Common::shared_ptr<DeviceOperation> instance =
-        prototype ? creator->Create() : Common::shared_ptr<DeviceOperation>();
+        prototype ? NewRegistryPrototype(*creator) : Common::shared_ptr<DeviceOperation>();
 
     Tables& tables = GetTables();
     std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
@@ -122,7 +137,7 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
         if (!retained) return;
         creator = *retained;
     }
-    Common::shared_ptr<DeviceOperation> instance = creator->Create();
+    Common::shared_ptr<DeviceOperation> instance = NewRegistryPrototype(*creator);
 
     Tables& tables = GetTables();
     std::lock_guard<Common::Synchronization::SharedTableMutex> lock(tables.mutex);
