@@ -646,8 +646,8 @@ class Session {
     }
 
     // The page of the kvt before goes on to the next one: a new browser context and page cost
-    // Chromium several times what a navigation does. It leaves the old kvt's page first (for a
-    // blank one), so that nothing of it reaches the new kvt, and the cookies go with the old kvt.
+    // Chromium several times what a navigation does. It leaves the old kvt first (for a blank
+    // page, with what it kept for its tab), and the cookies go with the old kvt.
     async start() {
         const page = await this.stop(true);
         this.kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + this.file } });
@@ -661,7 +661,7 @@ class Session {
     async stop(keep = false) {
         if (!this.kvt) return null;
         let page = null;
-        if (keep && (await this.page.goto('about:blank').then(() => true, () => false))) page = this.page;
+        if (keep && (await support.leaveForBlank(this.page))) page = this.page;
         else await this.page.context().close().catch(() => {});
         const code = await this.kvt.stop();
         this.kvt.cleanUp();

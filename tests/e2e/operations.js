@@ -18,11 +18,14 @@ async function openPage(browser, kvt, viewport = { width: 1400, height: 1000 }, 
     const url = await kvt.startUrl();
     if (page) {
         await page.context().clearCookies();
+    } else if ((page = await support.pooledPage(browser))) {
+        await page.setViewportSize(viewport);
     } else {
         const context = await browser.newContext({ viewport });
         page = await context.newPage();
-        page.setDefaultTimeout(180000);
+        support.poolable(browser, page);
     }
+    page.setDefaultTimeout(180000);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.waitForSelector('#tree[data-loaded="true"]');
