@@ -16,16 +16,8 @@ const KEY_TOKEN = /\b(STR|ATTR|GUI|ICON|OPERATION)_[A-Z0-9_]+|[A-Z0-9]_SHORT\b|\
 // page: a page an earlier kvt left, to open on this one in its place (see reopenPage).
 async function openPage(browser, kvt, viewport = { width: 1400, height: 1000 }, page = null) {
     const url = await kvt.startUrl();
-    if (page) {
-        await page.context().clearCookies();
-    } else if ((page = await support.pooledPage(browser))) {
-        await page.setViewportSize(viewport);
-    } else {
-        const context = await browser.newContext({ viewport });
-        page = await context.newPage();
-        support.poolable(browser, page);
-    }
-    page.setDefaultTimeout(180000);
+    if (page) await page.context().clearCookies();
+    else page = await support.newPage(browser, viewport);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.waitForSelector('#tree[data-loaded="true"]');

@@ -294,6 +294,20 @@ async function takeBackOrClose(browser, context) {
     await context.close().catch(() => {});
 }
 
+// A page for the running test, at the viewport given (Chromium's own by default), with the
+// tests' timeout: one of the pool's, or new in a context of its own that the pool may take back.
+async function newPage(browser, viewport = { width: 1280, height: 720 }) {
+    let page = await pooledPage(browser);
+    if (page) {
+        await page.setViewportSize(viewport);
+    } else {
+        page = await (await browser.newContext({ viewport })).newPage();
+        poolable(browser, page);
+    }
+    page.setDefaultTimeout(180000);
+    return page;
+}
+
 // kvt started with options and the file's Chromium beside it for test t; the browser contexts
 // the test opened and kvt end, and kvt's files go, when the test ends.
 async function startKvtAndChromium(t, options = {}) {
@@ -340,8 +354,7 @@ module.exports = {
     Kvt,
     launchChromium,
     startKvtAndChromium,
-    pooledPage,
-    poolable,
+    newPage,
     leaveForBlank,
     keepScreen,
     waitFor,
