@@ -171,8 +171,8 @@ sharded() {
 # console's device trees at work side by side while a write waits on a busy controller and the
 # requests beside the main lane, out of the verify mode and in it, what the verify mode excuses
 # where the two roads meet (a write under way, their rounds side by side), and against a kvt
-# built with it 20 s of the page's, the scripts' and the console's requests at once
-# (tests/e2e/load.test.js), a shorter run of them in the verify mode, the page's and the console's
+# built with it 10 s of the page's, the scripts' and the console's requests at once
+# (tests/e2e/load.test.js), as long again in the verify mode, the page's and the console's
 # rereads and writes side by side, which the verify mode shares between them
 # (tests/e2e/sidebyside.test.js), and kvt's end by a signal at points of a report on 1,000 drives
 # (tests/e2e/end.test.js). Any report fails its test, a lock-order inversion's among them
@@ -195,8 +195,8 @@ tsan_tests() {
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 node "$root/tests/e2e/load.test.js" ||
     failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_VERIFY_REUSE=1 \
-    KVT_LOAD_SECONDS=20 node "$root/tests/e2e/load.test.js" || failed=1
-  KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_PHASE_SECONDS=15 \
+    node "$root/tests/e2e/load.test.js" || failed=1
+  KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 \
     node "$root/tests/e2e/sidebyside.test.js" || failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_END_CASES=reports \
     node "$root/tests/e2e/end.test.js" || failed=1

@@ -75,8 +75,7 @@ async function consoleOnEditedMachine(t, file, edit, beforeConsole) {
     const machine = ops.editedMachine(folder, file, edit);
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + machine } });
     const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     if (beforeConsole) await beforeConsole(page);
@@ -88,8 +87,7 @@ async function consoleOnEditedMachine(t, file, edit, beforeConsole) {
 // console view shown.
 async function openConsole(t, machine) {
     const { kvt, browser } = await support.startKvtAndChromium(t, machine ? { env: { KVT_PLATFORM: 'sim:' + machine } } : undefined);
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser);
     await page.goto(await kvt.startUrl());
     await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');
@@ -99,9 +97,7 @@ async function openConsole(t, machine) {
 test('the console answers typed lines', { timeout: 900000 }, async (t) => {
     const { kvt, browser } = await support.startKvtAndChromium(t);
     const url = await kvt.startUrl();
-    const context = await browser.newContext();
-    const page = await context.newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');
@@ -528,8 +524,7 @@ test('a heal line rebuilds the array onto the drive named', { timeout: 900000 },
     const machine = path.join(__dirname, '../../projects/LIBKVTSCL/tests/configs/transform.json');
     const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + machine } });
     const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');
@@ -646,8 +641,7 @@ test('a pass-through line dumps its answer, and a data-out line asks before it w
     fs.writeFileSync(input, '0123456789');
     const { kvt, browser } = await support.startKvtAndChromium(t, { folder });
     const url = await kvt.startUrl();
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');

@@ -645,22 +645,29 @@ class Session {
         this.starts = 0;
     }
 
+    // The page of the kvt before goes on to the next one: a new browser context and page cost
+    // Chromium several times what a navigation does. It leaves the old kvt first (for a blank
+    // page, with what it kept for its tab), and the cookies go with the old kvt.
     async start() {
-        await this.stop();
+        const page = await this.stop(true);
         this.kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + this.file } });
-        this.page = await ops.openPage(this.browser, this.kvt);
+        this.page = await ops.openPage(this.browser, this.kvt, undefined, page);
         await ops.expandTree(this.page);
         this.starts++;
         this.dirty = false;
     }
 
-    async stop() {
-        if (!this.kvt) return;
-        await this.page.context().close().catch(() => {});
+    // Answers the page when keep is set and it could leave the old kvt, else closes it.
+    async stop(keep = false) {
+        if (!this.kvt) return null;
+        let page = null;
+        if (keep && (await support.leaveForBlank(this.page))) page = this.page;
+        else await this.page.context().close().catch(() => {});
         const code = await this.kvt.stop();
         this.kvt.cleanUp();
         this.kvt = null;
         if (code !== 0) throw new Error('kvt ended with ' + code);
+        return page;
     }
 }
 

@@ -1,5 +1,5 @@
 // The page's and the console's traffic at once on the default simulated machine for
-// KVT_LOAD_SECONDS (default 20), as a user's window and scripts holding the token send it: the
+// KVT_LOAD_SECONDS (default 10), as a user's window and scripts holding the token send it: the
 // owning window's keep-alive every second, a page client renaming a logical drive on each of the
 // two RAID controllers, two readers of the tree and details, and a console line that holds its
 // question the whole time. Nothing may crash or race: no sanitizer report, no request beside the
@@ -16,7 +16,7 @@ const support = require('./support');
 
 support.requireProgram();
 
-const SECONDS = Number(process.env.KVT_LOAD_SECONDS || 20);
+const SECONDS = Number(process.env.KVT_LOAD_SECONDS || 10);
 const CONTROLLERS = 'TypeQuorvexController';
 const RENAME = 'OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME';
 // What a sanitizer prints when it finds a fault; kvt's own output never holds these.

@@ -13,11 +13,11 @@ const ARTIFACTS = process.env.KVT_E2E_ARTIFACTS || path.join(os.tmpdir(), 'kvt-e
 // Texts shown to the user never hold a key, nor one of the page's status words.
 const KEY_TOKEN = /\b(STR|ATTR|GUI|ICON|OPERATION)_[A-Z0-9_]+|[A-Z0-9]_SHORT\b|\b(Executed\w*|ConfirmNeeded|ResubmitNeeded)\b/g;
 
-async function openPage(browser, kvt, viewport = { width: 1400, height: 1000 }) {
+// page: a page an earlier kvt left, to open on this one in its place (see reopenPage).
+async function openPage(browser, kvt, viewport = { width: 1400, height: 1000 }, page = null) {
     const url = await kvt.startUrl();
-    const context = await browser.newContext({ viewport });
-    const page = await context.newPage();
-    page.setDefaultTimeout(180000);
+    if (page) await page.context().clearCookies();
+    else page = await support.newPage(browser, viewport);
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.waitForSelector('#tree[data-loaded="true"]');

@@ -104,8 +104,7 @@ test('a console secret shows nowhere, whatever joins it to the words around it o
         env: { KVT_PLATFORM: 'sim:' + machine },
         args: ['-ui', 'headless', '-urlfile', path.join(folder, 'url'), '-vlogfile', debugLog],
     });
-    const page = await (await browser.newContext()).newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser);
     await page.goto(await kvt.startUrl());
     await page.waitForSelector('body[data-session="valid"]');
     await page.click('button[data-view="console"]');

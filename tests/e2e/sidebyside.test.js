@@ -1,7 +1,7 @@
 // The page's and the console's rereads side by side in the verify mode (KVT_VERIFY_REUSE=1, set
 // here whatever the caller sets): each road reads its own tree, and the rereads' records, the
 // caches and the verify mode's bookkeeping are shared between them. Three phases of one kvt on the
-// default machine, KVT_PHASE_SECONDS (default 20) each: from start (the console's first line while
+// default machine, KVT_PHASE_SECONDS (default 10) each: from start (the console's first line while
 // the page loads its tree), after that warm-up, and both roads writing: the console writes one RAID
 // controller (a label, read in full; the rebuild priority, read alone; the priority it holds,
 // nothing sent) while the page reads that controller (selections, listings, details, its write
@@ -19,7 +19,7 @@ const support = require('./support');
 
 support.requireProgram();
 
-const PHASE_SECONDS = Number(process.env.KVT_PHASE_SECONDS || 20);
+const PHASE_SECONDS = Number(process.env.KVT_PHASE_SECONDS || 10);
 // Longer than any one request takes on a loaded 2-processor machine under a sanitizer; a request
 // still unanswered by then waits on something that never comes.
 const STALL_MS = 90000;

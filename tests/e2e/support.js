@@ -238,14 +238,90 @@ require('node:test').after(async () => {
     if (browser) await browser.close().catch(() => {});
 });
 
+// A page the next test of the file may open in place of a new one (operations.js openPage): a new
+// browser context and page cost Chromium about five times what a navigation does. A test's pooled
+// page goes back to the pool when the test ends if the test left it as it was given (one page, no
+// listener, route or stub added, not closed) and it leaves its kvt for a blank page; it takes no
+// cookie along. Any other context the test opened is closed.
+const pools = new WeakMap(); // browser -> { free: [page], given: Set<page>, listeners: Map<page, n> }
+function poolOf(browser) {
+    if (!pools.has(browser)) pools.set(browser, { free: [], given: new Set(), listeners: new Map() });
+    return pools.get(browser);
+}
+function listenerTotal(emitter) {
+    return emitter.eventNames().reduce((n, name) => n + emitter.listenerCount(name), 0);
+}
+// A page of the pool (or null), its cookies gone, for the running test.
+async function pooledPage(browser) {
+    const pool = poolOf(browser);
+    const page = pool.free.pop();
+    if (!page) return null;
+    pool.given.add(page);
+    await page.context().clearCookies();
+    return page;
+}
+// Leaves the page's kvt for a blank page, with what the page kept for its tab (a later kvt may
+// listen on the same port, where the page would find it); false when it could not.
+async function leaveForBlank(page) {
+    try {
+        await page.evaluate(() => window.sessionStorage.clear());
+        await page.goto('about:blank', { timeout: 20000 });
+        return true;
+    } catch (e) {
+        return false;
+    }
+}
+// A page new in a context of its own, which the pool may take back once its test ends.
+function poolable(browser, page) {
+    const pool = poolOf(browser);
+    pool.given.add(page);
+    pool.listeners.set(page, listenerTotal(page) + listenerTotal(page.context()));
+}
+async function takeBackOrClose(browser, context) {
+    const pool = poolOf(browser);
+    const pages = context.pages();
+    const page = pages.length === 1 ? pages[0] : null;
+    const untouched =
+        page && pool.given.has(page) && !page.isClosed() &&
+        listenerTotal(page) + listenerTotal(context) === pool.listeners.get(page) &&
+        !(page._routes || []).length && !(context._routes || []).length;
+    if (page) pool.given.delete(page);
+    if (untouched && (await leaveForBlank(page))) {
+        pool.free.push(page);
+        return;
+    }
+    if (page) pool.listeners.delete(page);
+    await context.close().catch(() => {});
+}
+
+// A page for the running test, at the viewport given (Chromium's own by default), with the
+// tests' timeout: one of the pool's, or new in a context of its own that the pool may take back.
+async function newPage(browser, viewport = { width: 1280, height: 720 }) {
+    let page = await pooledPage(browser);
+    if (page) {
+        await page.setViewportSize(viewport);
+    } else {
+        page = await (await browser.newContext({ viewport })).newPage();
+        poolable(browser, page);
+    }
+    page.setDefaultTimeout(180000);
+    return page;
+}
+
 // kvt started with options and the file's Chromium beside it for test t; the browser contexts
 // the test opened and kvt end, and kvt's files go, when the test ends.
 async function startKvtAndChromium(t, options = {}) {
     const kvt = new Kvt(options);
     const browser = await sharedChromium();
     const before = new Set(browser.contexts());
+    const pool = poolOf(browser);
+    const givenBefore = new Set(pool.given);
     t.after(async () => {
-        for (const context of browser.contexts()) if (!before.has(context)) await context.close().catch(() => {});
+        for (const context of browser.contexts()) {
+            const page = context.pages()[0];
+            const given = page && pool.given.has(page) && !givenBefore.has(page);
+            if (!before.has(context) || given) await takeBackOrClose(browser, context);
+        }
         await kvt.stop();
         kvt.cleanUp();
     });
@@ -278,6 +354,8 @@ module.exports = {
     Kvt,
     launchChromium,
     startKvtAndChromium,
+    newPage,
+    leaveForBlank,
     keepScreen,
     waitFor,
     commandLinesHolding,

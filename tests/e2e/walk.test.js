@@ -34,9 +34,7 @@ function readTable(file) {
 
 async function openPage(browser, kvt) {
     const url = await kvt.startUrl();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    const page = await context.newPage();
-    page.setDefaultTimeout(180000);
+    const page = await support.newPage(browser, { width: 1280, height: 900 });
     await page.goto(url);
     await page.waitForSelector('body[data-session="valid"]');
     await page.waitForSelector('#tree[data-loaded="true"]');
