@@ -213,8 +213,8 @@ const char* ExcuseOf(const Made& made, Kind kind) {
         return " (its device was changed outside this process within its interval)";
     if (made.withinRequest && OthersWriteUnsettled(made.device))
         return " (a write of this process's own to its device was under way)";
-    if (made.sentAtLookup &&
-        made.device->writesSent.load(std::memory_order_seq_cst) != *made.sentAtLookup)
+    if (made.lookedUp && static_cast<std::uint32_t>(made.device->writesSent.load(
+                             std::memory_order_seq_cst)) != made.sentAtLookup)
         return " (a write of this process's own was sent to its device since it was looked up)";
     return "";
 }
@@ -273,7 +273,9 @@ Made Recorded(std::string_view device, std::uint64_t byItself, bool tainted) {
     made.device = DeviceOf(device);
     made.byItself = byItself;
     made.tainted = tainted;
-    made.sentAtLookup = made.device->writesSent.load(std::memory_order_seq_cst);
+    made.lookedUp = true;
+    made.sentAtLookup =
+        static_cast<std::uint32_t>(made.device->writesSent.load(std::memory_order_seq_cst));
     return made;
 }
 

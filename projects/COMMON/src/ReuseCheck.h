@@ -96,8 +96,10 @@ struct Made {
     std::uint64_t outside = 0;
     bool tainted = false;
     bool withinRequest = false;
-    // A command answer's: its device's writes sent (NoteWriteSent) when it was looked up.
-    std::optional<std::uint64_t> sentAtLookup;
+    // A command answer's: its device's writes sent (NoteWriteSent) when it was looked up, their
+    // count's low bits (as many writes in between are not to be had), in the record's padding.
+    bool lookedUp = false;
+    std::uint32_t sentAtLookup = 0;
 };
 
 // The same of a record kept in parts (the command layer keeps byItself and tainted with each
