@@ -239,6 +239,26 @@ TEST_F(ActiveSpares, AnActiveSpareLinksOnlyToTheDriveItReplacesBothWays) {
     EXPECT_EQ(first, Dump());
 }
 
+// Each spare reads each logical drive's status once in a pass, however many data drives it is
+// offered: a reread of a controller with a hundred spares and data drives read them once per pair.
+TEST_F(ActiveSpares, ASpareReadsEachLogicalDrivesStatusOncePerPass) {
+    StartWithSpare(128, 2, 1);
+    std::vector<Core::DevicePtr> data;
+    for (std::uint32_t n : {0, 1, 4, 5, 6, 7, 8, 9})
+        data.push_back(Drive(controller_, n, ATTR_VALUE_DRIVE_TYPE_DATA));
+    const Core::DevicePtr spare = Drive(controller_, 2, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const Core::DevicePtr idle = Drive(controller_, 3, ATTR_VALUE_DRIVE_TYPE_SPARE);
+    const std::uint64_t mark = machine_->Log().Mark();
+    Pass();
+    EXPECT_EQ(2u * 2u, machine_->Log().BmicSince(0x12, mark).size())
+        << "two spares, two logical drives";
+    EXPECT_EQ((std::vector<Core::Device*>{data[1].Get()}),
+              Members(spare, ASSOCIATION_ACTIVE_SPARE));
+    EXPECT_EQ((std::vector<Core::Device*>{spare.Get()}),
+              Members(data[1], ASSOCIATION_ACTIVE_SPARE));
+    EXPECT_FALSE(idle->HasAssociation(ASSOCIATION_ACTIVE_SPARE));
+}
+
 TEST_F(ActiveSpares, BeyondOneHundredTwentyEightDrivesTheWideEntriesAreRead) {
     StartWithSpare(256, 200, 130);
     const Core::DevicePtr replaced = Drive(controller_, 130, ATTR_VALUE_DRIVE_TYPE_DATA);

@@ -1,5 +1,6 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,7 @@ std::uint64_t PortNameKey() {
 }
 
 constexpr char kDriveMapIndexKey[] = "drive map index";
+constexpr char kDeviceNumberKey[] = "device number";
 constexpr char kVolumeIdentifierKey[] = "volume unique identifier";
 constexpr char kPortTextKey[] = "port text";
 
@@ -237,24 +239,34 @@ std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(
     return replaced;
 }
 
-bool ActiveSparePredicate::Match(const Core::DevicePtr& spare, const Core::DevicePtr& candidate) {
-    if (!spare || !candidate || spare.Get() == candidate.Get()) return false;
-    if (spare->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE ||
-        candidate->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_DATA)
+bool ActiveSparePredicate::StandsInFor(const Core::DevicePtr& spare,
+                                       const std::vector<std::uint16_t>*& drives) {
+    drives = &drives_;
+    if (!spare || spare->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE ||
+        !spare->HasAttribute(ATTR_NAME_DEVICE_NUMBER))
         return false;
-    const Schema::DeviceHandleList logicalDrives =
-        Schema::FindDevicesOfType(Schema::FindOwningAdapter(spare), ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    if (!spare->HasAttribute(ATTR_NAME_DEVICE_NUMBER) ||
-        !candidate->HasAttribute(ATTR_NAME_DEVICE_NUMBER))
-        return false;
+    if (spare_ == spare.Get()) return true;
+    spare_ = spare.Get();
+    drives_.clear();
     const std::uint16_t s = AssociationNumber(*spare, ATTR_NAME_DEVICE_NUMBER);
-    const std::uint16_t d = AssociationNumber(*candidate, ATTR_NAME_DEVICE_NUMBER);
-    for (const Core::DevicePtr& logicalDrive : logicalDrives) {
+    for (const Core::DevicePtr& logicalDrive : Schema::FindDevicesOfType(
+             Schema::FindOwningAdapter(spare), ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         const auto replaced = ActiveSpareReplacementMap(logicalDrive);
         const auto it = replaced.find(s);
-        if (it != replaced.end() && it->second == d) return true;
+        if (it != replaced.end()) drives_.push_back(it->second);
     }
-    return false;
+    return true;
+}
+
+bool ActiveSparePredicate::Match(const Core::DevicePtr& spare, const Core::DevicePtr& candidate) {
+    if (!spare || !candidate || spare.Get() == candidate.Get()) return false;
+    if (candidate->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_DATA ||
+        !candidate->HasAttribute(ATTR_NAME_DEVICE_NUMBER))
+        return false;
+    const std::vector<std::uint16_t>* drives = nullptr;
+    if (!StandsInFor(spare, drives)) return false;
+    const std::uint16_t d = AssociationNumber(*candidate, ATTR_NAME_DEVICE_NUMBER);
+    return std::find(drives->begin(), drives->end(), d) != drives->end();
 }
 
 bool MADrivePredicate::Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) {
@@ -455,19 +467,21 @@ const char* DataDriveParityGroupPredicate::KeyKind() const {
 bool ActiveSparePredicate::SourceKeys(const Core::DevicePtr& visited,
                                       const std::string& partnerType,
                                       std::vector<std::uint64_t>& keys) {
-    (void)partnerType, (void)keys;
+    (void)partnerType;
     // Only a spare can stand in for a drive: any other source is offered nothing.
-    return !visited ||
-           visited->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE;
+    const std::vector<std::uint16_t>* drives = nullptr;
+    if (StandsInFor(visited, drives)) keys.assign(drives->begin(), drives->end());
+    return true;
 }
 
 bool ActiveSparePredicate::CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) {
-    (void)candidate, (void)key;
-    return false;
+    if (!candidate || !candidate->HasAttribute(ATTR_NAME_DEVICE_NUMBER)) return false;
+    key = AssociationNumber(*candidate, ATTR_NAME_DEVICE_NUMBER);
+    return true;
 }
 
 const char* ActiveSparePredicate::KeyKind() const {
-    return "";
+    return kDeviceNumberKey;
 }
 
 bool IsLocatedMultiActuatorDrive(const Core::DevicePtr& device) {

@@ -49,7 +49,6 @@ KVT_KEYED_ASSOCIATION_PREDICATE(SpareDrivePredicate)
 KVT_KEYED_ASSOCIATION_PREDICATE(TransientDataDrivePredicate)
 KVT_KEYED_ASSOCIATION_PREDICATE(DataDriveMirrorGroupPredicate)
 KVT_KEYED_ASSOCIATION_PREDICATE(DataDriveParityGroupPredicate)
-KVT_KEYED_ASSOCIATION_PREDICATE(ActiveSparePredicate)
 KVT_KEYED_ASSOCIATION_PREDICATE(MADrivePredicate)
 KVT_ASSOCIATION_PREDICATE(StorageEnclosurePortPredicate)
 KVT_KEYED_ASSOCIATION_PREDICATE(StorageVolumeLogicalDrivePredicate)
@@ -57,6 +56,28 @@ KVT_ASSOCIATION_PREDICATE(RemoteVolumeExternalControllerPredicate)
 
 #undef KVT_KEYED_ASSOCIATION_PREDICATE
 #undef KVT_ASSOCIATION_PREDICATE
+
+// An active spare and the data drives it stands in for, by device number. The logical drives'
+// statuses are read once for a spare, not again for each candidate it is offered (every data drive
+// of the controller on each reread), and its keys are those drives' numbers: a spare that stands in
+// for none is offered none.
+class ActiveSparePredicate : public AssociationPredicateBase {
+public:
+    using AssociationPredicateBase::AssociationPredicateBase;
+    bool Match(const Core::DevicePtr& visited, const Core::DevicePtr& candidate) override;
+    bool SourceKeys(const Core::DevicePtr& visited, const std::string& partnerType,
+                    std::vector<std::uint64_t>& keys) override;
+    bool CandidateKey(const Core::DevicePtr& candidate, std::uint64_t& key) override;
+    const char* KeyKind() const override;
+
+private:
+    // The device numbers spare stands in for in any logical drive of its controller; false when
+    // it is no spare with a device number. Read for the last spare asked of, and kept for it.
+    bool StandsInFor(const Core::DevicePtr& spare, const std::vector<std::uint16_t>*& drives);
+
+    const Core::Device* spare_ = nullptr;
+    std::vector<std::uint16_t> drives_;
+};
 
 // A device MADrivePredicate can match at all, on either side: a multi-actuator physical drive
 // with a port, box and bay.
