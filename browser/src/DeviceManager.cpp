@@ -103,13 +103,36 @@ bool CopiesBelowCopied(Core::Device& device) {
 }
 
 // What the last copy read afresh of a device held (JudgeAgainstCopy), and the tree generation it
-// was read at: while no tree changed since, it stands for a copy read again.
+// was read at: while no tree changed since, it stands for a copy read again. Beside it what the
+// page's tree held at the last judgement, rendered with no test's stale value in it, and the
+// subtree's stamp then: while the stamp is the same, it stands for the page's tree rendered again
+// (a listing's requests select each of a controller's devices in turn).
 struct CopyRead {
     const Core::Device* device = nullptr;
     bool own = false;
     std::uint64_t generation = 0;
     Common::Reuse::FieldTexts<5> fresh;
+    std::optional<std::uint64_t> keptStamp;
+    Common::Reuse::FieldTexts<5> kept;
 };
+
+// What the page's tree holds as the verify mode renders it, tree planted in first: the rendering
+// of the last judgement while the subtree's stamp is the one it was made at and no test planted a
+// stale value. Under the tree mutex.
+Common::Reuse::FieldTexts<5> KeptTexts(Common::Reuse::Use& use, Core::SubtreeView& tree,
+                                       CopyRead& read) {
+    Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
+    const bool planted = use.Planted() != nullptr;
+    const std::uint64_t stamp = tree.device->SubtreeStamp();
+    if (!planted && read.keptStamp == stamp) return read.kept;
+    Common::Reuse::FieldTexts<5> kept = Core::SubtreeFieldTexts(tree);
+    read.keptStamp.reset();
+    if (!planted) {
+        read.kept = kept;
+        read.keptStamp = stamp;
+    }
+    return kept;
+}
 std::vector<CopyRead> g_copyReads;
 
 // use judges what device holds (its own entries, or its subtree's) against a copy of it read
@@ -128,7 +151,7 @@ void JudgeAgainstCopy(Common::Reuse::Use& use, const Core::DevicePtr& root,
     });
     if (read == g_copyReads.end()) {
         if (g_copyReads.size() >= 16) g_copyReads.erase(g_copyReads.begin());
-        read = g_copyReads.insert(g_copyReads.end(), CopyRead{device.Get(), own, 0, {}});
+        read = g_copyReads.insert(g_copyReads.end(), CopyRead{device.Get(), own, 0, {}, {}, {}});
     }
     const bool stands = read->generation == generation && generation != 0;
     const std::string id = UniqueIdOf(device);
@@ -139,8 +162,7 @@ void JudgeAgainstCopy(Common::Reuse::Use& use, const Core::DevicePtr& root,
     {
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
             *device->GetTreeMutex());
-        Common::Reuse::Plant(use, Core::kSubtreeFields, tree);
-        kept = Core::SubtreeFieldTexts(tree);
+        kept = KeptTexts(use, tree, *read);
         if (!stands) {
             t_copied = device.Get();
             copied = root->CloneTree(&CopiesBelowCopied);

@@ -29,11 +29,16 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
 #include "COMMON/tests/StaleValues.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
 #include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "browser/src/DeviceManager.h"
+#include "browser/src/SALGlobals.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"
@@ -289,6 +294,38 @@ std::string FirstLogicalDriveOf(kvt_test::ConsoleOverHttp& console, const char* 
         console.Request("EnumerateDevices", {"TypeLogicalDrive", controller}));
     return listed["RequestResult"].empty() ? std::string()
                                            : listed["RequestResult"][0].get<std::string>();
+}
+
+// Each selection within the page's interval judges the kept tree as it is then, whatever the
+// selections before it found: a stale value planted between two selections that found the tree as
+// read is counted, and so is a change of the page's tree that no read made (as a missed reread
+// would leave it), at every selection while it stands; once it is put back, nothing is.
+TEST(VerifyModeExcusesOverHttp, EachSelectionWithinTheIntervalJudgesThePageTreeAsItIsThen) {
+    kvt::test::InFreshProcess([] {
+        VerifyingConsole v;
+        v.NewInterval();
+        v.SelectSlotThree();
+        EXPECT_EQ(0u, v.SelectSlotThree().counted) << "the tree as read";
+        EXPECT_EQ(0u, v.SelectSlotThree().counted) << "the tree as read, again";
+        EXPECT_EQ(kPlantedFields, v.SelectSlotThree(true).counted) << "planted";
+        EXPECT_EQ(0u, v.SelectSlotThree().counted) << "the planted value put back";
+        const Core::DevicePtr drive = KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(
+            FirstLogicalDriveOf(*v.console, kExcusesSlotThree));
+        ASSERT_TRUE(drive);
+        const auto relabel = [&](const std::string& label) {
+            const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(
+                *drive->GetTreeMutex());
+            drive->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_NAME, label);
+        };
+        const std::string label = drive->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
+        ASSERT_FALSE(label.empty());
+        relabel("stale");
+        EXPECT_EQ(1u, v.SelectSlotThree().counted) << "changed in the page's tree";
+        EXPECT_EQ(1u, v.SelectSlotThree().counted) << "still changed";
+        relabel(label);
+        EXPECT_EQ(0u, v.SelectSlotThree().counted) << "as read again";
+        EXPECT_EQ(kPlantedFields + 2, Common::Reuse::Differences()) << "nothing else counted";
+    });
 }
 
 // The console writes slot 3 (a label, read in full after it; the rebuild priority, read alone; the
