@@ -28,6 +28,8 @@ struct Device {
     // This process's own writes to it begun, and those settled (OwnWrite).
     std::atomic<std::uint64_t> writesBegun{0};
     std::atomic<std::uint64_t> writesSettled{0};
+    // The writes the command layer sent it (NoteWriteSent).
+    std::atomic<std::uint64_t> writesSent{0};
 };
 
 namespace {
@@ -211,6 +213,9 @@ const char* ExcuseOf(const Made& made, Kind kind) {
         return " (its device was changed outside this process within its interval)";
     if (made.withinRequest && OthersWriteUnsettled(made.device))
         return " (a write of this process's own to its device was under way)";
+    if (made.sentAtLookup &&
+        made.device->writesSent.load(std::memory_order_seq_cst) != *made.sentAtLookup)
+        return " (a write of this process's own was sent to its device since it was looked up)";
     return "";
 }
 
@@ -268,7 +273,12 @@ Made Recorded(std::string_view device, std::uint64_t byItself, bool tainted) {
     made.device = DeviceOf(device);
     made.byItself = byItself;
     made.tainted = tainted;
+    made.sentAtLookup = made.device->writesSent.load(std::memory_order_seq_cst);
     return made;
+}
+
+void NoteWriteSent(std::string_view device) {
+    if (Verifying()) FindDevice(device).writesSent.fetch_add(1, std::memory_order_seq_cst);
 }
 
 const Device* DeviceOf(std::string_view device) {

@@ -96,11 +96,18 @@ struct Made {
     std::uint64_t outside = 0;
     bool tainted = false;
     bool withinRequest = false;
+    // A command answer's: its device's writes sent (NoteWriteSent) when it was looked up.
+    std::optional<std::uint64_t> sentAtLookup;
 };
 
 // The same of a record kept in parts (the command layer keeps byItself and tainted with each
-// answer), its device found by path; empty with the mode off.
+// answer), its device found by path, as the answer is looked up: a write of this process's sent
+// to the device between the lookup and the fresh read, which may show it, excuses the answer (a
+// write noted before the lookup dropped it). Empty with the mode off.
 Made Recorded(std::string_view device, std::uint64_t byItself, bool tainted);
+// The command layer notes each write to a device (its node path) once its change is counted and
+// before it is sent, on any thread; nothing with the mode off.
+void NoteWriteSent(std::string_view device);
 
 // Begun where a kept value's building begins (before the commands it is built from are sent),
 // Done where it is complete. device: the path of the device whose changes excuse it (empty:

@@ -687,6 +687,9 @@ bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Requ
         std::lock_guard lock(cache.mutex);
         cache.CountChange(address.ControllerPath(), Reads::ChangesOf(request),
                           Reads::Unit(request));
+        // After the count, which a lookup under this lock sees or not: an answer looked up before
+        // it may be read afresh once the write is on the device.
+        Common::Reuse::NoteWriteSent(NodeOf(address));
     }
     if (!cache.enabled.load(std::memory_order_relaxed))
         return SendBelow<Reads>(address, request, expected);

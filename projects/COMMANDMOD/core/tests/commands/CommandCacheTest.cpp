@@ -1130,6 +1130,51 @@ TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController)
     Common::Reuse::SetFatal(true);
 }
 
+// A write of another thread's sent to the controller between a kept answer's lookup and its fresh
+// read (here from inside the fresh read's send, as it lands first) is on the device when the fresh
+// read answers: the difference is the write's, excused for that controller alone. The same write
+// to another controller excuses nothing, nor does one sent before the lookup, which drops the
+// answer (no reuse).
+TEST_F(CommandCacheTest, TheVerifyModeExcusesAWriteSentBetweenALookupAndItsFreshRead) {
+    EnableCacheFor(kPath);
+    EnableCacheFor(kOtherPath);
+    Common::Reuse::SetFatal(false);
+    Common::Reuse::SetVerifying(true);
+    Bytes kept(512, 0), changed(512, 0);
+    kept[3] = 1;
+    changed[3] = 2;
+    const struct {
+        const char* what;
+        const std::string* written;
+        bool counted;
+    } cases[] = {
+        {"its controller", &kPath, false},
+        {"another controller", &kOtherPath, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandCache::Invalidate(kPath);
+        HeldRead read(512, 0x12, 1);
+        sys.Push(Answer::Data(kept));
+        ASSERT_TRUE(read.Send(kPath));
+        const std::uint64_t differences =
+            Common::Reuse::Differences(Common::Reuse::Kind::CommandAnswer);
+        sys.onSend = [&] {
+            sys.onSend = nullptr;
+            RawBmic write(512, 0x27, kDirectionOut);
+            EXPECT_TRUE(write.Send(*c.written));
+        };
+        sys.Push(Answer::Data(Bytes(512, 0)));
+        sys.Push(Answer::Data(changed));
+        ASSERT_TRUE(read.Send(kPath));
+        EXPECT_EQ(changed, read.data) << "the device's answer";
+        EXPECT_EQ(differences + (c.counted ? 1 : 0),
+                  Common::Reuse::Differences(Common::Reuse::Kind::CommandAnswer));
+    }
+    Common::Reuse::SetVerifying(false);
+    Common::Reuse::SetFatal(true);
+}
+
 // A resend whose answer comes from memory is the same only when every byte is: a change at the
 // edges of a run of kept blocks, inside a lone one, in a run of zero blocks or in the short last
 // block is found.
