@@ -14,9 +14,9 @@ packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libe
           universal-ctags
           # Outside decoders the simulator's replies are checked with.
           sg3-utils hdparm gdisk fdisk
-          # kvt's own window, and the whole-system tests: Chromium driven by playwright-core,
-          # the window on a virtual display.
-          libwebkit2gtk-4.1-dev chromium xvfb xauth xdotool x11-apps)
+          # kvt's own window, and the whole-system tests: Chromium's headless shell driven by
+          # playwright-core, the window on a virtual display.
+          libwebkit2gtk-4.1-dev chromium chromium-headless-shell xvfb xauth xdotool x11-apps)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-const CHROMIUM = process.env.KVT_CHROMIUM || '/usr/bin/chromium';
+const CHROMIUM = require('./chromium');
 // KVT_TEST_PROGRAM tests another kvt than the one built beside the tests (scripts/test.sh: the
 // release build's).
 const KVT = process.env.KVT_TEST_PROGRAM || process.env.KVT_PROGRAM;

@@ -7,7 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const assert = require('node:assert/strict');
 
-const CHROMIUM = process.env.KVT_CHROMIUM || '/usr/bin/chromium';
+const CHROMIUM = require('./chromium');
 const SKIP = process.env.KVT_E2E_REQUIRED === '1' ? 1 : 77;
 let playwright;
 try {
