@@ -97,7 +97,25 @@ struct RawScsi {
     SCSIRequest request;
 };
 
-class CommandCacheTest : public cmdtest::CommandTest {};
+class CommandCacheTest : public cmdtest::CommandTest {
+protected:
+    // Answers a read of kPath or kOtherPath keeps, and the device's later one, apart at byte 3.
+    struct KeptAndChanged {
+        Bytes kept, changed;
+    };
+    // Both paths' answers kept, and the verify mode on, counting its differences without ending
+    // the process.
+    KeptAndChanged VerifyBothControllers() {
+        EnableCacheFor(kPath);
+        EnableCacheFor(kOtherPath);
+        Common::Reuse::SetFatal(false);
+        Common::Reuse::SetVerifying(true);
+        KeptAndChanged answers{Bytes(512, 0), Bytes(512, 0)};
+        answers.kept[3] = 1;
+        answers.changed[3] = 2;
+        return answers;
+    }
+};
 
 // A write of the trait's to unit of kPath, its reach as the trait gives it (assigned: the
 // wAssignedDrives of a configuration).
@@ -1080,13 +1098,7 @@ TEST_F(CommandCacheTest, TheVerifyModeSendsWhatMemoryWouldAnswerAndReportsADiffe
 // send that answered it. The same on another controller excuses nothing, nor does a change made
 // outside this process, which the answer's counter missed.
 TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController) {
-    EnableCacheFor(kPath);
-    EnableCacheFor(kOtherPath);
-    Common::Reuse::SetFatal(false);
-    Common::Reuse::SetVerifying(true);
-    Bytes kept(512, 0), changed(512, 0);
-    kept[3] = 1;
-    changed[3] = 2;
+    const auto [kept, changed] = VerifyBothControllers();
     // Sends a read to path, a planted fault acting on it when faulted.
     const auto send = [&](const std::string& path, const Bytes& answer, bool faulted) {
         if (faulted) sys.onSend = [] { Common::Reuse::NoteFaultActed(); };
@@ -1136,13 +1148,7 @@ TEST_F(CommandCacheTest, TheVerifyModeExcusesADifferenceOnlyForItsOwnController)
 // to another controller excuses nothing, nor does one sent before the lookup, which drops the
 // answer (no reuse).
 TEST_F(CommandCacheTest, TheVerifyModeExcusesAWriteSentBetweenALookupAndItsFreshRead) {
-    EnableCacheFor(kPath);
-    EnableCacheFor(kOtherPath);
-    Common::Reuse::SetFatal(false);
-    Common::Reuse::SetVerifying(true);
-    Bytes kept(512, 0), changed(512, 0);
-    kept[3] = 1;
-    changed[3] = 2;
+    const auto [kept, changed] = VerifyBothControllers();
     const struct {
         const char* what;
         const std::string* written;
