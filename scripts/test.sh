@@ -176,12 +176,11 @@ sharded() {
 # rereads and writes side by side, which the verify mode shares between them
 # (tests/e2e/sidebyside.test.js), and kvt's end by a signal at points of a report on 1,000 drives
 # (tests/e2e/end.test.js). Any report fails its test, a lock-order inversion's among them
-# (TSAN_OPTIONS keeps the deadlock detector on). Two lanes run side by side, each writing its own
-# log, shown once both have ended: the whole-system loops and the signal cases spend much of their
-# time waiting, and in turn they would leave a processor idle at the end of the run. Fails when any
-# of them fails, whether or not the caller stops on errors.
-tsan_unit_lane() {
+# (TSAN_OPTIONS keeps the deadlock detector on). Fails when any of them fails, whether or not the
+# caller stops on errors.
+tsan_tests() {
   local failed=0 verify
+  local -x TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=1"
   KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" "$root/build/tsan/bin/kvt_veldmod_tests" \
     --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*:Reenumeration.*SideBySide*' || failed=1
   sharded "$1" "$root/build/tsan/bin/kvt_libkvtclient_tests" "$root/projects/LIBKVTCLIENT/tests" ||
@@ -197,26 +196,10 @@ tsan_unit_lane() {
     failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_VERIFY_REUSE=1 \
     node "$root/tests/e2e/load.test.js" || failed=1
-  return $failed
-}
-tsan_whole_lane() {
-  local failed=0
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 \
     node "$root/tests/e2e/sidebyside.test.js" || failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_END_CASES=reports \
     node "$root/tests/e2e/end.test.js" || failed=1
-  return $failed
-}
-tsan_tests() {
-  local failed=0 unit whole
-  local -x TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=1"
-  tsan_unit_lane "$1" > "$root/build/tsan-unit.log" 2>&1 &
-  unit=$!
-  tsan_whole_lane > "$root/build/tsan-whole.log" 2>&1 &
-  whole=$!
-  wait "$unit" || failed=1
-  wait "$whole" || failed=1
-  cat "$root/build/tsan-unit.log" "$root/build/tsan-whole.log"
   return $failed
 }
 
