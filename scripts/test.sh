@@ -174,7 +174,8 @@ sharded() {
 # built with it 10 s of the page's, the scripts' and the console's requests at once
 # (tests/e2e/load.test.js), as long again in the verify mode, the page's and the console's
 # rereads and writes side by side, which the verify mode shares between them
-# (tests/e2e/sidebyside.test.js). Any report fails its test, a lock-order inversion's among them
+# (tests/e2e/sidebyside.test.js), and kvt's end by a signal at points of a report on 1,000 drives
+# (tests/e2e/end.test.js). Any report fails its test, a lock-order inversion's among them
 # (TSAN_OPTIONS keeps the deadlock detector on). Fails when any of them fails, whether or not the
 # caller stops on errors.
 tsan_tests() {
@@ -197,6 +198,8 @@ tsan_tests() {
     node "$root/tests/e2e/load.test.js" || failed=1
   KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 \
     node "$root/tests/e2e/sidebyside.test.js" || failed=1
+  KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_END_CASES=reports \
+    node "$root/tests/e2e/end.test.js" || failed=1
   return $failed
 }
 
@@ -335,13 +338,4 @@ await "tsan tests"
 await "release tests"
 await "release launcher"
 tail -n 3 "$beside_dir/release tests.log"
-
-# kvt's end by a signal at points of a report on 1,000 drives under ThreadSanitizer
-# (tests/e2e/end.test.js), once everything else is done: the end cannot break off a controller's
-# full reread, which the first report after the start makes, and on a machine loaded by the other
-# tests that reread under ThreadSanitizer outlasts the end's 6 s.
-stage "tsan end"
-KVT_TEST_PROGRAM="$root/build/tsan/bin/kvt" KVT_E2E_REQUIRED=1 KVT_END_CASES=reports \
-  TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=1" node "$root/tests/e2e/end.test.js"
-stage
 summary

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/ProcessEnd.h"
 #include "COMMON/src/Streams.h"
 #include "LIBKVTCLIENT/src/BrowserLayerSeam.h"
 #include "LIBKVTCLIENT/src/ModuleState.h"
@@ -65,6 +66,7 @@ bool Initialize(const char* applicationName, const char* htmlBase, const char* r
     }
     ModuleState& state = GetModuleState();
     state.endBegun = false;
+    Common::TakeBackProcessEnd();
     state.applicationName = Text(applicationName);
     state.accessToken = MakeAccessToken();
     if (state.applicationName != kLauncherName) {
@@ -101,6 +103,7 @@ const char* GetInitializeError() {
 
 void BeginEnd() {
     GetModuleState().endBegun = true;
+    Common::BeginProcessEnd();
     KVTSDL::CancelReports();
     KVTSCL::CancelCommandExecutor();
     Interface::SysMod::AbandonBusyWaits();

@@ -26,8 +26,8 @@ bool Initialize(const char* applicationName, const char* htmlBase, const char* r
 // Why the last Initialize returned false; empty after one that succeeded. Valid until the next
 // Initialize.
 const char* GetInitializeError();
-// The end has begun (the host's interface is done): the report in progress is cancelled and no
-// other starts, the console's executor takes no more lines (its question declined, its line's
+// The end has begun (the host's interface is done): the root's discovery in progress stops at
+// the next device, the report in progress is cancelled and no other starts, the console's executor takes no more lines (its question declined, its line's
 // waits cut, the request waiting for the line answered at once), every later application command
 // fails with STR_KVT_ENDED and every busy wait ends, so that no request Server::Shutdown waits
 // for waits on them. Before Server::Shutdown; Uninitialize joins what it cancelled. Waits for

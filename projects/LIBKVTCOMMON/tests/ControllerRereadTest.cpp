@@ -10,12 +10,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ProcessEnd.h"
 #include "COMMON/src/ReuseCheck.h"
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -29,6 +31,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -39,14 +42,19 @@
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
+#include "platform/src/DeviceIo.h"
 
 namespace {
 
-std::string SmallMachine() {
-    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/small.json");
+std::string MachineText(const std::string& name) {
+    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/" + name);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::string SmallMachine() {
+    return MachineText("small.json");
 }
 
 using Core::SubtreeText;
@@ -559,6 +567,102 @@ TEST_F(ControllerReread, AQuickConfigurationShowsWhatTheFirmwareChangedBetweenIt
         const Core::DevicePtr fresh = read();
         EXPECT_EQ(refreshed(FirstController(fresh)), configured);
     });
+}
+
+// The tree of root, each root's own name (MR:<n>) made alike.
+std::string BelowRoot(const Core::DevicePtr& root) {
+    return std::regex_replace(SubtreeText(root), std::regex("MR:[0-9]+"), "MR");
+}
+
+// The machine's I/O controls, the process's end begun (Common::BeginProcessEnd) as the given one is sent.
+class EndingAt final : public Platform::DeviceIo {
+public:
+    EndingAt(Platform::DeviceIo& io, std::uint64_t at) : io_(io), at_(at) {}
+    Platform::OpenResult Open(const std::string& path, Platform::Access access) override {
+        return io_.Open(path, access);
+    }
+    void Close(Platform::Handle handle) override { io_.Close(handle); }
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in,
+                   std::uint32_t inLen, void* out, std::uint32_t outLen, std::uint32_t& returned,
+                   std::uint32_t& error) override {
+        if (++sent_ == at_) Common::BeginProcessEnd();
+        return io_.IoControl(handle, code, in, inLen, out, outLen, returned, error);
+    }
+    void Pace(std::uint32_t milliseconds) override { io_.Pace(milliseconds); }
+
+private:
+    Platform::DeviceIo& io_;
+    std::uint64_t at_;
+    std::uint64_t sent_ = 0;
+};
+
+// The end breaks the root's discovery off at the next device, within the controllers' top level
+// and within a controller's full read alike (a hundred drives' worth left unread): the root stays
+// undiscovered and what was broken off keeps no record to replay, so that once the end is taken
+// back the next discovery, and a reread of the controllers it broke off, read the machine afresh.
+TEST_F(ControllerReread, TheEndBreaksTheRootsDiscoveryOffAndLeavesTheRootUndiscovered) {
+    struct Case {
+        const char* machine;
+        bool midway;
+        // Whether the tree is compared with a whole read afterwards (a few reads of the small
+        // machine; the large one is only counted).
+        bool compared;
+    };
+    for (const Case& c : {Case{"small.json", false, true}, Case{"small.json", true, true},
+                          Case{"large-direct.json", true, false}}) {
+        SCOPED_TRACE(std::string(c.machine) + (c.midway ? ", midway" : ", in the top level"));
+        servicestest::InFreshProcess([&] {
+            KVTCOMMON::RegisterApplicationOperations("kvt", false);
+            LoadConfig(MachineText(c.machine));
+            // The machine as a discovery reads it apart from the process's root, as it is now.
+            const auto whole = [] {
+                const Core::DevicePtr alone = Schema::ModRoot::Create();
+                EXPECT_TRUE(KVTCOMMON::DiscoverAfresh(alone));
+                const std::string text = BelowRoot(alone);
+                KVTCOMMON::ForgetControllerRereads();
+                return text;
+            };
+            std::uint64_t mark = machine_->Log().Mark();
+            whole();
+            const std::uint64_t all = machine_->Log().Since(mark).size();
+            ASSERT_GT(all, 100u);
+
+            const std::uint64_t at = c.midway ? all / 2 : 3;
+            {
+                EndingAt ending(*machine_, at);
+                Platform::ServiceSet services = machine_->Services();
+                services.clock = &clock_;
+                services.deviceIo = &ending;
+                const Platform::ScopedServices scope(services);
+                mark = machine_->Log().Mark();
+                bool readNow = true;
+                KVTCOMMON::DiscoveredRoot(&readNow);
+                EXPECT_FALSE(readNow);
+                EXPECT_FALSE(Core::DeviceFactory::RootDiscovered());
+                EXPECT_LT(machine_->Log().Since(mark).size(), at + all / 10)
+                    << "sent after the end began, of " << all;
+            }
+            Common::TakeBackProcessEnd();
+            if (!c.compared) return;
+            const Core::DevicePtr root = Core::DeviceFactory().CreateRefreshedRoot();
+            if (c.midway) {
+                for (const char* type : {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA}) {
+                    Core::DeviceFinder finder(root);
+                    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+                    Core::DeviceList found;
+                    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+                    for (const Core::DevicePtr& controller : found)
+                        KVTCOMMON::RereadController(controller);
+                }
+                EXPECT_EQ(whole(), BelowRoot(root)) << "each controller reread in full";
+            }
+            bool readNow = false;
+            EXPECT_EQ(root.Get(), KVTCOMMON::DiscoveredRoot(&readNow).Get());
+            EXPECT_TRUE(readNow);
+            EXPECT_TRUE(Core::DeviceFactory::RootDiscovered());
+            EXPECT_EQ(whole(), BelowRoot(root));
+        });
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/SendJournal.h"
+#include "COMMON/src/ProcessEnd.h"
 #include "COMMON/src/ReuseFields.h"
 #include "COMMON/src/Synchronization.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
@@ -46,6 +47,13 @@ struct KeptReread {
 
 Common::Synchronization::LeafMutex g_rereadsMutex;
 std::vector<std::shared_ptr<KeptReread>> g_rereads;
+
+// Everything below read and associated, evaluation deferred; at the end, every device not reached
+// yet is left as it is, so the read ends at the next device.
+class EndableReread final : public DeferredReenumeratePredicate {
+public:
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override { return Common::ProcessEndBegun(); }
+};
 
 // The record of controller; made empty when there is none. Records of controllers nothing else
 // holds go: the tree that held such a controller let it go, and nobody can ask for it again. The
@@ -87,19 +95,25 @@ Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes
 }
 
 // Reads controller in full into kept, handed out the answers in served (a replay's), and keeps
-// what it asked for the next reread. Called under the controller's tree mutex.
+// what it asked for the next reread. Called under the controller's tree mutex. endable: the
+// process's end breaks the read off (Common::BeginProcessEnd); a read broken off leaves nothing to replay.
 Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, KeptReread& kept,
-                                         SendJournal::Steps served) {
+                                         SendJournal::Steps served, bool endable = false) {
     SendJournal::TapRecord record;
     Core::OperationReturnList outcomes;
     const Common::Reuse::Making making;
     const ReadInFull full(controller);
     {
         SendJournal::Tap tap(record, std::move(served));
-        DeferredReenumeratePredicate everything;
-        outcomes = controller->Reenumerate(everything);
+        if (endable) {
+            EndableReread everything;
+            outcomes = controller->Reenumerate(everything);
+        } else {
+            DeferredReenumeratePredicate everything;
+            outcomes = controller->Reenumerate(everything);
+        }
     }
-    if (!record.fit) record.steps.clear();
+    if (!record.fit || (endable && Common::ProcessEndBegun())) record.steps.clear();
     kept.asked = std::move(record);
     kept.stamp = controller->SubtreeStamp();
     kept.counter = ControllerCounter(*controller);
@@ -136,6 +150,7 @@ public:
                (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                 !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
     }
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override { return Common::ProcessEndBegun(); }
 };
 
 // The controllers and adapters of a tree read down to them, those a line reads one by one.
@@ -257,7 +272,7 @@ void RereadControllerAlone(const Core::DevicePtr& controller,
         Core::SubtreeFieldTexts(ControllerSubtree(controller).EvaluatedAs(evaluated)));
 }
 
-void DiscoverAfresh(const Core::DevicePtr& root) {
+bool DiscoverAfresh(const Core::DevicePtr& root) {
     // Read afresh, as every line reads its controllers: what the cache kept before (what start-up
     // read) may have changed since. The controllers and adapters are found and read, nothing below
     // them but a controller's enclosures (TopLevelOfDiscovery); then each is read in full once, as
@@ -273,13 +288,17 @@ void DiscoverAfresh(const Core::DevicePtr& root) {
         root->Reenumerate(topLevel);
     }
     for (const Core::DevicePtr& top : TopLevelControllers(root)) {
+        if (Common::ProcessEndBegun()) break;
         const Common::shared_ptr<Core::Device::TreeMutex> mutex = top->GetTreeMutex();
         const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
         const Core::DecodedReadsKept decodings;
-        KeepFullReread(top, *RecordOf(top), {});
+        KeepFullReread(top, *RecordOf(top), {}, true);
         ResetLibraryCaches(top);
     }
+    // Broken off by the end: the root stays undiscovered.
+    if (Common::ProcessEndBegun()) return false;
     t_discoveredHere = true;
+    return true;
 }
 
 Core::DevicePtr DiscoveredRoot(bool* readNow) {

@@ -84,8 +84,10 @@ Common::shared_ptr<Core::Device> DiscoveredRoot(bool* readNow = nullptr);
 // the reread RereadController makes and keeps (the drives' decodings kept too, as a line's
 // refresh keeps them), so the tree is read once and the next line's reread replays. A discovery
 // of the whole tree could leave no record: its passes run each filter before the device's own
-// reads have set what it asks.
-void DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
+// reads have set what it asks. False when the process's end broke it off
+// (Common::ProcessEndBegun): it stops at the next device, keeps no record to replay, and the root
+// stays undiscovered.
+bool DiscoverAfresh(const Common::shared_ptr<Core::Device>& root);
 // What the last reread of controller that was kept gave back: the outcomes that did not
 // succeed, then its own entry; empty when none was kept.
 Core::OperationReturnList KeptRereadOutcomes(const Common::shared_ptr<Core::Device>& controller);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/ProcessEnd.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
@@ -191,6 +192,22 @@ TEST_F(ConfigurationDataRead, ParityInitialisationReadsNoDrive) {
     ASSERT_EQ(1u, top.size());
     EXPECT_EQ("CREATED_BY_DATA", NodeText(top[0], ATTR_NAME_NAME));
     EXPECT_TRUE(Kids(top[0]).empty());
+}
+
+// Once the process's end has begun, nobody waits for the section: no drive's record is read and
+// the read fails; taken back, every record is read again.
+TEST_F(ConfigurationDataRead, TheEndReadsNoFurtherDriveAndFails) {
+    for (std::uint16_t i = 0; i < 3; ++i) Place(i, 2000, 16);
+    Build({0, 1, 2});
+    Core::OperationReturn result;
+    Common::BeginProcessEnd();
+    Run(&result);
+    Common::TakeBackProcessEnd();
+    EXPECT_FALSE(result.IsSuccess());
+    EXPECT_TRUE(Reads().empty());
+    Run(&result);
+    EXPECT_TRUE(result.IsSuccess());
+    EXPECT_EQ(6u, Reads().size());
 }
 
 TEST_F(ConfigurationDataRead, RecordsOutsideTheSaneSizeAreNotReadButListed) {

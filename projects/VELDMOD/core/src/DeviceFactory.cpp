@@ -26,9 +26,10 @@ ProcessRoot& GetProcessRoot() {
 // The whole discovery unless a caller gives another. A tree of thousands of drives is mostly
 // shown or searched, not written: evaluating every drive's dozens of write filters up front (which
 // the policy leaves to the first lookup) would cost more than the discovery itself.
-void DiscoverEverything(const Common::shared_ptr<Device>& root) {
+bool DiscoverEverything(const Common::shared_ptr<Device>& root) {
     WholeDiscoveryPredicate everything;
     root->Reenumerate(everything);
+    return true;
 }
 
 // The root after the factory lock was taken (unless it is discovered already): made when there
@@ -43,10 +44,8 @@ Common::shared_ptr<Device> RootAfter(DeviceFactory::WholeDiscovery discover) {
         processRoot.root = Schema::ModRoot::Create();
         if (!discover) processRoot.root->Refresh();
     }
-    if (discover) {
-        discover(processRoot.root);
+    if (discover && discover(processRoot.root))
         processRoot.discovered.store(true, std::memory_order_release);
-    }
     return processRoot.root;
 }
 

@@ -27,8 +27,9 @@ public:
 class DeviceFactory {
 public:
     // What discovers an undiscovered root in full (the default: one reenumeration with a
-    // WholeDiscoveryPredicate).
-    using WholeDiscovery = void (*)(const Common::shared_ptr<Device>& root);
+    // WholeDiscoveryPredicate). False: broken off, the root stays undiscovered and the next
+    // CreateRoot discovers it again.
+    using WholeDiscovery = bool (*)(const Common::shared_ptr<Device>& root);
 
     // The process's root, discovered in full before the first call that finds it undiscovered
     // answers (by discovery, when given).

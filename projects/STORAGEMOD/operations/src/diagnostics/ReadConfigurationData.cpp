@@ -11,6 +11,7 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/ProcessEnd.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -181,6 +182,12 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
         const auto drives = DrivesByNumber(controller);
         for (std::size_t n = 0; n < map.size() * 8; ++n) {
             if (((map[n / 8] >> (n % 8)) & 1u) == 0) continue;
+            // A report's section nobody waits for any more: the end does not wait for every
+            // drive's record.
+            if (Common::ProcessEndBegun()) {
+                result.SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
+                return result;
+            }
             const auto number = static_cast<unsigned short>(n);
             const auto found = drives.find(std::to_string(number));
             const Common::shared_ptr<Core::Device> device =
