@@ -27,11 +27,11 @@ bool Initialize(const char* applicationName, const char* htmlBase, const char* r
 // Initialize.
 const char* GetInitializeError();
 // The end has begun (the host's interface is done): the root's discovery in progress stops at
-// the next device, the report in progress is cancelled and no other starts, the console's executor takes no more lines (its question declined, its line's
-// waits cut, the request waiting for the line answered at once), every later application command
-// fails with STR_KVT_ENDED and every busy wait ends, so that no request Server::Shutdown waits
-// for waits on them. Before Server::Shutdown; Uninitialize joins what it cancelled. Waits for
-// nothing (flags, and locks held only to set them).
+// the next device, the report in progress is cancelled and no other starts, the console's executor
+// takes no more lines (its question declined, its line's waits cut, the request waiting for the
+// line answered at once), every later application command fails with STR_KVT_ENDED and every busy
+// wait ends, so that no request Server::Shutdown waits for waits on them. Before Server::Shutdown;
+// Uninitialize joins what it cancelled. Waits for nothing (flags, and locks held only to set them).
 void BeginEnd();
 // What the end still waits for, for the host's forced end: "the request <command>" for each
 // request still routed, "a console line", "a report", joined by ", "; empty when none. Waits on

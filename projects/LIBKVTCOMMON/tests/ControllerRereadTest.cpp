@@ -38,11 +38,11 @@
 #include "VELDMOD/core/src/Reenumeration.h"
 #include "VELDMOD/core/src/RefusalRecords.h"
 #include "VELDMOD/core/src/SubtreeText.h"
+#include "platform/src/DeviceIo.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimCommandFixture.h"
-#include "platform/src/DeviceIo.h"
 
 namespace {
 
@@ -574,7 +574,8 @@ std::string BelowRoot(const Core::DevicePtr& root) {
     return std::regex_replace(SubtreeText(root), std::regex("MR:[0-9]+"), "MR");
 }
 
-// The machine's I/O controls, the process's end begun (Common::BeginProcessEnd) as the given one is sent.
+// The machine's I/O controls, the process's end begun (Common::BeginProcessEnd) as the given one is
+// sent.
 class EndingAt final : public Platform::DeviceIo {
 public:
     EndingAt(Platform::DeviceIo& io, std::uint64_t at) : io_(io), at_(at) {}
@@ -582,8 +583,8 @@ public:
         return io_.Open(path, access);
     }
     void Close(Platform::Handle handle) override { io_.Close(handle); }
-    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in,
-                   std::uint32_t inLen, void* out, std::uint32_t outLen, std::uint32_t& returned,
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                   void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
         if (++sent_ == at_) Common::BeginProcessEnd();
         return io_.IoControl(handle, code, in, inLen, out, outLen, returned, error);

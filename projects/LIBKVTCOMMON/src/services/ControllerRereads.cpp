@@ -52,7 +52,9 @@ std::vector<std::shared_ptr<KeptReread>> g_rereads;
 // yet is left as it is, so the read ends at the next device.
 class EndableReread final : public DeferredReenumeratePredicate {
 public:
-    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override { return Common::ProcessEndBegun(); }
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override {
+        return Common::ProcessEndBegun();
+    }
 };
 
 // The record of controller; made empty when there is none. Records of controllers nothing else
@@ -96,7 +98,8 @@ Core::OperationReturnList NotSucceeded(const Core::OperationReturnList& outcomes
 
 // Reads controller in full into kept, handed out the answers in served (a replay's), and keeps
 // what it asked for the next reread. Called under the controller's tree mutex. endable: the
-// process's end breaks the read off (Common::BeginProcessEnd); a read broken off leaves nothing to replay.
+// process's end breaks the read off (Common::BeginProcessEnd); a read broken off leaves nothing to
+// replay.
 Core::OperationReturnList KeepFullReread(const Core::DevicePtr& controller, KeptReread& kept,
                                          SendJournal::Steps served, bool endable = false) {
     SendJournal::TapRecord record;
@@ -150,7 +153,9 @@ public:
                (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                 !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
     }
-    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override { return Common::ProcessEndBegun(); }
+    bool LeavesAsIs(const Common::shared_ptr<Core::Device>&) override {
+        return Common::ProcessEndBegun();
+    }
 };
 
 // The controllers and adapters of a tree read down to them, those a line reads one by one.
