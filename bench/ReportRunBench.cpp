@@ -9,12 +9,12 @@
 // simulator during the run, devices the report devices it covered, archive_kib the archive's size,
 // cpu_s the processor time of the run on all the process's threads (the readers, the section
 // renderers, the writers and deflaters), peak_rss_mib the process's peak resident memory at the
-// run's end (without the simulated controllers' command log, which keeps one record unless the
-// run is dumped, see below: the hardware's record, not the library's); floor_s, the zlib floor of
-// the run's own bytes: the wall time zlib takes to deflate the archive's entries afresh (their
-// plain bytes, inflated from the archive after the run), each in one stream at the archive's level,
-// all side by side on threads of their own, so the longest entry's (the report page's) time, the
-// least of three; and floor_ratio, the run's wall time over it.
+// run's end, the simulated controllers' command log keeping what it keeps in kvt (its latest
+// CommandLog::kServingCapacity records; all of the run's when it is dumped, see below); floor_s,
+// the zlib floor of the run's own bytes: the wall time zlib takes to deflate the archive's entries
+// afresh (their plain bytes, inflated from the archive after the run), each in one stream at the
+// archive's level, all side by side on threads of their own, so the longest entry's (the report
+// page's) time, the least of three; and floor_ratio, the run's wall time over it.
 //
 // BM_ReportViewOutput: after a run (not timed), the report's HTML as the page's view asks for it
 // (KVTSDL::GetReportOutput(0)), which the server renders whole before it answers. Counters:
@@ -154,10 +154,11 @@ struct ReportBenchMachine {
         Platform::ServiceSet services = loaded.machine->Services();
         services.clock = &clock;
         scope = std::make_unique<Platform::ScopedServices>(services);
-        // The simulated controllers' record of every command is the hardware's, not the
-        // library's: it keeps what a dump of the run needs, else the count alone.
+        // The simulated controllers keep their record of the commands as in kvt, unless a dump
+        // of the run needs all of it.
         const char* dump = std::getenv("KVT_BENCH_REPORT_DUMP");
-        if (dump == nullptr || *dump == '\0') loaded.machine->Log().SetCapacity(1);
+        if (dump == nullptr || *dump == '\0')
+            loaded.machine->Log().SetCapacity(sim::CommandLog::kServingCapacity);
         KVTSDL::Initialize(false, nullptr);
         KVTSDL::SelectControllers("SDLClassZORReport");
     }

@@ -101,6 +101,9 @@ struct CommandRecord {
 class CommandLog {
 public:
     static constexpr std::size_t kDefaultCapacity = 65536;
+    // What a process serving a page keeps (Install): it lives long and nothing in it reads far back
+    // (an outside watcher has the file, AppendToFile).
+    static constexpr std::size_t kServingCapacity = 1024;
 
     CommandLog() = default;
     ~CommandLog();

@@ -64,9 +64,7 @@ InstallResult InstallForPlatform(const std::string& platform) {
         result.error = loaded.error;
         return result;
     }
-    // A process serving a page lives long and nothing in it reads far back: a short tail will do
-    // (an outside watcher has the file below).
-    loaded.machine->Log().SetCapacity(1024);
+    loaded.machine->Log().SetCapacity(CommandLog::kServingCapacity);
     const char* logFile = std::getenv(kCommandLogFileVariable);
     if (logFile != nullptr && *logFile != '\0' && !loaded.machine->Log().AppendToFile(logFile))
         std::fprintf(stderr, "%s=%s: the command log file cannot be opened\n",
