@@ -38,10 +38,10 @@
 #include "VELDMOD/core/src/Reenumeration.h"
 #include "VELDMOD/core/src/RefusalRecords.h"
 #include "VELDMOD/core/src/SubtreeText.h"
-#include "platform/src/DeviceIo.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
+#include "sim/tests/ForwardingDeviceIo.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -574,25 +574,19 @@ std::string BelowRoot(const Core::DevicePtr& root) {
     return std::regex_replace(SubtreeText(root), std::regex("MR:[0-9]+"), "MR");
 }
 
-// The machine's I/O controls, the process's end begun (Common::BeginProcessEnd) as the given one is
-// sent.
-class EndingAt final : public Platform::DeviceIo {
+// The machine's I/O controls, the process's end begun (Common::BeginProcessEnd) as the given one
+// is sent.
+class EndingAt final : public simtest::ForwardingDeviceIo {
 public:
-    EndingAt(Platform::DeviceIo& io, std::uint64_t at) : io_(io), at_(at) {}
-    Platform::OpenResult Open(const std::string& path, Platform::Access access) override {
-        return io_.Open(path, access);
-    }
-    void Close(Platform::Handle handle) override { io_.Close(handle); }
+    EndingAt(Platform::DeviceIo& io, std::uint64_t at) : ForwardingDeviceIo(&io), at_(at) {}
     bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                    void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
         if (++sent_ == at_) Common::BeginProcessEnd();
-        return io_.IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        return ForwardingDeviceIo::IoControl(handle, code, in, inLen, out, outLen, returned, error);
     }
-    void Pace(std::uint32_t milliseconds) override { io_.Pace(milliseconds); }
 
 private:
-    Platform::DeviceIo& io_;
     std::uint64_t at_;
     std::uint64_t sent_ = 0;
 };

@@ -30,13 +30,13 @@
 #include "LIBKVTSCL/src/core/CommandExecutor.h"
 #include "LIBKVTSCL/tests/support/BusyWaitHold.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
-#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
+#include "sim/tests/ForwardingDeviceIo.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
@@ -91,7 +91,7 @@ std::string MachineWithFreeDrives(bool sed) {
 
 // Runs a step after every eighth command of the thread that sent the first BMIC command of an
 // opcode, from that command on, before the thread sees the answer, until the step answers true.
-class AfterCommand final : public kvt_test::ForwardingDeviceIo {
+class AfterCommand final : public simtest::ForwardingDeviceIo {
 public:
     explicit AfterCommand(Platform::DeviceIo* io) : ForwardingDeviceIo(io) {}
 

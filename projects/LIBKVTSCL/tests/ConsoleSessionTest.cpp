@@ -20,13 +20,13 @@
 #include "LIBKVTSCL/src/core/StorageCLI.h"
 #include "LIBKVTSCL/src/core/StorageUTILS.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
-#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
+#include "sim/tests/ForwardingDeviceIo.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
@@ -52,7 +52,7 @@ void SlotThreeAsksForAPassword(sim::Hardware& hw) {
 }
 
 // Throws out of the next I/O control once armed, as a failing back end might.
-class ThrowingDeviceIo final : public kvt_test::ForwardingDeviceIo {
+class ThrowingDeviceIo final : public simtest::ForwardingDeviceIo {
 public:
     using ForwardingDeviceIo::ForwardingDeviceIo;
     void Arm() { armed_ = true; }

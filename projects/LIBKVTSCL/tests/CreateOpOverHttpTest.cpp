@@ -21,7 +21,6 @@
 #include "LIBKVTSCL/src/perform/PerformOp.h"
 #include "LIBKVTSCL/tests/support/BootTargets.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
-#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/MachineReads.h"
 #include "LIBKVTSCL/tests/support/TreeLookups.h"
 #include "VELDMOD/core/src/Device.h"
@@ -34,6 +33,7 @@
 #include "sim/src/Faults.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
+#include "sim/tests/ForwardingDeviceIo.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/Golden.h"
 
@@ -415,7 +415,7 @@ TEST(CreateOpOverHttp, QuestionsBeforeTheArray) {
 
 // Runs a change of the machine once, right after the first state-changing command went through:
 // the controller as another agent changed it meanwhile.
-class AfterFirstWrite final : public kvt_test::ForwardingDeviceIo {
+class AfterFirstWrite final : public simtest::ForwardingDeviceIo {
 public:
     using ForwardingDeviceIo::ForwardingDeviceIo;
     void Arm(sim::Machine& machine, std::function<void(sim::Hardware&)> change) {

@@ -32,7 +32,6 @@
 #include "COMMON/src/Synchronization.h"
 #include "COMMON/tests/StaleValues.h"
 #include "LIBKVTSCL/tests/support/ConsoleOverHttp.h"
-#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "LIBKVTSCL/tests/support/PageWrites.h"
 #include "LIBKVTSCL/tests/support/WorkingFolder.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
@@ -45,6 +44,7 @@
 #include "sim/src/CommandLog.h"
 #include "sim/src/Machine.h"
 #include "sim/src/Model.h"
+#include "sim/tests/ForwardingDeviceIo.h"
 #include "tests/support/FreshProcess.h"
 
 namespace {
@@ -62,7 +62,7 @@ constexpr char kOwner[] = "5a1de0b15ede0001";
 // answered it, until released: the first command that changed state (a write under way, its reread
 // and note to come), or the first one of a verify-mode fresh read (a page request between its
 // start and its fresh read).
-class HoldingDeviceIo final : public kvt_test::ForwardingDeviceIo {
+class HoldingDeviceIo final : public simtest::ForwardingDeviceIo {
 public:
     enum class Hold { Write, FreshRead };
     explicit HoldingDeviceIo(Platform::DeviceIo* io) : ForwardingDeviceIo(io) {}

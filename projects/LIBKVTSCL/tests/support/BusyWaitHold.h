@@ -20,14 +20,14 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "LIBKVTSCL/tests/support/ForwardingDeviceIo.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/WinErrors.h"
+#include "sim/tests/ForwardingDeviceIo.h"
 
 namespace kvt_test {
 
-class BusyWaitHold final : public ForwardingDeviceIo, public Platform::Clock {
+class BusyWaitHold final : public simtest::ForwardingDeviceIo, public Platform::Clock {
 public:
     explicit BusyWaitHold(Platform::DeviceIo* io) : ForwardingDeviceIo(io) {}
 

@@ -1,4 +1,4 @@
-// kvt_test::ForwardingDeviceIo: a Platform::DeviceIo that hands every call to another one, the
+// simtest::ForwardingDeviceIo: a Platform::DeviceIo that hands every call to another one, the
 // base of the tests' stand-ins that watch or hold a few of them (a derived class overrides
 // IoControl and calls this one's).
 //
@@ -10,7 +10,7 @@
 
 #include "platform/src/DeviceIo.h"
 
-namespace kvt_test {
+namespace simtest {
 
 class ForwardingDeviceIo : public Platform::DeviceIo {
 public:
@@ -31,4 +31,4 @@ private:
     Platform::DeviceIo* io_;
 };
 
-}  // namespace kvt_test
+}  // namespace simtest
